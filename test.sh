@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test: the normal build, a sanitizer build of the
+# engine and codec tests, and short bounded fuzzing runs. Non-zero on any failure.
+set -euo pipefail
+cd "$(dirname "$0")"
+source scripts/ensure-packages.sh
+ensure_packages
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build -j "$jobs"
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+
+# Engine, platform and codec tests again under AddressSanitizer and UBSan.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_GUI=OFF -DTARVO_BENCH=OFF
+cmake --build build-asan -j "$jobs"
+(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 -LE nosanitize)
+
+# Short, bounded fuzzing runs (longer runs: FUZZ_SECONDS=600 ./test.sh, or fuzz/README.md).
+if command -v clang++ >/dev/null; then
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+    -DTARVO_FUZZ=ON -DTARVO_GUI=OFF -DTARVO_BENCH=OFF -DTARVO_TESTS=OFF
+  cmake --build build-fuzz -j "$jobs"
+  (cd build-fuzz && FUZZ_SECONDS="${FUZZ_SECONDS:-20}" ctest --output-on-failure -j "$jobs" -L fuzz)
+fi
