@@ -1,0 +1,75 @@
+// The services of one EXTRACT call that the decoders use: the byte reader over
+// UM_READBLOCK (with decryption), the bit buffer of unshrink and unreduce, the
+// output block with its CRC, progress and UM_WRITEBLOCK flushes, and the shared
+// work area. Only the library's interface (extract.cpp) fills these in; every
+// decoder sees the member through them alone.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velunpack {
+
+inline constexpr std::size_t kBlockSize = 30720;      // input and output blocks
+inline constexpr std::size_t kWorkAreaSize = 32776;   // shared by the decoders in turn
+
+// Decoder results. 0 is a clean end; any other value says why decoding stopped.
+enum DecodeStatus : int {
+    kDecodeOk = 0,
+    kDecodeBadData = 1,        // invalid codes, tables or lengths
+    kDecodeInputEnded = 2,     // the member's compressed bytes ran out early
+    kDecodeWriteFailed = 3,    // a short write stopped the output
+    kDecodeOutputLimit = 4,    // output reached the declared size and more was coming
+    kDecodeNoMemory = 5,
+};
+
+// Next compressed (decrypted) byte, or -1 when the member's bytes are used up or a
+// read delivered nothing.
+int ReadByte();
+
+// Bulk form of ReadByte for decoders with their own bit reader: points *data at up
+// to `max` next compressed bytes and gives their count (0 at the end of the input).
+// The bytes stay valid until the next call of ReadByte or ReadBytes.
+std::size_t ReadBytes(const std::uint8_t** data, std::size_t max);
+
+// The bit buffer of unshrink and unreduce: bits are taken from the low end.
+struct BitBuffer {
+    std::uint32_t bits = 0;
+    int count = 0;
+    bool endOfInput = false;  // the last refill found no byte at all
+};
+BitBuffer& Bits();
+// Appends whole bytes while fewer than 25 bits are held.
+void FillBitBuffer();
+
+// Output. PutByte stores one byte and flushes a full block; FlushWindow copies the
+// first n bytes of the work area to the output. Both refuse (return false) once
+// the output has reached the member's declared size: an entry that decodes to more
+// than the catalogue says cannot be that entry, and a hostile member must not fill
+// the disk.
+bool PutByte(std::uint8_t byte);
+bool FlushWindow(std::size_t n);
+bool PutBytes(const std::uint8_t* data, std::size_t n);
+
+// True once a short write set the error flag: decoders may stop early.
+bool WriteFailed();
+// True once the output has reached the declared uncompressed size.
+bool OutputLimitReached();
+
+// Declared (catalogue) sizes of the member being expanded.
+std::uint32_t DeclaredUnpackedSize();
+std::uint32_t DeclaredPackedSize();
+// Bytes produced so far (passed to the output, flushed or not).
+std::uint64_t Produced();
+
+// The 32,776-byte work area shared by the decoders; cleared to zero at the start
+// of every member, so no byte of an earlier member can reappear.
+std::uint8_t* WorkArea();
+
+// The decoders, each expanding the whole member.
+int Inflate();
+int Explode(unsigned flags);   // flags: bit 1 8 KiB dictionary, bit 2 literal tree
+int Unshrink();
+int Unreduce(int factor);      // 1 to 4
+
+}  // namespace velunpack
