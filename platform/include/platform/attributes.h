@@ -1,0 +1,28 @@
+// DOS attribute bytes of host files, and the Unix permissions kept in the high
+// word of external attributes by archives made on Unix.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace platform {
+
+inline constexpr std::uint16_t FA_READONLY = 0x01;
+inline constexpr std::uint16_t FA_HIDDEN = 0x02;
+inline constexpr std::uint16_t FA_SYSTEM = 0x04;
+inline constexpr std::uint16_t FA_VOLUME = 0x08;
+inline constexpr std::uint16_t FA_DIRECTORY = 0x10;
+inline constexpr std::uint16_t FA_ARCHIVE = 0x20;
+
+// Nothing when the path does not exist.
+std::optional<std::uint16_t> DosAttributesOf(const std::string& path);
+// Read-only clears every write bit; without it the owner's write bit comes back.
+// The other bits have no host meaning.
+bool SetDosAttributes(const std::string& path, std::uint16_t attributes);
+
+// Applies the permission bits of a Unix mode (high word of the external
+// attributes of a host-3 entry); setuid, setgid and sticky are never set.
+bool ApplyUnixPermissions(const std::string& path, std::uint32_t externalAttributes);
+
+}  // namespace platform

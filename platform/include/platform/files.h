@@ -1,0 +1,83 @@
+// File handles: the program's one way to reach files. A handle stands for a host
+// file descriptor or for a file on another medium (a diskette image) whose
+// provider claims the path; both sit behind the same small interface.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+using HFILE = std::int32_t;
+inline constexpr HFILE HFILE_ERROR = -1;
+
+// Open modes of _lopen.
+inline constexpr int OF_READ = 0;
+inline constexpr int OF_WRITE = 1;
+inline constexpr int OF_READWRITE = 2;
+
+// Seek origins of _llseek.
+inline constexpr int FILE_BEGIN = 0;
+inline constexpr int FILE_CURRENT = 1;
+inline constexpr int FILE_END = 2;
+
+// Attribute argument of _lcreat: 0 normal, 1 read-only (after closing).
+HFILE _lcreat(const std::string& path, int attribute);
+HFILE _lopen(const std::string& path, int mode);
+// Return the bytes transferred, or -1 on an error.
+long _hread(HFILE file, void* buffer, long count);
+long _hwrite(HFILE file, const void* buffer, long count);
+// Returns the new position, or -1.
+long _llseek(HFILE file, long offset, int origin);
+// Returns 0, or HFILE_ERROR for an unknown handle or a failed close.
+HFILE _lclose(HFILE file);
+
+namespace platform {
+
+// One open file. Read and Write return the bytes moved or -1.
+class FileBackend {
+public:
+    virtual ~FileBackend() = default;
+    virtual long Read(void* buffer, long count) = 0;
+    virtual long Write(const void* buffer, long count) = 0;
+    virtual long Seek(long offset, int origin) = 0;
+    virtual long Size() = 0;
+    virtual bool Sync() = 0;
+    virtual bool Close() = 0;
+};
+
+// A medium that owns some paths (for instance "a:" names on a diskette image).
+class FileProvider {
+public:
+    virtual ~FileProvider() = default;
+    virtual bool Claims(const std::string& path) const = 0;
+    virtual std::unique_ptr<FileBackend> Open(const std::string& path, int mode) = 0;
+    virtual std::unique_ptr<FileBackend> Create(const std::string& path) = 0;
+    virtual bool Delete(const std::string& path) = 0;
+    virtual bool Rename(const std::string& from, const std::string& to) = 0;
+    virtual bool Exists(const std::string& path) = 0;
+    virtual std::optional<std::uint64_t> FreeSpace(const std::string& path) = 0;
+};
+
+// Providers are asked in the order they were registered; unclaimed paths are host paths.
+void RegisterFileProvider(std::shared_ptr<FileProvider> provider);
+void UnregisterFileProvider(const std::shared_ptr<FileProvider>& provider);
+
+// A backend over an open host descriptor, which it then owns.
+std::unique_ptr<FileBackend> WrapHostDescriptor(int fd);
+
+// Puts an already open backend behind a new handle.
+HFILE RegisterHandle(std::unique_ptr<FileBackend> backend);
+std::size_t OpenHandleCount();
+
+bool DeleteFile(const std::string& path);
+bool RenameFile(const std::string& from, const std::string& to);
+bool FileExists(const std::string& path);
+// Size of an open file, -1 for an unknown handle.
+long FileLength(HFILE file);
+// Writes the file's data through to the medium.
+bool FlushFile(HFILE file);
+// Bytes free on the medium holding path (the path itself need not exist).
+std::optional<std::uint64_t> DiskFreeBytes(const std::string& path);
+
+}  // namespace platform

@@ -1,0 +1,30 @@
+// How names and comments stored in ZIP records become the program's UTF-8 text,
+// and how the program's names are stored so that other tools read them back.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+inline constexpr std::uint16_t ZIP_FLAG_UTF8 = 0x0800;  // general-purpose flag bit 11
+inline constexpr std::uint16_t ZIP_EXTRA_UNICODE_PATH = 0x7075;
+inline constexpr std::uint8_t ZIP_HOST_UNIX = 3;
+
+// Bit 11 set: already UTF-8. Otherwise a Unicode Path extra field whose CRC
+// matches the stored bytes gives the name; otherwise a Unix-made entry that is
+// valid UTF-8 is taken as such; everything else is CP437.
+std::string DecodeEntryName(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem,
+                            std::string_view extra);
+// The same rule without the extra field, for comments.
+std::string DecodeEntryText(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem);
+
+struct StoredName {
+    std::string bytes;
+    bool utf8;  // set general-purpose bit 11
+};
+// CP437 when it can hold the text, else UTF-8 with bit 11.
+StoredName EncodeEntryName(std::string_view utf8);
+
+}  // namespace platform

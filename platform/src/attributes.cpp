@@ -1,0 +1,48 @@
+#include "platform/attributes.h"
+
+#include <sys/stat.h>
+
+namespace platform {
+namespace {
+
+std::string TitleOf(const std::string& path) {
+    std::string p = path;
+    while (p.size() > 1 && p.back() == '/') p.pop_back();
+    auto slash = p.find_last_of('/');
+    return slash == std::string::npos ? p : p.substr(slash + 1);
+}
+
+}  // namespace
+
+std::optional<std::uint16_t> DosAttributesOf(const std::string& path) {
+    struct stat st {};
+    // A link is described by what it points to; a dangling one by itself.
+    if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    std::uint16_t attr = 0;
+    if (S_ISDIR(st.st_mode)) attr |= FA_DIRECTORY;
+    else if (S_ISREG(st.st_mode)) attr |= FA_ARCHIVE;
+    else attr |= FA_SYSTEM;
+    if (!(st.st_mode & S_IWUSR)) attr |= FA_READONLY;
+    std::string title = TitleOf(path);
+    if (title.size() > 1 && title[0] == '.' && title != "..") attr |= FA_HIDDEN;
+    return attr;
+}
+
+bool SetDosAttributes(const std::string& path, std::uint16_t attributes) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    mode_t mode = st.st_mode & 07777;
+    if (attributes & FA_READONLY) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    else mode |= S_IWUSR;
+    return mode == (st.st_mode & 07777) || ::chmod(path.c_str(), mode) == 0;
+}
+
+bool ApplyUnixPermissions(const std::string& path, std::uint32_t externalAttributes) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
+    mode_t mode = (externalAttributes >> 16) & 0777;
+    if (mode == 0) return true;  // no permissions recorded
+    return ::chmod(path.c_str(), mode) == 0;
+}
+
+}  // namespace platform

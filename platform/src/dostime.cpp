@@ -1,0 +1,79 @@
+#include "platform/dostime.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+
+namespace platform {
+
+DosFields SplitDos(DosDateTime s) {
+    return {1980 + (s.date >> 9), (s.date >> 5) & 15, s.date & 31, s.time >> 11, (s.time >> 5) & 63, (s.time & 31) * 2};
+}
+
+bool IsValidDos(DosDateTime stamp) {
+    DosFields f = SplitDos(stamp);
+    static const int kDays[12] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (f.month < 1 || f.month > 12 || f.day < 1) return false;
+    bool leap = (f.year % 4 == 0 && f.year % 100 != 0) || f.year % 400 == 0;
+    int days = f.month == 2 && !leap ? 28 : kDays[f.month - 1];
+    return f.day <= days && f.hour < 24 && f.minute < 60 && f.second < 60;
+}
+
+std::optional<std::time_t> DosToUnix(DosDateTime stamp) {
+    if (!IsValidDos(stamp)) return std::nullopt;
+    DosFields f = SplitDos(stamp);
+    std::tm tm{};
+    tm.tm_year = f.year - 1900;
+    tm.tm_mon = f.month - 1;
+    tm.tm_mday = f.day;
+    tm.tm_hour = f.hour;
+    tm.tm_min = f.minute;
+    tm.tm_sec = f.second;
+    tm.tm_isdst = -1;  // let the zone rules decide
+    std::time_t t = std::mktime(&tm);
+    if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    return t;
+}
+
+DosDateTime UnixToDos(std::time_t when) {
+    std::tm tm{};
+    if (!localtime_r(&when, &tm) || tm.tm_year < 80) return {(0 << 9) | (1 << 5) | 1, 0};
+    if (tm.tm_year > 207) return {(127 << 9) | (12 << 5) | 31, (23 << 11) | (59 << 5) | 29};
+    auto date = static_cast<std::uint16_t>(((tm.tm_year - 80) << 9) | ((tm.tm_mon + 1) << 5) | tm.tm_mday);
+    int second = tm.tm_sec > 59 ? 59 : tm.tm_sec;  // a leap second
+    auto time = static_cast<std::uint16_t>((tm.tm_hour << 11) | (tm.tm_min << 5) | (second / 2));
+    return {date, time};
+}
+
+std::string FormatDosDate(DosDateTime stamp) {
+    DosFields f = SplitDos(stamp);
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", f.year, f.month, f.day);
+    return text;
+}
+
+std::string FormatDosTime(DosDateTime stamp) {
+    DosFields f = SplitDos(stamp);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", f.hour, f.minute, f.second);
+    return text;
+}
+
+std::optional<std::time_t> FileModificationTime(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return st.st_mtime;
+}
+
+bool SetFileModificationTime(const std::string& path, std::time_t when) {
+    struct timespec times[2];
+    times[0].tv_sec = 0;
+    times[0].tv_nsec = UTIME_OMIT;
+    times[1].tv_sec = when;
+    times[1].tv_nsec = 0;
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+}  // namespace platform

@@ -1,0 +1,76 @@
+#include "platform/file_faults.h"
+
+#include <algorithm>
+#include <mutex>
+#include <set>
+
+namespace platform::faults {
+namespace {
+
+struct Plan {
+    std::mutex lock;
+    int shortWriteCountdown = 0;  // 0: none armed
+    long shortWriteBytes = 0;
+    bool allWritesFail = false;
+    std::set<HFILE> failingHandles;
+    int failReadCountdown = 0;
+};
+
+Plan& ThePlan() {
+    static Plan plan;
+    return plan;
+}
+
+}  // namespace
+
+void ShortWriteAt(int n, long bytes) {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    p.shortWriteCountdown = std::max(n, 1);
+    p.shortWriteBytes = std::max(bytes, 0L);
+}
+
+void FailAllWrites() {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    p.allWritesFail = true;
+}
+
+void FailReadsOn(HFILE file) {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    p.failingHandles.insert(file);
+}
+
+void FailReadAt(int n) {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    p.failReadCountdown = std::max(n, 1);
+}
+
+void Reset() {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    p.shortWriteCountdown = 0;
+    p.shortWriteBytes = 0;
+    p.allWritesFail = false;
+    p.failingHandles.clear();
+    p.failReadCountdown = 0;
+}
+
+long AllowedWrite(long requested) {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    if (p.allWritesFail) return 0;
+    if (p.shortWriteCountdown > 0 && --p.shortWriteCountdown == 0) return std::min(requested, p.shortWriteBytes);
+    return requested;
+}
+
+bool ReadFails(HFILE file) {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    if (p.failReadCountdown > 0 && --p.failReadCountdown == 0) return true;
+    return p.failingHandles.count(file) != 0;
+}
+
+}  // namespace platform::faults

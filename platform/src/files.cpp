@@ -1,0 +1,251 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/file_faults.h"
+
+namespace platform {
+namespace {
+
+// A host file descriptor.
+class HostFile final : public FileBackend {
+public:
+    explicit HostFile(int fd) : fd_(fd) {}
+    ~HostFile() override { Close(); }
+
+    long Read(void* buffer, long count) override {
+        long total = 0;
+        auto* out = static_cast<char*>(buffer);
+        while (total < count) {
+            ssize_t got = ::read(fd_, out + total, static_cast<size_t>(count - total));
+            if (got < 0) {
+                if (errno == EINTR) continue;
+                return total > 0 ? total : -1;
+            }
+            if (got == 0) break;
+            total += got;
+        }
+        return total;
+    }
+    long Write(const void* buffer, long count) override {
+        long total = 0;
+        auto* in = static_cast<const char*>(buffer);
+        while (total < count) {
+            ssize_t put = ::write(fd_, in + total, static_cast<size_t>(count - total));
+            if (put < 0) {
+                if (errno == EINTR) continue;
+                return total > 0 ? total : -1;
+            }
+            if (put == 0) break;
+            total += put;
+        }
+        return total;
+    }
+    long Seek(long offset, int origin) override {
+        int whence = origin == FILE_CURRENT ? SEEK_CUR : origin == FILE_END ? SEEK_END : SEEK_SET;
+        off_t pos = ::lseek(fd_, offset, whence);
+        return pos < 0 ? -1 : static_cast<long>(pos);
+    }
+    long Size() override {
+        struct stat st {};
+        return ::fstat(fd_, &st) == 0 ? static_cast<long>(st.st_size) : -1;
+    }
+    bool Sync() override { return ::fsync(fd_) == 0; }
+    bool Close() override {
+        if (fd_ < 0) return true;
+        int fd = fd_;
+        fd_ = -1;
+        return ::close(fd) == 0;
+    }
+
+private:
+    int fd_;
+};
+
+struct Registry {
+    std::mutex lock;
+    std::map<HFILE, std::unique_ptr<FileBackend>> open;
+    std::vector<std::shared_ptr<FileProvider>> providers;
+    HFILE next = 5;  // small numbers stay free for "no file" conventions
+};
+
+Registry& TheRegistry() {
+    static Registry registry;
+    return registry;
+}
+
+std::shared_ptr<FileProvider> ProviderFor(const std::string& path) {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    for (auto& p : r.providers)
+        if (p->Claims(path)) return p;
+    return nullptr;
+}
+
+FileBackend* Find(HFILE file) {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    auto it = r.open.find(file);
+    return it == r.open.end() ? nullptr : it->second.get();
+}
+
+std::unique_ptr<FileBackend> OpenHost(const std::string& path, int flags) {
+    int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
+    if (fd < 0) return nullptr;
+    return std::make_unique<HostFile>(fd);
+}
+
+}  // namespace
+
+std::unique_ptr<FileBackend> WrapHostDescriptor(int fd) {
+    if (fd < 0) return nullptr;
+    return std::make_unique<HostFile>(fd);
+}
+
+void RegisterFileProvider(std::shared_ptr<FileProvider> provider) {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    r.providers.push_back(std::move(provider));
+}
+
+void UnregisterFileProvider(const std::shared_ptr<FileProvider>& provider) {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    std::erase(r.providers, provider);
+}
+
+HFILE RegisterHandle(std::unique_ptr<FileBackend> backend) {
+    if (!backend) return HFILE_ERROR;
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    // Handles travel in 32-bit fields; reuse numbers rather than run out.
+    while (r.open.count(r.next) || r.next <= 0) r.next = r.next >= INT32_MAX - 1 ? 5 : r.next + 1;
+    HFILE handle = r.next++;
+    r.open.emplace(handle, std::move(backend));
+    return handle;
+}
+
+std::size_t OpenHandleCount() {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    return r.open.size();
+}
+
+bool DeleteFile(const std::string& path) {
+    if (auto p = ProviderFor(path)) return p->Delete(path);
+    return ::unlink(path.c_str()) == 0;
+}
+
+bool RenameFile(const std::string& from, const std::string& to) {
+    auto p = ProviderFor(from);
+    if (p != ProviderFor(to)) return false;  // no moves between media
+    if (p) return p->Rename(from, to);
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool FileExists(const std::string& path) {
+    if (auto p = ProviderFor(path)) return p->Exists(path);
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+long FileLength(HFILE file) {
+    FileBackend* f = Find(file);
+    return f ? f->Size() : -1;
+}
+
+bool FlushFile(HFILE file) {
+    FileBackend* f = Find(file);
+    return f && f->Sync();
+}
+
+std::optional<std::uint64_t> DiskFreeBytes(const std::string& path) {
+    if (auto p = ProviderFor(path)) return p->FreeSpace(path);
+    // Ask for the nearest existing directory on the way up.
+    std::string probe = path.empty() ? "." : path;
+    for (;;) {
+        struct statvfs vfs {};
+        if (::statvfs(probe.c_str(), &vfs) == 0)
+            return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        auto slash = probe.find_last_of('/');
+        if (slash == std::string::npos) probe = ".";
+        else if (slash == 0) probe = "/";
+        else probe.resize(slash);
+        if (probe == "/" || probe == ".") {
+            if (::statvfs(probe.c_str(), &vfs) != 0) return std::nullopt;
+            return static_cast<std::uint64_t>(vfs.f_bavail) * vfs.f_frsize;
+        }
+    }
+}
+
+}  // namespace platform
+
+using platform::Find;
+
+HFILE _lcreat(const std::string& path, int attribute) {
+    std::unique_ptr<platform::FileBackend> backend;
+    if (auto p = platform::ProviderFor(path)) backend = p->Create(path);
+    else backend = platform::OpenHost(path, O_RDWR | O_CREAT | O_TRUNC);
+    if (!backend) return HFILE_ERROR;
+    if ((attribute & 1) && !platform::ProviderFor(path)) {
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0) ::chmod(path.c_str(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+    }
+    return platform::RegisterHandle(std::move(backend));
+}
+
+HFILE _lopen(const std::string& path, int mode) {
+    int access = mode & 3;
+    std::unique_ptr<platform::FileBackend> backend;
+    if (auto p = platform::ProviderFor(path)) backend = p->Open(path, access);
+    else
+        backend = platform::OpenHost(path, access == OF_WRITE       ? O_WRONLY
+                                           : access == OF_READWRITE ? O_RDWR
+                                                                    : O_RDONLY);
+    if (!backend) return HFILE_ERROR;
+    return platform::RegisterHandle(std::move(backend));
+}
+
+long _hread(HFILE file, void* buffer, long count) {
+    platform::FileBackend* f = Find(file);
+    if (!f || count < 0 || (count > 0 && !buffer)) return -1;
+    if (platform::faults::ReadFails(file)) return -1;
+    return f->Read(buffer, count);
+}
+
+long _hwrite(HFILE file, const void* buffer, long count) {
+    platform::FileBackend* f = Find(file);
+    if (!f || count < 0 || (count > 0 && !buffer)) return -1;
+    long allowed = platform::faults::AllowedWrite(count);
+    if (allowed == 0 && count > 0) return 0;
+    return f->Write(buffer, allowed);
+}
+
+long _llseek(HFILE file, long offset, int origin) {
+    platform::FileBackend* f = Find(file);
+    return f ? f->Seek(offset, origin) : -1;
+}
+
+HFILE _lclose(HFILE file) {
+    std::unique_ptr<platform::FileBackend> backend;
+    {
+        auto& r = platform::TheRegistry();
+        std::lock_guard guard(r.lock);
+        auto it = r.open.find(file);
+        if (it == r.open.end()) return HFILE_ERROR;
+        backend = std::move(it->second);
+        r.open.erase(it);
+    }
+    return backend->Close() ? 0 : HFILE_ERROR;
+}

@@ -1,0 +1,236 @@
+#include "platform/inifile.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cctype>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+namespace {
+
+std::string Trim(std::string_view s) {
+    std::size_t b = 0, e = s.size();
+    while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
+    while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
+    return std::string(s.substr(b, e - b));
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// The section name of a "[Name]" line.
+std::optional<std::string> SectionOf(const std::string& line) {
+    std::string t = Trim(line);
+    if (t.size() < 2 || t.front() != '[') return std::nullopt;
+    auto close = t.find(']');
+    if (close == std::string::npos) return std::nullopt;
+    return Trim(std::string_view(t).substr(1, close - 1));
+}
+
+// The key of a "key=value" line; comments (";") and blank lines have none.
+std::optional<std::string> KeyOf(const std::string& line) {
+    std::string t = Trim(line);
+    if (t.empty() || t[0] == ';' || t[0] == '[') return std::nullopt;
+    auto eq = t.find('=');
+    if (eq == std::string::npos) return std::nullopt;
+    return Trim(std::string_view(t).substr(0, eq));
+}
+
+std::string ValueOf(const std::string& line) { return Trim(std::string_view(line).substr(line.find('=') + 1)); }
+
+// Index range [first, end) of a section's body; first = npos when absent.
+std::pair<std::size_t, std::size_t> FindSection(const std::vector<std::string>& lines, const std::string& section) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        auto name = SectionOf(lines[i]);
+        if (!name || !SameName(*name, section)) continue;
+        std::size_t end = i + 1;
+        while (end < lines.size() && !SectionOf(lines[end])) ++end;
+        return {i + 1, end};
+    }
+    return {std::string::npos, std::string::npos};
+}
+
+}  // namespace
+
+IniFile::IniFile(std::string path) : path_(std::move(path)) {}
+
+std::vector<std::string> IniFile::Load() const {
+    std::vector<std::string> lines;
+    std::ifstream in(path_, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool IniFile::Store(const std::vector<std::string>& lines) const {
+    // Write beside the file and rename over it, so a failed write loses nothing.
+    std::string pattern = path_ + ".XXXXXX";
+    std::vector<char> name(pattern.begin(), pattern.end());
+    name.push_back('\0');
+    int fd = ::mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0 && errno == ENOENT) {
+        // First write into a fresh configuration directory.
+        std::string dir = DirectoryOf(path_);
+        for (std::size_t at = 1; at != std::string::npos; at = dir.find('/', at + 1))
+            ::mkdir(dir.substr(0, at).c_str(), 0700);
+        ::mkdir(dir.c_str(), 0700);
+        std::copy(pattern.begin(), pattern.end(), name.begin());
+        fd = ::mkostemp(name.data(), O_CLOEXEC);
+    }
+    if (fd < 0) return false;
+    std::string text;
+    for (const auto& l : lines) text += l + "\r\n";
+    bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ok = ::close(fd) == 0 && ok;
+    if (ok) ::chmod(name.data(), 0644);
+    if (!ok || ::rename(name.data(), path_.c_str()) != 0) {
+        ::unlink(name.data());
+        return false;
+    }
+    return true;
+}
+
+std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const {
+    auto lines = Load();
+    auto [first, end] = FindSection(lines, section);
+    if (first == std::string::npos) return fallback;
+    for (std::size_t i = first; i < end; ++i)
+        if (auto k = KeyOf(lines[i]); k && SameName(*k, key)) return ValueOf(lines[i]);
+    return fallback;
+}
+
+int IniFile::ReadInteger(const std::string& section, const std::string& key, int fallback) const {
+    std::string text = ReadString(section, key, "");
+    if (text.empty()) return fallback;
+    char* end = nullptr;
+    long value = std::strtol(text.c_str(), &end, 10);
+    if (end == text.c_str()) return fallback;
+    return static_cast<int>(std::clamp<long>(value, INT32_MIN, INT32_MAX));
+}
+
+bool IniFile::ReadBool(const std::string& section, const std::string& key, bool fallback) const {
+    return ReadInteger(section, key, fallback ? 1 : 0) != 0;
+}
+
+bool IniFile::SectionExists(const std::string& section) const {
+    return FindSection(Load(), section).first != std::string::npos;
+}
+
+std::vector<std::string> IniFile::ReadSectionKeys(const std::string& section) const {
+    auto lines = Load();
+    std::vector<std::string> keys;
+    auto [first, end] = FindSection(lines, section);
+    if (first == std::string::npos) return keys;
+    for (std::size_t i = first; i < end; ++i)
+        if (auto k = KeyOf(lines[i])) keys.push_back(*k);
+    return keys;
+}
+
+bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
+    auto lines = Load();
+    // Keys and values are single lines; a line break would forge other keys.
+    std::string clean;
+    for (char c : value) clean += (c == '\r' || c == '\n') ? ' ' : c;
+    auto [first, end] = FindSection(lines, section);
+    std::string line = key + "=" + clean;
+    if (first == std::string::npos) {
+        if (!lines.empty() && !Trim(lines.back()).empty()) lines.emplace_back();
+        lines.push_back("[" + section + "]");
+        lines.push_back(line);
+        return Store(lines);
+    }
+    for (std::size_t i = first; i < end; ++i)
+        if (auto k = KeyOf(lines[i]); k && SameName(*k, key)) {
+            lines[i] = line;
+            return Store(lines);
+        }
+    // After the section's last non-blank line.
+    std::size_t at = end;
+    while (at > first && Trim(lines[at - 1]).empty()) --at;
+    lines.insert(lines.begin() + static_cast<long>(at), line);
+    return Store(lines);
+}
+
+bool IniFile::WriteInteger(const std::string& section, const std::string& key, int value) {
+    return WriteString(section, key, std::to_string(value));
+}
+
+bool IniFile::WriteBool(const std::string& section, const std::string& key, bool value) {
+    return WriteString(section, key, value ? "1" : "0");
+}
+
+bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
+    auto lines = Load();
+    auto [first, end] = FindSection(lines, section);
+    if (first == std::string::npos) return true;
+    for (std::size_t i = first; i < end; ++i)
+        if (auto k = KeyOf(lines[i]); k && SameName(*k, key)) {
+            lines.erase(lines.begin() + static_cast<long>(i));
+            return Store(lines);
+        }
+    return true;
+}
+
+bool IniFile::EraseSection(const std::string& section) {
+    auto lines = Load();
+    auto [first, end] = FindSection(lines, section);
+    if (first == std::string::npos) return true;
+    lines.erase(lines.begin() + static_cast<long>(first - 1), lines.begin() + static_cast<long>(end));
+    return Store(lines);
+}
+
+std::string GetPrivateProfileString(const std::string& section, const std::string& key, const std::string& fallback,
+                                    const std::string& file) {
+    return IniFile(file).ReadString(section, key, fallback);
+}
+
+bool WritePrivateProfileString(const std::string& section, const std::string& key,
+                               const std::optional<std::string>& value, const std::string& file) {
+    IniFile ini(file);
+    return value ? ini.WriteString(section, key, *value) : ini.DeleteKey(section, key);
+}
+
+std::string DirectoryOf(const std::string& path) {
+    auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string ProgramPath() {
+    char buffer[4096];
+    ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+}
+
+std::string IniFileLocation(const std::string& programPath) {
+    if (const char* forced = std::getenv("TARVO_INI"); forced && *forced) return forced;
+    if (!programPath.empty()) {
+        std::string dir = DirectoryOf(programPath);
+        std::string title = programPath.substr(programPath.find_last_of('/') + 1);
+        auto dot = title.find_last_of('.');
+        if (dot != std::string::npos && dot > 0) title.resize(dot);
+        if (::access(dir.c_str(), W_OK) == 0) return (dir == "/" ? "" : dir) + "/" + title + ".ini";
+    }
+    std::string base;
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) base = xdg;
+    else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
+    else base = ".";
+    return base + "/tarvo/tarvo.ini";
+}
+
+}  // namespace platform

@@ -1,0 +1,54 @@
+#include "platform/zip_names.h"
+
+#include "platform/codepage.h"
+#include "platform/crc32.h"
+
+namespace platform {
+namespace {
+
+std::uint16_t Le16(std::string_view s, std::size_t at) {
+    return static_cast<std::uint16_t>(static_cast<unsigned char>(s[at]) | static_cast<unsigned char>(s[at + 1]) << 8);
+}
+
+std::uint32_t Le32(std::string_view s, std::size_t at) {
+    return Le16(s, at) | static_cast<std::uint32_t>(Le16(s, at + 2)) << 16;
+}
+
+// The name of a valid version-1 Unicode Path field for these stored bytes, if any.
+std::optional<std::string> UnicodePathName(std::string_view stored, std::string_view extra) {
+    std::size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        std::uint16_t id = Le16(extra, at);
+        std::size_t size = Le16(extra, at + 2);
+        if (at + 4 + size > extra.size()) break;  // a damaged block ends the walk
+        if (id == ZIP_EXTRA_UNICODE_PATH && size >= 5 && extra[at + 4] == 1) {
+            std::uint32_t crc = Le32(extra, at + 5);
+            std::string_view name = extra.substr(at + 9, size - 5);
+            if (crc == Crc32(0, stored.data(), stored.size()) && IsValidUtf8(name)) return std::string(name);
+        }
+        at += 4 + size;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::string DecodeEntryText(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem) {
+    if ((flags & ZIP_FLAG_UTF8) && IsValidUtf8(stored)) return std::string(stored);
+    if (hostSystem == ZIP_HOST_UNIX && IsValidUtf8(stored)) return std::string(stored);
+    return Cp437ToUtf8(stored);
+}
+
+std::string DecodeEntryName(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem,
+                            std::string_view extra) {
+    if (!(flags & ZIP_FLAG_UTF8))
+        if (auto name = UnicodePathName(stored, extra)) return *name;
+    return DecodeEntryText(stored, flags, hostSystem);
+}
+
+StoredName EncodeEntryName(std::string_view utf8) {
+    if (auto oem = Utf8ToCp437(utf8)) return {*oem, false};
+    return {std::string(utf8), true};
+}
+
+}  // namespace platform
