@@ -1,0 +1,27 @@
+// A file on disk as the engine describes it before adding or overwriting it.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+#include "platform/dostime.h"
+
+namespace engine {
+
+struct TFileInfo {
+    std::string Path;
+    std::string Title;          // the name without its directory
+    std::time_t Modified = 0;   // last modification, local time
+    platform::DosDateTime Stamp;  // the same as a DOS date and time
+    std::string DateText;       // YYYY-MM-DD
+    std::string TimeText;       // HH:MM:SS
+    std::int64_t Size = 0;
+    std::uint16_t Attributes = 0;  // DOS attribute byte
+};
+
+// Attributes from the path itself; a volume label stops there; otherwise time
+// and size come from the opened file (directories have size 0).
+TFileInfo DescribeFile(const std::string& path);
+
+}  // namespace engine

@@ -1,0 +1,38 @@
+// One catalogue entry: its central header as stored, the owned comment and extra
+// field, and the two forms of its name.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+#include "engine/zip_records.h"
+
+namespace engine {
+
+// Display names hold at most this many characters.
+inline constexpr std::size_t kMaxDisplayNameChars = 255;
+
+struct TZipEntry {
+    CentralHeader Central;   // exactly what is written back as the entry's central header
+    std::string Comment;     // Central.commentLength bytes; empty when absent
+    std::string Extra;       // Central.extraLength bytes, kept and written back unchanged
+    std::string DisplayName; // UTF-8, "\" separators, at most 255 characters
+    std::string StoredName;  // the name bytes as stored (OEM or UTF-8, "/" separators)
+
+    bool Encrypted() const { return Central.flags & kFlagEncrypted; }
+    bool IsVolumeLabel() const { return Central.externalAttributes & 0x08; }
+};
+
+// The display form of stored name bytes: decoded by the bit-11 / Unicode Path /
+// host rule, "/" turned into "\", cut to 255 characters at a character boundary.
+std::string DisplayNameFromStored(const std::string& stored, std::uint16_t flags, std::uint8_t hostSystem,
+                                  const std::string& extra);
+
+// Sets the entry's names from a display name (as the adding code does): the
+// stored form in CP437 when possible, else UTF-8 with flag bit 11; name length follows.
+void SetEntryName(TZipEntry& entry, const std::string& displayName);
+
+// The part of a display name after its last "\" (empty for directory names).
+std::string TitleOf(const std::string& displayName);
+
+}  // namespace engine

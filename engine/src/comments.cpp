@@ -1,0 +1,46 @@
+// Archive and entry comments.
+#include "engine/zip_file.h"
+#include "platform/codepage.h"
+#include "platform/zip_names.h"
+
+namespace engine {
+namespace {
+
+std::string Capped(const std::string& text) { return text.size() > 0xFFFF ? text.substr(0, 0xFFFF) : text; }
+
+}  // namespace
+
+const std::string* TZipFile::EntryComment(std::size_t i) const {
+    if (!Catalogue.Valid(i) || Catalogue[i].Central.commentLength == 0) return nullptr;
+    return &Catalogue[i].Comment;
+}
+
+void TZipFile::SetEntryComment(std::size_t i, const std::string& text) {
+    if (!Catalogue.Valid(i)) return;
+    TZipEntry& e = Catalogue[i];
+    e.Comment = Capped(text);
+    e.Central.commentLength = static_cast<std::uint16_t>(e.Comment.size());
+    CentralDirty = true;
+}
+
+void TZipFile::SetArchiveComment(const std::string& text) {
+    ArchiveCommentText = Capped(text);
+    HasArchiveComment = !ArchiveCommentText.empty();
+    EndRecord.commentLength = static_cast<std::uint16_t>(ArchiveCommentText.size());
+    CentralDirty = true;
+}
+
+std::string TZipFile::EntryCommentText(std::size_t i) const {
+    const std::string* comment = EntryComment(i);
+    if (!comment) return {};
+    return platform::DecodeEntryText(*comment, Catalogue[i].Central.flags, Catalogue[i].Central.hostSystem);
+}
+
+std::string TZipFile::ArchiveCommentDisplayText() const {
+    if (!HasArchiveComment) return {};
+    // The end record carries no flags: UTF-8 when it is valid as such, else CP437.
+    if (platform::IsValidUtf8(ArchiveCommentText)) return ArchiveCommentText;
+    return platform::Cp437ToUtf8(ArchiveCommentText);
+}
+
+}  // namespace engine

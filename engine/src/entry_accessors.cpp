@@ -1,0 +1,71 @@
+// What the window and the tree read from catalogue entries.
+#include <cstdint>
+
+#include "engine/zip_file.h"
+#include "platform/dostime.h"
+#include "platform/zip_names.h"
+
+namespace engine {
+namespace {
+
+platform::DosDateTime StampOf(const TZipEntry& e) { return {e.Central.date, e.Central.time}; }
+
+}  // namespace
+
+std::string TZipFile::EntryName(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].DisplayName : ""; }
+
+std::string TZipFile::EntryTitle(std::size_t i) const { return Catalogue.Valid(i) ? TitleOf(Catalogue[i].DisplayName) : ""; }
+
+// The stored fields are shown as they are: a conversion through the local zone
+// would move times that fall into a daylight-saving gap.
+std::string TZipFile::EntryDateText(std::size_t i) const {
+    return Catalogue.Valid(i) ? platform::FormatDosDate(StampOf(Catalogue[i])) : "";
+}
+
+std::string TZipFile::EntryTimeText(std::size_t i) const {
+    return Catalogue.Valid(i) ? platform::FormatDosTime(StampOf(Catalogue[i])) : "";
+}
+
+std::uint32_t TZipFile::EntrySize(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].Central.uncompressedSize : 0; }
+
+std::uint32_t TZipFile::EntryPackedSize(std::size_t i) const {
+    return Catalogue.Valid(i) ? Catalogue[i].Central.compressedSize : 0;
+}
+
+std::string TZipFile::EntryMethodName(std::size_t i) const {
+    return Catalogue.Valid(i) ? MethodDisplayName(Catalogue[i].Central.method, Catalogue[i].Central.flags) : "";
+}
+
+std::uint16_t TZipFile::EntryAttributes(std::size_t i) const {
+    return Catalogue.Valid(i) ? static_cast<std::uint16_t>(Catalogue[i].Central.externalAttributes & 0xFFFF) : 0;
+}
+
+void TZipFile::SetEntryAttributes(std::size_t i, std::uint16_t attributes) {
+    if (!Catalogue.Valid(i)) return;
+    Catalogue[i].Central.externalAttributes = attributes;
+    CentralDirty = true;
+}
+
+bool TZipFile::EntryEncrypted(std::size_t i) const { return Catalogue.Valid(i) && Catalogue[i].Encrypted(); }
+
+std::uint32_t TZipFile::EntryCrc(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].Central.crc32 : 0; }
+
+bool TZipFile::EntryChanged(std::size_t i, const std::string& path) {
+    CurrentFile = DescribeFile(path);
+    if (!Catalogue.Valid(i)) return true;
+    const TZipEntry& e = Catalogue[i];
+    // DOS stamps hold even seconds, so the file's time is compared in that form.
+    bool timeDiffers = !platform::IsValidDos(StampOf(e)) || !(CurrentFile.Stamp == StampOf(e));
+    return timeDiffers || CurrentFile.Size != static_cast<std::int64_t>(e.Central.uncompressedSize);
+}
+
+int TZipFile::AverageRatio() const {
+    if (Catalogue.Empty()) return 0;
+    std::uint64_t sum = 0;
+    for (const auto& e : Catalogue)
+        if (e->Central.uncompressedSize > 0)
+            sum += std::uint64_t{e->Central.compressedSize} * 100 / e->Central.uncompressedSize;
+    return static_cast<int>(100 - static_cast<std::int64_t>(sum / Catalogue.Count()));
+}
+
+}  // namespace engine

@@ -1,0 +1,64 @@
+// Finding the records of an archive whose central directory is not yet known:
+// the end record from the back, the first local header from the front.
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "engine/zip_file.h"
+
+namespace engine {
+namespace {
+
+constexpr std::uint8_t kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
+constexpr std::uint8_t kLocalSignature[4] = {0x50, 0x4B, 0x03, 0x04};
+
+}  // namespace
+
+long TZipFile::FindEndRecord(HFILE handle) {
+    long size = platform::FileLength(handle);
+    if (size < 0) return -1;
+    std::vector<std::uint8_t> window;
+    try {
+        window.assign(kSearchWindowSize, 0);
+    } catch (const std::bad_alloc&) {
+        return -1;
+    }
+    long start = std::max(0L, size - static_cast<long>(kSearchWindowSize));
+    for (;;) {
+        if (_llseek(handle, start, FILE_BEGIN) != start) return -1;
+        long got = _hread(handle, window.data(), static_cast<long>(window.size()));
+        if (got <= 0) return -1;
+        for (long at = got - 4; at >= 0; --at) {
+            if (std::memcmp(&window[static_cast<std::size_t>(at)], kEndSignature, 4) != 0) continue;
+            // A signature too close to the end to hold a whole record is no record.
+            if (start + at + static_cast<long>(kEndRecordSize) > size) continue;
+            _llseek(handle, start + at, FILE_BEGIN);
+            return start + at;
+        }
+        if (start == 0) return -1;
+        // Windows overlap by three bytes, so a signature across the seam is found.
+        start = std::max(0L, start - static_cast<long>(kSearchWindowSize - 3));
+    }
+}
+
+long TZipFile::FindFirstLocalHeader(HFILE handle) {
+    long size = platform::FileLength(handle);
+    if (size < 4) return -1;
+    std::vector<std::uint8_t> window(kSearchWindowSize, 0);
+    long start = 0;
+    while (start < size - 3) {
+        if (_llseek(handle, start, FILE_BEGIN) != start) return -1;
+        long got = _hread(handle, window.data(), static_cast<long>(window.size()));
+        if (got < 4) return -1;
+        for (long at = 0; at + 4 <= got; ++at) {
+            if (std::memcmp(&window[static_cast<std::size_t>(at)], kLocalSignature, 4) == 0) {
+                _llseek(handle, start + at, FILE_BEGIN);
+                return start + at;
+            }
+        }
+        start += got - 3;
+    }
+    return -1;
+}
+
+}  // namespace engine

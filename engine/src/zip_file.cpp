@@ -1,0 +1,79 @@
+// TZipFile's lifetime, state, events and the progress contract.
+#include "engine/zip_file.h"
+
+#include <new>
+
+#include "platform/msgbox.h"
+
+namespace engine {
+
+TZipFile::TZipFile() {
+    try {
+        Dialog = std::make_unique<TZipDialog>(*this);
+        CopyBuffer.assign(kCopyBufferSize, 0);
+    } catch (const std::bad_alloc&) {
+        throw ETMemAllocFailed();
+    }
+}
+
+TZipFile::~TZipFile() {
+    if (IsOpen) Close();
+}
+
+void TZipFile::Step(const std::string& msg, std::uint16_t pos, std::uint16_t total) {
+    if (OnStatusMessage && !msg.empty()) OnStatusMessage(this, msg);
+    if (OnProgress) {
+        std::uint32_t percent = total ? std::uint32_t{pos} * 100 / total : 0;
+        OnProgress(this, static_cast<std::uint16_t>(percent > 100 ? 100 : percent));
+    }
+}
+
+void TZipFile::Overall(const std::string& msg, std::uint16_t pos, std::uint16_t total) {
+    if (OnStatusMessage && !msg.empty()) OnStatusMessage(this, msg);
+    if (OnOVerallProgress) {
+        std::uint32_t percent = total ? std::uint32_t{pos} * 100 / total : 0;
+        OnOVerallProgress(this, static_cast<std::uint16_t>(percent > 100 ? 100 : percent));
+    }
+}
+
+int TZipFile::EngineBox(HWND owner, const std::string& text, unsigned type) const {
+    return ::MessageBox(owner, text, kEngineCaption, type);
+}
+
+void TZipFile::SetOsType(std::uint8_t value) {
+    if (value == 0 || value == 10) OsType = value;
+    else EngineBox(ParentWindow, "Invalid Os type !", MB_OK | MB_ICONSTOP);
+}
+
+bool TZipFile::Flush() {
+    bool result = true;
+    if (NeedsRewrite) result = Compact();
+    if (CentralDirty) WriteCentralDirectory();
+    CentralDirty = false;
+    return result;
+}
+
+void TZipFile::Close() {
+    if (!IsOpen) return;
+    if (NeedsRewrite) Compact();
+    if (CentralDirty) WriteCentralDirectory();
+    CentralDirty = false;
+    FreeCatalogue();
+    IsOpen = false;
+}
+
+void TZipFile::FreeCatalogue() {
+    Catalogue.Clear();
+    CatalogueValid = false;
+    ArchiveCommentText.clear();
+    ArchiveCommentText.shrink_to_fit();
+    HasArchiveComment = false;
+}
+
+void TZipFile::WriteEmptyEndRecord(HFILE handle) {
+    engine::EndRecord empty;
+    auto bytes = SerializeEndRecord(empty);
+    _hwrite(handle, bytes.data(), static_cast<long>(bytes.size()));
+}
+
+}  // namespace engine

@@ -1,0 +1,218 @@
+// Opening an archive: the end record, the central directory, self-extracting
+// and spanned archives; and creating an empty one.
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine/zip_file.h"
+#include "platform/msgbox.h"
+
+namespace engine {
+namespace {
+
+const char kZip64Refused[] = "Zip64 archives are not supported !";
+
+bool EndsInExe(const std::string& name) {
+    if (name.size() < 3) return false;
+    std::string tail = name.substr(name.size() - 3);
+    for (char& c : tail) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return tail == "EXE";
+}
+
+// Reads the central directory sequentially in large pieces, so that listing a
+// big archive costs a few reads rather than several per entry. Reads go
+// through TZipFile::SpanRead, which continues on the next diskette of a set.
+class DirectoryReader {
+public:
+    DirectoryReader(TZipFile& zip, HFILE& handle) : zip_(zip), handle_(handle), buffer_(kCopyBufferSize) {}
+
+    // True when all `count` bytes were there.
+    bool Read(void* out, std::size_t count) {
+        auto* dst = static_cast<std::uint8_t*>(out);
+        while (count > 0) {
+            if (at_ == filled_ && !Refill()) return false;
+            std::size_t piece = std::min(count, filled_ - at_);
+            std::memcpy(dst, buffer_.data() + at_, piece);
+            at_ += piece;
+            dst += piece;
+            count -= piece;
+        }
+        return true;
+    }
+    bool ReadString(std::string& out, std::size_t count) {
+        out.assign(count, '\0');
+        return count == 0 || Read(out.data(), count);
+    }
+
+private:
+    bool Refill() {
+        long got = zip_.SpanRead(handle_, buffer_.data(), static_cast<long>(buffer_.size()));
+        if (got <= 0) return false;
+        at_ = 0;
+        filled_ = static_cast<std::size_t>(got);
+        return true;
+    }
+
+    TZipFile& zip_;
+    HFILE& handle_;
+    std::vector<std::uint8_t> buffer_;
+    std::size_t at_ = 0;
+    std::size_t filled_ = 0;
+};
+
+}  // namespace
+
+bool TZipFile::Open(const std::string& name) {
+    if (!CheckLibraries()) return false;
+    if (IsOpen) Close();
+    FreeCatalogue();  // also what a half-finished earlier open left
+    try {
+        // Host paths are case-sensitive: the name is kept as given.
+        ArchiveName = name;
+        IsSfx = EndsInExe(ArchiveName);
+        SfxLength = 0;
+
+        HFILE file = _lopen(ArchiveName, OF_READ);
+        long endAt = file == HFILE_ERROR ? -1 : FindEndRecord(file);
+        EndRecordBytes raw{};
+        if (endAt < 0 || _hread(file, raw.data(), static_cast<long>(raw.size())) != static_cast<long>(raw.size())) {
+            if (file != HFILE_ERROR) _lclose(file);
+            EngineBox(ParentWindow, "Invalid zip, \"EndOfZip Marker\" not found !", MB_OK | MB_ICONSTOP);
+            return false;
+        }
+        EndRecord = ParseEndRecord(raw);
+
+        // A Zip64 archive keeps its real counts and offsets elsewhere.
+        if (EndRecordHasZip64Markers(EndRecord) && endAt >= static_cast<long>(kZip64LocatorSize)) {
+            std::uint8_t locator[4] = {};
+            _llseek(file, endAt - static_cast<long>(kZip64LocatorSize), FILE_BEGIN);
+            if (_hread(file, locator, 4) == 4 && locator[0] == 0x50 && locator[1] == 0x4B && locator[2] == 0x06 &&
+                locator[3] == 0x07) {
+                _lclose(file);
+                EndRecord = {};
+                EngineBox(ParentWindow, kZip64Refused, MB_OK | MB_ICONSTOP);
+                return false;
+            }
+            _llseek(file, endAt + static_cast<long>(kEndRecordSize), FILE_BEGIN);
+        }
+
+        if (EndRecord.commentLength != 0) {
+            ArchiveCommentText.assign(EndRecord.commentLength, '\0');
+            long got = _hread(file, ArchiveCommentText.data(), EndRecord.commentLength);
+            // A comment cut short by the end of the file keeps what is there.
+            ArchiveCommentText.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+            EndRecord.commentLength = static_cast<std::uint16_t>(ArchiveCommentText.size());
+            HasArchiveComment = EndRecord.commentLength != 0;
+        }
+        _lclose(file);
+
+        Spanned = false;
+        if (EndRecord.numberOfThisDisk != 0) {
+            CurrentDisk = EndRecord.numberOfThisDisk;
+            Spanned = true;
+        }
+
+        bool zip64 = false;
+        if (ReadCentralDirectory()) IsOpen = true;
+        for (const auto& entry : Catalogue)
+            if (CentralHeaderNeedsZip64(entry->Central, entry->Extra)) zip64 = true;
+        if (zip64) {
+            FreeCatalogue();
+            IsOpen = false;
+            EngineBox(ParentWindow, kZip64Refused, MB_OK | MB_ICONSTOP);
+            return false;
+        }
+
+        if (IsSfx) {
+            if (Catalogue.Empty()) {
+                SfxLength = EndRecord.centralDirectoryOffset;
+            } else if (HFILE sfx = _lopen(ArchiveName, OF_READ); sfx != HFILE_ERROR) {
+                long first = FindFirstLocalHeader(sfx);
+                SfxLength = first > 0 ? static_cast<std::uint32_t>(first) : 0;
+                _lclose(sfx);
+            }
+        }
+        if (!Catalogue.Empty()) OsType = Catalogue[0].Central.hostSystem;
+        return true;
+    } catch (const std::bad_alloc&) {
+        throw ETMemAllocFailed();
+    }
+}
+
+bool TZipFile::ReadCentralDirectory() {
+    if (Spanned && CurrentDisk != EndRecord.centralDirectoryDisk) {
+        if (!AskDisk(ParentWindow, ArchiveDrive(), EndRecord.centralDirectoryDisk, true, false)) return false;
+        CurrentDisk = EndRecord.centralDirectoryDisk;
+    }
+
+    HFILE file = _lopen(ArchiveName, OF_READ);
+    const std::uint16_t expected = EndRecord.entriesOnThisDisk;
+    IsOpen = true;
+    CatalogueValid = false;
+    Catalogue.Clear();
+
+    // Room for what the file can hold, whatever the count claims.
+    long size = file == HFILE_ERROR ? 0 : platform::FileLength(file);
+    long room = size > static_cast<long>(EndRecord.centralDirectoryOffset)
+                    ? (size - static_cast<long>(EndRecord.centralDirectoryOffset)) / static_cast<long>(kCentralHeaderSize)
+                    : 0;
+    Catalogue.Reserve(std::min<std::size_t>(expected, static_cast<std::size_t>(room)));
+
+    bool positioned = file != HFILE_ERROR &&
+                      _llseek(file, EndRecord.centralDirectoryOffset, FILE_BEGIN) ==
+                          static_cast<long>(EndRecord.centralDirectoryOffset);
+    DirectoryReader reader(*this, file);
+    for (std::uint16_t i = 0; i < expected; ++i) {
+        auto entry = std::make_unique<TZipEntry>();
+        CentralHeaderBytes raw{};
+        bool ok = positioned && reader.Read(raw.data(), raw.size());
+        if (ok) {
+            entry->Central = ParseCentralHeader(raw);
+            ok = entry->Central.signature == kCentralHeaderSignature &&
+                 reader.ReadString(entry->StoredName, entry->Central.nameLength) &&
+                 reader.ReadString(entry->Extra, entry->Central.extraLength) &&
+                 reader.ReadString(entry->Comment, entry->Central.commentLength);
+        }
+        if (!ok) {
+            // A header cut off by the end of the file counts as a damaged one.
+            if (file != HFILE_ERROR) _lclose(file);
+            ::MessageBox(nullptr,
+                         "Zip Central Header Not Found !\r\n\r\n" + std::to_string(Catalogue.Count()) +
+                             " Files found !\r\n\r\nEnd file header reports " + std::to_string(expected) +
+                             " Files in zip !\r\n\r\nUse rebuild using local information menu item to repair !",
+                         kEngineCaption, MB_OK | MB_ICONSTOP);
+            return false;
+        }
+        entry->DisplayName = DisplayNameFromStored(entry->StoredName, entry->Central.flags, entry->Central.hostSystem,
+                                                   entry->Extra);
+        Catalogue.Append(std::move(entry));
+    }
+    CatalogueValid = true;
+    if (file != HFILE_ERROR) _lclose(file);
+    return true;
+}
+
+bool TZipFile::CreateNew(const std::string& name) {
+    if (IsOpen) Close();
+    ArchiveName = name;
+    if (EndsInExe(ArchiveName)) return false;  // an executable is never created
+    HFILE file = _lcreat(ArchiveName, 0);
+    if (file == HFILE_ERROR) return false;
+    EndRecord = {};
+    auto bytes = SerializeEndRecord(EndRecord);
+    bool written = _hwrite(file, bytes.data(), static_cast<long>(bytes.size())) == static_cast<long>(bytes.size());
+    bool closed = _lclose(file) == 0;
+    FreeCatalogue();
+    if (!written || !closed) {
+        platform::DeleteFile(ArchiveName);
+        return false;
+    }
+    Spanned = false;
+    IsSfx = false;
+    SfxLength = 0;
+    CurrentDisk = 0;
+    if (ReadCentralDirectory()) IsOpen = true;
+    return true;
+}
+
+}  // namespace engine
