@@ -1,0 +1,25 @@
+// Command-line parsing: a command, its operands and its options, in any order.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace cli {
+
+struct Options {
+    std::string command;
+    std::vector<std::string> operands;
+    std::map<std::string, std::string> values;  // "--to DIR" -> values["to"]
+    std::vector<std::string> flags;             // "--yes" -> "yes"
+    bool help = false;
+
+    bool Has(const std::string& flag) const;
+    std::optional<std::string> Value(const std::string& name) const;
+};
+
+// Parses argv after the program name. On a usage error returns nothing and sets `error`.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+
+}  // namespace cli

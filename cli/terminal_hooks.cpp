@@ -1,0 +1,114 @@
+#include "terminal_hooks.h"
+
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/msgbox.h"
+#include "platform/prompts.h"
+
+namespace cli {
+namespace {
+
+// Box texts use "\r\n"; a terminal wants plain line feeds.
+std::string ForTerminal(const std::string& text) {
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
+    return out;
+}
+
+// The controlling terminal when both ends of a conversation are there.
+int OpenTerminal() {
+    if (!isatty(STDIN_FILENO) || !isatty(STDERR_FILENO)) return -1;
+    return ::open("/dev/tty", O_RDWR | O_CLOEXEC);
+}
+
+// False at the end of input with nothing read.
+bool ReadLine(int tty, bool echo, std::string& line) {
+    termios saved{};
+    bool restore = false;
+    if (!echo && tcgetattr(tty, &saved) == 0) {
+        termios quiet = saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        restore = tcsetattr(tty, TCSAFLUSH, &quiet) == 0;
+    }
+    line.clear();
+    char c;
+    bool got = false;
+    while (::read(tty, &c, 1) == 1) {
+        got = true;
+        if (c == '\n') break;
+        line += c;
+    }
+    if (restore) {
+        tcsetattr(tty, TCSAFLUSH, &saved);
+        [[maybe_unused]] ssize_t ignored = ::write(tty, "\n", 1);
+    }
+    return got;
+}
+
+int SafeAnswer(unsigned buttons) {
+    switch (buttons) {
+    case MB_YESNO: return IDNO;
+    case MB_YESNOCANCEL:
+    case MB_OKCANCEL:
+    case MB_RETRYCANCEL: return IDCANCEL;
+    default: return IDOK;
+    }
+}
+
+int AskOnTerminal(unsigned buttons) {
+    int tty = OpenTerminal();
+    if (tty < 0) return SafeAnswer(buttons);
+    std::string choices = buttons == MB_YESNO ? "[y/n] " : buttons == MB_YESNOCANCEL ? "[y/n/c] " : "[o/c] ";
+    int answer = -1;
+    while (answer < 0) {
+        if (::write(tty, choices.data(), choices.size()) < 0) break;
+        std::string line;
+        if (!ReadLine(tty, true, line)) break;
+        char c = line.empty() ? '\0' : static_cast<char>(line[0] | 0x20);
+        if (buttons == MB_YESNO || buttons == MB_YESNOCANCEL) {
+            if (c == 'y') answer = IDYES;
+            else if (c == 'n') answer = IDNO;
+            else if (c == 'c' && buttons == MB_YESNOCANCEL) answer = IDCANCEL;
+        } else {
+            if (c == 'o') answer = IDOK;
+            else if (c == 'c') answer = IDCANCEL;
+        }
+    }
+    ::close(tty);
+    return answer < 0 ? SafeAnswer(buttons) : answer;
+}
+
+}  // namespace
+
+void InstallTerminalHooks(bool answerYes) {
+    platform::SetMessageBoxHook([answerYes](const platform::MessageBoxRequest& r) {
+        std::fprintf(stderr, "%s\n", ForTerminal(r.text).c_str());
+        unsigned buttons = r.type & MB_BUTTONS_MASK;
+        if (buttons == MB_OK) return IDOK;
+        if (answerYes) return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
+        return AskOnTerminal(buttons);
+    });
+    platform::SetDisketteHook([answerYes](const platform::DisketteRequest& r) {
+        std::fprintf(stderr, "%s\n", ForTerminal(r.text).c_str());
+        if (answerYes) return true;
+        return AskOnTerminal(MB_OKCANCEL) == IDOK;
+    });
+    platform::SetPasswordHook([](const platform::PasswordRequest&) -> std::optional<std::string> {
+        int tty = OpenTerminal();
+        if (tty < 0) return std::nullopt;
+        const char prompt[] = "Password: ";
+        std::optional<std::string> answer;
+        std::string line;
+        if (::write(tty, prompt, sizeof prompt - 1) >= 0 && ReadLine(tty, false, line)) answer = line;
+        ::close(tty);
+        return answer;
+    });
+}
+
+}  // namespace cli

@@ -1,0 +1,10 @@
+// The engine's boxes and prompts on a terminal: texts go to stderr as they
+// stand; questions are asked when there is a terminal, otherwise they get their
+// safe answer; --yes answers Yes or OK to all of them.
+#pragma once
+
+namespace cli {
+
+void InstallTerminalHooks(bool answerYes);
+
+}  // namespace cli
