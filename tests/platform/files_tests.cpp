@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "platform/file_faults.h"
+#include "platform/files.h"
+#include "platform/tempfile.h"
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = platform::TempDirectory() + "/tarvo_files_XXXXXX";
+        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
+    }
+    void TearDown() override {
+        platform::faults::Reset();
+        std::string cmd = dir_;
+        for (const char* n : {"/a", "/b", "/c"}) ::unlink((dir_ + n).c_str());
+        ::rmdir(dir_.c_str());
+    }
+    std::string dir_;
+};
+
+TEST_F(FilesTest, CreateWriteSeekReadRoundTrip) {
+    std::string path = dir_ + "/a";
+    HFILE f = _lcreat(path, 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_hwrite(f, "hello world", 11), 11);
+    EXPECT_EQ(platform::FileLength(f), 11);
+    EXPECT_EQ(_llseek(f, 6, FILE_BEGIN), 6);
+    char buf[16] = {};
+    EXPECT_EQ(_hread(f, buf, 16), 5);
+    EXPECT_STREQ(buf, "world");
+    EXPECT_EQ(_llseek(f, -5, FILE_END), 6);
+    EXPECT_TRUE(platform::FlushFile(f));
+    EXPECT_EQ(_lclose(f), 0);
+    EXPECT_EQ(_lclose(f), HFILE_ERROR) << "a closed handle is unknown";
+    EXPECT_EQ(_hread(f, buf, 1), -1);
+
+    EXPECT_TRUE(platform::RenameFile(path, dir_ + "/b"));
+    EXPECT_FALSE(platform::FileExists(path));
+    EXPECT_TRUE(platform::FileExists(dir_ + "/b"));
+    EXPECT_TRUE(platform::DeleteFile(dir_ + "/b"));
+    EXPECT_FALSE(platform::FileExists(dir_ + "/b"));
+    EXPECT_EQ(_lopen(dir_ + "/b", OF_READ), HFILE_ERROR);
+    EXPECT_TRUE(platform::DiskFreeBytes(dir_ + "/not/yet/there").has_value());
+}
+
+TEST_F(FilesTest, ReadOnlyCreationAttributeDropsWriteBits) {
+    std::string path = dir_ + "/c";
+    HFILE f = _lcreat(path, 1);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(_hwrite(f, "x", 1), 1) << "the creating handle still writes";
+    _lclose(f);
+    struct stat st {};
+    ASSERT_EQ(::stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+}
+
+TEST_F(FilesTest, InjectedShortWriteAndFailedReads) {
+    HFILE f = _lcreat(dir_ + "/a", 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    platform::faults::ScopedFaults faults;
+    platform::faults::ShortWriteAt(2, 3);
+    EXPECT_EQ(_hwrite(f, "abcdef", 6), 6);
+    EXPECT_EQ(_hwrite(f, "abcdef", 6), 3) << "the second write is short";
+    EXPECT_EQ(_hwrite(f, "abcdef", 6), 6) << "only that one";
+    EXPECT_EQ(platform::FileLength(f), 15);
+
+    _llseek(f, 0, FILE_BEGIN);
+    char buf[4];
+    platform::faults::FailReadAt(1);
+    EXPECT_EQ(_hread(f, buf, 4), -1);
+    EXPECT_EQ(_hread(f, buf, 4), 4);
+    platform::faults::FailReadsOn(f);
+    EXPECT_EQ(_hread(f, buf, 4), -1);
+    EXPECT_EQ(_hread(f, buf, 4), -1);
+    platform::faults::FailAllWrites();
+    EXPECT_EQ(_hwrite(f, "x", 1), 0);
+    platform::faults::Reset();
+    EXPECT_EQ(_hread(f, buf, 4), 4);
+    _lclose(f);
+}
+
+// A medium of our own claims "m:" paths; the handles treat it like any file.
+class MemoryMedium : public platform::FileProvider {
+public:
+    class File : public platform::FileBackend {
+    public:
+        explicit File(std::string& data) : data_(data) {}
+        long Read(void* b, long n) override {
+            long k = std::min<long>(n, static_cast<long>(data_.size()) - pos_);
+            if (k < 0) k = 0;
+            std::memcpy(b, data_.data() + pos_, static_cast<size_t>(k));
+            pos_ += k;
+            return k;
+        }
+        long Write(const void* b, long n) override {
+            data_.replace(static_cast<size_t>(pos_), static_cast<size_t>(n), static_cast<const char*>(b), static_cast<size_t>(n));
+            pos_ += n;
+            return n;
+        }
+        long Seek(long o, int origin) override { return pos_ = (origin == FILE_END ? static_cast<long>(data_.size()) : origin == FILE_CURRENT ? pos_ : 0) + o; }
+        long Size() override { return static_cast<long>(data_.size()); }
+        bool Sync() override { return true; }
+        bool Close() override { return true; }
+
+    private:
+        std::string& data_;
+        long pos_ = 0;
+    };
+    bool Claims(const std::string& p) const override { return p.rfind("m:", 0) == 0; }
+    std::unique_ptr<platform::FileBackend> Open(const std::string&, int) override { return std::make_unique<File>(data); }
+    std::unique_ptr<platform::FileBackend> Create(const std::string&) override {
+        data.clear();
+        return std::make_unique<File>(data);
+    }
+    bool Delete(const std::string&) override { return deleted = true; }
+    bool Rename(const std::string&, const std::string&) override { return true; }
+    bool Exists(const std::string&) override { return !deleted; }
+    std::optional<std::uint64_t> FreeSpace(const std::string&) override { return 1440 * 1024; }
+    std::string data;
+    bool deleted = false;
+};
+
+TEST(FileProviders, ClaimedPathsReachTheirMedium) {
+    auto medium = std::make_shared<MemoryMedium>();
+    platform::RegisterFileProvider(medium);
+    std::size_t before = platform::OpenHandleCount();
+    HFILE f = _lcreat("m:\\DISK.ZIP", 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    EXPECT_EQ(platform::OpenHandleCount(), before + 1);
+    EXPECT_EQ(_hwrite(f, "PK", 2), 2);
+    _lclose(f);
+    EXPECT_EQ(medium->data, "PK");
+    EXPECT_EQ(platform::DiskFreeBytes("m:\\"), 1440u * 1024);
+    EXPECT_FALSE(platform::RenameFile("m:\\DISK.ZIP", "/tmp/elsewhere")) << "no moves between media";
+    EXPECT_TRUE(platform::DeleteFile("m:\\DISK.ZIP"));
+    EXPECT_TRUE(medium->deleted);
+    platform::UnregisterFileProvider(medium);
+    EXPECT_EQ(platform::OpenHandleCount(), before);
+}
+
+TEST(TempFiles, ExclusiveUniqueAndInTmpdir) {
+    std::string dir = platform::TempDirectory() + "/tarvo_tmp_XXXXXX";
+    ASSERT_NE(mkdtemp(dir.data()), nullptr);
+    std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", dir.c_str(), 1);
+    std::string a = platform::GetTempFileName();
+    std::string b = platform::GetTempFileName("FSY");
+    std::string c;
+    HFILE h = platform::CreateTempFile(c);
+    if (saved.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", saved.c_str(), 1);
+
+    ASSERT_FALSE(a.empty());
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.rfind(dir + "/FSY", 0), 0u) << a;
+    struct stat st {};
+    ASSERT_EQ(::stat(a.c_str(), &st), 0) << "created, not just named";
+    EXPECT_EQ(st.st_mode & 077, 0u) << "private to the user";
+    ASSERT_NE(h, HFILE_ERROR);
+    EXPECT_EQ(_hwrite(h, "x", 1), 1);
+    _lclose(h);
+    for (auto& p : {a, b, c}) ::unlink(p.c_str());
+    ::rmdir(dir.c_str());
+}
+
+TEST(TempFiles, FailsCleanlyWithoutADirectory) {
+    std::string saved = std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "";
+    setenv("TMPDIR", "/nonexistent/tarvo", 1);
+    EXPECT_EQ(platform::GetTempFileName(), "");
+    std::string path;
+    EXPECT_EQ(platform::CreateTempFile(path), HFILE_ERROR);
+    if (saved.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", saved.c_str(), 1);
+}
+
+}  // namespace

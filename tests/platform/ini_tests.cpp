@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "platform/inifile.h"
+
+namespace {
+
+class IniTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = "/tmp/tarvo_ini_XXXXXX";
+        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
+        path_ = dir_ + "/tarvo.ini";
+    }
+    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    std::string Contents() {
+        std::ifstream in(path_);
+        std::stringstream s;
+        s << in.rdbuf();
+        return s.str();
+    }
+    std::string dir_, path_;
+};
+
+TEST_F(IniTest, PrivateProfileSemantics) {
+    std::ofstream(path_) << "; settings\r\n[Other]\r\nKeep=1\r\n\r\n[Tarvo10]\r\nCompression = 6\r\nFontName=Quelt\r\n";
+    platform::IniFile ini(path_);
+    EXPECT_EQ(ini.ReadInteger("tarvo10", "COMPRESSION", 9), 6) << "names are case-insensitive, blanks trimmed";
+    EXPECT_EQ(ini.ReadString("Tarvo10", "Missing", "dflt"), "dflt");
+    EXPECT_EQ(ini.ReadInteger("Tarvo10", "FontName", 3), 3) << "not a number";
+    EXPECT_TRUE(ini.WriteInteger("TARVO10", "compression", 1));
+    EXPECT_TRUE(ini.WriteString("Tarvo10", "NewKey", "a=b"));
+    EXPECT_TRUE(ini.WriteString("Fresh", "X", "line\r\nForged=1"));
+    EXPECT_EQ(ini.ReadString("Tarvo10", "NewKey", ""), "a=b");
+    EXPECT_EQ(ini.ReadString("Fresh", "Forged", "none"), "none") << "a value cannot add keys";
+    EXPECT_EQ(Contents(),
+              "; settings\r\n[Other]\r\nKeep=1\r\n\r\n[Tarvo10]\r\ncompression=1\r\nFontName=Quelt\r\nNewKey=a=b\r\n"
+              "\r\n[Fresh]\r\nX=line  Forged=1\r\n");
+    EXPECT_EQ(ini.ReadSectionKeys("tarvo10"), (std::vector<std::string>{"compression", "FontName", "NewKey"}));
+    EXPECT_TRUE(ini.DeleteKey("Tarvo10", "FontName"));
+    EXPECT_TRUE(ini.EraseSection("other"));
+    EXPECT_FALSE(ini.SectionExists("Other"));
+    EXPECT_EQ(platform::GetPrivateProfileString("Tarvo10", "NewKey", "", path_), "a=b");
+    EXPECT_TRUE(platform::WritePrivateProfileString("Tarvo10", "NewKey", std::nullopt, path_));
+    EXPECT_EQ(ini.ReadString("Tarvo10", "NewKey", "gone"), "gone");
+}
+
+TEST_F(IniTest, MissingFileReadsDefaultsAndWritingCreatesIt) {
+    platform::IniFile ini(dir_ + "/deep/er/tarvo.ini");
+    EXPECT_EQ(ini.ReadInteger("Tarvo10", "Compression", 9), 9);
+    EXPECT_TRUE(ini.WriteBool("Tarvo10", "MultiTask", true));
+    EXPECT_TRUE(ini.ReadBool("Tarvo10", "MultiTask", false));
+}
+
+TEST_F(IniTest, LocationRule) {
+    std::string savedIni = std::getenv("TARVO_INI") ? std::getenv("TARVO_INI") : "";
+    std::string savedXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";
+    setenv("TARVO_INI", "/some/where.ini", 1);
+    EXPECT_EQ(platform::IniFileLocation(dir_ + "/tarvo"), "/some/where.ini");
+    unsetenv("TARVO_INI");
+    EXPECT_EQ(platform::IniFileLocation(dir_ + "/tarvo"), dir_ + "/tarvo.ini") << "beside a writable program";
+    EXPECT_EQ(platform::IniFileLocation(dir_ + "/TARVO.EXE"), dir_ + "/TARVO.ini");
+    setenv("XDG_CONFIG_HOME", "/xdg", 1);
+    EXPECT_EQ(platform::IniFileLocation("/nonexistent/dir/tarvo"), "/xdg/tarvo/tarvo.ini");
+    if (savedIni.empty()) unsetenv("TARVO_INI"); else setenv("TARVO_INI", savedIni.c_str(), 1);
+    if (savedXdg.empty()) unsetenv("XDG_CONFIG_HOME"); else setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/codepage.h"
+#include "platform/crc32.h"
+#include "platform/zip_names.h"
+
+namespace {
+
+TEST(Cp437, EveryByteRoundTripsThroughUtf8) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) all += static_cast<char>(b);
+    std::string utf8 = platform::Cp437ToUtf8(all);
+    EXPECT_TRUE(platform::IsValidUtf8(utf8));
+    auto back = platform::Utf8ToCp437(utf8);
+    ASSERT_TRUE(back.has_value());
+    EXPECT_EQ(*back, all);
+}
+
+TEST(Cp437, KnownCharactersAndGaps) {
+    EXPECT_EQ(platform::Cp437ToUtf8("caf\x82"), "caf\xC3\xA9");      // é
+    EXPECT_EQ(platform::Cp437ToUtf8("\xE1"), "\xC3\x9F");            // ß
+    EXPECT_EQ(platform::Cp437ToUtf8("\xC9"), "\xE2\x95\x94");        // ╔
+    EXPECT_FALSE(platform::Utf8ToCp437("\xE2\x82\xAC").has_value()); // € is not in CP437
+    EXPECT_FALSE(platform::Utf8ToCp437("\xC3").has_value());         // cut sequence
+}
+
+TEST(Utf8, RejectsMalformedForms) {
+    EXPECT_TRUE(platform::IsValidUtf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
+    for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82"})
+        EXPECT_FALSE(platform::IsValidUtf8(bad)) << bad;
+}
+
+TEST(Crc32, CheckValue) {
+    EXPECT_EQ(platform::Crc32(0, "123456789", 9), 0xCBF43926u);
+    std::uint32_t running = platform::Crc32(0, "1234", 4);
+    EXPECT_EQ(platform::Crc32(running, "56789", 5), 0xCBF43926u);
+}
+
+std::string UnicodePathField(const std::string& stored, const std::string& utf8, std::uint32_t crcAdjust = 0) {
+    std::uint32_t crc = platform::Crc32(0, stored.data(), stored.size()) ^ crcAdjust;
+    std::string data = "\x01";
+    for (int i = 0; i < 4; ++i) data += static_cast<char>(crc >> (8 * i));
+    data += utf8;
+    std::string field = "\x75\x70";
+    field += static_cast<char>(data.size() & 0xFF);
+    field += static_cast<char>(data.size() >> 8);
+    return field + data;
+}
+
+TEST(EntryNames, ReadingRule) {
+    const std::string e = "caf\xC3\xA9.txt";  // UTF-8
+    struct Case {
+        const char* what;
+        std::string stored;
+        std::uint16_t flags;
+        std::uint8_t host;
+        std::string extra;
+        std::string expected;
+    } cases[] = {
+        {"bit 11 means UTF-8", e, 0x0800, 0, "", e},
+        {"CP437 from DOS", "caf\x82.txt", 0, 0, "", e},
+        {"Unix bytes that are UTF-8", e, 0, 3, "", e},
+        {"Unix bytes that are not UTF-8 are CP437", "caf\x82.txt", 0, 3, "", e},
+        {"DOS host ignores UTF-8 look-alikes", e, 0, 0, "", platform::Cp437ToUtf8(e)},
+        {"Unicode Path field with matching CRC", "caf_.txt", 0, 0, UnicodePathField("caf_.txt", e), e},
+        {"Unicode Path field with stale CRC", "caf_.txt", 0, 0, UnicodePathField("caf_.txt", e, 1), "caf_.txt"},
+        {"damaged extra field is ignored", "a.txt", 0, 0, std::string("\x75\x70\xFF\x00\x01", 5), "a.txt"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(platform::DecodeEntryName(c.stored, c.flags, c.host, c.extra), c.expected) << c.what;
+}
+
+TEST(EntryNames, WritingRuleKeepsEveryName) {
+    auto cp = platform::EncodeEntryName("caf\xC3\xA9.txt");
+    EXPECT_FALSE(cp.utf8);
+    EXPECT_EQ(cp.bytes, "caf\x82.txt");
+    auto wide = platform::EncodeEntryName("\xE2\x82\xAC.txt");
+    EXPECT_TRUE(wide.utf8);
+    EXPECT_EQ(wide.bytes, "\xE2\x82\xAC.txt");
+    for (const auto& n : {std::string("caf\xC3\xA9.txt"), std::string("\xE2\x82\xAC.txt"), std::string("DOCS/READ.ME")}) {
+        auto s = platform::EncodeEntryName(n);
+        EXPECT_EQ(platform::DecodeEntryName(s.bytes, s.utf8 ? 0x0800 : 0, 0, ""), n);
+    }
+}
+
+}  // namespace
