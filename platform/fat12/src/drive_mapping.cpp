@@ -108,12 +108,14 @@ unsigned DriveMapping::highestExistingImage() const {
 }
 
 DisketteDrive::DisketteDrive(char letter, DriveMapping mapping, unsigned defaultSizeCode)
-    : letter_(letter), mapping_(std::move(mapping)), defaultSizeCode_(defaultSizeCode) {
-    if (!geometryForSizeCode(defaultSizeCode_)) defaultSizeCode_ = 144;
+    : letter_(letter), mapping_(std::move(mapping)) {
+    if (!geometryForSizeCode(defaultSizeCode)) defaultSizeCode = 144;
+    knownSizeCode_ = defaultSizeCode;
     if (mapping_.kind() == MediumKind::ImageSet) {
         const unsigned highest = mapping_.highestExistingImage();
         image_ = highest == 0 ? 1 : highest;
     }
+    sizeCode();
 }
 
 std::string DisketteDrive::currentPath() const {
@@ -121,16 +123,19 @@ std::string DisketteDrive::currentPath() const {
 }
 
 unsigned DisketteDrive::sizeCode() const {
+    // The drive keeps the size of the last medium of a known size it held, so
+    // an empty drive (a set image not yet made) still knows what to create.
     struct stat st {};
-    if (::stat(currentPath().c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        if (const auto* g = geometryForMediumBytes(static_cast<std::uint64_t>(st.st_size))) return g->sizeCode;
-    if (mapping_.kind() == MediumKind::BlockDevice) {
+    if (::stat(currentPath().c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+        if (const auto* g = geometryForMediumBytes(static_cast<std::uint64_t>(st.st_size)))
+            knownSizeCode_ = g->sizeCode;
+    } else if (mapping_.kind() == MediumKind::BlockDevice) {
         std::string ignored;
         if (auto dev = openMedium(&ignored))
             if (const auto* g = geometryForMediumBytes(std::uint64_t{dev->sectorCount()} * kSectorSize))
-                return g->sizeCode;
+                knownSizeCode_ = g->sizeCode;
     }
-    return defaultSizeCode_;
+    return knownSizeCode_;
 }
 
 bool DisketteDrive::placeImage(unsigned n, bool forWriting, std::string* error) {

@@ -59,7 +59,7 @@ public:
     void placeFile(std::string path);
 
     // The size code of the drive: that of the medium when its size is one of
-    // the four, else the default.
+    // the four, else that of the last such medium seen, else the default.
     unsigned sizeCode() const;
     // Opens what is in the drive; null (with a reason) when there is nothing.
     std::shared_ptr<BlockDevice> openMedium(std::string* error) const;
@@ -67,7 +67,7 @@ public:
 private:
     char letter_;
     DriveMapping mapping_;
-    unsigned defaultSizeCode_;
+    mutable unsigned knownSizeCode_;
     unsigned image_ = 1;
     std::string pickedPath_;
 };
