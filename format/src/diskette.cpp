@@ -25,6 +25,9 @@ namespace {
 
 constexpr std::size_t kFatBytes = kFatBufferSectors * 512;
 constexpr char kBlankLabel[] = "           ";
+// What the boot sector carries for a volume without a label; peers such as
+// fsck.fat take 11 blanks there for a damaged label.
+constexpr char kNoNameLabel[] = "NO NAME    ";
 
 std::uint16_t randomSerialLow() {
     static std::mt19937 generator(static_cast<std::uint32_t>(
@@ -146,6 +149,10 @@ void Tdiskette::setFatEntry(std::uint32_t n, std::uint16_t value) {
     }
 }
 
+const char* Tdiskette::bootSectorLabel() const {
+    return VolumeLabel == kBlankLabel ? kNoNameLabel : VolumeLabel.c_str();
+}
+
 void Tdiskette::buildBootSector(const DisketteGeometry& g) {
     const std::uint32_t keptSerial = readLe32(BootSector.data() + 39);
     std::array<std::uint8_t, 512>& b = BootSector;
@@ -172,7 +179,7 @@ void Tdiskette::buildBootSector(const DisketteGeometry& g) {
                         : (std::uint32_t{static_cast<std::uint16_t>(g.media * 256 + g.sectorsPerFat)} << 16) |
                               randomSerialLow();
     writeLe32(b.data() + 39, serial);
-    std::memcpy(b.data() + 43, VolumeLabel.data(), 11);
+    std::memcpy(b.data() + 43, bootSectorLabel(), 11);
     std::memcpy(b.data() + 54, "FAT12   ", 8);
     const auto loader = bootLoader();
     std::copy(loader.begin(), loader.end(), b.begin() + kBootLoaderOffset);
@@ -258,7 +265,7 @@ bool Tdiskette::QuickFormat(unsigned sizeCode) {
         // carries follows the new root directory.
         ok = readSector(0);
         if (ok) {
-            std::memcpy(SectorBuffer.data() + 43, VolumeLabel.data(), 11);
+            std::memcpy(SectorBuffer.data() + 43, bootSectorLabel(), 11);
             ok = writeSector(0) && writeRootDirectory();
         }
     }
@@ -314,7 +321,7 @@ bool Tdiskette::formatAllTracks(const DisketteGeometry& g) {
             report(" ", 0, 100);
             return false;
         }
-        report("Format : Track : " + std::to_string(cylinder) + " Head : " + std::to_string(head), cylinder * 100,
+        report("Format : Track : " + std::to_string(cylinder) + " Head : " + std::to_string(head), cylinder,
                g.cylinders);
         const auto c = static_cast<std::uint8_t>(cylinder), h = static_cast<std::uint8_t>(head);
         const std::uint8_t formatted = services_.formatTrack(drive, c, h, &TrackLayout[layout], g.sectorsPerTrack);
@@ -325,7 +332,7 @@ bool Tdiskette::formatAllTracks(const DisketteGeometry& g) {
             markBadTrack(g);
         }
         retries = 0;
-        report("", cylinder * 100, g.cylinders);
+        report("", cylinder, g.cylinders);
         layout += g.sectorsPerTrack;
         if (++head == g.heads) {
             head = 0;

@@ -58,6 +58,7 @@ public:
 private:
     void report(std::string_view text, unsigned position, unsigned total);
     unsigned driveNumber() const { return static_cast<unsigned>(Drive - 'A'); }
+    const char* bootSectorLabel() const;
     void buildBootSector(const platform::fat12::DisketteGeometry& g);
     void buildTrackLayout(const platform::fat12::DisketteGeometry& g);
     bool bootSectorMatches(const platform::fat12::DisketteGeometry& g) const;
