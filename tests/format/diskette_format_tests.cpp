@@ -18,6 +18,8 @@ struct SizeRow {
     unsigned code, cylinders, sectorsPerTrack, sectorsPerCluster, rootEntries, media, sectorsPerFat, total;
 };
 
+void PrintTo(const SizeRow& row, std::ostream* os) { *os << row.code; }
+
 class FullFormatAtEachSize : public FormatFixture, public ::testing::WithParamInterface<SizeRow> {};
 
 TEST_P(FullFormatAtEachSize, WritesTheGeometryTableAndPassesThePeers) {
