@@ -138,3 +138,23 @@ TEST_F(QuickFormat, WriteProtectionFailsIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QuickFormat, ADisketteMadeByMkfsQuickFormats) {
+    insertBlank(144);
+    ASSERT_EQ(testing_support::runPeer({"mkfs.fat", "-n", "PEER", image}).exitCode, 0);
+    testing_support::writeHostFile(scratch.file("f"), testing_support::noiseBytes(50000, 2));
+    ASSERT_EQ(testing_support::runPeer({"mcopy", "-i", image, scratch.file("f"), "::F.BIN"}).exitCode, 0);
+    auto disk = engine();
+    ASSERT_TRUE(disk->ReadBootSector('A'));
+    EXPECT_EQ(disk->DiskSize(), 144u);
+    disk->SetVolumeLabel("PKBACK# 003");
+    ASSERT_TRUE(disk->QuickFormat(144));
+    expectFsckClean();
+    const auto listing = peerOutput({"mdir", "-i", image, "::"});
+    EXPECT_NE(listing.find("is PKBACK# 003"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("No files"), std::string::npos) << listing;
+}
+
+}  // namespace
