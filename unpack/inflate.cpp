@@ -1,0 +1,4 @@
+#include "member_io.h"
+namespace velunpack {
+int Inflate() { return kDecodeBadData; }
+}
