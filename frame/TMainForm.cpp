@@ -74,7 +74,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setGeometry(s.MainX, s.MainY, s.MainWidth, s.MainHeight);
 }
 
-TMainForm::~TMainForm() = default;
+// Closing the children on the way out activates others; the frame is gone by then.
+TMainForm::~TMainForm() { mdi_->disconnect(this); }
 
 QAction* TMainForm::NamedAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& key,
                                 const QString& hint) {

@@ -66,7 +66,11 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
     ShowCommentPanel(Settings().FileInformation);
 }
 
-TMDIChild::~TMDIChild() = default;
+// The trees still signal while their children are torn down; this window must not hear it.
+TMDIChild::~TMDIChild() {
+    CtrlZipFile->disconnect(this);
+    Ctrldirs->disconnect(this);
+}
 
 void TMDIChild::BuildLayout() {
     const QFont labelFont = SystemFont(11, true);
