@@ -1,0 +1,6 @@
+#include "FrameSeams.h"
+
+FormatterDialog& FormatterDialogHook() {
+    static FormatterDialog hook;
+    return hook;
+}

@@ -1,0 +1,503 @@
+#include "TMainForm.h"
+
+#include "FrameSeams.h"
+#include "HelpWindow.h"
+#include "MessageBoxes.h"
+#include "TAboutBox.h"
+#include "TMDIChild.h"
+#include "TarvoSettings.h"
+#include "TdirOutline.h"
+#include "TzipViewer.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QFileDialog>
+#include <QFontDialog>
+#include <QInputDialog>
+#include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kLongName = "Tarvo for Windows";
+
+void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) {
+    for (qsizetype i = 0; i < group.size(); ++i) group[i]->setChecked(values[i] == value);
+}
+
+const QList<int> kTestAfterValues{0, 1, 2}, kOverwriteValues{0, 1, 2}, kLevelValues{1, 3, 6, 9},
+    kMultiTaskValues{0, 1, 2, 3};
+
+}  // namespace
+
+QPoint CenteredPosition(const QRect& main, const QSize& dialog, const QSize& screen, const QPoint& current) {
+    int left = (main.width() - dialog.width()) / 2 + main.left();
+    if (left < 0) left = (screen.width() - dialog.width()) / 2;
+    int top = (main.height() - dialog.height()) / 2 + main.top();
+    if (top < 0) top = (screen.height() - dialog.height()) / 2;
+    return {left > 0 ? left : current.x(), top > 0 ? top : current.y()};
+}
+
+TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
+    setObjectName(QStringLiteral("MainForm"));
+    QApplication::setApplicationDisplayName(QString());
+    setWindowTitle(QString::fromLatin1(kProgramCaption));
+    mdi_ = new QMdiArea;
+    mdi_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    mdi_->setBackground(palette().color(QPalette::Dark));
+    setCentralWidget(mdi_);
+    connect(mdi_, &QMdiArea::subWindowActivated, this, &TMainForm::ChildActivated);
+
+    status_ = new QLabel(QString::fromLatin1(kLongName));
+    status_->setObjectName(QStringLiteral("Status"));
+    statusBar()->addWidget(status_, 1);
+    statusBar()->setSizeGripEnabled(true);
+
+    setAcceptDrops(true);
+    LoadSettings();
+    BuildMenus();
+    SetCheckMarks();
+    LoadPlacement();
+    const TarvoSettings& s = Settings();
+    setGeometry(s.MainX, s.MainY, s.MainWidth, s.MainHeight);
+}
+
+// Closing the children on the way out activates others; the frame is gone by then.
+TMainForm::~TMainForm() { mdi_->disconnect(this); }
+
+QAction* TMainForm::NamedAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& key,
+                                const QString& hint) {
+    QAction* a = menu->addAction(text);
+    a->setObjectName(QString::fromLatin1(name));
+    if (!key.isEmpty()) a->setShortcut(key);
+    if (!hint.isEmpty()) a->setStatusTip(hint);
+    return a;
+}
+
+void TMainForm::BuildMenus() {
+    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    openItem_ = NamedAction(file, "FileOpenItem", QStringLiteral("&Open archive"), Qt::Key_F2,
+                            QStringLiteral("Open an existing ZIP file or create a new one"));
+    newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4);
+    file->addSeparator();
+    QAction* exit = NamedAction(file, "FileExitItem", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_F4),
+                                QStringLiteral("Exit the application"));
+    connect(openItem_, &QAction::triggered, this, &TMainForm::FileOpenItemClick);
+    connect(newItem_, &QAction::triggered, this, &TMainForm::N1New1Click);
+    connect(formatItem_, &QAction::triggered, this, &TMainForm::FormatDiskette1Click);
+    connect(exit, &QAction::triggered, this, &QWidget::close);
+
+    BuildConfigurationMenu(menuBar()->addMenu(QStringLiteral("&Configuration")));
+
+    windowMenu_ = menuBar()->addMenu(QStringLiteral("&Window"));
+    connect(NamedAction(windowMenu_, "WindowCascadeItem", QStringLiteral("&Cascade")), &QAction::triggered, mdi_,
+            &QMdiArea::cascadeSubWindows);
+    connect(NamedAction(windowMenu_, "WindowTileItem1", QStringLiteral("Tile &Horizontal")), &QAction::triggered, this,
+            &TMainForm::TileHorizontal);
+    connect(NamedAction(windowMenu_, "WindowTileItem2", QStringLiteral("Tile &Vertical")), &QAction::triggered, this,
+            &TMainForm::TileVertical);
+    connect(NamedAction(windowMenu_, "WindowArrangeItem", QStringLiteral("&Arrange Icons")), &QAction::triggered, this,
+            &TMainForm::ArrangeIcons);
+    connect(NamedAction(windowMenu_, "WindowMinimizeItem", QStringLiteral("&Minimize All")), &QAction::triggered, this,
+            &TMainForm::MinimizeAll);
+    windowItems_ = windowMenu_->actions();
+    connect(windowMenu_, &QMenu::aboutToShow, this, &TMainForm::FillWindowMenu);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&Help"));
+    connect(NamedAction(help, "Help2", QStringLiteral("&Help"), Qt::Key_F1), &QAction::triggered, this,
+            &TMainForm::Help2Click);
+    connect(NamedAction(help, "HelpAboutItem", QStringLiteral("&About")), &QAction::triggered, this,
+            &TMainForm::HelpAboutItemClick);
+}
+
+void TMainForm::BuildConfigurationMenu(QMenu* menu) {
+    TarvoSettings& s = Settings();
+    auto checkable = [this](QMenu* m, const char* name, const QString& text, const QString& hint = {}) {
+        QAction* a = NamedAction(m, name, text, {}, hint);
+        a->setCheckable(true);
+        return a;
+    };
+    // A group whose items set one value, check the chosen item and clear the others.
+    auto group = [&](QMenu* m, QList<QAction*>& actions, const QList<int>& values,
+                     const std::vector<std::pair<const char*, QString>>& items, uint8_t& field, bool apply,
+                     const QStringList& hints = {}) {
+        for (size_t i = 0; i < items.size(); ++i) {
+            QAction* a = checkable(m, items[i].first, items[i].second, hints.value(static_cast<qsizetype>(i)));
+            actions << a;
+            const int value = values[static_cast<qsizetype>(i)];
+            connect(a, &QAction::triggered, this, [this, &actions, values, value, &field, apply] {
+                field = static_cast<uint8_t>(value);
+                SetMark(actions, values, value);
+                SaveSettings();
+                if (apply) ApplyToArchiveWindows();
+            });
+        }
+    };
+    group(menu->addMenu(QStringLiteral("&Test after compress")), testAfter_, kTestAfterValues,
+          {{"Never1", QStringLiteral("&Never")}, {"Prompt3", QStringLiteral("&Prompt")}, {"allways3", QStringLiteral("&Allways")}},
+          s.TestAfter, false);
+    menu->addSeparator();
+    connect(NamedAction(menu, "DefaultOpenDir1", QStringLiteral("&Default Open Dir"), {},
+                        QStringLiteral("Default open directory")),
+            &QAction::triggered, this, [this] { ChooseDirectory(Settings().DefOpenDir); });
+    connect(NamedAction(menu, "DefaultAddDir1", QStringLiteral("Default &Add Dir"), {},
+                        QStringLiteral("Default add directory")),
+            &QAction::triggered, this, [this] { ChooseDirectory(Settings().DefAddDir); });
+    // The path-mask editor belongs to the file-list routines.
+    NamedAction(menu, "EditPathMasks1", QStringLiteral("Edit &Path Masks"))->setEnabled(false);
+    menu->addSeparator();
+    viewFileInfo_ = checkable(menu, "Viewfileinfo", QStringLiteral("File comments &viewer"),
+                              QStringLiteral("Toggle view panel On/Off"));
+    connect(viewFileInfo_, &QAction::triggered, this, [this] {
+        Settings().FileInformation = !Settings().FileInformation;
+        viewFileInfo_->setChecked(Settings().FileInformation);
+        SaveSettings();
+        ApplyToArchiveWindows();
+    });
+    viewZipComments_ = checkable(menu, "Viewzipcomments1", QStringLiteral("View &zip comment on open"),
+                                 QStringLiteral("Popup Zip comments upon startup"));
+    connect(viewZipComments_, &QAction::triggered, this, [this] {
+        Settings().ShowComment = !Settings().ShowComment;
+        viewZipComments_->setChecked(Settings().ShowComment);
+        SaveSettings();
+    });
+    QMenu* defaults = menu->addMenu(QStringLiteral("Compression &Defaults"));
+    recurse_ = checkable(defaults, "Recursedirectories1", QStringLiteral("&Recurse directories"));
+    storePath_ = checkable(defaults, "Storepathinformation1", QStringLiteral("&Store path information"));
+    connect(recurse_, &QAction::triggered, this, [this] {
+        Settings().recursedir = !Settings().recursedir;
+        recurse_->setChecked(Settings().recursedir);
+        SaveSettings();
+    });
+    connect(storePath_, &QAction::triggered, this, [this] {
+        Settings().storepath = !Settings().storepath;
+        storePath_->setChecked(Settings().storepath);
+        SaveSettings();
+    });
+    group(menu->addMenu(QStringLiteral("&Compression Level")), level_, kLevelValues,
+          {{"LowFast1", QStringLiteral("&Low (Fastest)")}, {"MediumNormal1", QStringLiteral("&Medium")},
+           {"High1", QStringLiteral("&High")}, {"Extra1", QStringLiteral("E&xtra  (Slowest)")}},
+          s.Compression, true,
+          {QStringLiteral("Set compression level to Low (Fastest)"), QStringLiteral("Set compression level to Medium"),
+           QStringLiteral("Set compression level to High"), QStringLiteral("Set compression level to Extra (Slowest)")});
+    group(menu->addMenu(QStringLiteral("Overwrite")), overwrite_, kOverwriteValues,
+          {{"Allways1", QStringLiteral("&Allways")}, {"Onlyifnewer1", QStringLiteral("Only if &newer")},
+           {"Prompt1", QStringLiteral("&Prompt")}},
+          s.Extract_Overwrite, true);
+    group(menu->addMenu(QStringLiteral("&MultiTasking")), multiTask_, kMultiTaskValues,
+          {{"None1", QStringLiteral("&None")}, {"Low1", QStringLiteral("&Low")}, {"Medium1", QStringLiteral("&Medium")},
+           {"High2", QStringLiteral("&High")}},
+          s.MultiTask, false);
+    menu->addSeparator();
+    connect(NamedAction(menu, "Editorsfont1", QStringLiteral("Editors' &font")), &QAction::triggered, this, [this] {
+        TarvoSettings& st = Settings();
+        QFont font(QString::fromStdString(st.FontName), st.FontSize);
+        bool ok = false;
+        const QFont chosen = QFontDialog::getFont(&ok, font, this);
+        const QFont result = ok ? chosen : font;
+        st.FontName = result.family().toStdString();
+        st.FontSize = static_cast<uint8_t>(std::clamp(result.pointSize(), 1, 255));
+        SaveSettings();
+    });
+}
+
+void TMainForm::SetCheckMarks() {
+    const TarvoSettings& s = Settings();
+    SetMark(overwrite_, kOverwriteValues, s.Extract_Overwrite);
+    viewZipComments_->setChecked(s.ShowComment);
+    viewFileInfo_->setChecked(s.FileInformation);
+    SetMark(testAfter_, kTestAfterValues, s.TestAfter);
+    SetMark(level_, kLevelValues, s.Compression);
+    SetMark(multiTask_, kMultiTaskValues, s.MultiTask);
+    storePath_->setChecked(s.storepath);
+    recurse_->setChecked(s.recursedir);
+}
+
+void TMainForm::ChooseDirectory(std::string& setting) {
+    QDialog dialog(this);
+    dialog.setWindowTitle(QStringLiteral("Choose Directory"));
+    auto* tree = new TdirOutline;
+    tree->setObjectName(QStringLiteral("dirOutline1"));
+    tree->SetItemHeight(16);
+    tree->SetShowFiles(false);
+    tree->OpenPath(QString::fromStdString(setting));
+    auto* buttons = new QDialogButtonBox;
+    buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole)->setDefault(true);
+    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
+    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(tree, 1);
+    layout->addWidget(buttons);
+    dialog.resize(320, 360);
+    if (dialog.exec() == QDialog::Accepted) setting = tree->SelectedDirectory().toStdString();
+    SaveSettings();
+}
+
+void TMainForm::ApplyToArchiveWindows() {
+    const TarvoSettings& s = Settings();
+    for (TMDIChild* child : ArchiveWindows()) {
+        if (ArchiveEngine* engine = child->Engine()) {
+            engine->SetCompressionLevel(s.Compression);
+            engine->SetOverwriteMode(s.Extract_Overwrite);
+        }
+        child->ShowCommentPanel(s.FileInformation);
+    }
+}
+
+QList<TMDIChild*> TMainForm::ArchiveWindows() const {
+    QList<TMDIChild*> children;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (auto* child = qobject_cast<TMDIChild*>(w->widget())) children << child;
+    return children;
+}
+
+TMDIChild* TMainForm::ActiveArchiveWindow() const {
+    QMdiSubWindow* w = mdi_->activeSubWindow();
+    return w ? qobject_cast<TMDIChild*>(w->widget()) : nullptr;
+}
+
+TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    auto* child = new TMDIChild;
+    child->SetArchivePath(fileName);
+    if (createNew && child->Engine()) child->Engine()->CreateNew(fileName.toStdString());
+    QMdiSubWindow* window = mdi_->addSubWindow(child);
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->show();
+    if (!child->OpenArchive()) {
+        mdi_->removeSubWindow(window);
+        delete window;
+        QApplication::restoreOverrideCursor();
+        return nullptr;
+    }
+    ApplyToArchiveWindows();
+    if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment) {
+        // The comment editor opens after the window is up (message 1025); it belongs to the comment commands.
+    }
+    QApplication::restoreOverrideCursor();
+    return child;
+}
+
+void TMainForm::FileOpenItemClick() {
+    QFileDialog dialog(this, QStringLiteral("Open Zip File"), QString::fromStdString(Settings().DefOpenDir));
+    dialog.setNameFilters({QStringLiteral("Zip Files (*.zip *.exe)"), QStringLiteral("All files (*)")});
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setDefaultSuffix(QStringLiteral("zip"));
+    if (dialog.exec() != QDialog::Accepted) return;
+    for (const QString& name : dialog.selectedFiles()) OpenArchiveWindow(name, false, 0);
+}
+
+void TMainForm::N1New1Click() {
+    QFileDialog dialog(this, QStringLiteral("Create Zip File"), QString::fromStdString(Settings().DefOpenDir));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setNameFilter(QStringLiteral("Zip Files (*.zip)"));
+    dialog.setDefaultSuffix(QStringLiteral("zip"));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    OpenArchiveWindow(dialog.selectedFiles().first(), true, 0);
+}
+
+void TMainForm::FormatDiskette1Click() {
+    if (FormatterDialogHook())
+        FormatterDialogHook()(this);
+    else
+        NoticeBox(QStringLiteral("The diskette formatter is not part of this build."));
+}
+
+void TMainForm::Help2Click() {
+    if (!help_) {
+        help_ = new HelpWindow(this);
+        help_->setAttribute(Qt::WA_DeleteOnClose);
+    }
+    help_->show();
+    help_->raise();
+    help_->activateWindow();
+}
+
+void TMainForm::HelpAboutItemClick() {
+    TAboutBox about(this);
+    about.adjustSize();
+    CenterOnMainForm(&about);
+    about.exec();
+}
+
+void TMainForm::CenterOnMainForm(QWidget* dialog) const {
+    const QScreen* screen = this->screen();
+    const QSize screenSize = screen ? screen->geometry().size() : QSize(640, 480);
+    dialog->move(CenteredPosition(frameGeometry(), dialog->frameGeometry().size(), screenSize, dialog->pos()));
+}
+
+void TMainForm::FillWindowMenu() {
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    for (QAction* a : windowItems_) a->setEnabled(!windows.isEmpty());
+    // After the five commands: one entry per archive window.
+    const QList<QAction*> all = windowMenu_->actions();
+    for (QAction* a : all)
+        if (!windowItems_.contains(a)) {
+            windowMenu_->removeAction(a);
+            a->deleteLater();
+        }
+    if (windows.isEmpty()) return;
+    windowMenu_->addSeparator();
+    int n = 1;
+    for (QMdiSubWindow* w : windows) {
+        QAction* a = windowMenu_->addAction(QStringLiteral("&%1 %2").arg(n++).arg(w->windowTitle()));
+        a->setCheckable(true);
+        a->setChecked(w == mdi_->activeSubWindow());
+        connect(a, &QAction::triggered, this, [this, w] { mdi_->setActiveSubWindow(w); });
+    }
+}
+
+void TMainForm::TileHorizontal() {
+    // One window above the other, each as wide as the area.
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : windows)
+        if (!w->isMinimized()) shown << w;
+    if (shown.isEmpty()) return;
+    const QRect area = mdi_->viewport()->rect();
+    const int h = area.height() / static_cast<int>(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        shown[i]->showNormal();
+        shown[i]->setGeometry(0, static_cast<int>(i) * h, area.width(), h);
+    }
+}
+
+void TMainForm::TileVertical() {
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : windows)
+        if (!w->isMinimized()) shown << w;
+    if (shown.isEmpty()) return;
+    const QRect area = mdi_->viewport()->rect();
+    const int w = area.width() / static_cast<int>(shown.size());
+    for (qsizetype i = 0; i < shown.size(); ++i) {
+        shown[i]->showNormal();
+        shown[i]->setGeometry(static_cast<int>(i) * w, 0, w, area.height());
+    }
+}
+
+void TMainForm::ArrangeIcons() {
+    const QRect area = mdi_->viewport()->rect();
+    int x = 0;
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder)) {
+        if (!w->isMinimized()) continue;
+        const QSize size = w->size();
+        if (x > 0 && x + size.width() > area.width()) x = 0;
+        w->move(x, area.height() - size.height());
+        x += size.width();
+    }
+}
+
+void TMainForm::MinimizeAll() {
+    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
+    for (qsizetype i = windows.size() - 1; i >= 0; --i) windows[i]->showMinimized();
+}
+
+void TMainForm::ChildActivated(QMdiSubWindow* window) {
+    // The active archive window's menus join the bar, and its F2, Ctrl+F2 and F4 win over the frame's.
+    for (QAction* a : childMenus_) menuBar()->removeAction(a);
+    childMenus_.clear();
+    auto* child = window ? qobject_cast<TMDIChild*>(window->widget()) : nullptr;
+    const bool childActive = child != nullptr;
+    openItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::Key_F2));
+    newItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_F2));
+    formatItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::Key_F4));
+    if (!child) return;
+    QAction* before = windowMenu_->menuAction();
+    menuBar()->insertMenu(before, child->ArchiveMenu());
+    menuBar()->insertMenu(before, child->ZipFileMenu());
+    childMenus_ = {child->ArchiveMenu()->menuAction(), child->ZipFileMenu()->menuAction()};
+}
+
+void TMainForm::HandOver(const QString& fileName) {
+    if (isMinimized()) showNormal();
+    raise();
+    activateWindow();
+    if (!fileName.isEmpty()) OpenArchiveWindow(fileName, false, 0);
+}
+
+void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void TMainForm::dropEvent(QDropEvent* event) {
+    QStringList files;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile()) files << url.toLocalFile();
+    event->acceptProposedAction();
+    // Handled after the drop has finished, so no archive work runs inside it.
+    if (!files.isEmpty()) QTimer::singleShot(0, this, [this, files] { DroppedFiles(files); });
+}
+
+void TMainForm::DroppedFiles(const QStringList& files) {
+    if (isMinimized()) showNormal();
+    raise();
+    if (ArchiveWindows().isEmpty()) FileOpenItemClick();
+    const QList<TMDIChild*> windows = ArchiveWindows();
+    if (windows.isEmpty()) return;
+    if (windows.size() > 1) {
+        QStringList captions;
+        for (TMDIChild* w : windows) captions << w->windowTitle();
+        bool ok = false;
+        const QString chosen = QInputDialog::getItem(this, QStringLiteral("Choose archive window"),
+                                                     QStringLiteral("Add the dropped files to:"), captions, 0, false, &ok);
+        if (!ok) return;
+        mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(windows[captions.indexOf(chosen)]->parentWidget()));
+    }
+    if (TMDIChild* target = ActiveArchiveWindow()) target->DropFiles(files);
+}
+
+bool TMainForm::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
+        status_->setText(tip.isEmpty() ? QString::fromLatin1(kLongName) : tip);
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+void TMainForm::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (activated_) return;
+    activated_ = true;
+    if (startupArchives_.isEmpty()) return;
+    QTimer::singleShot(0, this, [this] {
+        raise();
+        for (const QString& name : startupArchives_) OpenArchiveWindow(name, false, 0);
+    });
+}
+
+QString TMainForm::StatusPanelText() const { return status_->text(); }
+
+void TMainForm::closeEvent(QCloseEvent* event) {
+    for (TMDIChild* child : ArchiveWindows()) {
+        if (!child->FormCloseQuery()) {
+            event->ignore();
+            return;
+        }
+        child->SaveGeometryToSettings();
+    }
+    mdi_->closeAllSubWindows();
+    TarvoSettings& s = Settings();
+    const QRect g = geometry();
+    s.MainX = static_cast<int16_t>(g.x());
+    s.MainY = static_cast<int16_t>(g.y());
+    s.MainWidth = static_cast<int16_t>(g.width());
+    s.MainHeight = static_cast<int16_t>(g.height());
+    SavePlacement();
+    event->accept();
+}

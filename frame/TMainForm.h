@@ -1,0 +1,89 @@
+// The frame window: a multiple-document area of archive windows with the File,
+// Configuration, Window and Help menus and a status panel showing menu hints.
+#pragma once
+
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+
+#include <cstdint>
+
+class QActionGroup;
+class QLabel;
+class QMdiArea;
+class QMdiSubWindow;
+class TMDIChild;
+class HelpWindow;
+
+// Where a dialog goes to sit over the middle of the main window (or the screen
+// when it is larger); a coordinate that would not be positive keeps the current one.
+QPoint CenteredPosition(const QRect& mainWindow, const QSize& dialog, const QSize& screen, const QPoint& current);
+
+class TMainForm : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TMainForm(QWidget* parent = nullptr);
+    ~TMainForm() override;
+
+    // Archives to open at the first activation (the command line).
+    void SetStartupArchives(const QStringList& names) { startupArchives_ = names; }
+
+    TMDIChild* OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t hostOs = 0);
+    QList<TMDIChild*> ArchiveWindows() const;
+    TMDIChild* ActiveArchiveWindow() const;
+    void CenterOnMainForm(QWidget* dialog) const;
+    void ApplyToArchiveWindows();
+    QString StatusPanelText() const;
+    QMdiArea* MdiArea() const { return mdi_; }
+
+public slots:
+    // A later start's first argument (message 1031).
+    void HandOver(const QString& fileName);
+    // Files dropped from the file manager (message 1030).
+    void DroppedFiles(const QStringList& files);
+
+    void FileOpenItemClick();
+    void N1New1Click();
+    void FormatDiskette1Click();
+    void Help2Click();
+    void HelpAboutItemClick();
+    void TileHorizontal();
+    void TileVertical();
+    void ArrangeIcons();
+    void MinimizeAll();
+
+protected:
+    bool event(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildConfigurationMenu(QMenu* menu);
+    void SetCheckMarks();
+    void ChildActivated(QMdiSubWindow* window);
+    void FillWindowMenu();
+    void ChooseDirectory(std::string& setting);
+    QAction* NamedAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& key = {},
+                         const QString& hint = {});
+
+    QMdiArea* mdi_ = nullptr;
+    QLabel* status_ = nullptr;
+    QMenu* windowMenu_ = nullptr;
+    QList<QAction*> windowItems_;
+    QList<QAction*> childMenus_;
+    QAction* openItem_ = nullptr;
+    QAction* newItem_ = nullptr;
+    QAction* formatItem_ = nullptr;
+    // Check-marked groups of the Configuration menu, by value.
+    QList<QAction*> testAfter_, overwrite_, level_, multiTask_;
+    QAction* viewFileInfo_ = nullptr;
+    QAction* viewZipComments_ = nullptr;
+    QAction* recurse_ = nullptr;
+    QAction* storePath_ = nullptr;
+    QPointer<HelpWindow> help_;
+    QStringList startupArchives_;
+    bool activated_ = false;
+};

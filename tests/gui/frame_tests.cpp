@@ -1,0 +1,240 @@
+#include "FakeEngine.h"
+#include "SingleInstance.h"
+#include "TMDIChild.h"
+#include "TMainForm.h"
+#include "TarvoSettings.h"
+#include "TdirOutline.h"
+#include "TzipViewer.h"
+#include "platform/msgbox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStatusTipEvent>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Frame : public testing::Test {
+protected:
+    void SetUp() override {
+        Settings() = TarvoSettings{};
+        saves = 0;
+        SettingsStorage().saveSettings = [this](const TarvoSettings&) { ++saves; };
+        EngineFactory() = [] { return std::make_unique<FakeEngine>(); };
+        previous = platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHook(previous);
+        SettingsStorage() = {};
+        EngineFactory() = nullptr;
+        Settings() = TarvoSettings{};
+    }
+    QAction* Item(TMainForm& form, const char* name) {
+        auto* a = form.findChild<QAction*>(QString::fromLatin1(name));
+        EXPECT_NE(a, nullptr) << name;
+        return a;
+    }
+    QString MakeArchive(const char* name, std::vector<std::string> entries) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        FakeArchive& a = FakeArchives()[path.toStdString()];
+        a.names = entries;
+        a.entries.assign(entries.size(), EntryInfo{});
+        return path;
+    }
+
+    QTemporaryDir dir;
+    int saves = 0;
+    std::vector<platform::MessageBoxRequest> boxes;
+    platform::MessageBoxHook previous;
+};
+
+TEST_F(Frame, DefaultsGiveTitlesPlacementAndCheckMarks) {
+    TMainForm form;
+    EXPECT_EQ(form.windowTitle(), "Tarvo 1.8");
+    EXPECT_EQ(form.StatusPanelText(), "Tarvo for Windows");
+    EXPECT_EQ(form.geometry().size(), QSize(640, 480));
+    for (const char* checked : {"Prompt3", "Prompt1", "Extra1", "Medium1", "Storepathinformation1", "Viewfileinfo",
+                                "Viewzipcomments1"})
+        EXPECT_TRUE(Item(form, checked)->isChecked()) << checked;
+    for (const char* clear : {"Never1", "allways3", "LowFast1", "High1", "Recursedirectories1", "Allways1"})
+        EXPECT_FALSE(Item(form, clear)->isChecked()) << clear;
+    EXPECT_EQ(Item(form, "FileOpenItem")->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(Item(form, "FileExitItem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4));
+    EXPECT_EQ(Item(form, "Extra1")->text(), "E&xtra  (Slowest)");
+}
+
+TEST_F(Frame, ConfigurationCommandsSetValuesMarksAndSave) {
+    Settings().Compression = 5;  // not a level of the menu
+    TMainForm form;
+    for (const char* level : {"LowFast1", "MediumNormal1", "High1", "Extra1"}) EXPECT_FALSE(Item(form, level)->isChecked());
+    Item(form, "LowFast1")->trigger();
+    EXPECT_EQ(Settings().Compression, 1);
+    EXPECT_TRUE(Item(form, "LowFast1")->isChecked());
+    for (const char* level : {"MediumNormal1", "High1", "Extra1"}) EXPECT_FALSE(Item(form, level)->isChecked());
+    EXPECT_EQ(saves, 1);
+
+    Item(form, "allways3")->trigger();
+    EXPECT_EQ(Settings().TestAfter, 2);
+    EXPECT_TRUE(Item(form, "allways3")->isChecked());
+    EXPECT_FALSE(Item(form, "Never1")->isChecked());
+    EXPECT_FALSE(Item(form, "Prompt3")->isChecked());
+
+    Item(form, "Storepathinformation1")->trigger();
+    EXPECT_FALSE(Settings().storepath);
+    EXPECT_FALSE(Item(form, "Storepathinformation1")->isChecked());
+    Item(form, "Viewfileinfo")->trigger();
+    EXPECT_FALSE(Settings().FileInformation);
+    Item(form, "None1")->trigger();
+    EXPECT_EQ(Settings().MultiTask, 0);
+    EXPECT_EQ(saves, 5);
+}
+
+TEST_F(Frame, MenuHintsShowInTheStatusPanel) {
+    TMainForm form;
+    QStatusTipEvent tip(Item(form, "FileOpenItem")->statusTip());
+    QApplication::sendEvent(&form, &tip);
+    EXPECT_EQ(form.StatusPanelText(), "Open an existing ZIP file or create a new one");
+    QStatusTipEvent none{QString()};
+    QApplication::sendEvent(&form, &none);
+    EXPECT_EQ(form.StatusPanelText(), "Tarvo for Windows");
+}
+
+TEST_F(Frame, OpensArchivesFromTheCommandLineAndRefusesANonArchive) {
+    const QString good = MakeArchive("good.zip", {"a\\b.txt", "c.txt"});
+    const QString bad = dir.filePath("bad.txt");
+    QFile(bad).open(QIODevice::WriteOnly);
+    TMainForm form;
+    form.SetStartupArchives({good, bad});
+    form.show();
+    QTest::qWait(50);
+    ASSERT_EQ(form.ArchiveWindows().size(), 1);
+    EXPECT_EQ(form.ArchiveWindows()[0]->ArchivePath(), good);
+    EXPECT_EQ(form.ArchiveWindows()[0]->ZipTree()->ItemCount(), 3);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text.substr(0, 18), "Invalid Zip file !");
+    // The archive window's menus joined the bar, and its F2 wins over the frame's.
+    EXPECT_TRUE(Item(form, "FileOpenItem")->shortcut().isEmpty());
+}
+
+TEST_F(Frame, WindowMenuIsEnabledOnlyWithArchiveWindowsAndMinimizeAllMinimizesThem) {
+    TMainForm form;
+    form.show();
+    auto* cascade = Item(form, "WindowCascadeItem");
+    QMenu* windowMenu = qobject_cast<QMenu*>(cascade->parent());
+    ASSERT_NE(windowMenu, nullptr);
+    emit windowMenu->aboutToShow();
+    EXPECT_FALSE(cascade->isEnabled());
+    form.OpenArchiveWindow(MakeArchive("one.zip", {"x"}), false);
+    form.OpenArchiveWindow(MakeArchive("two.zip", {"y"}), false);
+    emit windowMenu->aboutToShow();
+    EXPECT_TRUE(cascade->isEnabled());
+    form.TileVertical();
+    const auto windows = form.MdiArea()->subWindowList(QMdiArea::CreationOrder);
+    ASSERT_EQ(windows.size(), 2);
+    EXPECT_EQ(windows[0]->geometry().top(), windows[1]->geometry().top());
+    EXPECT_LT(windows[0]->geometry().left(), windows[1]->geometry().left());
+    form.TileHorizontal();
+    EXPECT_LT(windows[0]->geometry().top(), windows[1]->geometry().top());
+    form.MinimizeAll();
+    for (QMdiSubWindow* w : windows) EXPECT_TRUE(w->isMinimized());
+}
+
+TEST_F(Frame, HandOverOpensTheNamedArchiveAndAnEmptyNameNothing) {
+    TMainForm form;
+    form.HandOver(QString());
+    EXPECT_TRUE(form.ArchiveWindows().isEmpty());
+    form.HandOver(MakeArchive("handed.zip", {"x"}));
+    EXPECT_EQ(form.ArchiveWindows().size(), 1);
+}
+
+// The frame with one archive window, rendered; written out for a look when
+// TARVO_SCREENSHOT_DIR names a directory.
+TEST_F(Frame, RenderingShowsTheArchiveWindowWithItsPanels) {
+    const QString path = MakeArchive("render.zip", {"docs\\readme.txt", "docs\\guide.txt", "src\\main.c", "README"});
+    FakeArchives()[path.toStdString()].entries[0] = EntryInfo{1200, 480, 0x20, 8, 0, 0x2C4E, 0x6B2A, "the readme"};
+    TMainForm form;
+    form.resize(900, 600);
+    form.show();
+    TMDIChild* child = form.OpenArchiveWindow(path, false);
+    ASSERT_NE(child, nullptr);
+    child->parentWidget()->showMaximized();
+    child->ZipTree()->SetSelectedItem(2);
+    QTest::qWait(50);
+    const QImage image = form.grab().toImage();
+    if (const QByteArray out = qgetenv("TARVO_SCREENSHOT_DIR"); !out.isEmpty())
+        image.save(QDir(QString::fromLocal8Bit(out)).filePath("frame.png"));
+    EXPECT_EQ(child->InfoPanelTexts().at(0), "1200");
+    for (QWidget* w : {static_cast<QWidget*>(child->ZipTree()), static_cast<QWidget*>(child->DirTree())}) {
+        EXPECT_TRUE(w->isVisible());
+        EXPECT_GT(w->width(), 150);
+        EXPECT_GT(w->height(), 150);
+    }
+    EXPECT_FALSE(image.isNull());
+}
+
+TEST(CenterOnMainForm, CentresOverTheMainWindowOrTheScreen) {
+    const QSize screen(1024, 768);
+    EXPECT_EQ(CenteredPosition(QRect(100, 50, 640, 480), QSize(200, 100), screen, QPoint(7, 7)), QPoint(320, 240));
+    // Larger than the main window at the screen's left edge: centred on the screen.
+    EXPECT_EQ(CenteredPosition(QRect(0, 0, 300, 200), QSize(500, 400), screen, QPoint(7, 7)), QPoint(262, 184));
+    // Still not on the screen: keeps its own position.
+    EXPECT_EQ(CenteredPosition(QRect(0, 0, 300, 200), QSize(1200, 900), screen, QPoint(7, 9)), QPoint(7, 9));
+}
+
+// The real program started a second time hands over its first argument only.
+TEST(SingleInstanceHandOver, ASecondProcessDeliversItsFirstArgumentAndEnds) {
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    {
+        SingleInstance first;
+        ASSERT_EQ(first.Start("ignored"), SingleInstance::Role::First);
+        QSignalSpy handed(&first, &SingleInstance::HandOver);
+        const struct {
+            QStringList args;
+            QString expected;
+        } cases[] = {{{"/tmp/one zip; rm -rf x.zip", "/tmp/second.zip"}, "/tmp/one zip; rm -rf x.zip"}, {{}, ""}};
+        for (const auto& c : cases) {
+            QProcess second;
+            QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+            env.insert("QT_QPA_PLATFORM", "offscreen");
+            second.setProcessEnvironment(env);
+            second.start(TARVO_PROGRAM, c.args);
+            ASSERT_TRUE(second.waitForStarted(5000));
+            ASSERT_TRUE(handed.wait(10000) || handed.count() > 0);
+            ASSERT_TRUE(second.waitForFinished(10000));
+            EXPECT_EQ(second.exitCode(), 0);
+            EXPECT_EQ(handed.takeFirst().at(0).toString(), c.expected);
+        }
+    }
+    EXPECT_EQ(QFile::permissions(runtime.path() + "/tarvo") & (QFile::ReadOther | QFile::ReadGroup), 0);
+    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+TEST(SingleInstanceHandOver, ADirectoryOthersMayEnterIsNotUsed) {
+    QTemporaryDir runtime;
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    QDir(runtime.path()).mkdir("tarvo");
+    QFile::setPermissions(runtime.path() + "/tarvo", QFile::permissions(runtime.path() + "/tarvo") | QFile::WriteOther |
+                                                         QFile::ExeOther | QFile::ReadOther);
+    EXPECT_TRUE(SingleInstanceDirectory().isEmpty());
+    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+}  // namespace

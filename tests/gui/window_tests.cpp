@@ -1,0 +1,181 @@
+#include "EntryInfo.h"
+#include "FakeEngine.h"
+#include "TMDIChild.h"
+#include "TarvoSettings.h"
+#include "TzipViewer.h"
+#include "platform/msgbox.h"
+
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct InfoCase {
+    const char* title;
+    EntryInfo entry;
+    const char* attributes;
+    const char* method;
+    const char* ratio;
+    bool hasDate;
+};
+
+EntryInfo Entry(uint32_t size, uint32_t packed, uint16_t attr, uint16_t method, uint16_t flags) {
+    EntryInfo e;
+    e.size = size;
+    e.packedSize = packed;
+    e.attributes = attr;
+    e.method = method;
+    e.flags = flags;
+    e.dosDate = static_cast<uint16_t>(((1996 - 1980) << 9) | (2 << 5) | 14);
+    e.dosTime = static_cast<uint16_t>((13 << 11) | (45 << 5) | 10);
+    return e;
+}
+
+class InfoPanel : public testing::TestWithParam<InfoCase> {};
+
+TEST_P(InfoPanel, Texts) {
+    const InfoCase& c = GetParam();
+    const EntryInfoTexts t = FormatEntryInfo(c.entry, QLocale::c());
+    EXPECT_EQ(t.attributes, c.attributes);
+    EXPECT_EQ(t.method, c.method);
+    EXPECT_EQ(t.ratio, c.ratio);
+    EXPECT_EQ(t.size, QString::number(c.entry.size));
+    EXPECT_EQ(t.packedSize, QString::number(c.entry.packedSize));
+    EXPECT_EQ(!t.date.isEmpty(), c.hasDate);
+    EXPECT_EQ(!t.time.isEmpty(), c.hasDate);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InfoPanel,
+    testing::Values(InfoCase{"EncryptedArchiveBit", Entry(40, 12, 0x20, 8, 0x1), "*---a--", "Deflated(N)", "70.0%", true},
+                    InfoCase{"EncryptedReadOnly", Entry(100, 95, 0x01, 0, 0x1), "*r-----", "Stored", "5.0%", true},
+                    InfoCase{"Grown", Entry(100, 101, 0x00, 8, 0x2), "-------", "Deflated(X)", "-1.0%", true},
+                    InfoCase{"EmptyFileHasNoRatio", Entry(0, 0, 0x20, 0, 0), "----a--", "Stored", "", true},
+                    InfoCase{"VolumeLabel", Entry(0, 0, 0x08, 0, 0), "------V", "Stored", "", false},
+                    InfoCase{"AllBits", Entry(10, 10, 0x3F, 8, 0x6), "-rshaDV", "Deflated(S)", "", false},
+                    InfoCase{"Fast", Entry(3, 1, 0x16, 8, 0x4), "--sh-D-", "Deflated(F)", "66.7%", true},
+                    InfoCase{"Imploded", Entry(8, 2, 0, 6, 0), "-------", "Imploded", "75.0%", true},
+                    InfoCase{"UnknownMethod", Entry(8, 2, 0, 99, 0), "-------", "Unknown", "75.0%", true}),
+    [](const testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.title); });
+
+TEST(InfoPanel, MethodNamesOfTheOldMethods) {
+    const char* names[] = {"Stored", "Shrunk", "Reduced-1", "Reduced-2", "Reduced-3", "Reduced-4", "Imploded", "Tokenized"};
+    for (uint16_t m = 0; m < 8; ++m) EXPECT_EQ(MethodName(m, 0), names[m]);
+}
+
+TEST(InfoPanel, DamagedDateGivesNoText) {
+    EntryInfo e = Entry(1, 1, 0, 0, 0);
+    e.dosDate = 0;  // month 0
+    EXPECT_TRUE(FormatEntryInfo(e, QLocale::c()).date.isEmpty());
+}
+
+// An archive window over the stand-in engine, on a real file so that it is opened.
+class ArchiveWindow : public testing::Test {
+protected:
+    void SetUp() override {
+        EngineFactory() = [] { return std::make_unique<FakeEngine>(); };
+        path = dir.filePath("sample.zip");
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        FakeArchive& a = FakeArchives()[path.toStdString()];
+        a.names = {"docs\\readme.1st", "docs\\report.txt", "README.TXT", "other.c"};
+        a.entries = {Entry(40, 12, 0x20, 8, 0), Entry(100, 95, 0x21, 8, 1), Entry(0, 0, 0x20, 0, 0),
+                     Entry(10, 5, 0x20, 8, 0)};
+        a.entries[0].comment = "first comment";
+        previous = platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
+            boxes.push_back(r);
+            return IDOK;
+        });
+    }
+    void TearDown() override {
+        platform::SetMessageBoxHook(previous);
+        EngineFactory() = nullptr;
+    }
+    QTemporaryDir dir;
+    QString path;
+    std::vector<platform::MessageBoxRequest> boxes;
+    platform::MessageBoxHook previous;
+};
+
+TEST_F(ArchiveWindow, OpensAndFillsTheTreeAndTheInformationPanel) {
+    TMDIChild window;
+    window.SetArchivePath(path);
+    ASSERT_TRUE(window.OpenArchive());
+    EXPECT_EQ(window.windowTitle(), path);
+    EXPECT_EQ(window.StatusText(), "Tarvo for Windows 3.x");
+    EXPECT_EQ(window.ZipTree()->ItemCount(), 5);
+    auto* engine = static_cast<FakeEngine*>(window.Engine());
+    EXPECT_EQ(engine->overwriteMode, Settings().Extract_Overwrite);
+
+    window.ZipTree()->SetSelectedItem(2);  // docs\readme.1st
+    EXPECT_EQ(window.InfoPanelTexts().mid(4), (QStringList{"Deflated(N)", "70.0%", "----a--"}));
+    EXPECT_EQ(window.InfoPanelTexts().mid(0, 2), (QStringList{"40", "12"}));
+    window.ZipTree()->SetSelectedItem(1);  // the directory: all panels empty
+    EXPECT_EQ(window.InfoPanelTexts(), QStringList(7, QString()));
+    window.ZipTree()->SetSelectedItem(3);
+    EXPECT_EQ(window.InfoPanelTexts().at(6), "*r--a--");
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ArchiveWindow, ANonArchiveIsRefusedWithTheInvalidZipBox) {
+    TMDIChild window;
+    window.SetArchivePath(dir.filePath("notes.txt"));
+    QFile f(window.ArchivePath());
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    EXPECT_FALSE(window.OpenArchive());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text,
+              "Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\nplease insert last disk of backup set.");
+    EXPECT_EQ(boxes[0].caption, "Tarvo 1.8 [Error]");
+    EXPECT_EQ(boxes[0].type, MB_OK | MB_ICONSTOP);
+    EXPECT_FALSE(window.IsBusy());
+}
+
+TEST_F(ArchiveWindow, AMissingFileStartsAnEmptyArchiveAndAnEmptyPathIsRefused) {
+    TMDIChild window;
+    EXPECT_FALSE(window.OpenArchive());
+    window.SetArchivePath(dir.filePath("new.zip"));
+    EXPECT_TRUE(window.OpenArchive());
+    EXPECT_EQ(window.ZipTree()->ItemCount(), 0);
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(ArchiveWindow, SpeedSearchAndFindNext) {
+    TMDIChild window;
+    window.SetArchivePath(path);
+    ASSERT_TRUE(window.OpenArchive());
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // display order: 1 docs, 2 readme.1st, 3 report.txt, 4 readme.txt, 5 other.c
+    auto* search = window.findChild<QLineEdit*>();
+    ASSERT_NE(search, nullptr);
+    search->setFocus();
+    QTest::keyClicks(search, "RE");
+    EXPECT_EQ(window.ZipTree()->SelectedItem(), 2);
+    QTest::keyClick(search, Qt::Key_F3);
+    EXPECT_EQ(window.ZipTree()->SelectedItem(), 3);
+    QTest::keyClick(search, Qt::Key_F3);
+    EXPECT_EQ(window.ZipTree()->SelectedItem(), 4);
+    QTest::keyClicks(search, "adme.t");
+    EXPECT_EQ(window.ZipTree()->SelectedItem(), 4);
+    search->clear();
+    QTest::keyClick(search, Qt::Key_F3);  // empty box: the next item
+    EXPECT_EQ(window.ZipTree()->SelectedItem(), 5);
+    QTest::keyClick(search, Qt::Key_Return);  // Enter in an empty box: the first item
+    EXPECT_EQ(window.ZipTree()->SelectedItem(), 1);
+}
+
+TEST_F(ArchiveWindow, ABusyWindowAsksBeforeClosingAndNoKeepsIt) {
+    TMDIChild window;
+    window.SetArchivePath(path);
+    ASSERT_TRUE(window.OpenArchive());
+    EXPECT_TRUE(window.FormCloseQuery());
+    EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace

@@ -1,0 +1,32 @@
+// What the archive tree needs from an archive engine: open and close an archive,
+// the catalogue's entry names, and the engine's progress and status events.
+// The engine itself knows nothing of Qt; an adapter gives it this shape.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+class ArchiveEvents {
+public:
+    virtual ~ArchiveEvents() = default;
+    virtual void OnProgress(uint16_t percent) = 0;
+    virtual void OnOverallProgress(uint16_t percent) = 0;
+    virtual void OnStatusMessage(const std::string& text) = 0;
+};
+
+class ArchiveCatalog {
+public:
+    virtual ~ArchiveCatalog() = default;
+
+    // Opens the archive; a failure has been reported by the engine itself.
+    virtual bool Open(const std::string& fileName) = 0;
+    // Writes pending changes and frees the catalogue.
+    virtual void Close() = 0;
+
+    virtual int Count() const = 0;
+    // Name of entry i (0-based, catalogue order) in UTF-8 with "\" separators.
+    virtual std::string EntryName(int i) const = 0;
+
+    // Where the engine reports progress and status; null disconnects.
+    virtual void SetEvents(ArchiveEvents* events) = 0;
+};

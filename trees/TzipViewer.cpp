@@ -1,0 +1,79 @@
+#include "TzipViewer.h"
+
+#include "AsciiCase.h"
+
+#include <QApplication>
+
+TzipViewer::TzipViewer(QWidget* parent) : TDirFileOutline(parent) {
+    setRootIsDecorated(false);
+}
+
+TzipViewer::~TzipViewer() {
+    if (zipFile_) zipFile_->SetEvents(nullptr);
+}
+
+void TzipViewer::SetZipFile(std::unique_ptr<ArchiveCatalog> engine) {
+    if (zipFile_) zipFile_->SetEvents(nullptr);
+    zipFile_ = std::move(engine);
+    if (zipFile_) zipFile_->SetEvents(this);
+}
+
+void TzipViewer::SetFilename(const QString& value) {
+    if (value == filename_) return;
+    if (zipFile_) {
+        if (value.isEmpty())
+            zipFile_->Close();
+        else if (zipFile_->Open(value.toStdString()))
+            ReadFileNames();
+    }
+    filename_ = value;
+}
+
+void TzipViewer::ReadFileNames() {
+    Clear();
+    const int n = zipFile_ ? zipFile_->Count() : 0;
+    DoStatusMessage(QStringLiteral("Reading file names..."));
+    setUpdatesEnabled(false);
+    BeginBulkInsert();
+    int reported = -1;
+    for (int i = 0; i < n; ++i) {
+        const QString name = AsciiLower(QString::fromStdString(zipFile_->EntryName(i)));
+        AddPathItem(name, i);
+        // 1..100 over the entries; only changes are reported, so a large archive
+        // does not repaint the gauge once per entry.
+        const int percent = static_cast<int>((static_cast<int64_t>(i) + 1) * 100 / n);
+        if (percent != reported) {
+            reported = percent;
+            DoProgress(static_cast<uint16_t>(percent));
+        }
+    }
+    EndBulkInsert();
+    DoStatusMessage(QString());
+    DoProgress(0);
+    FullExpand();
+    setUpdatesEnabled(true);
+}
+
+void TzipViewer::LocateItem(const QString& prefix, bool fromTop) {
+    const QString wanted = AsciiLower(prefix);
+    const int count = ItemCount();
+    if (count == 0) return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int start = fromTop ? 1 : SelectedItem() + 1;
+    for (int i = start; i <= count; ++i) {
+        if (AsciiLower(ItemAt(i)->text(0)).startsWith(wanted)) {
+            SetSelectedItem(i);
+            break;
+        }
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void TzipViewer::DoProgress(uint16_t percent) { emit Progress(this, percent); }
+
+void TzipViewer::DoOverAllProgress(uint16_t percent) { emit OverAllProgress(this, percent); }
+
+void TzipViewer::DoStatusMessage(const QString& text) {
+    const QString copy = text;
+    emit StatusMessage(this, copy);
+}

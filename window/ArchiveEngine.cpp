@@ -1,0 +1,6 @@
+#include "ArchiveEngine.h"
+
+ArchiveEngineFactory& EngineFactory() {
+    static ArchiveEngineFactory factory;
+    return factory;
+}

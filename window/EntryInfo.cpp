@@ -1,0 +1,51 @@
+#include "EntryInfo.h"
+
+#include <QDateTime>
+
+QString MethodName(uint16_t method, uint16_t flags) {
+    static const char* const kNames[] = {"Stored",    "Shrunk",    "Reduced-1", "Reduced-2",
+                                         "Reduced-3", "Reduced-4", "Imploded",  "Tokenized"};
+    if (method < 8) return QString::fromLatin1(kNames[method]);
+    if (method == 8) {
+        const bool bit1 = flags & 0x2, bit2 = flags & 0x4;
+        if (bit1 && bit2) return QStringLiteral("Deflated(S)");
+        if (bit2) return QStringLiteral("Deflated(F)");
+        if (bit1) return QStringLiteral("Deflated(X)");
+        return QStringLiteral("Deflated(N)");
+    }
+    return QStringLiteral("Unknown");
+}
+
+QString AttributeLetters(uint16_t a, bool encrypted) {
+    QString text = QStringLiteral("-------");
+    if (encrypted) text[0] = QLatin1Char('*');
+    if (a & 0x01) text[1] = QLatin1Char('r');
+    if (a & 0x04) text[2] = QLatin1Char('s');
+    if (a & 0x02) text[3] = QLatin1Char('h');
+    if (a & 0x20) text[4] = QLatin1Char('a');
+    if (a & 0x10) text[5] = QLatin1Char('D');
+    if (a & 0x08) text[6] = QLatin1Char('V');
+    return text;
+}
+
+QString RatioText(uint32_t size, uint32_t packedSize) {
+    if (size == 0) return QString();
+    const double ratio = 100.0 - (static_cast<double>(packedSize) * 100.0) / static_cast<double>(size);
+    return QString::asprintf("%3.1f%%", ratio);
+}
+
+EntryInfoTexts FormatEntryInfo(const EntryInfo& e, const QLocale& locale) {
+    EntryInfoTexts t;
+    t.attributes = AttributeLetters(e.attributes, e.flags & 0x1);
+    t.method = MethodName(e.method, e.flags);
+    t.size = QString::number(e.size);
+    t.packedSize = QString::number(e.packedSize);
+    if (!(e.attributes & 0x08)) {  // a volume label has no date, time or ratio
+        const QDate date(1980 + (e.dosDate >> 9), (e.dosDate >> 5) & 0x0F, e.dosDate & 0x1F);
+        const QTime time(e.dosTime >> 11, (e.dosTime >> 5) & 0x3F, (e.dosTime & 0x1F) * 2);
+        t.date = date.isValid() ? locale.toString(date, QLocale::ShortFormat) : QString();
+        t.time = time.isValid() ? locale.toString(time, QLocale::ShortFormat) : QString();
+        t.ratio = RatioText(e.size, e.packedSize);
+    }
+    return t;
+}

@@ -1,0 +1,507 @@
+#include "TMDIChild.h"
+
+#include "MessageBoxes.h"
+#include "TQueltGauge.h"
+#include "TarvoSettings.h"
+#include "TdirOutline.h"
+#include "TzipViewer.h"
+#include "YieldMessages.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStandardItemModel>
+#include <QVBoxLayout>
+
+namespace {
+
+const char* const kIdleStatus = "Tarvo for Windows 3.x";
+
+QFont SystemFont(int pixels, bool bold) {
+    QFont font = QApplication::font();
+    font.setPixelSize(pixels);
+    font.setBold(bold);
+    return font;
+}
+
+QLabel* ValuePanel(const QString& hint) {
+    auto* label = new QLabel;
+    label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    label->setMinimumWidth(80);
+    label->setStatusTip(hint);
+    label->setToolTip(hint);
+    return label;
+}
+
+}  // namespace
+
+TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(QStringLiteral("Zip File"));
+    BuildLayout();
+    BuildMenus();
+
+    if (EngineFactory()) {
+        std::unique_ptr<ArchiveEngine> engine = EngineFactory()();
+        engine_ = engine.get();
+        CtrlZipFile->SetZipFile(std::move(engine));
+    }
+    connect(CtrlZipFile, &TzipViewer::Progress, this, [this](TzipViewer*, quint16 p) { CtrlZipFileProgress(p); });
+    connect(CtrlZipFile, &TzipViewer::OverAllProgress, this,
+            [this](TzipViewer*, quint16 p) { CtrlZipFileOverAllProgress(p); });
+    connect(CtrlZipFile, &TzipViewer::StatusMessage, this,
+            [this](TzipViewer*, const QString& m) { CtrlZipFileStatusMessage(m); });
+    connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] { ShowEntryInfo(); });
+
+    cancelpanel->hide();
+    ShowCommentPanel(Settings().FileInformation);
+}
+
+// The trees still signal while their children are torn down; this window must not hear it.
+TMDIChild::~TMDIChild() {
+    CtrlZipFile->disconnect(this);
+    Ctrldirs->disconnect(this);
+}
+
+void TMDIChild::BuildLayout() {
+    const QFont labelFont = SystemFont(11, true);
+
+    // Top: the information panel, centred, over the header of the two trees.
+    Panel5 = new QWidget;
+    CtrlPanel = new QWidget(Panel5);
+    auto* grid = new QGridLayout(CtrlPanel);
+    grid->setContentsMargins(4, 2, 4, 2);
+    grid->setSpacing(3);
+    static const char* const kLabels[7] = {"Size ", "Zip Size ", "Date ", "Time ", "Method ", "Ratio ", "Attr "};
+    static const char* const kHints[7] = {"Original file size", "Compressed file size", "File date", "File time",
+                                          "Compression method", "Compression ratio",
+                                          "File attributes, * = Encrypted file"};
+    for (int i = 0; i < 7; ++i) {
+        auto* label = new QLabel(QString::fromLatin1(kLabels[i]));
+        label->setFont(labelFont);
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        values_[i] = ValuePanel(QString::fromLatin1(kHints[i]));
+        values_[i]->setFont(labelFont);
+        const int row = i < 4 ? 0 : 1, column = (i < 4 ? i : i - 4) * 2;
+        grid->addWidget(label, row, column);
+        grid->addWidget(values_[i], row, column + 1);
+    }
+    CtrlPanel->adjustSize();
+
+    headerModel_ = new QStandardItemModel(0, 2, this);
+    headerModel_->setHorizontalHeaderLabels({QStringLiteral("Zip File contents"), QStringLiteral("Directories and files")});
+    Header1 = new QHeaderView(Qt::Horizontal);
+    Header1->setModel(headerModel_);
+    Header1->setSectionsClickable(false);
+    Header1->setStretchLastSection(true);
+    Header1->setFixedHeight(Header1->sizeHint().height());
+    Header1->resizeSection(0, 244);
+    connect(Header1, &QHeaderView::sectionResized, this, [this](int section) {
+        if (section == 0) ApplyHeaderToPanels();
+    });
+
+    auto* top = new QVBoxLayout(Panel5);
+    top->setContentsMargins(0, 0, 0, 0);
+    top->setSpacing(0);
+    top->addSpacing(CtrlPanel->sizeHint().height());
+    top->addWidget(Header1);
+    Panel5->installEventFilter(this);
+
+    // Middle: the archive tree with its speed search, and the directory tree.
+    CtrlZipFilePanel = new QWidget;
+    CtrlZipFile = new TzipViewer;
+    CtrlZipFile->SetItemHeight(18);
+    CtrlZipFile->SetItemSeparator(QStringLiteral("\\"));
+    CtrlZipFile->FileMask = QStringLiteral("*.*");
+    CtrlZipFile->setFont(SystemFont(15, false));
+    CtrlZipFile->installEventFilter(this);
+    CtrlZipFile->viewport()->installEventFilter(this);
+    SpeedSearch = new QLineEdit;
+    SpeedSearch->setStatusTip(QStringLiteral("Speed search, type in filenames to find (F3=Find Next)"));
+    SpeedSearch->setPlaceholderText(QStringLiteral("Speed search"));
+    SpeedSearch->installEventFilter(this);
+    connect(SpeedSearch, &QLineEdit::textChanged, this, &TMDIChild::SpeedSearchChange);
+    auto* left = new QVBoxLayout(CtrlZipFilePanel);
+    left->setContentsMargins(0, 0, 0, 0);
+    left->setSpacing(2);
+    left->addWidget(CtrlZipFile, 1);
+    left->addWidget(SpeedSearch);
+
+    CtrlDirPanel = new QWidget;
+    Ctrldirs = new TdirOutline;
+    Ctrldirs->SetItemHeight(18);
+    Ctrldirs->SetItemSeparator(QStringLiteral("\\"));
+    Ctrldirs->SetShowFiles(true);
+    Ctrldirs->setFont(SystemFont(15, false));
+    Ctrldirs->viewport()->installEventFilter(this);
+    auto* right = new QVBoxLayout(CtrlDirPanel);
+    right->setContentsMargins(0, 0, 0, 0);
+    right->addWidget(Ctrldirs);
+    CtrlDirPanel->setFixedWidth(247);
+
+    auto* middle = new QHBoxLayout;
+    middle->setSpacing(0);
+    middle->addWidget(CtrlZipFilePanel, 1);
+    middle->addWidget(CtrlDirPanel);
+
+    // The selected entry's comment.
+    Panel4 = new QWidget;
+    Memo1 = new QPlainTextEdit;
+    Memo1->setReadOnly(true);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setStatusTip(QStringLiteral("Comment of the selected file"));
+    auto* comment = new QVBoxLayout(Panel4);
+    comment->setContentsMargins(0, 0, 0, 0);
+    comment->addWidget(Memo1);
+    Panel4->setFixedHeight(66);
+
+    // Bottom: status line, Cancel, the two gauges.
+    auto* Panel3 = new QWidget;
+    Panel3->setFixedHeight(26);
+    StatusLine = new QLabel(QString::fromLatin1(kIdleStatus));
+    StatusLine->setFont(SystemFont(9 + 3, true));
+    StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    cancelpanel = new QWidget;
+    cancelpanel->setFixedWidth(58);
+    Button1 = new QPushButton(QStringLiteral("&Cancel"), cancelpanel);
+    Button1->setStatusTip(QStringLiteral("cancel processing"));
+    auto* cancelLayout = new QHBoxLayout(cancelpanel);
+    cancelLayout->setContentsMargins(0, 0, 0, 0);
+    cancelLayout->addWidget(Button1);
+    connect(Button1, &QPushButton::clicked, this, &TMDIChild::Cancel);
+    auto* Panel7 = new QWidget;
+    Panel7->setFixedWidth(108);
+    QueltGauge2 = new TQueltGauge;
+    QueltGauge2->setFixedWidth(53);
+    QueltGauge2->SetForeColor(QColor(0, 255, 0));
+    QueltGauge2->setStatusTip(QStringLiteral("Overall progress"));
+    QueltGauge1 = new TQueltGauge;
+    QueltGauge1->SetForeColor(QColor(255, 0, 0));
+    QueltGauge1->setFont(SystemFont(12, true));
+    QueltGauge1->setStatusTip(QStringLiteral("Current action progress"));
+    for (TQueltGauge* g : {QueltGauge1, QueltGauge2}) g->setMinimumHeight(1);
+    auto* gauges = new QHBoxLayout(Panel7);
+    gauges->setContentsMargins(0, 2, 0, 2);
+    gauges->setSpacing(0);
+    gauges->addWidget(QueltGauge2);
+    gauges->addWidget(QueltGauge1, 1);
+    auto* bottom = new QHBoxLayout(Panel3);
+    bottom->setContentsMargins(0, 0, 0, 0);
+    bottom->setSpacing(2);
+    bottom->addWidget(StatusLine, 1);
+    bottom->addWidget(cancelpanel);
+    bottom->addWidget(Panel7);
+
+    auto* form = new QVBoxLayout(this);
+    form->setContentsMargins(2, 2, 2, 2);
+    form->setSpacing(2);
+    form->addWidget(Panel5);
+    form->addLayout(middle, 1);
+    form->addWidget(Panel4);
+    form->addWidget(Panel3);
+    setFocusProxy(SpeedSearch);
+}
+
+void TMDIChild::BuildMenus() {
+    // Commands not built yet stay visible but greyed, so the menus show the whole program.
+    auto seam = [](QMenu* menu, const QString& text, const QKeySequence& key = {}, const QString& hint = {}) {
+        QAction* a = menu->addAction(text);
+        if (!key.isEmpty()) a->setShortcut(key);
+        if (!hint.isEmpty()) a->setStatusTip(hint);
+        a->setEnabled(false);
+        return a;
+    };
+    archiveMenu_ = new QMenu(QStringLiteral("&Archive"), this);
+    archiveMenu_->setStatusTip(QStringLiteral("Archive related commands"));
+    QMenu* special = archiveMenu_->addMenu(QStringLiteral("Speci&al"));
+    seam(special, QStringLiteral("&Make directory"));
+    seam(special, QStringLiteral("&Remove directory"));
+    archiveMenu_->addSeparator();
+    seam(archiveMenu_, QStringLiteral("&Edit Zip file comments"), QKeySequence(Qt::CTRL | Qt::Key_Z),
+         QStringLiteral("Edit comments associated with th Zip file"));
+    archiveMenu_->addSeparator();
+    seam(archiveMenu_, QStringLiteral("&Recompress"));
+    seam(archiveMenu_, QStringLiteral("&Sort Zip File"));
+    archiveMenu_->addSeparator();
+    seam(archiveMenu_, QStringLiteral("&Make EXE file"));
+    seam(archiveMenu_, QStringLiteral("Make &Zip from EXE"));
+    archiveMenu_->addSeparator();
+    seam(archiveMenu_, QStringLiteral("Se&nd"), QKeySequence(Qt::CTRL | Qt::Key_S));
+    seam(archiveMenu_, QStringLiteral("&Test archive"), QKeySequence(Qt::CTRL | Qt::Key_T),
+         QStringLiteral("Test files in archive"));
+    seam(archiveMenu_, QStringLiteral("&PkUnzip Test"));
+    archiveMenu_->addSeparator();
+    seam(archiveMenu_, QStringLiteral("Re&build using local header Information"));
+    // Find next: a key only, never shown in the menu.
+    auto* findNext = new QAction(this);
+    findNext->setShortcut(Qt::Key_F3);
+    findNext->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(findNext, &QAction::triggered, this, &TMDIChild::FindNext);
+    addAction(findNext);
+
+    zipFileMenu_ = new QMenu(QStringLiteral("Zip File"), this);
+    zipFileMenu_->setStatusTip(QStringLiteral("Archive related commands"));
+    seam(zipFileMenu_, QStringLiteral("&Properties"));
+    QAction* add = seam(zipFileMenu_, QStringLiteral("&Add / Move"));
+    add->setText(QStringLiteral("&Add / Move\tF3"));  // shown, but F3 belongs to Find next
+    QMenu* extract = zipFileMenu_->addMenu(QStringLiteral("&Extract"));
+    seam(extract, QStringLiteral("&File/Dir"), QKeySequence(Qt::Key_F2));
+    seam(extract, QStringLiteral("&All"), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    QMenu* remove = zipFileMenu_->addMenu(QStringLiteral("&Remove"));
+    seam(remove, QStringLiteral("&File/Dir"));
+    seam(remove, QStringLiteral("&By wildcard"));
+    seam(remove, QStringLiteral("&All"));
+    zipFileMenu_->addSeparator();
+    QMenu* view = zipFileMenu_->addMenu(QStringLiteral("&View/Edit"));
+    seam(view, QStringLiteral("&Internal Editor"), QKeySequence(Qt::Key_F4), QStringLiteral("View/Edit selected file"));
+    seam(view, QStringLiteral("&ANSI graphics viewer"), QKeySequence(Qt::Key_F8));
+    seam(view, QStringLiteral("&Run associated program"), QKeySequence(Qt::Key_F5),
+         QStringLiteral("View/Edit selected file"));
+    zipFileMenu_->addSeparator();
+    seam(zipFileMenu_, QStringLiteral("&Edit File Comments"), QKeySequence(Qt::Key_F6),
+         QStringLiteral("Edit selected file comments"));
+
+    popupMenu1_ = new QMenu(this);
+    seam(popupMenu1_, QStringLiteral("&Properties"));
+    QMenu* pExtract = popupMenu1_->addMenu(QStringLiteral("&Extract"));
+    seam(pExtract, QStringLiteral("&File/Dir"));
+    seam(pExtract, QStringLiteral("&All"));
+    QMenu* pRemove = popupMenu1_->addMenu(QStringLiteral("&Remove"));
+    seam(pRemove, QStringLiteral("&Remove File/Dir"));
+    seam(pRemove, QStringLiteral("Remove &by wildcard"));
+    seam(pRemove, QStringLiteral("Remove &All"));
+    QMenu* pTest = popupMenu1_->addMenu(QStringLiteral("&Test"));
+    seam(pTest, QStringLiteral("&Internal"));
+    seam(pTest, QStringLiteral("&PkUnzip Test"));
+    popupMenu1_->addSeparator();
+    QMenu* pView = popupMenu1_->addMenu(QStringLiteral("&View/Edit"));
+    seam(pView, QStringLiteral("&Internal Editor"));
+    seam(pView, QStringLiteral("&ANSI graphics viewer"));
+    seam(pView, QStringLiteral("&Run associated program"));
+    popupMenu1_->addSeparator();
+    QMenu* pOther = popupMenu1_->addMenu(QStringLiteral("&Other"));
+    seam(pOther, QStringLiteral("&Recompress"));
+    seam(pOther, QStringLiteral("&Sort Zip File"));
+    popupMenu1_->addSeparator();
+    QMenu* pExpand = popupMenu1_->addMenu(QStringLiteral("&Expand"));
+    connect(pExpand->addAction(QStringLiteral("&Expand branch (+)")), &QAction::triggered, this, [this] {
+        if (QTreeWidgetItem* item = CtrlZipFile->currentItem()) item->setExpanded(true);
+    });
+    connect(pExpand->addAction(QStringLiteral("&Expand all")), &QAction::triggered, this, [this] {
+        if (!RefuseIfBusy()) CtrlZipFile->FullExpand();
+    });
+    QMenu* pCollapse = popupMenu1_->addMenu(QStringLiteral("&Collapse"));
+    connect(pCollapse->addAction(QStringLiteral("&Collapse branch (-)")), &QAction::triggered, this, [this] {
+        if (QTreeWidgetItem* item = CtrlZipFile->currentItem()) item->setExpanded(false);
+    });
+    connect(pCollapse->addAction(QStringLiteral("&Collapse all")), &QAction::triggered, this, [this] {
+        for (int i = 0; i < CtrlZipFile->topLevelItemCount(); ++i) CtrlZipFile->topLevelItem(i)->setExpanded(false);
+    });
+
+    popupMenu3_ = new QMenu(this);
+    seam(popupMenu3_, QStringLiteral("&Add/Move to archive"));
+    popupMenu3_->addSeparator();
+    seam(popupMenu3_, QStringLiteral("&Make Directory"));
+    seam(popupMenu3_, QStringLiteral("&Remove Directory"));
+}
+
+void TMDIChild::SetArchivePath(const QString& path) {
+    archivePath_ = path;
+    setWindowTitle(path);
+}
+
+void TMDIChild::SetWaitCursor(bool waiting) {
+    const QCursor cursor = waiting ? QCursor(Qt::WaitCursor) : QCursor(Qt::ArrowCursor);
+    for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(CtrlZipFile), static_cast<QWidget*>(Ctrldirs),
+                       static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Header1)})
+        waiting ? w->setCursor(cursor) : w->unsetCursor();
+}
+
+bool TMDIChild::RefuseIfBusy() {
+    if (!busy_) return false;
+    QApplication::beep();
+    return true;
+}
+
+void TMDIChild::ShowCancel(bool on) {
+    Button1->setEnabled(on);
+    cancelpanel->setVisible(on);
+    cancelled_ = false;
+    if (engine_) engine_->SetCancel(false);
+}
+
+void TMDIChild::Cancel() {
+    cancelled_ = true;
+    if (engine_) engine_->SetCancel(true);
+    Button1->setEnabled(false);
+}
+
+void TMDIChild::ShowCommentPanel(bool on) { Panel4->setVisible(on); }
+
+bool TMDIChild::OpenArchive() {
+    if (archivePath_.isEmpty()) return false;
+    StatusLine->setText(QStringLiteral("Searching zip file..."));
+    StatusLine->repaint();
+    busy_ = true;
+    SetWaitCursor(true);
+    if (QFileInfo::exists(archivePath_)) {
+        if (!engine_ || !engine_->Open(archivePath_.toStdString())) {
+            setEnabled(true);
+            ErrorBox(QStringLiteral("Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\n"
+                                    "please insert last disk of backup set."));
+            busy_ = false;
+            SetWaitCursor(false);
+            return false;
+        }
+    }
+    StatusLine->setText(QStringLiteral("Reading zip file..."));
+    CtrlZipFile->Clear();
+    readingNames_ = true;
+    CtrlZipFile->ReadFileNames();
+    readingNames_ = false;
+    QueltGauge1->SetProgress(0);
+    CtrlZipFile->FullExpand();
+    busy_ = false;
+    SetWaitCursor(false);
+    ShowEntryInfo();
+    if (engine_) engine_->SetOverwriteMode(Settings().Extract_Overwrite);
+    update();
+    StatusLine->setText(QString::fromLatin1(kIdleStatus));
+    return true;
+}
+
+void TMDIChild::ShowEntryInfo() {
+    if (RefuseIfBusy()) return;
+    const int selected = CtrlZipFile->SelectedItem();
+    if (selected < 1) return;
+    for (QLabel* v : values_) v->clear();
+    if (isVisible()) Memo1->clear();
+    if (CtrlZipFile->HasItems(selected) || !engine_) return;
+    const int index = CtrlZipFile->ItemData(selected);
+    if (index < 0 || index >= engine_->Count()) return;
+    const EntryInfo entry = engine_->Entry(index);
+    const EntryInfoTexts t = FormatEntryInfo(entry);
+    const QString texts[7] = {t.size, t.packedSize, t.date, t.time, t.method, t.ratio, t.attributes};
+    for (int i = 0; i < 7; ++i) values_[i]->setText(texts[i]);
+    if (!entry.comment.empty()) Memo1->setPlainText(QString::fromStdString(entry.comment));
+}
+
+QStringList TMDIChild::InfoPanelTexts() const {
+    QStringList texts;
+    for (const QLabel* v : values_) texts << v->text();
+    return texts;
+}
+
+QString TMDIChild::StatusText() const { return StatusLine->text(); }
+
+void TMDIChild::CtrlZipFileProgress(quint16 percent) {
+    QueltGauge1->SetProgress(percent);
+    if (!readingNames_) YieldMessages();
+}
+
+void TMDIChild::CtrlZipFileOverAllProgress(quint16 percent) {
+    QueltGauge2->SetProgress(percent);
+    YieldMessages();
+}
+
+void TMDIChild::CtrlZipFileStatusMessage(const QString& text) {
+    StatusLine->setText(text);
+    StatusLine->repaint();
+    YieldMessages();
+}
+
+void TMDIChild::SpeedSearchChange(const QString& text) {
+    if (RefuseIfBusy()) return;
+    if (!text.isEmpty()) CtrlZipFile->LocateItem(text, true);
+}
+
+void TMDIChild::SpeedSearchEnter() {
+    if (RefuseIfBusy()) return;
+    CtrlZipFile->LocateItem(SpeedSearch->text(), true);
+}
+
+void TMDIChild::FindNext() { CtrlZipFile->LocateItem(SpeedSearch->text(), false); }
+
+void TMDIChild::ApplyHeaderToPanels() {
+    const int dirWidth = std::max(60, width() - 4 - Header1->sectionSize(0));
+    CtrlDirPanel->setFixedWidth(dirWidth);
+}
+
+void TMDIChild::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (!geometryApplied_) {
+        geometryApplied_ = true;
+        const TarvoSettings& s = Settings();
+        QWidget* frame = parentWidget() ? parentWidget() : this;
+        frame->resize(s.MdiWidth, s.MdiHeight);
+        if (s.MdiState) frame->showMaximized();
+        Header1->resizeSection(0, s.Section0);
+        Header1->resizeSection(1, s.Section1);
+    }
+    ApplyHeaderToPanels();
+}
+
+void TMDIChild::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (!Settings().DefAddDir.empty() && Ctrldirs->SelectedItem() == 0)
+        Ctrldirs->OpenPath(QString::fromStdString(Settings().DefAddDir));
+}
+
+bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == Panel5 && event->type() == QEvent::Resize) {
+        CtrlPanel->adjustSize();
+        CtrlPanel->move(std::max(0, (Panel5->width() - CtrlPanel->width()) / 2), 0);
+    } else if (watched == SpeedSearch && event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            SpeedSearchEnter();
+            return true;
+        }
+    } else if (event->type() == QEvent::MouseButtonRelease) {
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() == Qt::RightButton) {
+            TQueltOutline* tree = watched == CtrlZipFile->viewport() ? static_cast<TQueltOutline*>(CtrlZipFile)
+                                  : watched == Ctrldirs->viewport()  ? static_cast<TQueltOutline*>(Ctrldirs)
+                                                                     : nullptr;
+            if (tree) {
+                if (QTreeWidgetItem* item = tree->itemAt(mouse->position().toPoint())) tree->setCurrentItem(item);
+                (tree == CtrlZipFile ? popupMenu1_ : popupMenu3_)->popup(mouse->globalPosition().toPoint());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TMDIChild::SaveGeometryToSettings() {
+    QWidget* frame = parentWidget() ? parentWidget() : this;
+    if (frame->isMinimized()) return;
+    TarvoSettings& s = Settings();
+    s.MdiWidth = static_cast<int16_t>(frame->width());
+    s.MdiHeight = static_cast<int16_t>(frame->height());
+    s.Section0 = static_cast<int16_t>(Header1->sectionSize(0));
+    s.Section1 = static_cast<int16_t>(Header1->sectionSize(1));
+    s.MdiState = frame->isMaximized();
+}
+
+bool TMDIChild::FormCloseQuery() {
+    if (!busy_) return true;
+    if (!AskYesNo(QStringLiteral("This form seem busy, close anyway ?"), windowTitle())) return false;
+    Cancel();
+    return false;  // closes once the running command has returned
+}
+
+void TMDIChild::DropFiles(const QStringList& files) {
+    if (RefuseIfBusy()) return;
+    // Adding files belongs to the add commands; until they are built a drop adds nothing.
+    Q_UNUSED(files);
+}
