@@ -7,23 +7,27 @@ namespace {
 // removed, which is the order lengths are handed out in.
 struct Heap {
     std::array<int, kHeapSize + 1> node{};
+    // Order key per node: frequency above, subtree depth below, so one compare
+    // ranks lower frequency first and, on equal frequency, the shallower subtree.
+    std::array<std::uint32_t, kMaxNodes> key{};
     int length = 0;  // nodes in the heap proper, node[1..length]
     int top = kHeapSize;  // node[top..kHeapSize-1] hold the removed nodes
 };
 
 Heap heap;
 
-// Lower frequency first; on equal frequency the shallower subtree first.
-bool Smaller(const CodeTree& t, int a, int b) {
-    return t.freq[a] < t.freq[b] || (t.freq[a] == t.freq[b] && t.depth[a] <= t.depth[b]);
-}
+// Frequencies of a block stay far below 2^24, depths below 2^8.
+std::uint32_t KeyOf(const CodeTree& t, int n) { return t.freq[n] << 8 | t.depth[n]; }
 
-void SiftDown(const CodeTree& t, int k) {
+// Lower frequency first; on equal frequency the shallower subtree first.
+bool Smaller(int a, int b) { return heap.key[a] <= heap.key[b]; }
+
+void SiftDown(int k) {
     const int v = heap.node[k];
     int j = k << 1;
     while (j <= heap.length) {
-        if (j < heap.length && Smaller(t, heap.node[j + 1], heap.node[j])) ++j;
-        if (Smaller(t, v, heap.node[j])) break;
+        if (j < heap.length && Smaller(heap.node[j + 1], heap.node[j])) ++j;
+        if (Smaller(v, heap.node[j])) break;
         heap.node[k] = heap.node[j];
         k = j;
         j <<= 1;
@@ -123,21 +127,23 @@ void BuildCodeTree(CodeTree& t, BlockLengths& lengths) {
         if (t.fixedLengths) lengths.fixedBits -= t.fixedLengths[node];
     }
 
-    for (int n = heap.length / 2; n >= 1; --n) SiftDown(t, n);
+    for (int i = 1; i <= heap.length; ++i) heap.key[heap.node[i]] = KeyOf(t, heap.node[i]);
+    for (int n = heap.length / 2; n >= 1; --n) SiftDown(n);
 
     int node = t.symbols;
     do {
         const int a = heap.node[1];
         heap.node[1] = heap.node[heap.length--];
-        SiftDown(t, 1);
+        SiftDown(1);
         const int b = heap.node[1];
         heap.node[--heap.top] = a;
         heap.node[--heap.top] = b;
         t.freq[node] = t.freq[a] + t.freq[b];
         t.depth[node] = static_cast<std::uint8_t>((t.depth[a] >= t.depth[b] ? t.depth[a] : t.depth[b]) + 1);
         t.parent[a] = t.parent[b] = static_cast<std::uint16_t>(node);
+        heap.key[node] = KeyOf(t, node);
         heap.node[1] = node++;
-        SiftDown(t, 1);
+        SiftDown(1);
     } while (heap.length >= 2);
     heap.node[--heap.top] = heap.node[1];
 

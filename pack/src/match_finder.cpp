@@ -114,80 +114,119 @@ void MatchFinder::RefillWindow() {
     lookahead_ += n;
 }
 
-unsigned MatchFinder::MatchSearch(unsigned candidate) {
+unsigned MatchFinder::MatchSearch(unsigned candidate, unsigned position, unsigned prevLength,
+                                  std::int32_t& matchStart) const {
     unsigned budget = settings_.chainLimit;
-    if (prevLength_ >= settings_.goodLength) budget >>= 2;
+    if (prevLength >= settings_.goodLength) budget >>= 2;
     if (budget == 0) budget = 1;
-    unsigned best = prevLength_;
-    const std::uint8_t* scan = window_ + position_;
-    const unsigned stopMark = position_ > kFarthestDistance ? position_ - kFarthestDistance : 0;
+    unsigned best = prevLength;
+    const std::uint8_t* const window = window_;
+    const std::uint16_t* const links = links_;
+    const std::uint8_t* const scan = window + position;
+    const unsigned stopMark = position > kFarthestDistance ? position - kFarthestDistance : 0;
+    std::uint16_t scanEnd = Load16(scan + best - 1);
+    const std::uint16_t scanStart = Load16(scan);
 
     do {
-        const std::uint8_t* match = window_ + candidate;
+        const std::uint8_t* match = window + candidate;
         // Cheap rejection first: a candidate that differs at the current best
         // length cannot improve on it. The byte at offset 2 needs no test: equal
         // hash and equal first two bytes imply it.
-        if (Load16(match + best - 1) == Load16(scan + best - 1) && Load16(match) == Load16(scan)) {
+        if (Load16(match + best - 1) == scanEnd && Load16(match) == scanStart) {
             const unsigned length = CommonLength(match, scan);
             if (length > best) {
-                matchStart_ = static_cast<std::int32_t>(candidate);
+                matchStart = static_cast<std::int32_t>(candidate);
                 best = length;
                 if (length >= kMaxMatch) break;
+                scanEnd = Load16(scan + best - 1);
             }
         }
         if (--budget == 0) break;
-        candidate = links_[candidate & (kWindowHalf - 1)];
+        candidate = links[candidate & (kWindowHalf - 1)];
     } while (candidate > stopMark);
     return best;
 }
 
 std::uint64_t MatchFinder::Run() {
-    while (lookahead_ != 0) {
-        const unsigned candidate = InsertString(position_);
-        prevLength_ = matchLength_;
-        prevStart_ = matchStart_;
-        matchLength_ = kMinMatch - 1;
+    // The loop keeps its state in locals: the symbol recorder's byte stores could
+    // otherwise alias the members and force reloads on every step.
+    unsigned position = position_;
+    std::uint32_t lookahead = lookahead_;
+    unsigned hash = hash_;
+    std::int32_t matchStart = matchStart_;
+    unsigned matchLength = matchLength_;
+    unsigned prevLength = prevLength_;
+    std::int32_t prevStart = prevStart_;
+    bool matchPending = matchPending_;
+    std::int64_t blockStart = blockStart_;
+    const std::uint8_t* const window = window_;
+    BlockCoder& coder = *coder_;
+    const LevelSettings settings = settings_;
 
-        if (candidate != 0 && prevLength_ < settings_.lazyLimit && position_ - candidate <= kFarthestDistance) {
-            matchLength_ = MatchSearch(candidate);
-            if (matchLength_ > lookahead_) matchLength_ = lookahead_;
-            if (matchLength_ == kMinMatch &&
-                static_cast<std::int64_t>(position_) - matchStart_ > static_cast<std::int64_t>(kFarThreeLimit))
-                matchLength_ = kMinMatch - 1;
+    while (lookahead != 0) {
+        const unsigned candidate = InsertString(position, hash);
+        prevLength = matchLength;
+        prevStart = matchStart;
+        matchLength = kMinMatch - 1;
+
+        if (candidate != 0 && prevLength < settings.lazyLimit && position - candidate <= kFarthestDistance) {
+            matchLength = MatchSearch(candidate, position, prevLength, matchStart);
+            if (matchLength > lookahead) matchLength = lookahead;
+            if (matchLength == kMinMatch &&
+                static_cast<std::int64_t>(position) - matchStart > static_cast<std::int64_t>(kFarThreeLimit))
+                matchLength = kMinMatch - 1;
         }
 
-        if (prevLength_ >= kMinMatch && matchLength_ <= prevLength_) {
+        if (prevLength >= kMinMatch && matchLength <= prevLength) {
             // The match found one position back is at least as good: take it.
-            const unsigned distance = static_cast<unsigned>(static_cast<std::int32_t>(position_) - 1 - prevStart_);
-            const bool close = coder_->RecordSymbol(distance, prevLength_ - kMinMatch, BytesInBlock());
-            lookahead_ -= prevLength_ - 1;
-            for (unsigned n = prevLength_ - 2; n != 0; --n) InsertString(++position_);
-            matchPending_ = false;
-            matchLength_ = kMinMatch - 1;
+            const unsigned distance = static_cast<unsigned>(static_cast<std::int32_t>(position) - 1 - prevStart);
+            const bool close = coder.RecordSymbol(distance, prevLength - kMinMatch, position - blockStart);
+            lookahead -= prevLength - 1;
+            for (unsigned n = prevLength - 2; n != 0; --n) InsertString(++position, hash);
+            matchPending = false;
+            matchLength = kMinMatch - 1;
             if (close) {
-                coder_->CloseBlock(false);
-                blockStart_ = position_;
+                coder.CloseBlock(false);
+                blockStart = position;
             }
-            ++position_;
-        } else if (matchPending_) {
+            ++position;
+        } else if (matchPending) {
             // The byte one back did not start a better match than this position may.
-            const bool close = coder_->RecordSymbol(0, window_[position_ - 1], BytesInBlock());
+            const bool close = coder.RecordSymbol(0, window[position - 1], position - blockStart);
             if (close) {
-                coder_->CloseBlock(false);
-                blockStart_ = position_;
+                coder.CloseBlock(false);
+                blockStart = position;
             }
-            ++position_;
-            --lookahead_;
+            ++position;
+            --lookahead;
         } else {
-            matchPending_ = true;
-            ++position_;
-            --lookahead_;
+            matchPending = true;
+            ++position;
+            --lookahead;
         }
 
-        while (lookahead_ < kMinLookahead && !inputEnded_) RefillWindow();
+        if (lookahead < kMinLookahead && !inputEnded_) {
+            position_ = position;
+            lookahead_ = lookahead;
+            matchStart_ = matchStart;
+            blockStart_ = blockStart;
+            while (lookahead_ < kMinLookahead && !inputEnded_) RefillWindow();
+            position = position_;
+            lookahead = lookahead_;
+            matchStart = matchStart_;
+            blockStart = blockStart_;
+        }
     }
-    if (matchPending_) coder_->RecordSymbol(0, window_[position_ - 1], BytesInBlock());
-    return coder_->CloseBlock(true);
+    if (matchPending) coder.RecordSymbol(0, window[position - 1], position - blockStart);
+    position_ = position;
+    lookahead_ = lookahead;
+    hash_ = hash;
+    matchLength_ = matchLength;
+    prevLength_ = prevLength;
+    prevStart_ = prevStart;
+    matchPending_ = matchPending;
+    blockStart_ = blockStart;
+    return coder.CloseBlock(true);
 }
 
 }  // namespace velpack

@@ -36,18 +36,21 @@ public:
     std::uint64_t Run();
 
 private:
-    unsigned InsertString(unsigned position) {
-        hash_ = ((hash_ << kHashShift) ^ window_[position + 2]) & kHashMask;
-        const unsigned candidate = heads_[hash_];
+    // Inserts the string at `position` into its hash chain; gives the chain's
+    // previous head (0: none).
+    unsigned InsertString(unsigned position, unsigned& hash) const {
+        hash = ((hash << kHashShift) ^ window_[position + 2]) & kHashMask;
+        const unsigned candidate = heads_[hash];
         links_[position & (kWindowHalf - 1)] = static_cast<std::uint16_t>(candidate);
-        heads_[hash_] = static_cast<std::uint16_t>(position);
+        heads_[hash] = static_cast<std::uint16_t>(position);
         return candidate;
     }
-    unsigned MatchSearch(unsigned candidate);
+    // Longest match for the string at `position` along the chain from `candidate`,
+    // at least prevLength; sets matchStart when it finds a longer one.
+    unsigned MatchSearch(unsigned candidate, unsigned position, unsigned prevLength, std::int32_t& matchStart) const;
     void RefillWindow();
     void Slide();
     void MirrorWindowStart();
-    std::int64_t BytesInBlock() const { return static_cast<std::int64_t>(position_) - blockStart_; }
 
     std::uint8_t* window_ = nullptr;
     std::uint16_t* links_ = nullptr;
