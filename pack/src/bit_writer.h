@@ -1,5 +1,5 @@
-// The bit writer: a 16-bit buffer filled from its least significant end; full
-// pairs of bytes go to the output buffer.
+// The bit writer: bits enter a buffer at its least significant end and leave in
+// pairs of bytes for the output buffer, as from a 16-bit buffer.
 #pragma once
 
 #include <cstdint>
@@ -18,12 +18,17 @@ public:
 
     // value holds no bits above `length` (1..16).
     void PutBits(std::uint32_t value, unsigned length) {
-        // The 16 bits in hand plus up to 16 new ones fit the wider register; when
-        // more than 16 are held the low pair leaves, exactly as the 16-bit buffer
-        // overflows into the next one.
-        buffer_ |= value << count_;
+        buffer_ |= static_cast<std::uint64_t>(value) << count_;
         count_ += length;
-        if (count_ > 16) {
+        if (count_ >= 48) Settle();
+    }
+
+    // Brings the writer to the state of a 16-bit buffer: full pairs leave until at
+    // most 16 bits are held. The wide register only delays those stores; the
+    // bytes and the moments the output buffer is written (within one block) are
+    // those of the 16-bit buffer, which stores a pair as soon as a 17th bit comes.
+    void Settle() {
+        while (count_ > 16) {
             out_->StorePair(static_cast<std::uint16_t>(buffer_));
             buffer_ >>= 16;
             count_ -= 16;
@@ -32,6 +37,7 @@ public:
 
     // Writes the bits in hand padded to a whole byte and flushes the output buffer.
     void AlignOutput() {
+        Settle();
         if (count_ > 8)
             out_->StorePair(static_cast<std::uint16_t>(buffer_));
         else if (count_ > 0)
@@ -43,7 +49,7 @@ public:
 
 private:
     Transfer* out_ = nullptr;
-    std::uint32_t buffer_ = 0;
+    std::uint64_t buffer_ = 0;
     unsigned count_ = 0;
 };
 

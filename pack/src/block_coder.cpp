@@ -94,6 +94,7 @@ std::uint64_t BlockCoder::CloseBlock(bool final) {
         compressedBits_ += 3 + static_cast<std::uint64_t>(lengths_.dynamicBits);
     }
 
+    bits_.Settle();  // a block leaves the writer as the 16-bit buffer would
     ResetBlock();
     if (final) {
         bits_.AlignOutput();
