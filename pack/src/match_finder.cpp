@@ -114,7 +114,7 @@ void MatchFinder::RefillWindow() {
     lookahead_ += n;
 }
 
-unsigned MatchFinder::MatchSearch(unsigned candidate, unsigned position, unsigned prevLength,
+inline unsigned MatchFinder::MatchSearch(unsigned candidate, unsigned position, unsigned prevLength,
                                   std::int32_t& matchStart) const {
     unsigned budget = settings_.chainLimit;
     if (prevLength >= settings_.goodLength) budget >>= 2;

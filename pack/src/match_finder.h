@@ -47,7 +47,8 @@ private:
     }
     // Longest match for the string at `position` along the chain from `candidate`,
     // at least prevLength; sets matchStart when it finds a longer one.
-    unsigned MatchSearch(unsigned candidate, unsigned position, unsigned prevLength, std::int32_t& matchStart) const;
+    [[gnu::always_inline]] inline unsigned MatchSearch(unsigned candidate, unsigned position, unsigned prevLength,
+                                                       std::int32_t& matchStart) const;
     void RefillWindow();
     void Slide();
     void MirrorWindowStart();
