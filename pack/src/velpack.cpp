@@ -15,6 +15,7 @@ constexpr const char* kCaption = "VelPack Ver 1.1";
 constexpr std::int16_t kInterfaceVersion = 12;
 
 bool busy = false;
+bool freeWhenIdle = false;  // WEP came while a call was running
 
 // The state of one call lives here, not on the stack of each call.
 Transfer transfer;
@@ -24,7 +25,13 @@ MatchFinder finder;
 class BusyScope {
 public:
     BusyScope() { busy = true; }
-    ~BusyScope() { busy = false; }
+    ~BusyScope() {
+        busy = false;
+        if (freeWhenIdle) {
+            freeWhenIdle = false;
+            FreeBlocks();
+        }
+    }
     BusyScope(const BusyScope&) = delete;
     BusyScope& operator=(const BusyScope&) = delete;
 };
@@ -67,6 +74,11 @@ extern "C" std::int16_t COMPRESS(HWND hwnd, std::int32_t hIn, std::int32_t hOut,
 extern "C" std::int16_t ZIPVERSION() { return kInterfaceVersion; }
 
 extern "C" std::int16_t WEP(std::int16_t) {
-    FreeBlocks();
+    // Freeing the window under a running call (from one of its handlers) would
+    // pull the memory from under it: the blocks go when that call returns.
+    if (busy)
+        freeWhenIdle = true;
+    else
+        FreeBlocks();
     return 1;
 }

@@ -60,5 +60,20 @@ TEST_F(LibraryMemory, WepFreesTheBlocks) {
     EXPECT_EQ(ZlibInflateRaw(r.stream), input);
 }
 
+TEST_F(LibraryMemory, WepDuringACallWaitsForItsEnd) {
+    const auto input = TextLike(200000, 4);
+    MemoryWindow window(input);
+    bool sent = false;
+    window.onProgress = [&] {
+        if (!sent) EXPECT_EQ(WEP(0), 1);
+        sent = true;
+        EXPECT_TRUE(velpack::BlocksReady()) << "still in use";
+    };
+    const auto r = RunCompress(window, 6, std::nullopt, input.size());
+    EXPECT_EQ(r.rc, 1);
+    EXPECT_EQ(ZlibInflateRaw(r.stream), input);
+    EXPECT_FALSE(velpack::BlocksReady());
+}
+
 }  // namespace
 }  // namespace packtest
