@@ -65,7 +65,9 @@ TEST_F(LibraryMemory, WepDuringACallWaitsForItsEnd) {
     MemoryWindow window(input);
     bool sent = false;
     window.onProgress = [&] {
-        if (!sent) EXPECT_EQ(WEP(0), 1);
+        if (!sent) {
+            EXPECT_EQ(WEP(0), 1);
+        }
         sent = true;
         EXPECT_TRUE(velpack::BlocksReady()) << "still in use";
     };
