@@ -127,6 +127,15 @@ public:
     // positioned at it; -1 when there is none.
     static long FindEndRecord(HFILE handle);
 
+    // Expands one entry with the decompression library: `archive` positioned at
+    // the entry's data (a diskette change during the call replaces it), `out` the
+    // output file or 0 when only testing. `crc` receives the CRC-32 of what came
+    // out; true when the library processed the entry.
+    bool Expand(HFILE& archive, HFILE out, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
+                std::uint16_t method, std::uint16_t flags, std::uint32_t& crc, const std::string& password);
+    // The archive handle of the codec call in progress (HFILE_ERROR between calls).
+    HFILE ExpandArchiveHandle = HFILE_ERROR;
+
     // Shows an engine message box ("Dromik Ver 1.2"); returns the answer.
     int EngineBox(HWND owner, const std::string& text, unsigned type) const;
 
