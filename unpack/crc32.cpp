@@ -9,8 +9,9 @@ namespace {
 constexpr std::uint32_t kPolynomial = 0xEDB88320u;
 
 // Table 0 is the classic byte table; table k gives the effect of a byte followed
-// by k zero bytes, so eight bytes fold in with eight independent lookups.
-using CrcTables = std::array<std::array<std::uint32_t, 256>, 8>;
+// by k zero bytes, so sixteen bytes fold in with sixteen independent lookups.
+constexpr std::size_t kSlices = 16;
+using CrcTables = std::array<std::array<std::uint32_t, 256>, kSlices>;
 
 constexpr CrcTables MakeTables() {
     CrcTables t{};
@@ -19,7 +20,7 @@ constexpr CrcTables MakeTables() {
         for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
         t[0][n] = c;
     }
-    for (std::size_t k = 1; k < 8; ++k)
+    for (std::size_t k = 1; k < kSlices; ++k)
         for (std::uint32_t n = 0; n < 256; ++n) t[k][n] = (t[k - 1][n] >> 8) ^ t[0][t[k - 1][n] & 0xFF];
     return t;
 }
@@ -31,16 +32,20 @@ constexpr CrcTables kTables = MakeTables();
 const std::uint32_t* CrcTable() { return kTables[0].data(); }
 
 std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-    while (size >= 8) {
-        std::uint32_t lo, hi;
-        std::memcpy(&lo, data, 4);
-        std::memcpy(&hi, data + 4, 4);
-        lo ^= crc;  // little-endian host
-        crc = kTables[7][lo & 0xFF] ^ kTables[6][(lo >> 8) & 0xFF] ^ kTables[5][(lo >> 16) & 0xFF] ^
-              kTables[4][lo >> 24] ^ kTables[3][hi & 0xFF] ^ kTables[2][(hi >> 8) & 0xFF] ^
-              kTables[1][(hi >> 16) & 0xFF] ^ kTables[0][hi >> 24];
-        data += 8;
-        size -= 8;
+    const auto& t = kTables;
+    while (size >= kSlices) {
+        std::uint32_t a, b, c, d;
+        std::memcpy(&a, data, 4);  // little-endian host
+        std::memcpy(&b, data + 4, 4);
+        std::memcpy(&c, data + 8, 4);
+        std::memcpy(&d, data + 12, 4);
+        a ^= crc;
+        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
+              t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
+              t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
+              t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+        data += kSlices;
+        size -= kSlices;
     }
     while (size--) crc = CrcUpdateByte(crc, *data++);
     return crc;

@@ -4,8 +4,8 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "decode_table.h"
 #include "member_io.h"
-#include "shannon_fano_table.h"
 #include "sliding_window.h"
 
 namespace velunpack {
@@ -82,31 +82,63 @@ int ReadTreeDescription(std::uint8_t* lengths, int n) {
     return filled == n ? kExplodeOk : kExplodeBadTreeDescription;
 }
 
-int ReadTree(ShannonFanoTable& table, int n, int width) {
-    std::uint8_t lengths[256];
-    const int status = ReadTreeDescription(lengths, n);
-    if (status != kExplodeOk) return status;
-    return table.Build(lengths, n, width);
-}
+// Holds one tree's decode table for the length of the member.
+class Tree {
+public:
+    Tree() = default;
+    Tree(const Tree&) = delete;
+    Tree& operator=(const Tree&) = delete;
+    ~Tree() { FreeDecodeTable(table_); }
 
-// Next symbol of a tree, or -1 for a pattern that no code has.
-int Decode(ExplodeBits& in, const ShannonFanoTable& table) {
-    in.Need(table.Width());
-    const ShannonFanoTable::Entry* e = &table.First(~in.Peek());
-    if (e->kind == ShannonFanoTable::kSubTable) {
-        in.Drop(table.Width());
-        in.Need(e->bits);
-        e = &table.Sub(*e, ~in.Peek());
+    // Reads the tree's description and builds its table; gives 0 or the first failure.
+    int Read(unsigned n, unsigned directCount, const std::uint16_t* bases, const std::uint8_t* extras,
+             unsigned width) {
+        std::uint8_t lengths[256];
+        if (int status = ReadTreeDescription(lengths, static_cast<int>(n)); status != kExplodeOk) return status;
+        return BuildDecodeTable(lengths, n, directCount, bases, extras, &width, &table_);
     }
-    if (e->kind != ShannonFanoTable::kSymbol) return -1;
-    in.Drop(e->bits);
-    return static_cast<int>(e->value);
-}
 
-int DecodeData(ExplodeBits& in, unsigned flags, const ShannonFanoTable* literals,
-               const ShannonFanoTable& lengths, const ShannonFanoTable& distances) {
-    const int lowDistanceBits = (flags & kFlagBigDictionary) ? 7 : 6;
-    const std::uint32_t minLength = literals ? 3 : 2;
+    // The slot of the next code, or null for a bit pattern that no code has. The
+    // trees' codes are the canonical ones with every bit inverted, hence the
+    // complement of the input bits as the index.
+    const DecodeEntry* Decode(ExplodeBits& in) const {
+        in.Need(static_cast<int>(table_->rootBits));
+        const DecodeEntry* e = &table_->entries[~in.Peek() & ((1u << table_->rootBits) - 1)];
+        if (IsSubTableLink(e->op)) {
+            in.Drop(e->bits);
+            const unsigned subBits = e->op - kOpLiteral;
+            in.Need(static_cast<int>(subBits));
+            e = &SubTableOf(*table_, *e)[~in.Peek() & ((1u << subBits) - 1)];
+        }
+        if (e->op == kOpInvalid) return nullptr;
+        in.Drop(e->bits);
+        return e;
+    }
+
+private:
+    DecodeTable* table_ = nullptr;
+};
+
+// Bases and extra bits of the length and distance symbols of one variant. The
+// length symbol 63 takes 8 more bits; no other symbol has extra bits.
+struct SymbolBases {
+    std::uint16_t length[64];
+    std::uint8_t lengthExtra[64];
+    std::uint16_t distance[64];
+    std::uint8_t distanceExtra[64];
+
+    SymbolBases(unsigned minLength, int lowDistanceBits) {
+        for (unsigned i = 0; i < 64; ++i) {
+            length[i] = static_cast<std::uint16_t>(minLength + i);
+            lengthExtra[i] = i == 63 ? 8 : 0;
+            distance[i] = static_cast<std::uint16_t>(1 + (i << lowDistanceBits));
+            distanceExtra[i] = 0;
+        }
+    }
+};
+
+int DecodeData(ExplodeBits& in, int lowDistanceBits, const Tree* literals, const Tree& lengths,
+               const Tree& distances) {
     SlidingWindow<kWindowSize> window(WorkArea());
     // A damaged or cut member still hands over what it decoded: the caller's CRC
     // check reports it, and the bytes before the damage are not lost.
@@ -122,8 +154,9 @@ int DecodeData(ExplodeBits& in, unsigned flags, const ShannonFanoTable* literals
         if (in.Take(1)) {
             int byte;
             if (literals) {
-                byte = Decode(in, *literals);
-                if (byte < 0) return stop(kExplodeBadCode);
+                const DecodeEntry* e = literals->Decode(in);
+                if (!e) return stop(kExplodeBadCode);
+                byte = e->value;
             } else {
                 byte = static_cast<int>(in.Take(8));
             }
@@ -132,14 +165,13 @@ int DecodeData(ExplodeBits& in, unsigned flags, const ShannonFanoTable* literals
             remaining -= 1;
         } else {
             const std::uint32_t low = in.Take(lowDistanceBits);
-            const int distanceSymbol = Decode(in, distances);
-            if (distanceSymbol < 0) return stop(kExplodeBadCode);
-            const int lengthSymbol = Decode(in, lengths);
-            if (lengthSymbol < 0) return stop(kExplodeBadCode);
-            std::uint32_t length = minLength + static_cast<std::uint32_t>(lengthSymbol);
-            if (lengthSymbol == 63) length += in.Take(8);
+            const DecodeEntry* d = distances.Decode(in);
+            if (!d) return stop(kExplodeBadCode);
+            const std::uint32_t distance = d->value + low;
+            const DecodeEntry* l = lengths.Decode(in);
+            if (!l) return stop(kExplodeBadCode);
+            const std::uint32_t length = l->value + (l->op ? in.Take(l->op) : 0);
             if (in.Overrun()) return stop(kExplodeInputMismatch);
-            const std::uint32_t distance = 1 + low + (static_cast<std::uint32_t>(distanceSymbol) << lowDistanceBits);
             ok = window.Copy(distance, length);
             remaining -= length;
         }
@@ -153,17 +185,21 @@ int DecodeData(ExplodeBits& in, unsigned flags, const ShannonFanoTable* literals
 }  // namespace
 
 int Explode(unsigned flags) {
-    ShannonFanoTable literals, lengths, distances;
     const bool literalTree = (flags & kFlagLiteralTree) != 0;
+    const int lowDistanceBits = (flags & kFlagBigDictionary) ? 7 : 6;
+    const SymbolBases bases(literalTree ? 3 : 2, lowDistanceBits);
+
+    Tree literals, lengths, distances;
     if (literalTree) {
-        if (int status = ReadTree(literals, 256, 9); status != kExplodeOk) return status;
+        if (int status = literals.Read(256, 256, nullptr, nullptr, 9); status != kExplodeOk) return status;
     }
-    if (int status = ReadTree(lengths, 64, 7); status != kExplodeOk) return status;
-    const int distanceWidth = DeclaredPackedSize() > kWideDistanceTableAbove ? 8 : 7;
-    if (int status = ReadTree(distances, 64, distanceWidth); status != kExplodeOk) return status;
+    if (int status = lengths.Read(64, 0, bases.length, bases.lengthExtra, 7); status != kExplodeOk) return status;
+    const unsigned distanceWidth = DeclaredPackedSize() > kWideDistanceTableAbove ? 8 : 7;
+    if (int status = distances.Read(64, 0, bases.distance, bases.distanceExtra, distanceWidth); status != kExplodeOk)
+        return status;
 
     ExplodeBits in;
-    return DecodeData(in, flags, literalTree ? &literals : nullptr, lengths, distances);
+    return DecodeData(in, lowDistanceBits, literalTree ? &literals : nullptr, lengths, distances);
 }
 
 }  // namespace velunpack

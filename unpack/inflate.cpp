@@ -64,8 +64,6 @@ private:
     // end of the member.
     bool NextChunk();
     void RefillSlow();
-    void RefillFast();
-    bool HaveFastInput() const { return inEnd_ - in_ >= 8; }
     bool Overrun() const { return phantomBytes_ * 8 > bitCount_; }
     std::uint32_t Peek(unsigned n) const { return static_cast<std::uint32_t>(bitBuffer_ & ((1ull << n) - 1)); }
     void Drop(unsigned n) {
@@ -96,6 +94,7 @@ private:
     int FixedBlock();
     int DynamicBlock();
     int DecodeData(const DecodeTable& literals, const DecodeTable* distances);
+    int FastLoop(const DecodeTable& literals, const DecodeTable* distances, bool* endOfBlock);
     int SlowStep(const DecodeTable& literals, const DecodeTable* distances, bool* endOfBlock);
 
     int PutLiteral(std::uint8_t byte) {
@@ -142,14 +141,6 @@ void Inflater::RefillSlow() {
         bitBuffer_ |= static_cast<std::uint64_t>(*in_++) << bitCount_;
         bitCount_ += 8;
     }
-}
-
-void Inflater::RefillFast() {
-    std::uint64_t word;
-    std::memcpy(&word, in_, 8);  // little-endian host
-    bitBuffer_ |= word << bitCount_;
-    in_ += (63 - bitCount_) >> 3;
-    bitCount_ |= 56;
 }
 
 int Inflater::FlushFullWindow() {
@@ -313,50 +304,148 @@ int Inflater::SlowStep(const DecodeTable& literals, const DecodeTable* distances
     return CopyMatch(length, distance);
 }
 
-int Inflater::DecodeData(const DecodeTable& literals, const DecodeTable* distances) {
-    const DecodeEntry* lit = literals.entries;
-    const std::uint32_t litMask = (1u << literals.rootBits) - 1;
-    for (;;) {
-        // Fast loop: at least 8 input bytes in the chunk and room for a longest match
-        // in the window, so one refill serves a whole length/distance pair.
-        while (HaveFastInput() && position_ <= kWindowSize - kMaxMatch) {
-            RefillFast();
-            DecodeEntry e = lit[bitBuffer_ & litMask];
-            if (IsSubTableLink(e.op)) {
-                Drop(e.bits);
-                e = SubTableOf(literals, e)[Peek(e.op - kOpLiteral)];
-            }
-            Drop(e.bits);
-            if (e.op == kOpLiteral) {
-                window_[position_++] = static_cast<std::uint8_t>(e.value);
-                continue;
-            }
-            if (e.op == kOpEndOfBlock) return kDecodeOk;
-            if (e.op == kOpInvalid || !distances) return kDecodeBadData;
-            const unsigned length = e.value + Take(e.op);
-            e = Decode(*distances);
-            if (e.op == kOpInvalid) return kDecodeBadData;
-            const unsigned distance = e.value + Take(e.op);
-            if (distance > position_) {
-                if (int status = CopyMatch(length, distance)) return status;
-                continue;
-            }
-            std::uint8_t* d = window_ + position_;
-            const std::uint8_t* s = d - distance;
-            position_ += length;
-            if (distance >= 8) {
-                unsigned n = length;
-                for (; n >= 8; n -= 8, d += 8, s += 8) std::memcpy(d, s, 8);
-                for (; n > 0; --n) *d++ = *s++;
-            } else if (distance == 1) {
-                std::memset(d, *s, length);
-            } else {
-                for (unsigned n = 0; n < length; ++n) d[n] = s[n];
-            }
-            if (position_ == kWindowSize)
-                if (int status = FlushFullWindow()) return status;
+namespace {
+
+// Copies a match whose source lies in the current window pass (distance <= write
+// position) and whose end stays inside the window. No byte past the end of the
+// match is touched: the bytes there are still the older window's history.
+inline void CopyWithinWindow(std::uint8_t* d, unsigned length, unsigned distance) {
+    const std::uint8_t* s = d - distance;
+    if (distance >= 8) {
+        if (length >= 8) {
+            unsigned n = length;
+            for (; n > 8; n -= 8, d += 8, s += 8) std::memcpy(d, s, 8);
+            std::memcpy(d + n - 8, s + n - 8, 8);  // the last eight, overlapping ones already copied
+        } else if (length >= 4) {
+            std::memcpy(d, s, 4);
+            std::memcpy(d + length - 4, s + length - 4, 4);
+        } else {
+            d[0] = s[0];
+            d[1] = s[1];
+            d[2] = s[2];
         }
+    } else if (distance == 1) {
+        std::memset(d, *s, length);
+    } else if (length < 16) {
+        for (unsigned n = 0; n < length; ++n) d[n] = s[n];
+    } else {
+        // A short period: the copied part doubles with each piece.
+        for (unsigned n = 0; n < distance; ++n) d[n] = s[n];
+        unsigned done = distance;
+        while (done < length) {
+            const unsigned piece = std::min(length - done, done);
+            std::memcpy(d + done, d, piece);
+            done += piece;
+        }
+    }
+}
+
+}  // namespace
+
+// The bulk of the decoding. The bit reader and the window position live in locals
+// here: stores into the window could otherwise alias them and force reloads.
+int Inflater::FastLoop(const DecodeTable& literals, const DecodeTable* distances, bool* endOfBlock) {
+    const DecodeEntry* lit = literals.entries;
+    const std::uint64_t litMask = (1u << literals.rootBits) - 1;
+    const DecodeEntry* dist = distances ? distances->entries : nullptr;
+    const std::uint64_t distMask = distances ? (1u << distances->rootBits) - 1 : 0;
+    const unsigned distRoot = distances ? distances->rootBits : 0;
+    const unsigned litRoot = literals.rootBits;
+
+    std::uint64_t bits = bitBuffer_;
+    unsigned count = bitCount_;
+    const std::uint8_t* in = in_;
+    const std::uint8_t* const inLimit = inEnd_ - 16;  // two word refills per step
+    std::uint8_t* const window = window_;
+    unsigned pos = position_;
+    int status = kDecodeOk;
+
+    auto refill = [&] {
+        std::uint64_t word;
+        std::memcpy(&word, in, 8);  // little-endian host
+        bits |= word << count;
+        in += (63 - count) >> 3;
+        count |= 56;
+    };
+    auto drop = [&](unsigned n) {
+        bits >>= n;
+        count -= n;
+    };
+
+    if (inEnd_ - in_ >= 16) {
+        while (in <= inLimit && pos <= kWindowSize - kMaxMatch) {
+            refill();
+            DecodeEntry e = lit[bits & litMask];
+            if (e.op == kOpLiteral) {
+                // Literals come in runs: a second one needs no refill.
+                drop(e.bits);
+                window[pos++] = static_cast<std::uint8_t>(e.value);
+                e = lit[bits & litMask];
+                if (e.op == kOpLiteral) {
+                    drop(e.bits);
+                    window[pos++] = static_cast<std::uint8_t>(e.value);
+                    continue;
+                }
+            }
+            if (IsSubTableLink(e.op)) {
+                drop(litRoot);
+                e = SubTableOf(literals, e)[bits & ((1u << (e.op - kOpLiteral)) - 1)];
+            }
+            drop(e.bits);
+            if (e.op == kOpLiteral) {
+                window[pos++] = static_cast<std::uint8_t>(e.value);
+                continue;
+            }
+            if (e.op == kOpEndOfBlock) {
+                *endOfBlock = true;
+                break;
+            }
+            if (e.op == kOpInvalid || !dist) {
+                status = kDecodeBadData;
+                break;
+            }
+            if (count < 48) refill();
+            const unsigned length = e.value + static_cast<unsigned>(bits & ((1u << e.op) - 1));
+            drop(e.op);
+            e = dist[bits & distMask];
+            if (IsSubTableLink(e.op)) {
+                drop(distRoot);
+                e = SubTableOf(*distances, e)[bits & ((1u << (e.op - kOpLiteral)) - 1)];
+            }
+            drop(e.bits);
+            if (e.op == kOpInvalid) {
+                status = kDecodeBadData;
+                break;
+            }
+            const unsigned distance = e.value + static_cast<unsigned>(bits & ((1u << e.op) - 1));
+            drop(e.op);
+            if (distance <= pos) {
+                CopyWithinWindow(window + pos, length, distance);
+                pos += length;
+                if (pos < kWindowSize) continue;
+                position_ = pos;
+                status = FlushFullWindow();
+            } else {
+                position_ = pos;
+                status = CopyMatch(length, distance);
+            }
+            pos = position_;
+            if (status) break;
+        }
+    }
+    bitBuffer_ = bits;
+    bitCount_ = count;
+    in_ = in;
+    position_ = pos;
+    return status;
+}
+
+int Inflater::DecodeData(const DecodeTable& literals, const DecodeTable* distances) {
+    for (;;) {
         bool endOfBlock = false;
+        if (int status = FastLoop(literals, distances, &endOfBlock)) return status;
+        if (endOfBlock) return kDecodeOk;
+        // Near the end of the input chunk or of the window: one step with every bound checked.
         if (int status = SlowStep(literals, distances, &endOfBlock)) return status;
         if (endOfBlock) return kDecodeOk;
     }

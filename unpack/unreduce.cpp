@@ -49,6 +49,9 @@ bool ReadFollowerSets(BitBuffer& in, std::uint8_t* sets) {
     return true;
 }
 
+// Why the output refused more bytes.
+int OutputStopped() { return WriteFailed() ? kDecodeWriteFailed : kDecodeOutputLimit; }
+
 }  // namespace
 
 int Unreduce(int factor) {
@@ -127,9 +130,9 @@ int Unreduce(int factor) {
         }
         }
         // A short write or a member decoding past its declared size ends it here.
-        if (!ok || WriteFailed()) return WriteFailed() ? kDecodeWriteFailed : kDecodeOutputLimit;
+        if (!ok || WriteFailed()) return OutputStopped();
     }
-    return window.Finish() ? kDecodeOk : (WriteFailed() ? kDecodeWriteFailed : kDecodeOutputLimit);
+    return window.Finish() ? kDecodeOk : OutputStopped();
 }
 
 }  // namespace velunpack
