@@ -103,6 +103,7 @@ private:
     }
     int CopyMatch(unsigned length, unsigned distance);
     int FlushFullWindow();
+    int FlushPending(std::size_t n);
 
     std::uint64_t bitBuffer_ = 0;
     unsigned bitCount_ = 0;
@@ -113,6 +114,7 @@ private:
 
     std::uint8_t* window_ = WorkArea();
     unsigned position_ = 0;
+    unsigned pendingStart_ = 0;  // window bytes before this one have gone out already
     std::uint64_t flushedWindows_ = 0;  // bytes of this member already passed out of the window
 
     TableHolder fixedLiterals_, fixedDistances_;
@@ -143,12 +145,20 @@ void Inflater::RefillSlow() {
     }
 }
 
-int Inflater::FlushFullWindow() {
-    position_ = 0;
-    flushedWindows_ += kWindowSize;
-    if (!FlushWindow(kWindowSize)) return kDecodeOutputLimit;
+int Inflater::FlushPending(std::size_t n) {
+    const unsigned start = pendingStart_;
+    pendingStart_ += static_cast<unsigned>(n);
+    if (!PutBytes(window_ + start, n)) return kDecodeOutputLimit;
     if (WriteFailed()) return kDecodeWriteFailed;  // nothing more would be written
     return kDecodeOk;
+}
+
+int Inflater::FlushFullWindow() {
+    const int status = FlushPending(kWindowSize - pendingStart_);
+    position_ = 0;
+    pendingStart_ = 0;
+    flushedWindows_ += kWindowSize;
+    return status;
 }
 
 // The general copy: the source may lie in the older part of the window (behind
@@ -195,6 +205,9 @@ int Inflater::StoredBlock() {
         in_ += piece;
         position_ += piece;
         left -= piece;
+        // Long stored runs go out a whole output block at a time, straight from the window.
+        while (position_ - pendingStart_ >= OutputBlockRoom())
+            if (int status = FlushPending(OutputBlockRoom())) return status;
         if (position_ == kWindowSize)
             if (int status = FlushFullWindow()) return status;
     }
@@ -466,8 +479,7 @@ int Inflater::Run() {
         }
         if (status) return status;
     }
-    if (!FlushWindow(position_)) return kDecodeOutputLimit;
-    return kDecodeOk;
+    return FlushPending(position_ - pendingStart_) == kDecodeOutputLimit ? kDecodeOutputLimit : kDecodeOk;
 }
 
 }  // namespace

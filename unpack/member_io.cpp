@@ -133,38 +133,51 @@ void FillBitBuffer() {
         b.endOfInput = true;
 }
 
-bool FlushOutput() {
+namespace {
+
+// Passes `count` bytes at `data` through CRC, UM_WRITEBLOCK and UM_PROGRESS: the
+// output block itself, or a whole block's worth of bytes straight from where a
+// decoder holds them (saves copying them into the output block first).
+bool SendBlock(std::uint8_t* data, std::size_t count) {
     CallState& c = Call();
-    if (c.errorFlag) {
-        c.totalFlushed += c.outCount;  // discarded: no write, no CRC, no progress
-        c.outCount = 0;
-        return false;
-    }
-    if (c.outCount == 0) return true;
-    std::uint8_t* out = Blocks().output;
-    c.crc = CrcUpdate(c.crc, out, c.outCount);
+    c.crc = CrcUpdate(c.crc, data, count);
     if (c.outHandle > 0) {
         IOBLOCK& io = *Blocks().transfer;
         io.hwndOwner = LowWord(c.hwnd);
         io.hFile = c.outHandle;
-        io.cbRequested = static_cast<std::int32_t>(c.outCount);
+        io.cbRequested = static_cast<std::int32_t>(count);
         io.cbDone = 0;
-        io.lpBuffer = out;
+        io.lpBuffer = data;
         SendMessage(c.hwnd, UM_WRITEBLOCK, 0, LParamOf(&io));
-        if (io.cbDone != static_cast<std::int32_t>(c.outCount)) {
+        if (io.cbDone != static_cast<std::int32_t>(count)) {
             c.errorFlag = 2;
-            // Emptied at once, so a decoder's next byte never lands past a full block.
-            c.totalFlushed += c.outCount;
-            c.outCount = 0;
+            c.totalFlushed += count;
             return false;
         }
     }
-    c.totalFlushed += c.outCount;
-    c.outCount = 0;
+    c.totalFlushed += count;
     const std::uint64_t percent = c.declaredUnpacked ? c.totalFlushed * 100 / c.declaredUnpacked : 100;
     SendMessage(c.hwnd, UM_PROGRESS, static_cast<platform::WPARAM>(percent), 0);
     return true;
 }
+
+}  // namespace
+
+bool FlushOutput() {
+    CallState& c = Call();
+    const std::size_t count = c.outCount;
+    // Emptied in any case, so a decoder's next byte never lands past a full block;
+    // after a short write everything is discarded (no write, CRC or progress).
+    c.outCount = 0;
+    if (c.errorFlag) {
+        c.totalFlushed += count;
+        return false;
+    }
+    if (count == 0) return true;
+    return SendBlock(Blocks().output, count);
+}
+
+std::size_t OutputBlockRoom() { return kBlockSize - Call().outCount; }
 
 bool PutByte(std::uint8_t byte) {
     CallState& c = Call();
@@ -188,6 +201,13 @@ bool PutBytes(const std::uint8_t* data, std::size_t n) {
     }
     std::uint8_t* out = Blocks().output;
     while (n > 0) {
+        if (c.outCount == 0 && n >= kBlockSize && !c.errorFlag) {
+            c.produced += kBlockSize;
+            SendBlock(const_cast<std::uint8_t*>(data), kBlockSize);
+            data += kBlockSize;
+            n -= kBlockSize;
+            continue;
+        }
         const std::size_t piece = std::min(n, kBlockSize - c.outCount);
         std::memcpy(out + c.outCount, data, piece);
         c.outCount += piece;

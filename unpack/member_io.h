@@ -55,6 +55,9 @@ bool PutBytes(const std::uint8_t* data, std::size_t n);
 // earlier one did (the block is then discarded). PutByte, PutBytes and FlushWindow
 // call it whenever the block is full.
 bool FlushOutput();
+// Bytes the output block takes before it is flushed. A decoder that hands over
+// exactly this many (and then whole blocks) lets them go out without a copy.
+std::size_t OutputBlockRoom();
 
 // True once a short write set the error flag: decoders may stop early.
 bool WriteFailed();
