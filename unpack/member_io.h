@@ -50,6 +50,11 @@ void FillBitBuffer();
 bool PutByte(std::uint8_t byte);
 bool FlushWindow(std::size_t n);
 bool PutBytes(const std::uint8_t* data, std::size_t n);
+// Passes the bytes waiting in the output block on: CRC, UM_WRITEBLOCK when an
+// output file is given, UM_PROGRESS. False when the write came back short or an
+// earlier one did (the block is then discarded). PutByte, PutBytes and FlushWindow
+// call it whenever the block is full.
+bool FlushOutput();
 
 // True once a short write set the error flag: decoders may stop early.
 bool WriteFailed();
@@ -67,6 +72,7 @@ std::uint64_t Produced();
 std::uint8_t* WorkArea();
 
 // The decoders, each expanding the whole member.
+int CopyStored();
 int Inflate();
 int Explode(unsigned flags);   // flags: bit 1 8 KiB dictionary, bit 2 literal tree
 int Unshrink();

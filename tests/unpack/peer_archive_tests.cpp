@@ -1,0 +1,113 @@
+// Members made by other tools: Info-ZIP zip at run time (every level, with and
+// without a password) and the sample archives of old tools.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "member_window.h"
+#include "zip_members.h"
+
+namespace unpack_test {
+namespace {
+
+ExtractOutcome ExpandMember(const ZipMember& m, const char* password, Bytes* output) {
+    MemberWindow w(m.data);
+    MemberCall call;
+    call.cbPacked = static_cast<std::int32_t>(m.packedSize);
+    call.cbUnpacked = static_cast<std::int32_t>(m.size);
+    call.method = m.method;
+    call.flags = m.flags;
+    call.password = password;
+    const auto out = Extract(w, m.data.size(), call);
+    if (output) *output = w.output;
+    return out;
+}
+
+struct ZipRun {
+    std::string level;  // "-0" .. "-9"
+    bool password;
+};
+
+void PrintTo(const ZipRun& r, std::ostream* os) { *os << r.level << (r.password ? " -P" : ""); }
+
+class InfoZipMembers : public ::testing::TestWithParam<ZipRun> {};
+
+TEST_P(InfoZipMembers, ExpandExactly) {
+    const auto& run = GetParam();
+    ScratchDir dir;
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"text.txt", TextCorpus(180000)}, {"records.bin", BinaryCorpus(90000)},
+        {"noise.bin", RandomCorpus(40000)}, {"empty.txt", {}}, {"tiny.txt", {'h', 'i', '\n'}}};
+    std::vector<std::string> argv = {"zip", "-q", "-X", run.level};
+    if (run.password) argv.insert(argv.end(), {"-P", "pass word"});
+    argv.push_back("out.zip");
+    for (const auto& [name, data] : files) {
+        WriteFile(dir.path() + "/" + name, data);
+        argv.push_back(name);
+    }
+    ASSERT_EQ(RunProgram(argv, dir.path()), 0) << "zip is needed for this test";
+    const auto members = ReadZipMembers(ReadFile(dir.path() + "/out.zip"));
+    ASSERT_EQ(members.size(), files.size());
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto& m = members[i];
+        ASSERT_EQ(m.name, files[i].first);
+        EXPECT_EQ((m.flags & 1) != 0, run.password);
+        Bytes output;
+        const auto out = ExpandMember(m, "pass word", &output);
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.crc, m.crc) << m.name;
+        EXPECT_TRUE(output == files[i].second) << m.name;
+        if (run.password && m.size > 0) {
+            EXPECT_NE(ExpandMember(m, "pass Word", nullptr).crc, m.crc) << m.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Levels, InfoZipMembers,
+                         ::testing::Values(ZipRun{"-0", false}, ZipRun{"-1", false}, ZipRun{"-2", false},
+                                           ZipRun{"-3", false}, ZipRun{"-4", false}, ZipRun{"-5", false},
+                                           ZipRun{"-6", false}, ZipRun{"-7", false}, ZipRun{"-8", false},
+                                           ZipRun{"-9", false}, ZipRun{"-0", true}, ZipRun{"-6", true},
+                                           ZipRun{"-9", true}),
+                         [](const auto& info) {
+                             return "level" + info.param.level.substr(1) + (info.param.password ? "_password" : "");
+                         });
+
+struct SampleCase {
+    const char* file;
+    const char* password;
+    std::size_t members;
+};
+
+void PrintTo(const SampleCase& c, std::ostream* os) { *os << c.file; }
+
+class SampleArchives : public ::testing::TestWithParam<SampleCase> {};
+
+TEST_P(SampleArchives, EncryptedMembersVerify) {
+    const auto& c = GetParam();
+    const auto members = ReadZipMembers(ReadFile(std::string(UNPACK_TEST_DATA) + "/" + c.file));
+    ASSERT_EQ(members.size(), c.members);
+    for (const auto& m : members) {
+        Bytes output;
+        const auto out = ExpandMember(m, c.password, &output);
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.crc, m.crc) << m.name;
+        EXPECT_EQ(output.size(), m.size) << m.name;
+        if ((m.flags & 1) && m.size > 0) {
+            EXPECT_NE(ExpandMember(m, "wrong", nullptr).crc, m.crc) << m.name;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Samples, SampleArchives,
+                         ::testing::Values(SampleCase{"sc_zipcrypto.zip", "test", 8},
+                                           SampleCase{"sc_Zip.deflate.pkware.zip", "12345678", 2}),
+                         [](const auto& info) {
+                             std::string n = info.param.file;
+                             for (char& ch : n)
+                                 if (!isalnum(static_cast<unsigned char>(ch))) ch = '_';
+                             return n;
+                         });
+
+}  // namespace
+}  // namespace unpack_test

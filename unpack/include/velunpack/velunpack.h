@@ -1,0 +1,33 @@
+// The decompression library: expands one ZIP member read and written through
+// window messages (UM_READBLOCK, UM_WRITEBLOCK, UM_PROGRESS) sent to the caller.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/winmsg.h"
+
+#if defined(VELUNPACK_BUILDING)
+#define VELUNPACK_API __attribute__((visibility("default")))
+#else
+#define VELUNPACK_API
+#endif
+
+extern "C" {
+
+// Expands one member. hIn and hOut are passed on in the IOBLOCK of the read and
+// write requests; hOut <= 0 only decodes (the CRC is still computed). cbPacked
+// includes the 12-byte header of an encrypted member. Only the low byte of
+// wMethod counts; bit 0 of wFlags asks for decryption with lpszPassword.
+// Results: 0 processed (judge the data by *lpCrc), 50 a write came back short,
+// 1 nothing done (busy or no memory, after a message box).
+VELUNPACK_API std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cbPacked,
+                                   std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod,
+                                   std::uint16_t wFlags, std::uint16_t wReserved, const char* lpszPassword);
+
+// The interface version the program expects: 12.
+VELUNPACK_API std::int16_t UNZIPVERSION();
+
+// Unload: frees the library's blocks; returns 1.
+VELUNPACK_API std::int16_t WEP(std::int16_t exitType);
+
+}  // extern "C"

@@ -1,0 +1,27 @@
+// The blocks the library allocates once when it is loaded and frees at unload:
+// the input block, the output block and the transfer record of the read and
+// write requests. A block that could not be allocated is null, which EXTRACT
+// reports as "Not enough memory !".
+#pragma once
+
+#include <cstdint>
+
+#include "platform/winmsg.h"
+
+namespace velunpack {
+
+struct LibraryBlocks {
+    std::uint8_t* input = nullptr;
+    std::uint8_t* output = nullptr;
+    IOBLOCK* transfer = nullptr;
+
+    bool Complete() const { return input && output && transfer; }
+};
+
+LibraryBlocks& Blocks();
+// Allocates each missing block (done at load; again after FreeBlocks).
+void AllocateBlocks();
+// Frees each block that exists (the unload procedure).
+void FreeBlocks();
+
+}  // namespace velunpack
