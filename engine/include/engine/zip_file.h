@@ -12,6 +12,7 @@
 
 #include "engine/catalogue.h"
 #include "engine/errors.h"
+#include "engine/extract_list.h"
 #include "engine/file_info.h"
 #include "engine/zip_dialog.h"
 #include "engine/zip_entry.h"
@@ -126,6 +127,30 @@ public:
     // Searches backwards for the end record signature and leaves the file
     // positioned at it; -1 when there is none.
     static long FindEndRecord(HFILE handle);
+
+    // Expands one entry with the decompression library: `archive` positioned at
+    // the entry's data (a diskette change during the call replaces it), `out` the
+    // output file or 0 when only testing. `crc` receives the CRC-32 of what came
+    // out; true when the library processed the entry.
+    bool Expand(HFILE& archive, HFILE out, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
+                std::uint16_t method, std::uint16_t flags, std::uint32_t& crc, const std::string& password);
+    // Extracts (or, with testOnly, tests) the entries of `list` in order; boxes
+    // of the loop belong to `window`. A password entered at the prompt serves
+    // every later item. False when stopped, or when any entry did not come out
+    // sound (even if the user chose to go on past it).
+    bool ExtractList(HWND window, const ExtractWorkList& list, std::string& password, std::size_t maxLength,
+                     bool testOnly);
+    // Extracts every entry below `archiveDir` (lower case, "\" separators, may be
+    // empty) whose title matches one of `masks` (";"-separated) into `targetDir`,
+    // dropping the first level - 1 components of each name. True when nothing matched.
+    bool ExtractMatching(HWND window, const std::string& targetDir, const std::string& archiveDir,
+                         const std::string& masks, int level, std::string& password, std::size_t maxLength);
+    // The overwrite decision for an existing `target` about to receive entry
+    // `index`: true to replace it. Fills CurrentFile; a Cancel answer sets Cancel.
+    bool ShouldReplace(const std::string& target, std::size_t index, HWND window);
+
+    // The archive handle of the codec call in progress (HFILE_ERROR between calls).
+    HFILE ExpandArchiveHandle = HFILE_ERROR;
 
     // Shows an engine message box ("Dromik Ver 1.2"); returns the answer.
     int EngineBox(HWND owner, const std::string& text, unsigned type) const;
