@@ -14,6 +14,7 @@
 #include "engine/errors.h"
 #include "engine/extract_list.h"
 #include "engine/file_info.h"
+#include "engine/file_list.h"
 #include "engine/zip_dialog.h"
 #include "engine/zip_entry.h"
 #include "engine/zip_records.h"
@@ -78,6 +79,37 @@ public:
     // Pending writes (compaction and the central directory) done by Flush and Close.
     bool Compact();
     bool WriteCentralDirectory();
+
+    // Adding and updating (add_files.cpp, replace_entry.cpp). `files` keeps on
+    // return exactly the files that went in.
+    bool AddFiles(FileList& files, bool moveFiles, bool freshen, bool addMode, bool storePaths, bool update,
+                  bool volumeLabel, const std::string& password);
+    bool ReplaceEntry(std::size_t index, const std::string& sourceArchive);
+
+    // Deleting (delete_entry.cpp): DeleteEntry defers the rewrite to Flush, Close
+    // or Compact; RemoveEntry compacts at once.
+    void DeleteEntry(std::size_t index);
+    bool RemoveEntry(std::size_t index);
+
+    // Replaces target by a copy of source after the free-space check (copy_over.cpp).
+    bool CopyOver(const std::string& source, const std::string& target);
+    // Copies the executable stub of a self-extracting archive from `archive` to `dst`.
+    bool CopyStub(HFILE archive, HFILE dst);
+
+    // The write half of the codec bridge: compresses `src` (at its start) into
+    // `dst`, encrypting when a password is given (deflate_bridge.cpp).
+    bool Deflate(TZipEntry& entry, const std::string& password, int level, std::uint16_t& internalAttributes,
+                 std::uint32_t uncompressedSize, std::uint32_t& compressedSize, std::uint32_t& crc, HFILE dst,
+                 HFILE src);
+
+    // 1-based index of the entry stored for `path`, 0 when there is none.
+    std::size_t FindEntry(const std::string& path, bool storePaths) const;
+    // True when entry `index` is not older than the file; fills CurrentFile.
+    bool NotNewer(const std::string& path, std::size_t index);
+    static bool InAddList(const FileList& files, const std::string& name, bool storePaths);
+    // The display name a listed path is stored under: the path without its drive
+    // part ("/" or "A:\"), or its file title.
+    static std::string StoredNameOf(const std::string& path, bool storePaths);
 
     // Entry accessors; Index is 0-based and below Count() (others give empty values).
     std::size_t Count() const { return Catalogue.Count(); }
@@ -157,6 +189,8 @@ public:
 
 private:
     bool ReadCentralDirectory();
+    // Set by CopyOver when its message told the user the source holds the archive.
+    bool copyOverNamedSource_ = false;
     void FreeCatalogue();
 };
 
