@@ -43,7 +43,7 @@ bool TZipFile::Compact() {
 
     // The new directory describes the catalogue with the new offsets; the
     // catalogue itself changes only once the new file has replaced the archive.
-    Catalogue rewritten;
+    engine::Catalogue rewritten;
     rewritten.Reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         auto copy = std::make_unique<TZipEntry>(Catalogue[i]);
