@@ -57,15 +57,10 @@ bool TZipFile::Compact() {
     archive.Reset();
     Overall("", 66, 100);
 
-    if (!CopyOver(temp.Path(), ArchiveName)) {
-        if (copyOverNamedSource_) temp.Keep();  // the message names it
+    if (!CommitRewrite(rewritten, end, temp)) {
         Overall("", 0, 0);
         return false;
     }
-    for (std::size_t i = 0; i < count; ++i) Catalogue[i].Central.localHeaderOffset = newOffsets[i];
-    EndRecord = end;
-    NeedsRewrite = false;
-    CentralDirty = false;
     Overall("", 100, 100);
     Overall("", 0, 0);
     return true;
