@@ -40,7 +40,7 @@ std::string Slurp(const std::string& path) {
 
 }  // namespace
 
-RunResult Run(const std::vector<std::string>& argv, const std::string& workDir,
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& workDir,
               const std::vector<std::string>& extraEnv) {
     RunResult result;
     char outName[] = "/tmp/tarvo-run-out-XXXXXX";

@@ -28,7 +28,7 @@ struct RunResult {
 
 // Runs argv[0] (looked up in PATH) in `workDir` with stdin from /dev/null and
 // extra environment entries "NAME=VALUE"; -1 exit code when it did not start.
-RunResult Run(const std::vector<std::string>& argv, const std::string& workDir = ".",
+RunResult RunProgram(const std::vector<std::string>& argv, const std::string& workDir = ".",
               const std::vector<std::string>& extraEnv = {});
 
 bool HaveProgram(const std::string& name);
