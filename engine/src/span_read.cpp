@@ -20,9 +20,11 @@ bool TZipFile::AskDisk(HWND window, char drive, std::uint16_t disk, bool readMod
     for (;;) {
         // An image set puts the asked-for image in the drive; the user may
         // still pick another one at the prompt.
-        platform::PlaceDisketteFor(root, disk, !readMode);
+        platform::PlaceDisketteFor(root, disk, false);
         if (!platform::AskDiskette(request)) return false;
         if (!readMode) {
+            // A new image of a set is made only once the user said go.
+            platform::MakeBlankDisketteIfMissing(root);
             if (format) platform::RunFormatter(drive, DisketteLabelText(disk));
             // A diskette that carries another label keeps it: the check below
             // then fails and the prompt comes again.

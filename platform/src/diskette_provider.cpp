@@ -1,5 +1,7 @@
 #include "platform/diskette_provider.h"
 
+#include <sys/stat.h>
+
 #include <mutex>
 
 #include "platform/attributes.h"
@@ -121,6 +123,16 @@ bool DisketteProvider::PlaceFile(char letter, const std::string& path) {
     return true;
 }
 
+bool DisketteProvider::MakeBlankIfMissing(char letter) {
+    Slot* slot = SlotFor(letter);
+    if (!slot) return false;
+    fat12::DisketteDrive& drive = *slot->drive;
+    if (drive.mapping().kind() == fat12::MediumKind::BlockDevice) return true;
+    struct stat st {};
+    if (::stat(drive.currentPath().c_str(), &st) == 0) return true;
+    return drive.placeImage(drive.currentImage(), true, nullptr);
+}
+
 std::shared_ptr<fat12::Fat12Volume> DisketteProvider::Mount(char letter) {
     Slot* slot = SlotFor(letter);
     if (!slot) return nullptr;
@@ -206,11 +218,21 @@ bool DisketteProvider::Exists(const std::string& path) {
     return volume->stat(parsed->path, &result) == fat12::Status::Ok;
 }
 
+// For an existing file the unused end of its last cluster counts too: that
+// much can still be appended to it.
 std::optional<std::uint64_t> DisketteProvider::FreeSpace(const std::string& path) {
     if (!fat12::hasDriveLetter(path)) return std::nullopt;
     auto volume = Mount(path[0]);
     if (!volume) return std::nullopt;
-    return volume->freeBytes();
+    std::uint64_t free = volume->freeBytes();
+    auto parsed = fat12::parseDiskettePath(path);
+    fat12::SearchResult file;
+    if (parsed && !parsed->path.empty() && volume->stat(parsed->path, &file) == fat12::Status::Ok &&
+        !(file.attributes & FA_DIRECTORY)) {
+        const std::uint32_t cluster = volume->parameters().clusterBytes();
+        if (cluster > 0 && file.size % cluster != 0) free += cluster - file.size % cluster;
+    }
+    return free;
 }
 
 std::shared_ptr<DisketteProvider> DisketteProviderFromIni(const IniFile& ini, std::vector<std::string>* errors) {
@@ -245,6 +267,12 @@ bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting) {
     char letter = 0;
     auto provider = ProviderForRoot(root, &letter);
     return provider && provider->PlaceDiskette(letter, disk, forWriting);
+}
+
+bool MakeBlankDisketteIfMissing(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    return provider && provider->MakeBlankIfMissing(letter);
 }
 
 std::optional<std::string> SearchVolumeLabel(const std::string& root) {

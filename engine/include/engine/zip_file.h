@@ -155,6 +155,12 @@ public:
     // Writes that go on on the next diskette when the medium fills up; the
     // count written, a negative value on an error, -1 when a prompt was cancelled.
     long SpanWrite(HFILE& handle, const void* buffer, long count);
+    // Closes `handle` and asks for the next diskette, on which the archive's
+    // file is created; false when cancelled or the file cannot be made.
+    bool NextDiskForWrite(HFILE& handle);
+    // The handle SpanWrite last wrote through: callers that passed a copy of
+    // their handle find there the file of a diskette reached meanwhile.
+    HFILE SpanWriteHandle = HFILE_ERROR;
     // Copies `count` bytes from `src` (plain reads) to `dst` (SpanWrite).
     bool SpanCopy(HFILE& dst, HFILE src, std::uint32_t count);
     // Creates the spanned archive ArchiveName over diskettes from `files`.

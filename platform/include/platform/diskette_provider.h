@@ -32,6 +32,9 @@ public:
     bool PlaceDiskette(char letter, unsigned disk, bool forWriting, std::string* error = nullptr);
     // Puts a medium the user picked into the drive instead.
     bool PlaceFile(char letter, const std::string& path);
+    // When the drive's image does not exist yet, makes it blank (unformatted),
+    // of the drive's size; only once the user has agreed to write on it.
+    bool MakeBlankIfMissing(char letter);
 
     // The volume label as a directory search reports it ("PKBACK#.001").
     std::optional<std::string> SearchVolumeLabel(char letter);
@@ -77,6 +80,7 @@ std::shared_ptr<DisketteProvider> InstalledDiskettes();
 
 // Services on a drive root ("A:\"); a host root has no diskette behind it.
 bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting);
+bool MakeBlankDisketteIfMissing(const std::string& root);
 std::optional<std::string> SearchVolumeLabel(const std::string& root);
 bool CreateVolumeLabel(const std::string& root, const std::string& fileName);
 
