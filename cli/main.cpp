@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "diskette_drives.h"
 #include "options.h"
 #include "terminal_hooks.h"
 
@@ -63,8 +64,8 @@ const CommandEntry kCommands[] = {
     {"recompress", NotAvailable},
     {"comment", NotAvailable},
     {"entry-comment", NotAvailable},
-    {"span", NotAvailable},
-    {"format", NotAvailable},
+    {"span", cli::RunSpan},
+    {"format", cli::RunFormat},
 };
 
 }  // namespace
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         return cli::kExitUsage;
     }
     cli::InstallTerminalHooks(options->Has("yes"));
+    cli::InstallDisketteDrives(options->Has("yes"));
     for (const auto& command : kCommands) {
         if (options->command != command.name) continue;
         try {

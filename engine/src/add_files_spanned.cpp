@@ -162,8 +162,12 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     Catalogue = std::move(fresh);
     IsOpen = CatalogueValid = true;
     NeedsRewrite = false;
+    // Written as Flush would, but its outcome decides the result: a set
+    // without its directory is no archive.
     CentralDirty = true;
-    if (!Flush()) return false;
+    const bool written = WriteCentralDirectory();
+    CentralDirty = false;
+    if (!written) return false;
 
     Overall("", 66, 100);
     Overall("", 100, 100);
