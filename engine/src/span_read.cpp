@@ -21,7 +21,11 @@ bool TZipFile::AskDisk(HWND window, char drive, std::uint16_t disk, bool readMod
         // An image set puts the asked-for image in the drive; the user may
         // still pick another one at the prompt.
         platform::PlaceDisketteFor(root, disk, false);
-        if (!platform::AskDiskette(request)) return false;
+        if (!platform::AskDiskette(request)) {
+            // The operation ends here; callers that report success see it.
+            Cancel = true;
+            return false;
+        }
         if (!readMode) {
             // A new image of a set is made only once the user said go.
             platform::MakeBlankDisketteIfMissing(root);

@@ -77,10 +77,10 @@ std::shared_ptr<DisketteProvider> ProviderForRoot(const std::string& root, char*
 
 }  // namespace
 
-void DisketteProvider::AddDrive(char letter, fat12::DriveMapping mapping) {
+void DisketteProvider::AddDrive(char letter, fat12::DriveMapping mapping, unsigned sizeCode) {
     letter = Upper(letter);
     Slot slot;
-    slot.drive = std::make_unique<fat12::DisketteDrive>(letter, std::move(mapping));
+    slot.drive = std::make_unique<fat12::DisketteDrive>(letter, std::move(mapping), sizeCode);
     slots_[letter] = std::move(slot);
 }
 

@@ -21,7 +21,8 @@ class IniFile;
 class DisketteProvider final : public FileProvider {
 public:
     // A drive letter 'A' or 'B' (either case); replaces an earlier mapping.
-    void AddDrive(char letter, fat12::DriveMapping mapping);
+    // The size code is the drive's while no medium tells otherwise.
+    void AddDrive(char letter, fat12::DriveMapping mapping, unsigned sizeCode = 144);
     // The drive of a letter; null when it is not configured.
     fat12::DisketteDrive* Drive(char letter);
     std::vector<char> Letters() const;
