@@ -56,9 +56,9 @@ bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, End
     if (size > kMaxZipOffset) return false;
     // A spanned directory may go on over later diskettes: the end record names
     // the one it lands on, and it lands whole on one, where Open looks for it.
-    if (!flush()) return false;
-    if (zip.Spanned && !EndRecordFits(zip, end)) {
-        if (!zip.NextDiskForWrite(file)) return false;
+    if (zip.Spanned) {
+        if (!flush()) return false;
+        if (!EndRecordFits(zip, end) && !zip.NextDiskForWrite(file)) return false;
     }
     end.signature = kEndRecordSignature;
     end.numberOfThisDisk = zip.CurrentDisk;

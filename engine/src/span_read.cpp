@@ -17,6 +17,13 @@ bool TZipFile::AskDisk(HWND window, char drive, std::uint16_t disk, bool readMod
     const std::string label = DisketteLabelFileName(disk);
     platform::DisketteRequest request{window, drive, disk, readMode,
                                       "Please insert disk #" + std::to_string(disk + 1), kEngineCaption};
+    // Without a diskette drive behind the name there is no label to check:
+    // the user's word that the right medium is there has to do.
+    if (!platform::IsDisketteRoot(root)) {
+        if (platform::AskDiskette(request)) return true;
+        Cancel = true;
+        return false;
+    }
     for (;;) {
         // An image set puts the asked-for image in the drive; the user may
         // still pick another one at the prompt.

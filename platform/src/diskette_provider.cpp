@@ -263,6 +263,11 @@ std::shared_ptr<DisketteProvider> InstalledDiskettes() {
     return Installed();
 }
 
+bool IsDisketteRoot(const std::string& root) {
+    char letter = 0;
+    return ProviderForRoot(root, &letter) != nullptr;
+}
+
 bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting) {
     char letter = 0;
     auto provider = ProviderForRoot(root, &letter);

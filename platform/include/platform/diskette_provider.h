@@ -80,6 +80,7 @@ void InstallDiskettes(std::shared_ptr<DisketteProvider> provider);
 std::shared_ptr<DisketteProvider> InstalledDiskettes();
 
 // Services on a drive root ("A:\"); a host root has no diskette behind it.
+bool IsDisketteRoot(const std::string& root);
 bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting);
 bool MakeBlankDisketteIfMissing(const std::string& root);
 std::optional<std::string> SearchVolumeLabel(const std::string& root);
