@@ -22,7 +22,9 @@ public:
     platform::LRESULT WndProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lParam) override {
         if (msg == format::UM_FORMAT_STATUS && lParam) {
             std::string text = reinterpret_cast<const char*>(lParam);
-            if (text != last_ && text != " ") std::fprintf(stderr, "%s\n", text.c_str());
+            // One line per track would bury everything else.
+            const bool perTrack = text.rfind("Format : Track", 0) == 0;
+            if (text != last_ && text != " " && !perTrack) std::fprintf(stderr, "%s\n", text.c_str());
             last_ = text;
         }
         return 0;

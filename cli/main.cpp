@@ -32,7 +32,7 @@ const char kHelp[] =
     "  recompress ARCHIVE --level N [--old-password PW] [--new-password PW]\n"
     "  comment ARCHIVE [--set TEXT|--from FILE|--clear]\n"
     "  entry-comment ARCHIVE NAME [--set TEXT|--clear]\n"
-    "  span a:ARCHIVE PATH... [--recurse] [--format] [--level N]\n"
+    "  span a:ARCHIVE PATH... [--recurse] [--format] [--level N] [--password PW]\n"
     "  format a: --size 360|720|122|144 [--quick] [--label TEXT]\n"
     "\n"
     "Passwords come from --password, the environment variable TARVO_PASSWORD or the terminal.\n"
