@@ -140,6 +140,9 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         c.localHeaderOffset = static_cast<std::uint32_t>(writeEnd);
         SetEntryName(*entry, StoredNameOf(path, isLabel ? false : storePaths));
         const std::uint16_t nameFlag = c.flags & platform::ZIP_FLAG_UTF8;
+        // Info-ZIP unzip reads a UTF-8 name of an MS-DOS entry as OEM text once
+        // more; marked as made on Win32 the name comes back as it was.
+        if (nameFlag && c.hostSystem == 0) c.hostSystem = c.versionNeededHost = 10;
 
         // The local header is written once the sizes are known.
         LocalHeaderBytes placeholder{};

@@ -4,6 +4,7 @@
 
 #include "add_fixture.h"
 #include "engine/file_list.h"
+#include "platform/attributes.h"
 
 namespace addtest {
 namespace {
@@ -56,13 +57,15 @@ TEST_F(FileListTest, MasksAttributesAndRecursion) {
 }
 
 TEST_F(FileListTest, StatusCountsListedFilesForEveryEntryFound) {
+    ::chmod(Path("d/top.txt").c_str(), 0444);
     engine::FileList list;
     std::vector<std::string> texts;
-    engine::BuildFileList(list, Path("d"), "*.*", false, engine::kListFiles,
+    // Read-only files only: three files are found (in name order), one is listed.
+    engine::BuildFileList(list, Path("d"), "*.*", false, platform::FA_READONLY,
                           [&](const std::string& text) { texts.push_back(text); });
-    ASSERT_EQ(texts.size(), 4u);  // three files and the directory "sub" are found
-    EXPECT_EQ(texts.front(), "Building list ... (1 files found)");
-    EXPECT_EQ(texts.back(), "Building list ... (3 files found)");
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Building list ... (0 files found)", "Building list ... (0 files found)",
+                                               "Building list ... (1 files found)"}));
 }
 
 TEST_F(FileListTest, MissingDirectoryAddsNothing) {
