@@ -281,6 +281,21 @@ TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
     EXPECT_NE(st.st_mode & 0777, 0777u);
 }
 
+TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {
+    std::string bytes = BuildZip({Stored("x.txt", "on disk one")});
+    // End record: this is disk 2 of a set, and the directory is here too.
+    bytes[bytes.size() - 22 + 4] = 1;
+    bytes[bytes.size() - 22 + 6] = 1;
+    WriteFile(dir / "a.zip", bytes);
+    ASSERT_TRUE(zip.Open(dir / "a.zip"));
+    ASSERT_TRUE(zip.Spanned);
+    user.ExpectDiskette(false);
+    EXPECT_TRUE(TestAll());
+    ASSERT_EQ(user.Diskettes().size(), 1u);
+    EXPECT_EQ(user.Diskettes()[0].disk, 0u);
+    EXPECT_TRUE(user.Diskettes()[0].readMode);
+}
+
 TEST_F(ExtractFixture, ProgressAndStatusReachTheEvents) {
     OpenArchive({Stored("one.txt", std::string(70000, 'a')), Stored("two.txt", "b")});
     std::vector<std::string> status;

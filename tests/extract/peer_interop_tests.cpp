@@ -94,6 +94,9 @@ std::vector<PeerArchive> AllPeerArchives() {
     return all;
 }
 
+// Test names carry the label already; the parameter prints as its program.
+void PrintTo(const PeerArchive& peer, std::ostream* os) { *os << peer.program; }
+
 class PeerArchives : public ::testing::TestWithParam<PeerArchive> {};
 
 TEST_P(PeerArchives, TestAsVerifiedAndExtractByteForByte) {
