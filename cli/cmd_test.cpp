@@ -21,7 +21,7 @@ int RunTest(const Options& options) {
     std::string password = GivenPassword(options);
     bool ok = zip.ExtractList(nullptr, list, password, 255, true);
     // A directory that could not be read completely is an error of the archive too.
-    ok = ok && zip.CatalogueValid;
+    ok = ok && !zip.Cancel && zip.CatalogueValid;
     zip.Close();
     std::puts(ok ? "Zip file verified !" : "Zip file has errors !");
     return ok ? kExitOk : kExitFailed;

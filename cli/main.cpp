@@ -5,6 +5,7 @@
 #include <string>
 
 #include "commands.h"
+#include "diskette_drives.h"
 #include "options.h"
 #include "terminal_hooks.h"
 
@@ -31,7 +32,7 @@ const char kHelp[] =
     "  recompress ARCHIVE --level N [--old-password PW] [--new-password PW]\n"
     "  comment ARCHIVE [--set TEXT|--from FILE|--clear]\n"
     "  entry-comment ARCHIVE NAME [--set TEXT|--clear]\n"
-    "  span a:ARCHIVE PATH... [--recurse] [--format] [--level N]\n"
+    "  span a:ARCHIVE PATH... [--recurse] [--format] [--level N] [--password PW]\n"
     "  format a: --size 360|720|122|144 [--quick] [--label TEXT]\n"
     "\n"
     "Passwords come from --password, the environment variable TARVO_PASSWORD or the terminal.\n"
@@ -63,8 +64,8 @@ const CommandEntry kCommands[] = {
     {"recompress", NotAvailable},
     {"comment", NotAvailable},
     {"entry-comment", NotAvailable},
-    {"span", NotAvailable},
-    {"format", NotAvailable},
+    {"span", cli::RunSpan},
+    {"format", cli::RunFormat},
 };
 
 }  // namespace
@@ -85,6 +86,7 @@ int main(int argc, char** argv) {
         return cli::kExitUsage;
     }
     cli::InstallTerminalHooks(options->Has("yes"));
+    cli::InstallDisketteDrives(options->Has("yes"));
     for (const auto& command : kCommands) {
         if (options->command != command.name) continue;
         try {

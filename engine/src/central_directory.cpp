@@ -12,6 +12,13 @@ void Append(std::string& out, const void* data, std::size_t length) {
     out.append(static_cast<const char*>(data), length);
 }
 
+bool EndRecordFits(const TZipFile& zip, const EndRecord&) {
+    const std::string* comment = zip.ArchiveComment();
+    const std::uint64_t length = kEndRecordSize + (comment ? comment->size() : 0);
+    auto room = platform::DiskFreeBytes(zip.ArchiveName);
+    return !room || *room >= length;
+}
+
 }  // namespace
 
 bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, EndRecord& end) {
@@ -21,7 +28,8 @@ bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, End
     std::string pending;
     auto flush = [&]() {
         bool ok = pending.empty() ||
-                  _hwrite(file, pending.data(), static_cast<long>(pending.size())) == static_cast<long>(pending.size());
+                  zip.SpanWrite(file, pending.data(), static_cast<long>(pending.size())) ==
+                      static_cast<long>(pending.size());
         pending.clear();
         return ok;
     };
@@ -46,6 +54,12 @@ bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, End
         zip.Step("Adding central directory headers...", static_cast<std::uint16_t>(i + 1), count);
     }
     if (size > kMaxZipOffset) return false;
+    // A spanned directory may go on over later diskettes: the end record names
+    // the one it lands on, and it lands whole on one, where Open looks for it.
+    if (zip.Spanned) {
+        if (!flush()) return false;
+        if (!EndRecordFits(zip, end) && !zip.NextDiskForWrite(file)) return false;
+    }
     end.signature = kEndRecordSignature;
     end.numberOfThisDisk = zip.CurrentDisk;
     end.entriesOnThisDisk = count;
@@ -74,7 +88,10 @@ bool TZipFile::WriteCentralDirectory() {
               _llseek(file, static_cast<long>(EndRecord.centralDirectoryOffset), FILE_BEGIN) ==
                   static_cast<long>(EndRecord.centralDirectoryOffset);
     engine::EndRecord written = EndRecord;
+    SpanWriteHandle = file;
     ok = ok && WriteDirectoryTo(*this, file, Catalogue, written);
+    // A spanned directory may have ended on a later diskette.
+    if (file != HFILE_ERROR) file = SpanWriteHandle;
     long end = ok ? Position(file) : -1;
     if (file != HFILE_ERROR && _lclose(file) != 0) ok = false;
     // Nothing may follow the end record; a diskette file keeps its length.

@@ -37,8 +37,8 @@ bool TZipFile::Deflate(TZipEntry& entry, const std::string& password, int level,
         auto bytes = SerializeLocalHeader(local);
         std::string name = entry.StoredName;
         name.resize(entry.Central.nameLength, '\0');
-        if (_hwrite(dst, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()) ||
-            _hwrite(dst, name.data(), static_cast<long>(name.size())) != static_cast<long>(name.size()))
+        if (SpanWrite(dst, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()) ||
+            SpanWrite(dst, name.data(), static_cast<long>(name.size())) != static_cast<long>(name.size()))
             result = false;
     }
     if (throughTemp) {
@@ -47,8 +47,7 @@ bool TZipFile::Deflate(TZipEntry& entry, const std::string& password, int level,
                 result = EncryptCopy(out, dst, compressedSize, crc, password);
                 if (result) compressedSize += static_cast<std::uint32_t>(kEncryptionHeaderSize);
             } else {
-                result = _llseek(out, 0, FILE_BEGIN) == 0 &&
-                         CopyBytes(out, dst, compressedSize, CopyBuffer) == CopyResult::Ok;
+                result = _llseek(out, 0, FILE_BEGIN) == 0 && SpanCopy(dst, out, compressedSize);
             }
         }
         _lclose(out);

@@ -24,7 +24,10 @@ bool EndsInExe(const std::string& name) {
 // through TZipFile::SpanRead, which continues on the next diskette of a set.
 class DirectoryReader {
 public:
-    DirectoryReader(TZipFile& zip, HFILE& handle) : zip_(zip), handle_(handle), buffer_(kCopyBufferSize) {}
+    // `limit` bounds the reading ahead: on a diskette set a read past the
+    // directory's end would ask for a diskette that does not exist.
+    DirectoryReader(TZipFile& zip, HFILE& handle, std::uint64_t limit = UINT64_MAX)
+        : zip_(zip), handle_(handle), buffer_(kCopyBufferSize), left_(limit) {}
 
     // True when all `count` bytes were there.
     bool Read(void* out, std::size_t count) {
@@ -46,8 +49,11 @@ public:
 
 private:
     bool Refill() {
-        long got = zip_.SpanRead(handle_, buffer_.data(), static_cast<long>(buffer_.size()));
+        const auto want = static_cast<long>(std::min<std::uint64_t>(buffer_.size(), left_));
+        if (want == 0) return false;
+        long got = zip_.SpanRead(handle_, buffer_.data(), want);
         if (got <= 0) return false;
+        left_ -= static_cast<std::uint64_t>(got);
         at_ = 0;
         filled_ = static_cast<std::size_t>(got);
         return true;
@@ -58,6 +64,7 @@ private:
     std::vector<std::uint8_t> buffer_;
     std::size_t at_ = 0;
     std::size_t filled_ = 0;
+    std::uint64_t left_;
 };
 
 }  // namespace
@@ -161,7 +168,7 @@ bool TZipFile::ReadCentralDirectory() {
     bool positioned = file != HFILE_ERROR &&
                       _llseek(file, EndRecord.centralDirectoryOffset, FILE_BEGIN) ==
                           static_cast<long>(EndRecord.centralDirectoryOffset);
-    DirectoryReader reader(*this, file);
+    DirectoryReader reader(*this, file, Spanned ? EndRecord.centralDirectorySize : UINT64_MAX);
     for (std::uint16_t i = 0; i < expected; ++i) {
         auto entry = std::make_unique<TZipEntry>();
         CentralHeaderBytes raw{};

@@ -150,6 +150,25 @@ public:
     // Reads that continue on the next diskette of a spanned set; `handle` may be
     // replaced by the handle of the next diskette's file.
     long SpanRead(HFILE& handle, void* buffer, long count);
+    // Skips `count` bytes by reading them (SpanRead through CopyBuffer).
+    long SpanSkip(HFILE& handle, long count);
+    // Writes that go on on the next diskette when the medium fills up; the
+    // count written, a negative value on an error, -1 when a prompt was cancelled.
+    long SpanWrite(HFILE& handle, const void* buffer, long count);
+    // Closes `handle` and asks for the next diskette, on which the archive's
+    // file is created; false when cancelled or the file cannot be made.
+    bool NextDiskForWrite(HFILE& handle);
+    // The handle SpanWrite last wrote through: callers that passed a copy of
+    // their handle find there the file of a diskette reached meanwhile.
+    HFILE SpanWriteHandle = HFILE_ERROR;
+    // Copies `count` bytes from `src` (plain reads) to `dst` (SpanWrite).
+    bool SpanCopy(HFILE& dst, HFILE src, std::uint32_t count);
+    // Creates the spanned archive ArchiveName over diskettes from `files`.
+    bool AddFilesSpanned(FileList& files, bool storePaths, bool formatDisks, bool volumeLabel,
+                         const std::string& password);
+    // True when the volume label a directory search finds in `root` ("A:\")
+    // is exactly `label` (the search form, "PKBACK#.001").
+    static bool LabelIs(const std::string& root, const std::string& label);
     // Prompts for diskette `disk` (0-based) of the set; false when cancelled.
     bool AskDisk(HWND window, char drive, std::uint16_t disk, bool readMode, bool format);
     // The diskette drive letter of ArchiveName ('A' for "a:..."), or 0 for a host path.

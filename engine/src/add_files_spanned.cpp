@@ -1,0 +1,178 @@
+// Creating a spanned archive: entries go straight onto the diskettes, each
+// local header and its data running on to the next diskette when one fills
+// up; the central directory and end record follow on the last one(s).
+#include "engine/traditional_cipher.h"
+#include "platform/attributes.h"
+#include "platform/msgbox.h"
+#include "platform/zip_names.h"
+#include "write_support.h"
+
+namespace engine {
+namespace {
+
+std::string UpperAscii(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    return text;
+}
+
+}  // namespace
+
+bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisks, bool volumeLabel,
+                               const std::string& password) {
+    Cancel = false;
+    Close();
+    ArchiveName = UpperAscii(ArchiveName);
+    HasArchiveComment = false;
+    ArchiveCommentText.clear();
+    const char drive = ArchiveDrive();
+    if (drive == 0) return false;  // a set lives on diskettes only
+
+    if (volumeLabel && !files.empty()) {
+        std::string root = DrivePartOf(files.front().Path);
+        if (auto label = VolumeLabelOf(root); label && !label->empty()) files.push_back({root + *label, 1});
+    }
+    std::size_t n = files.size();
+    FormatDisks = formatDisks;
+    CurrentDisk = 0;
+    Spanned = true;
+
+    if (!AskDisk(ParentWindow, drive, 0, false, FormatDisks)) return false;
+    engine::Catalogue fresh;
+    fresh.Reserve(files.size());
+    // The handle changes with every diskette; whichever is open at the end is closed.
+    HFILE handle = _lcreat(ArchiveName, 0);
+    struct CloseAtEnd {
+        HFILE& handle;
+        ~CloseAtEnd() {
+            if (handle != HFILE_ERROR) _lclose(handle);
+        }
+    } closeAtEnd{handle};
+    auto diskError = [&]() {
+        EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
+        return false;
+    };
+    if (handle == HFILE_ERROR) return diskError();
+    auto follow = [&](HFILE now) { handle = now; };
+
+    for (std::size_t j = 0; j < files.size();) {
+        if (Cancel) {
+            Overall(" ", 0, 1);
+            return false;
+        }
+        const bool isLabel = files[j].Object == 1;
+        const std::string path = files[j].Path;
+        auto skipItem = [&](const std::string& why) {
+            EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
+            files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
+        };
+        ScopedHandle source;
+        if (isLabel) {
+            CurrentFile = TFileInfo{};
+            CurrentFile.Path = path;
+            CurrentFile.Title = StoredNameOf(path, false);
+            CurrentFile.Attributes = platform::FA_VOLUME;
+        } else {
+            auto attributes = platform::DosAttributesOf(path);
+            if (attributes && !(*attributes & platform::FA_DIRECTORY)) {
+                source.Reset(_lopen(path, OF_READ));
+                if (!source.Ok()) {
+                    skipItem("Cannot read file, not added : ");
+                    continue;
+                }
+            }
+            CurrentFile = DescribeFile(path);
+            if (!attributes || CurrentFile.Size == 0) {
+                // Empty files and directories are not stored.
+                files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
+                continue;
+            }
+            if (static_cast<std::uint64_t>(CurrentFile.Size) >= kMaxZipOffset) {
+                skipItem("File too large for a zip file, not added : ");
+                continue;
+            }
+        }
+
+        auto entry = std::make_unique<TZipEntry>();
+        CentralHeader& c = entry->Central;
+        c.versionMadeBy = kVersionMadeBy;
+        c.hostSystem = OsType;
+        c.versionNeeded = kVersionNeeded;
+        c.versionNeededHost = OsType;
+        c.time = CurrentFile.Stamp.time;
+        c.date = CurrentFile.Stamp.date;
+        c.uncompressedSize = static_cast<std::uint32_t>(CurrentFile.Size);
+        c.externalAttributes = CurrentFile.Attributes & 0xFF;
+        c.diskNumberStart = CurrentDisk;
+        const long offset = Position(handle);
+        if (offset < 0) return diskError();
+        c.localHeaderOffset = static_cast<std::uint32_t>(offset);
+        SetEntryName(*entry, StoredNameOf(path, isLabel ? false : storePaths));
+        const std::uint16_t nameFlag = c.flags & platform::ZIP_FLAG_UTF8;
+        Overall("Adding : " + path, static_cast<std::uint16_t>(j / 3), static_cast<std::uint16_t>(n));
+
+        if (isLabel) {
+            c.compressedSize = c.uncompressedSize = c.crc32 = 0;
+            c.method = 0;
+            c.flags = nameFlag;
+            auto bytes = SerializeLocalHeader(LocalHeaderFor(c));
+            const long ok1 = SpanWrite(handle, bytes.data(), static_cast<long>(bytes.size()));
+            follow(SpanWriteHandle);
+            const long ok2 = ok1 == static_cast<long>(bytes.size())
+                                 ? SpanWrite(handle, entry->StoredName.data(), c.nameLength)
+                                 : -1;
+            follow(SpanWriteHandle);
+            if (ok2 != c.nameLength) return diskError();
+        } else {
+            c.flags = nameFlag | LevelFlags(CompressionLevel);
+            if (!password.empty()) {
+                c.flags |= kFlagEncrypted;
+                c.versionMadeBy = kVersionMadeByEncrypted;
+            }
+            c.method = kMethodDeflated;
+            // Deflate writes the local header and the data; a set never falls
+            // back to storing, since what is on earlier diskettes stays there.
+            SpanWriteHandle = handle;
+            const bool deflated = Deflate(*entry, password, CompressionLevel, c.internalAttributes,
+                                          c.uncompressedSize, c.compressedSize, c.crc32, handle, source.Get());
+            follow(SpanWriteHandle);
+            if (!deflated || handle == HFILE_ERROR) return diskError();
+            // A file that shrank or failed to read gave less than was listed:
+            // its record stays unlisted on the diskette, as nothing can be undone there.
+            if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
+                skipItem("Cannot read file, not added : ");
+                continue;
+            }
+        }
+        fresh.Append(std::move(entry));
+        Overall("Adding : " + path, static_cast<std::uint16_t>((j + 1) / 3), static_cast<std::uint16_t>(n));
+        ++j;
+    }
+
+    const long directoryOffset = Position(handle);
+    if (directoryOffset < 0 || fresh.Count() > 0xFFFF) return diskError();
+    _lclose(handle);
+    handle = HFILE_ERROR;
+    const std::uint16_t count = static_cast<std::uint16_t>(fresh.Count());
+    EndRecord = engine::EndRecord{};
+    EndRecord.signature = kEndRecordSignature;
+    EndRecord.entriesOnThisDisk = EndRecord.totalEntries = count;
+    EndRecord.centralDirectoryOffset = static_cast<std::uint32_t>(directoryOffset);
+    EndRecord.numberOfThisDisk = EndRecord.centralDirectoryDisk = CurrentDisk;
+    Catalogue = std::move(fresh);
+    IsOpen = CatalogueValid = true;
+    NeedsRewrite = false;
+    // Written as Flush would, but its outcome decides the result: a set
+    // without its directory is no archive.
+    CentralDirty = true;
+    const bool written = WriteCentralDirectory();
+    CentralDirty = false;
+    if (!written) return false;
+
+    Overall("", 66, 100);
+    Overall("", 100, 100);
+    Overall("", 0, 1);
+    return true;
+}
+
+}  // namespace engine

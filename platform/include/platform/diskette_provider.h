@@ -1,0 +1,89 @@
+// The diskette drives a: and b: behind the file handles: each drive letter is
+// mapped (the [Drives] section of the settings file) to a block device, an
+// image file or an image set, and its files are served from the FAT12 volume
+// on the medium the drive holds at the time.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/fat12/drive_mapping.h"
+#include "platform/fat12/volume.h"
+#include "platform/files.h"
+
+namespace platform {
+
+class IniFile;
+
+class DisketteProvider final : public FileProvider {
+public:
+    // A drive letter 'A' or 'B' (either case); replaces an earlier mapping.
+    // The size code is the drive's while no medium tells otherwise.
+    void AddDrive(char letter, fat12::DriveMapping mapping, unsigned sizeCode = 144);
+    // The drive of a letter; null when it is not configured.
+    fat12::DisketteDrive* Drive(char letter);
+    std::vector<char> Letters() const;
+
+    // Puts diskette `disk` (0-based) of a set into the drive: image disk + 1 of
+    // an image set (a blank image is made when writing and none exists). A
+    // single image or a device stays as it is.
+    bool PlaceDiskette(char letter, unsigned disk, bool forWriting, std::string* error = nullptr);
+    // Puts a medium the user picked into the drive instead.
+    bool PlaceFile(char letter, const std::string& path);
+    // When the drive's image does not exist yet, makes it blank (unformatted),
+    // of the drive's size; only once the user has agreed to write on it.
+    bool MakeBlankIfMissing(char letter);
+
+    // The volume label as a directory search reports it ("PKBACK#.001").
+    std::optional<std::string> SearchVolumeLabel(char letter);
+    // Creates a label given as a file name ("PKBACK#.001"); false when the
+    // medium cannot be written or already carries a label.
+    bool CreateVolumeLabel(char letter, const std::string& fileName);
+    // The label text ("PKBACK# 001"), for the add's volume label item.
+    std::optional<std::string> VolumeLabelText(char letter);
+
+    // FileProvider.
+    bool Claims(const std::string& path) const override;
+    std::unique_ptr<FileBackend> Open(const std::string& path, int mode) override;
+    std::unique_ptr<FileBackend> Create(const std::string& path) override;
+    bool Delete(const std::string& path) override;
+    bool Rename(const std::string& from, const std::string& to) override;
+    bool Exists(const std::string& path) override;
+    std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
+
+private:
+    struct Slot {
+        std::unique_ptr<fat12::DisketteDrive> drive;
+        // The volume mounted for the open files, kept while any of them lives:
+        // two mounts of one medium would each keep their own FAT.
+        std::weak_ptr<fat12::Fat12Volume> mounted;
+        std::string mountedPath;
+    };
+    Slot* SlotFor(char letter);
+    const Slot* SlotFor(char letter) const;
+    std::shared_ptr<fat12::Fat12Volume> Mount(char letter);
+
+    std::map<char, Slot> slots_;
+};
+
+// Reads the [Drives] section (keys A and B) of a settings file. A mapping that
+// cannot be understood is left out; its reason goes to `errors`.
+std::shared_ptr<DisketteProvider> DisketteProviderFromIni(const IniFile& ini, std::vector<std::string>* errors);
+
+// The drives of the running program: registered as a file provider and
+// remembered for the prompts and label services below. Installing null removes
+// the drives again.
+void InstallDiskettes(std::shared_ptr<DisketteProvider> provider);
+std::shared_ptr<DisketteProvider> InstalledDiskettes();
+
+// Services on a drive root ("A:\"); a host root has no diskette behind it.
+bool IsDisketteRoot(const std::string& root);
+bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting);
+bool MakeBlankDisketteIfMissing(const std::string& root);
+std::optional<std::string> SearchVolumeLabel(const std::string& root);
+bool CreateVolumeLabel(const std::string& root, const std::string& fileName);
+
+}  // namespace platform

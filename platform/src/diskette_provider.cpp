@@ -1,0 +1,295 @@
+#include "platform/diskette_provider.h"
+
+#include <sys/stat.h>
+
+#include <mutex>
+
+#include "platform/attributes.h"
+#include "platform/fat12/diskette_path.h"
+#include "platform/fat12/file.h"
+#include "platform/inifile.h"
+
+namespace platform {
+namespace {
+
+char Upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+class DisketteFile final : public FileBackend {
+public:
+    DisketteFile(std::shared_ptr<fat12::Fat12Volume> volume, std::unique_ptr<fat12::Fat12File> file)
+        : volume_(std::move(volume)), file_(std::move(file)) {}
+    ~DisketteFile() override { Close(); }
+
+    long Read(void* buffer, long count) override {
+        return file_ && count >= 0 ? file_->read(buffer, static_cast<std::size_t>(count)) : -1;
+    }
+    // Fewer bytes than asked when the medium is full: that is how a spanned
+    // write learns that it must go on on the next diskette.
+    long Write(const void* buffer, long count) override {
+        return file_ && count >= 0 ? file_->write(buffer, static_cast<std::size_t>(count)) : -1;
+    }
+    long Seek(long offset, int origin) override {
+        if (!file_) return -1;
+        auto from = origin == FILE_CURRENT ? fat12::Fat12File::FromCurrent
+                    : origin == FILE_END   ? fat12::Fat12File::FromEnd
+                                           : fat12::Fat12File::FromStart;
+        return file_->seek(offset, from);
+    }
+    long Size() override { return file_ ? static_cast<long>(file_->size()) : -1; }
+    bool Sync() override { return volume_ && volume_->device().flush(); }
+    bool Close() override {
+        if (!file_) return true;
+        bool ok = file_->close();
+        file_.reset();
+        ok = volume_->device().flush() && ok;
+        volume_.reset();
+        return ok;
+    }
+
+private:
+    std::shared_ptr<fat12::Fat12Volume> volume_;
+    std::unique_ptr<fat12::Fat12File> file_;
+};
+
+// "PKBACK#.001" as the 11 characters of a label ("PKBACK# 001").
+std::string LabelTextOfFileName(const std::string& fileName) {
+    const auto dot = fileName.find('.');
+    if (dot == std::string::npos) return fileName;
+    std::string base = fileName.substr(0, dot);
+    if (base.size() < 8) base.resize(8, ' ');
+    return base + fileName.substr(dot + 1);
+}
+
+std::mutex installLock;
+std::shared_ptr<DisketteProvider>& Installed() {
+    static std::shared_ptr<DisketteProvider> provider;
+    return provider;
+}
+
+// The drive letter of a root such as "A:\" when a diskette drive serves it.
+std::shared_ptr<DisketteProvider> ProviderForRoot(const std::string& root, char* letter) {
+    if (!fat12::hasDriveLetter(root)) return nullptr;
+    auto provider = InstalledDiskettes();
+    *letter = Upper(root[0]);
+    if (!provider || !provider->Drive(*letter)) return nullptr;
+    return provider;
+}
+
+}  // namespace
+
+void DisketteProvider::AddDrive(char letter, fat12::DriveMapping mapping, unsigned sizeCode) {
+    letter = Upper(letter);
+    Slot slot;
+    slot.drive = std::make_unique<fat12::DisketteDrive>(letter, std::move(mapping), sizeCode);
+    slots_[letter] = std::move(slot);
+}
+
+DisketteProvider::Slot* DisketteProvider::SlotFor(char letter) {
+    auto it = slots_.find(Upper(letter));
+    return it == slots_.end() ? nullptr : &it->second;
+}
+
+const DisketteProvider::Slot* DisketteProvider::SlotFor(char letter) const {
+    auto it = slots_.find(Upper(letter));
+    return it == slots_.end() ? nullptr : &it->second;
+}
+
+fat12::DisketteDrive* DisketteProvider::Drive(char letter) {
+    Slot* slot = SlotFor(letter);
+    return slot ? slot->drive.get() : nullptr;
+}
+
+std::vector<char> DisketteProvider::Letters() const {
+    std::vector<char> letters;
+    for (const auto& [letter, slot] : slots_) letters.push_back(letter);
+    return letters;
+}
+
+bool DisketteProvider::PlaceDiskette(char letter, unsigned disk, bool forWriting, std::string* error) {
+    Slot* slot = SlotFor(letter);
+    if (!slot) return false;
+    if (slot->drive->mapping().kind() != fat12::MediumKind::ImageSet) {
+        // Only the picked file is dropped: the one medium is what the drive holds.
+        if (slot->drive->currentPath() != slot->drive->mapping().imagePath(1)) slot->drive->placeImage(1, false, error);
+        return true;
+    }
+    return slot->drive->placeImage(disk + 1, forWriting, error);
+}
+
+bool DisketteProvider::PlaceFile(char letter, const std::string& path) {
+    Slot* slot = SlotFor(letter);
+    if (!slot) return false;
+    slot->drive->placeFile(path);
+    return true;
+}
+
+bool DisketteProvider::MakeBlankIfMissing(char letter) {
+    Slot* slot = SlotFor(letter);
+    if (!slot) return false;
+    fat12::DisketteDrive& drive = *slot->drive;
+    if (drive.mapping().kind() == fat12::MediumKind::BlockDevice) return true;
+    struct stat st {};
+    if (::stat(drive.currentPath().c_str(), &st) == 0) return true;
+    return drive.placeImage(drive.currentImage(), true, nullptr);
+}
+
+std::shared_ptr<fat12::Fat12Volume> DisketteProvider::Mount(char letter) {
+    Slot* slot = SlotFor(letter);
+    if (!slot) return nullptr;
+    const std::string path = slot->drive->currentPath();
+    if (auto live = slot->mounted.lock(); live && slot->mountedPath == path) return live;
+    std::string why;
+    auto device = slot->drive->openMedium(&why);
+    if (!device) return nullptr;
+    fat12::Status status = fat12::Status::Ok;
+    auto volume = fat12::Fat12Volume::mount(std::move(device), &status, &why);
+    if (!volume) return nullptr;
+    slot->mounted = volume;
+    slot->mountedPath = path;
+    return volume;
+}
+
+std::optional<std::string> DisketteProvider::SearchVolumeLabel(char letter) {
+    auto volume = Mount(letter);
+    if (!volume) return std::nullopt;
+    std::vector<fat12::SearchResult> found;
+    if (volume->search("", "*.*", FA_VOLUME, &found) != fat12::Status::Ok || found.empty()) return std::nullopt;
+    return found.front().name;
+}
+
+bool DisketteProvider::CreateVolumeLabel(char letter, const std::string& fileName) {
+    auto volume = Mount(letter);
+    if (!volume) return false;
+    const bool ok = volume->createVolumeLabel(LabelTextOfFileName(fileName)) == fat12::Status::Ok;
+    return volume->device().flush() && ok;
+}
+
+std::optional<std::string> DisketteProvider::VolumeLabelText(char letter) {
+    auto volume = Mount(letter);
+    std::string label;
+    if (!volume || volume->volumeLabel(&label) != fat12::Status::Ok) return std::nullopt;
+    return label;
+}
+
+bool DisketteProvider::Claims(const std::string& path) const {
+    return fat12::hasDriveLetter(path) && SlotFor(path[0]) != nullptr;
+}
+
+std::unique_ptr<FileBackend> DisketteProvider::Open(const std::string& path, int mode) {
+    auto parsed = fat12::parseDiskettePath(path);
+    if (!parsed || parsed->path.empty()) return nullptr;
+    auto volume = Mount(parsed->drive);
+    if (!volume) return nullptr;
+    auto how = mode == OF_WRITE ? fat12::OpenMode::Write
+               : mode == OF_READWRITE ? fat12::OpenMode::ReadWrite
+                                      : fat12::OpenMode::Read;
+    std::unique_ptr<fat12::Fat12File> file;
+    if (volume->openFile(parsed->path, how, &file) != fat12::Status::Ok) return nullptr;
+    return std::make_unique<DisketteFile>(std::move(volume), std::move(file));
+}
+
+std::unique_ptr<FileBackend> DisketteProvider::Create(const std::string& path) {
+    auto parsed = fat12::parseDiskettePath(path);
+    if (!parsed || parsed->path.empty()) return nullptr;
+    auto volume = Mount(parsed->drive);
+    if (!volume) return nullptr;
+    std::unique_ptr<fat12::Fat12File> file;
+    if (volume->createFile(parsed->path, &file) != fat12::Status::Ok) return nullptr;
+    return std::make_unique<DisketteFile>(std::move(volume), std::move(file));
+}
+
+bool DisketteProvider::Delete(const std::string& path) {
+    auto parsed = fat12::parseDiskettePath(path);
+    if (!parsed || parsed->path.empty()) return false;
+    auto volume = Mount(parsed->drive);
+    return volume && volume->removeFile(parsed->path) == fat12::Status::Ok && volume->device().flush();
+}
+
+// The volume keeps no rename; nothing of the program renames on a diskette.
+bool DisketteProvider::Rename(const std::string&, const std::string&) { return false; }
+
+bool DisketteProvider::Exists(const std::string& path) {
+    auto parsed = fat12::parseDiskettePath(path);
+    if (!parsed) return false;
+    auto volume = Mount(parsed->drive);
+    if (!volume) return false;
+    if (parsed->path.empty()) return true;
+    fat12::SearchResult result;
+    return volume->stat(parsed->path, &result) == fat12::Status::Ok;
+}
+
+// For an existing file the unused end of its last cluster counts too: that
+// much can still be appended to it.
+std::optional<std::uint64_t> DisketteProvider::FreeSpace(const std::string& path) {
+    if (!fat12::hasDriveLetter(path)) return std::nullopt;
+    auto volume = Mount(path[0]);
+    if (!volume) return std::nullopt;
+    std::uint64_t free = volume->freeBytes();
+    auto parsed = fat12::parseDiskettePath(path);
+    fat12::SearchResult file;
+    if (parsed && !parsed->path.empty() && volume->stat(parsed->path, &file) == fat12::Status::Ok &&
+        !(file.attributes & FA_DIRECTORY)) {
+        const std::uint32_t cluster = volume->parameters().clusterBytes();
+        if (cluster > 0 && file.size % cluster != 0) free += cluster - file.size % cluster;
+    }
+    return free;
+}
+
+std::shared_ptr<DisketteProvider> DisketteProviderFromIni(const IniFile& ini, std::vector<std::string>* errors) {
+    auto provider = std::make_shared<DisketteProvider>();
+    for (char letter : {'A', 'B'}) {
+        const std::string text = ini.ReadString("Drives", std::string(1, letter), "");
+        if (text.empty()) continue;
+        std::string why;
+        auto mapping = fat12::DriveMapping::parse(text, &why);
+        if (!mapping) {
+            if (errors) errors->push_back(std::string(1, letter) + "=" + text + ": " + why);
+            continue;
+        }
+        provider->AddDrive(letter, std::move(*mapping));
+    }
+    return provider;
+}
+
+void InstallDiskettes(std::shared_ptr<DisketteProvider> provider) {
+    std::lock_guard guard(installLock);
+    if (Installed()) UnregisterFileProvider(Installed());
+    Installed() = std::move(provider);
+    if (Installed()) RegisterFileProvider(Installed());
+}
+
+std::shared_ptr<DisketteProvider> InstalledDiskettes() {
+    std::lock_guard guard(installLock);
+    return Installed();
+}
+
+bool IsDisketteRoot(const std::string& root) {
+    char letter = 0;
+    return ProviderForRoot(root, &letter) != nullptr;
+}
+
+bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    return provider && provider->PlaceDiskette(letter, disk, forWriting);
+}
+
+bool MakeBlankDisketteIfMissing(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    return provider && provider->MakeBlankIfMissing(letter);
+}
+
+std::optional<std::string> SearchVolumeLabel(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    return provider ? provider->SearchVolumeLabel(letter) : std::nullopt;
+}
+
+bool CreateVolumeLabel(const std::string& root, const std::string& fileName) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    return provider && provider->CreateVolumeLabel(letter, fileName);
+}
+
+}  // namespace platform

@@ -1,0 +1,131 @@
+// tarvo-cli span, format, list, test and extract on a drive of the [Drives]
+// mapping, in a temporary settings file; the images checked with fsck.fat and
+// mtools, the set joined by Info-ZIP as a second reader.
+#include <cstdlib>
+#include <fstream>
+
+#include "span_fixture.h"
+
+namespace span_testing {
+namespace {
+
+class SpanCommandLine : public SpanFixture {
+protected:
+    void SetUp() override {
+        SpanFixture::SetUp();
+        ini = scratch.file("tarvo.ini");
+        std::ofstream(ini) << "[Drives]\nA=" << scratch.file("disk%03d.img") << "\n";
+        const char* old = std::getenv("TARVO_INI");
+        if (old) previousIni_ = old;
+        hadIni_ = old != nullptr;
+        ::setenv("TARVO_INI", ini.c_str(), 1);
+    }
+    void TearDown() override {
+        if (hadIni_) ::setenv("TARVO_INI", previousIni_.c_str(), 1);
+        else ::unsetenv("TARVO_INI");
+        SpanFixture::TearDown();
+    }
+    testing_support::PeerResult cli(std::vector<std::string> args) {
+        args.insert(args.begin(), TARVO_CLI);
+        return testing_support::runPeer(args);
+    }
+    std::string peer(const std::vector<std::string>& argv) { return testing_support::runPeer(argv).output; }
+
+    std::string ini;
+
+private:
+    std::string previousIni_;
+    bool hadIni_ = false;
+};
+
+TEST_F(SpanCommandLine, ASetOverThreeDiskettesPassesThePeersAndReadsBackExactly) {
+    const std::string a = sourceFile("alpha.bin", 1700000, 11);
+    const std::string b = sourceFile("beta.bin", 1600000, 12);
+    auto made = cli({"span", "a:SET.ZIP", scratch.file("src"), "--format", "--yes"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_NE(made.output.find("Please insert disk #3"), std::string::npos);
+    EXPECT_EQ(made.output.find("Please insert disk #4"), std::string::npos);
+
+    for (unsigned n = 1; n <= 3; ++n) {
+        std::string report;
+        EXPECT_TRUE(testing_support::fsckClean(image(n), &report)) << report;
+        EXPECT_NE(peer({"mlabel", "-i", image(n), "-s", "::"}).find("PKBACK# 00" + std::to_string(n)),
+                  std::string::npos);
+        EXPECT_NE(peer({"mdir", "-i", image(n), "::"}).find("SET      ZIP"), std::string::npos);
+    }
+    const auto last = archiveOn(3);
+    ASSERT_GE(last.size(), 22u);
+    EXPECT_EQ(last[last.size() - 22 + 4], 2);  // the end record: number of this disk
+
+    auto tested = cli({"test", "a:SET.ZIP", "--yes"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    EXPECT_NE(tested.output.find("Zip file verified !"), std::string::npos);
+
+    auto listed = cli({"list", "a:SET.ZIP"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_NE(listed.output.find("alpha.bin\t1700000"), std::string::npos) << listed.output;
+
+    const std::string out = scratch.file("out");
+    auto extracted = cli({"extract", "a:SET.ZIP", "--to", out, "--yes"});
+    ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
+    EXPECT_EQ(testing_support::readHostFile(out + a), testing_support::readHostFile(a));
+    EXPECT_EQ(testing_support::readHostFile(out + b), testing_support::readHostFile(b));
+
+    // Named as split parts, Info-ZIP joins the pieces into one archive.
+    const std::string parts = scratch.file("parts");
+    ASSERT_EQ(::mkdir(parts.c_str(), 0700), 0);
+    const std::vector<std::string> names{"SET.z01", "SET.z02", "SET.zip"};
+    for (unsigned n = 1; n <= 3; ++n) testing_support::writeHostFile(parts + "/" + names[n - 1], archiveOn(n));
+    auto joined = testing_support::runPeer({"zip", "-q", "-s", "0", parts + "/SET.zip", "--out", parts + "/one.zip"});
+    ASSERT_EQ(joined.exitCode, 0) << joined.output;
+    auto checked = testing_support::runPeer({"unzip", "-t", parts + "/one.zip"});
+    EXPECT_EQ(checked.exitCode, 0) << checked.output;
+    EXPECT_NE(checked.output.find("No errors detected"), std::string::npos) << checked.output;
+}
+
+TEST_F(SpanCommandLine, AnUnattendedPromptThatNeverMatchesEndsTheCommand) {
+    sourceFile("big.bin", 1500000, 5);
+    ASSERT_EQ(cli({"span", "a:SET.ZIP", scratch.file("src"), "--format", "--yes"}).exitCode, 0);
+    // Only the last diskette is left: the first can never be found.
+    std::ofstream(ini) << "[Drives]\nA=" << image(2) << "\n";
+    auto tested = cli({"test", "a:SET.ZIP", "--yes"});
+    EXPECT_EQ(tested.exitCode, 1) << tested.output;
+    EXPECT_NE(tested.output.find("diskette #1 is not in drive A: (cancelled)"), std::string::npos) << tested.output;
+}
+
+TEST_F(SpanCommandLine, FormatsADisketteWithALabel) {
+    auto r = cli({"format", "a:", "--size", "720", "--label", "BACKUP"});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    std::string report;
+    EXPECT_TRUE(testing_support::fsckClean(image(1), &report)) << report;
+    EXPECT_NE(peer({"mlabel", "-i", image(1), "-s", "::"}).find("BACKUP"), std::string::npos);
+    EXPECT_NE(peer({"minfo", "-i", image(1), "::"}).find("sectors per track: 9"), std::string::npos);
+
+    auto quick = cli({"format", "A:", "--size", "720", "--quick"});
+    EXPECT_EQ(quick.exitCode, 0) << quick.output;
+    auto wrongSize = cli({"format", "a", "--size", "144", "--quick"});
+    EXPECT_EQ(wrongSize.exitCode, 1);
+    EXPECT_NE(wrongSize.output.find("Unable quick format, different sizes !"), std::string::npos);
+    EXPECT_NE(wrongSize.output.find("Could not format Drive !"), std::string::npos);
+}
+
+TEST_F(SpanCommandLine, RefusesBadUsage) {
+    sourceFile("small.txt", 100, 5);
+    const std::vector<std::vector<std::string>> cases{
+        {"format", "a:"},                                   // no size
+        {"format", "a:", "--size", "100"},                  // no such size
+        {"format", "b:", "--size", "144"},                  // drive not mapped
+        {"format", "a:/x", "--size", "144"},                // not a drive
+        {"span", "a:SET.ZIP"},                              // nothing to add
+        {"span", scratch.file("host.zip"), scratch.file("src")},  // not on a diskette
+        {"span", "a:SET.ZIP", scratch.file("src"), "--level", "4"},
+    };
+    for (const auto& args : cases) {
+        auto r = cli(args);
+        EXPECT_EQ(r.exitCode, 2) << args[0] << " " << args[1] << ": " << r.output;
+    }
+    EXPECT_FALSE(std::ifstream(scratch.file("host.zip")).good());
+}
+
+}  // namespace
+}  // namespace span_testing

@@ -1,0 +1,226 @@
+// The engine over an image-set drive of 360 KB diskettes: writing a set,
+// reading it back, the prompts between diskettes, cancelling and refusals.
+#include <sys/stat.h>
+
+#include "engine/zip_file.h"
+#include "platform/fat12/volume.h"
+#include "span_fixture.h"
+
+namespace span_testing {
+namespace {
+
+bool Exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+class SpannedSet : public SpanFixture {
+protected:
+    void SetUp() override {
+        SpanFixture::SetUp();
+        mapDrive(360);
+        // About 2.3 diskettes of 360 KB: the first file fills diskette 1 and
+        // runs on into diskette 2.
+        files = {{sourceFile("first.bin", 420000, 1), 0},
+                 {sourceFile("note.txt", 3000, 2), 0},
+                 {sourceFile("second.bin", 380000, 3), 0}};
+    }
+
+    // Writes the set as `span` would, with prompts answered OK.
+    void writeSet() {
+        engine::TZipFile zip;
+        zip.ArchiveName = "a:SET.ZIP";
+        ASSERT_TRUE(zip.AddFilesSpanned(files, true, true, false, ""));
+        ASSERT_EQ(zip.Count(), 3u);
+        prompts.clear();
+    }
+
+    std::vector<std::uint8_t> source(std::size_t i) const { return testing_support::readHostFile(files[i].Path); }
+
+    engine::FileList files;
+};
+
+TEST_F(SpannedSet, WritesLabelledDiskettesWithTheDirectoryAndEndRecordOnTheLast) {
+    engine::TZipFile zip;
+    zip.ArchiveName = "a:SET.ZIP";
+    ASSERT_TRUE(zip.AddFilesSpanned(files, true, true, false, ""));
+
+    ASSERT_EQ(prompts.size(), 3u);
+    for (unsigned d = 0; d < 3; ++d) {
+        EXPECT_EQ(prompts[d].disk, d);
+        EXPECT_FALSE(prompts[d].readMode);
+        EXPECT_EQ(labelOf(d + 1), "PKBACK# 00" + std::to_string(d + 1));
+        std::string report;
+        EXPECT_TRUE(testing_support::fsckClean(image(d + 1), &report)) << report;
+    }
+    EXPECT_FALSE(Exists(image(4)));
+    EXPECT_TRUE(zip.Spanned);
+    EXPECT_EQ(zip.CurrentDisk, 2);
+    EXPECT_EQ(zip.EndRecord.numberOfThisDisk, 2);
+    EXPECT_EQ(zip.EndRecord.centralDirectoryDisk, 2);
+
+    // The first entry starts at the head of diskette 1; its data runs over
+    // into diskette 2, where the next entry's local header follows it.
+    EXPECT_EQ(zip.Catalogue[0].Central.diskNumberStart, 0);
+    EXPECT_EQ(zip.Catalogue[0].Central.localHeaderOffset, 0u);
+    EXPECT_EQ(zip.Catalogue[1].Central.diskNumberStart, 1);
+    const auto piece1 = archiveOn(1);
+    const auto piece2 = archiveOn(2);
+    const std::uint64_t firstRecord = 30 + zip.Catalogue[0].Central.nameLength + zip.Catalogue[0].Central.compressedSize;
+    EXPECT_EQ(piece1.size() + zip.Catalogue[1].Central.localHeaderOffset, firstRecord);
+    ASSERT_GE(piece2.size(), 4u);
+    EXPECT_NE(std::vector<std::uint8_t>(piece2.begin(), piece2.begin() + 4),
+              (std::vector<std::uint8_t>{'P', 'K', 3, 4}));  // diskette 2 opens with data, no header
+
+    // The end record is the last thing on the last diskette.
+    const auto piece3 = archiveOn(3);
+    ASSERT_GE(piece3.size(), 22u);
+    const std::uint8_t* end = piece3.data() + piece3.size() - 22;
+    EXPECT_EQ(std::vector<std::uint8_t>(end, end + 4), (std::vector<std::uint8_t>{'P', 'K', 5, 6}));
+    EXPECT_EQ(end[4] | end[5] << 8, 2);  // number of this disk
+}
+
+TEST_F(SpannedSet, OpensOnTheLastDisketteAndExtractsAskingForEachDiskette) {
+    writeSet();
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open("a:SET.ZIP"));
+    ASSERT_TRUE(zip.IsOpen && zip.CatalogueValid);
+    EXPECT_TRUE(zip.Spanned);
+    EXPECT_EQ(zip.CurrentDisk, 2);
+    EXPECT_TRUE(prompts.empty());  // the drive holds the last image of the set
+
+    const std::string out = scratch.file("out");
+    ::mkdir(out.c_str(), 0700);
+    engine::ExtractWorkList list;
+    for (std::size_t i = 0; i < zip.Count(); ++i) list.push_back({out, i, ""});
+    std::string password;
+    ASSERT_TRUE(zip.ExtractList(nullptr, list, password, 80, false)) << (boxes.empty() ? "" : boxes.back());
+
+    // Diskette 1 for the first entry, 2 when its data runs on; the second
+    // entry starts on 2 and the third on 3, which the reads reach themselves.
+    std::vector<unsigned> asked;
+    for (const auto& p : prompts) {
+        EXPECT_TRUE(p.readMode);
+        asked.push_back(p.disk);
+    }
+    EXPECT_EQ(asked, (std::vector<unsigned>{0, 1, 2}));
+    for (std::size_t i = 0; i < files.size(); ++i)
+        EXPECT_EQ(testing_support::readHostFile(out + "/" + engine::TitleOf(zip.EntryName(i))), source(i))
+            << zip.EntryName(i);
+}
+
+TEST_F(SpannedSet, AWrongLabelMakesTheReadingPromptComeAgain) {
+    writeSet();
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open("a:SET.ZIP"));
+    int shown = 0;
+    answer = [&](const platform::DisketteRequest&) {
+        // The first time the user puts diskette 2 in when 1 is asked for.
+        if (shown++ == 0) drives->PlaceFile('A', image(2));
+        return true;
+    };
+    engine::ExtractWorkList list{{"", 0, ""}};
+    std::string password;
+    EXPECT_TRUE(zip.ExtractList(nullptr, list, password, 80, true));
+    ASSERT_GE(prompts.size(), 2u);
+    EXPECT_EQ(prompts[0].disk, 0u);
+    EXPECT_EQ(prompts[1].disk, 0u);
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+TEST_F(SpannedSet, CancellingAWritingPromptFailsAndTouchesNoFurtherDiskette) {
+    answer = [](const platform::DisketteRequest& r) { return r.disk == 0; };
+    engine::TZipFile zip;
+    zip.ArchiveName = "a:SET.ZIP";
+    EXPECT_FALSE(zip.AddFilesSpanned(files, true, true, false, ""));
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].disk, 1u);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back(), "Disk error or Disk full !");
+    EXPECT_TRUE(Exists(image(1)));
+    EXPECT_FALSE(Exists(image(2)));  // not even a blank image was made
+    EXPECT_FALSE(Exists(image(3)));
+    EXPECT_FALSE(zip.IsOpen);
+}
+
+TEST_F(SpannedSet, CancellingAReadingPromptStopsWithoutOutput) {
+    writeSet();
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open("a:SET.ZIP"));
+    answer = [](const platform::DisketteRequest&) { return false; };
+    const std::string out = scratch.file("out");
+    ::mkdir(out.c_str(), 0700);
+    engine::ExtractWorkList list{{out, 0, ""}};
+    std::string password;
+    zip.ExtractList(nullptr, list, password, 80, false);
+    ASSERT_EQ(prompts.size(), 1u);
+    EXPECT_TRUE(zip.Cancel);  // what tells the caller that nothing was done
+    EXPECT_FALSE(Exists(out + "/first.bin"));
+}
+
+TEST_F(SpannedSet, ADataReadAcrossTheEndOfADisketteGoesOnOnTheNext) {
+    writeSet();
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open("a:SET.ZIP"));
+    ASSERT_TRUE(zip.AskDisk(nullptr, 'A', 0, true, false));
+    zip.CurrentDisk = 0;
+    HFILE handle = _lopen(zip.ArchiveName, OF_READ);
+    ASSERT_NE(handle, HFILE_ERROR);
+    const long onFirst = platform::FileLength(handle);
+    ASSERT_EQ(_llseek(handle, onFirst - 100, FILE_BEGIN), onFirst - 100);
+    std::vector<std::uint8_t> got(300);
+    const HFILE before = handle;
+    EXPECT_EQ(zip.SpanRead(handle, got.data(), 300), 300);
+    EXPECT_NE(handle, before);
+    EXPECT_EQ(zip.CurrentDisk, 1);
+    _lclose(handle);
+    const auto piece1 = archiveOn(1), piece2 = archiveOn(2);
+    std::vector<std::uint8_t> expected(piece1.end() - 100, piece1.end());
+    expected.insert(expected.end(), piece2.begin(), piece2.begin() + 200);
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(SpannedSet, ChangesAreRefusedOnASet) {
+    writeSet();
+    std::vector<std::vector<std::uint8_t>> before;
+    for (unsigned n = 1; n <= 3; ++n) before.push_back(testing_support::readHostFile(image(n)));
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open("a:SET.ZIP"));
+    engine::FileList more{{sourceFile("late.txt", 500, 9), 0}};
+    EXPECT_FALSE(zip.AddFiles(more, false, false, true, true, false, false, ""));
+    zip.DeleteEntry(0);
+    EXPECT_FALSE(zip.RemoveEntry(0));
+    EXPECT_FALSE(zip.Compact());
+    zip.Close();
+    EXPECT_EQ(zip.Count(), 0u);
+    for (unsigned n = 1; n <= 3; ++n) EXPECT_EQ(testing_support::readHostFile(image(n)), before[n - 1]) << n;
+}
+
+TEST_F(SpannedSet, ADisketteWithAnotherLabelIsNotWrittenWithoutFormatting) {
+    // Diskette 1 carries a label of its own and formatting is off.
+    ASSERT_TRUE(drives->MakeBlankIfMissing('A'));
+    ASSERT_TRUE(platform::RunFormatter('A', "HOLIDAY"));
+    const auto before = testing_support::readHostFile(image(1));
+    int round = 0;
+    answer = [&](const platform::DisketteRequest&) { return round++ < 1; };
+    engine::TZipFile zip;
+    zip.ArchiveName = "a:SET.ZIP";
+    EXPECT_FALSE(zip.AddFilesSpanned(files, true, false, false, ""));
+    EXPECT_EQ(prompts.size(), 2u);  // asked again, then cancelled
+    EXPECT_EQ(labelOf(1), "HOLIDAY");
+    EXPECT_EQ(testing_support::readHostFile(image(1)), before);
+}
+
+TEST_F(SpannedSet, ABlankDisketteNeedsTheFormatter) {
+    formatOnRequest = false;
+    int round = 0;
+    answer = [&](const platform::DisketteRequest&) { return round++ < 2; };
+    engine::TZipFile zip;
+    zip.ArchiveName = "a:SET.ZIP";
+    EXPECT_FALSE(zip.AddFilesSpanned(files, true, true, false, ""));
+    EXPECT_EQ(prompts.size(), 3u);
+    EXPECT_EQ(labelOf(1), "");
+}
+
+}  // namespace
+}  // namespace span_testing

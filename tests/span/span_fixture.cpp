@@ -1,0 +1,82 @@
+#include "span_fixture.h"
+
+#include <sys/stat.h>
+
+#include "format/diskette.h"
+#include "format/drive_units.h"
+#include "format/sector_services.h"
+#include "platform/fat12/volume.h"
+
+namespace span_testing {
+
+void SpanFixture::SetUp() {
+    previousDiskette_ = platform::SetDisketteHook([this](const platform::DisketteRequest& r) {
+        prompts.push_back({r.disk, r.readMode});
+        EXPECT_EQ(r.text, "Please insert disk #" + std::to_string(r.disk + 1));
+        EXPECT_EQ(r.caption, "Dromik Ver 1.2");
+        return answer ? answer(r) : true;
+    });
+    previousBox_ = platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    previousFormatter_ = platform::SetFormatterHook([this](char letter, const std::string& label) {
+        if (!formatOnRequest) return false;
+        std::vector<std::shared_ptr<format::DriveUnit>> units{
+            std::make_shared<format::MappedDriveUnit>(*drives->Drive(letter))};
+        format::DisketteSectorServices services(std::move(units));
+        format::Tdiskette disk(nullptr, services);
+        disk.ReadBootSector(letter);
+        disk.SetVolumeLabel(label);
+        return disk.FullFormat(drives->Drive(letter)->sizeCode());
+    });
+}
+
+void SpanFixture::TearDown() {
+    platform::InstallDiskettes(nullptr);
+    platform::SetDisketteHook(previousDiskette_);
+    platform::SetMessageBoxHook(previousBox_);
+    platform::SetFormatterHook(previousFormatter_);
+}
+
+void SpanFixture::mapDrive(unsigned sizeCode) {
+    std::string why;
+    auto mapping = platform::fat12::DriveMapping::parse(scratch.file("disk%03d.img"), &why);
+    ASSERT_TRUE(mapping) << why;
+    drives = std::make_shared<platform::DisketteProvider>();
+    drives->AddDrive('A', *mapping, sizeCode);
+    platform::InstallDiskettes(drives);
+}
+
+std::string SpanFixture::image(unsigned n) const {
+    char name[32];
+    std::snprintf(name, sizeof name, "disk%03u.img", n);
+    return scratch.file(name);
+}
+
+std::string SpanFixture::sourceFile(const std::string& name, std::size_t size, std::uint32_t seed) {
+    ::mkdir(scratch.file("src").c_str(), 0700);
+    const std::string path = scratch.file("src/" + name);
+    testing_support::writeHostFile(path, testing_support::noiseBytes(size, seed));
+    return path;
+}
+
+std::string SpanFixture::labelOf(unsigned n) const {
+    std::string why;
+    auto device = platform::fat12::FileBlockDevice::open(image(n), &why);
+    if (!device) return "";
+    platform::fat12::Status status;
+    auto volume = platform::fat12::Fat12Volume::mount(std::move(device), &status, &why);
+    std::string label;
+    if (!volume || volume->volumeLabel(&label) != platform::fat12::Status::Ok) return "";
+    return label;
+}
+
+std::vector<std::uint8_t> SpanFixture::archiveOn(unsigned n, const std::string& name) {
+    const std::string out = scratch.file("piece" + std::to_string(n));
+    auto r = testing_support::runPeer({"mcopy", "-n", "-o", "-i", image(n), "::" + name, out});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    return testing_support::readHostFile(out);
+}
+
+}  // namespace span_testing
