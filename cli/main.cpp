@@ -54,8 +54,8 @@ struct CommandEntry {
 // One line per command.
 const CommandEntry kCommands[] = {
     {"list", cli::RunList},
-    {"test", NotAvailable},
-    {"extract", NotAvailable},
+    {"test", cli::RunTest},
+    {"extract", cli::RunExtract},
     {"add", NotAvailable},
     {"delete", NotAvailable},
     {"rebuild", NotAvailable},

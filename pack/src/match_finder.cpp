@@ -1,0 +1,193 @@
+#include "match_finder.h"
+
+#include <cstring>
+
+namespace velpack {
+namespace {
+
+constexpr LevelSettings kLevels[10] = {
+    {0, 0, 0},     {4, 4, 16},     {6, 8, 16},     {8, 16, 32},    {8, 32, 64},
+    {8, 64, 128},  {8, 128, 256},  {8, 128, 512},  {32, 258, 1024}, {32, 258, 4096},
+};
+
+inline std::uint16_t Load16(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Offset of the first differing byte of a and b from offset 3 on, at most 258.
+// Both strings may be read up to offset 266.
+inline unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b) {
+    unsigned length = kMinMatch;
+    while (length < kMaxMatch) {
+        const std::uint64_t diff = Load64(a + length) ^ Load64(b + length);
+        if (diff != 0) {
+            length += static_cast<unsigned>(__builtin_ctzll(diff)) >> 3;  // little-endian: low byte first
+            break;
+        }
+        length += 8;
+    }
+    return length < kMaxMatch ? length : kMaxMatch;
+}
+
+static_assert(kMaxMatch + 8 < kWindowTail, "the window's tail must cover the longest comparison");
+
+}  // namespace
+
+LevelSettings SettingsForLevel(unsigned level) { return kLevels[level > 9 ? 9 : level]; }
+
+void MatchFinder::Prepare(const Blocks& blocks, Transfer* input, BlockCoder* coder, unsigned level) {
+    window_ = blocks.window;
+    links_ = blocks.chainLinks;
+    heads_ = blocks.hashHeads;
+    input_ = input;
+    coder_ = coder;
+    settings_ = SettingsForLevel(level);
+
+    std::memset(heads_, 0, kHashCount * sizeof *heads_);
+    // Bytes past the end of a short input are compared (their content cannot
+    // lengthen a match past the input, but it can decide between candidates);
+    // clearing them makes the stream depend on this input alone, not on what an
+    // earlier call left in the window.
+    std::memset(window_, 0, kWindowSize + kWindowTail);
+    position_ = 0;
+    blockStart_ = 0;
+    lookahead_ = 0;
+    hash_ = 0;
+    matchStart_ = 0;
+    matchLength_ = kMinMatch - 1;
+    prevLength_ = kMinMatch - 1;
+    prevStart_ = 0;
+    matchPending_ = false;
+    inputEnded_ = false;
+
+    const std::uint32_t n = input_->ReadInput(window_, kWindowSize);
+    MirrorWindowStart();
+    if (n == 0) {
+        inputEnded_ = true;
+        return;
+    }
+    lookahead_ = n;
+    while (lookahead_ < kMinLookahead && !inputEnded_) RefillWindow();
+    hash_ = ((hash_ << kHashShift) ^ window_[0]) & kHashMask;
+    hash_ = ((hash_ << kHashShift) ^ window_[1]) & kHashMask;
+}
+
+void MatchFinder::MirrorWindowStart() { std::memcpy(window_ + kWindowSize, window_, kWindowTail); }
+
+void MatchFinder::Slide() {
+    std::memcpy(window_, window_ + kWindowHalf, kWindowHalf);
+    MirrorWindowStart();
+    matchStart_ -= static_cast<std::int32_t>(kWindowHalf);
+    position_ -= kWindowHalf;
+    blockStart_ -= kWindowHalf;
+    auto slide = [](std::uint16_t* table, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned v = table[i];
+            table[i] = static_cast<std::uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
+        }
+    };
+    slide(heads_, kHashCount);
+    slide(links_, kWindowHalf);
+}
+
+void MatchFinder::RefillWindow() {
+    std::uint32_t room = static_cast<std::uint32_t>(kWindowSize) - lookahead_ - position_;
+    if (room <= 1) {
+        Slide();
+        room += kWindowHalf;
+    }
+    const std::uint32_t at = position_ + lookahead_;
+    const std::uint32_t n = input_->ReadInput(window_ + at, room);
+    if (n == 0) {
+        inputEnded_ = true;
+        return;
+    }
+    if (at < kWindowTail) MirrorWindowStart();
+    lookahead_ += n;
+}
+
+unsigned MatchFinder::MatchSearch(unsigned candidate) {
+    unsigned budget = settings_.chainLimit;
+    if (prevLength_ >= settings_.goodLength) budget >>= 2;
+    if (budget == 0) budget = 1;
+    unsigned best = prevLength_;
+    const std::uint8_t* scan = window_ + position_;
+    const unsigned stopMark = position_ > kFarthestDistance ? position_ - kFarthestDistance : 0;
+
+    do {
+        const std::uint8_t* match = window_ + candidate;
+        // Cheap rejection first: a candidate that differs at the current best
+        // length cannot improve on it. The byte at offset 2 needs no test: equal
+        // hash and equal first two bytes imply it.
+        if (Load16(match + best - 1) == Load16(scan + best - 1) && Load16(match) == Load16(scan)) {
+            const unsigned length = CommonLength(match, scan);
+            if (length > best) {
+                matchStart_ = static_cast<std::int32_t>(candidate);
+                best = length;
+                if (length >= kMaxMatch) break;
+            }
+        }
+        if (--budget == 0) break;
+        candidate = links_[candidate & (kWindowHalf - 1)];
+    } while (candidate > stopMark);
+    return best;
+}
+
+std::uint64_t MatchFinder::Run() {
+    while (lookahead_ != 0) {
+        const unsigned candidate = InsertString(position_);
+        prevLength_ = matchLength_;
+        prevStart_ = matchStart_;
+        matchLength_ = kMinMatch - 1;
+
+        if (candidate != 0 && prevLength_ < settings_.lazyLimit && position_ - candidate <= kFarthestDistance) {
+            matchLength_ = MatchSearch(candidate);
+            if (matchLength_ > lookahead_) matchLength_ = lookahead_;
+            if (matchLength_ == kMinMatch &&
+                static_cast<std::int64_t>(position_) - matchStart_ > static_cast<std::int64_t>(kFarThreeLimit))
+                matchLength_ = kMinMatch - 1;
+        }
+
+        if (prevLength_ >= kMinMatch && matchLength_ <= prevLength_) {
+            // The match found one position back is at least as good: take it.
+            const unsigned distance = static_cast<unsigned>(static_cast<std::int32_t>(position_) - 1 - prevStart_);
+            const bool close = coder_->RecordSymbol(distance, prevLength_ - kMinMatch, BytesInBlock());
+            lookahead_ -= prevLength_ - 1;
+            for (unsigned n = prevLength_ - 2; n != 0; --n) InsertString(++position_);
+            matchPending_ = false;
+            matchLength_ = kMinMatch - 1;
+            if (close) {
+                coder_->CloseBlock(false);
+                blockStart_ = position_;
+            }
+            ++position_;
+        } else if (matchPending_) {
+            // The byte one back did not start a better match than this position may.
+            const bool close = coder_->RecordSymbol(0, window_[position_ - 1], BytesInBlock());
+            if (close) {
+                coder_->CloseBlock(false);
+                blockStart_ = position_;
+            }
+            ++position_;
+            --lookahead_;
+        } else {
+            matchPending_ = true;
+            ++position_;
+            --lookahead_;
+        }
+
+        while (lookahead_ < kMinLookahead && !inputEnded_) RefillWindow();
+    }
+    if (matchPending_) coder_->RecordSymbol(0, window_[position_ - 1], BytesInBlock());
+    return coder_->CloseBlock(true);
+}
+
+}  // namespace velpack
