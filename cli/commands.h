@@ -14,5 +14,7 @@ inline constexpr int kExitUsage = 2;       // bad usage, or the archive cannot b
 int RunList(const Options& options);
 int RunTest(const Options& options);
 int RunExtract(const Options& options);
+int RunAdd(const Options& options);
+int RunDelete(const Options& options);
 
 }  // namespace cli

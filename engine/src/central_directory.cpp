@@ -73,7 +73,7 @@ bool TZipFile::WriteCentralDirectory() {
     bool ok = file != HFILE_ERROR &&
               _llseek(file, static_cast<long>(EndRecord.centralDirectoryOffset), FILE_BEGIN) ==
                   static_cast<long>(EndRecord.centralDirectoryOffset);
-    EndRecord written = EndRecord;
+    engine::EndRecord written = EndRecord;
     ok = ok && WriteDirectoryTo(*this, file, Catalogue, written);
     long end = ok ? Position(file) : -1;
     if (file != HFILE_ERROR && _lclose(file) != 0) ok = false;

@@ -43,7 +43,7 @@ bool TZipFile::Compact() {
 
     // The new directory describes the catalogue with the new offsets; the
     // catalogue itself changes only once the new file has replaced the archive.
-    Catalogue rewritten;
+    engine::Catalogue rewritten;
     rewritten.Reserve(count);
     for (std::size_t i = 0; i < count; ++i) {
         auto copy = std::make_unique<TZipEntry>(Catalogue[i]);
@@ -57,15 +57,10 @@ bool TZipFile::Compact() {
     archive.Reset();
     Overall("", 66, 100);
 
-    if (!CopyOver(temp.Path(), ArchiveName)) {
-        if (copyOverNamedSource_) temp.Keep();  // the message names it
+    if (!CommitRewrite(rewritten, end, temp)) {
         Overall("", 0, 0);
         return false;
     }
-    for (std::size_t i = 0; i < count; ++i) Catalogue[i].Central.localHeaderOffset = newOffsets[i];
-    EndRecord = end;
-    NeedsRewrite = false;
-    CentralDirty = false;
     Overall("", 100, 100);
     Overall("", 0, 0);
     return true;

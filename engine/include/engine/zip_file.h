@@ -24,6 +24,8 @@
 namespace engine {
 
 class TZipFile;
+class TempArchive;
+class ScopedHandle;
 
 using Eprogress = std::function<void(TZipFile* sender, std::uint16_t progress)>;
 using Estatus = std::function<void(TZipFile* sender, const std::string& msg)>;
@@ -189,6 +191,13 @@ public:
 
 private:
     bool ReadCentralDirectory();
+    // AddFiles after its new entries: local headers, the merge of the kept
+    // entries, the central directory and the copy over the archive.
+    bool FinishAdd(const FileList& files, bool storePaths, engine::Catalogue& fresh, ScopedHandle& archive,
+                   TempArchive& temp, std::uint64_t writeEnd);
+    // Replaces the archive by the finished new file; on success `rewritten`
+    // and `end` describe the archive from then on.
+    bool CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, TempArchive& temp);
     // Set by CopyOver when its message told the user the source holds the archive.
     bool copyOverNamedSource_ = false;
     void FreeCatalogue();
