@@ -98,12 +98,13 @@ protected:
         return zip_.ExtractList(nullptr, list, pw, 255, true);
     }
 
+    // Declared before the engine, which may still report while it closes.
     testzip::TempDir dir_;
-    testzip::User user_;
-    engine::TZipFile zip_;
     std::vector<std::string> status_;
     std::string oldTmp_;
     bool hadTmp_ = false;
+    testzip::User user_;
+    engine::TZipFile zip_;
 };
 
 }  // namespace tooltest
