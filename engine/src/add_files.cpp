@@ -87,6 +87,27 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
         const bool isLabel = files[j].Object == 1;
         const std::string path = files[j].Path;
+        auto skipItem = [&](const std::string& why) {
+            EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
+            files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
+            _llseek(out, static_cast<long>(writeEnd), FILE_BEGIN);
+        };
+        ScopedHandle source;
+        if (!isLabel) {
+            // A file gone or unreadable since the list was made goes in as nothing.
+            auto attributes = platform::DosAttributesOf(path);
+            if (!attributes) {
+                skipItem("Cannot read file, not added : ");
+                continue;
+            }
+            if (!(*attributes & platform::FA_DIRECTORY)) {
+                source.Reset(_lopen(path, OF_READ));
+                if (!source.Ok()) {
+                    skipItem("Cannot read file, not added : ");
+                    continue;
+                }
+            }
+        }
         if (isLabel) {
             CurrentFile = TFileInfo{};
             CurrentFile.Path = path;
@@ -100,11 +121,6 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
                 continue;
             }
         }
-        auto skipItem = [&](const std::string& why) {
-            EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
-            _llseek(out, static_cast<long>(writeEnd), FILE_BEGIN);
-        };
         if (static_cast<std::uint64_t>(CurrentFile.Size) >= kMaxZipOffset) {
             skipItem("File too large for a zip file, not added : ");
             continue;
@@ -124,6 +140,9 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         c.localHeaderOffset = static_cast<std::uint32_t>(writeEnd);
         SetEntryName(*entry, StoredNameOf(path, isLabel ? false : storePaths));
         const std::uint16_t nameFlag = c.flags & platform::ZIP_FLAG_UTF8;
+        // Info-ZIP unzip reads a UTF-8 name of an MS-DOS entry as OEM text once
+        // more; marked as made on Win32 the name comes back as it was.
+        if (nameFlag && c.hostSystem == 0) c.hostSystem = c.versionNeededHost = 10;
 
         // The local header is written once the sizes are known.
         LocalHeaderBytes placeholder{};
@@ -137,11 +156,6 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             c.method = 0;
             c.flags = nameFlag;
         } else {
-            ScopedHandle source(_lopen(path, OF_READ));
-            if (!source.Ok()) {
-                skipItem("Cannot read file, not added : ");
-                continue;
-            }
             std::uint32_t headerSize = 0;
             c.flags = nameFlag;
             if (!password.empty()) {

@@ -1,6 +1,8 @@
 // The second half of an add: local headers of the new entries, the kept
 // entries of the old archive behind them, the central directory, and the
 // replacement of the archive; also the commit that every rewrite ends with.
+#include <unordered_set>
+
 #include "platform/msgbox.h"
 #include "write_support.h"
 
@@ -34,6 +36,15 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
     std::uint64_t done = 0;
     std::uint64_t newPos = writeEnd;
     RunCopier runs(archive.Get(), out, CopyBuffer);
+    // The upper-cased stored names of the list, made once: the same test as
+    // InAddList without going through the whole list for every old entry.
+    auto upper = [](std::string s) {
+        for (char& ch : s)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        return s;
+    };
+    std::unordered_set<std::string> replaced;
+    for (const auto& item : files) replaced.insert(upper(StoredNameOf(item.Path, item.Object == 1 ? false : storePaths)));
     for (std::size_t i = 0; i < Catalogue.Count(); ++i) {
         if (Cancel) {
             Step(" ", 0, 1);
@@ -42,7 +53,7 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
         }
         const TZipEntry& old = Catalogue[i];
         std::uint64_t length = RecordLength(archive.Get(), old);
-        if (InAddList(files, old.DisplayName, storePaths)) {
+        if (replaced.count(upper(old.DisplayName))) {
             if (runs.Flush() != CopyResult::Ok) return diskError();
         } else {
             if (newPos > kMaxZipOffset) return diskError();

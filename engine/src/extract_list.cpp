@@ -85,7 +85,8 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
             continue;
         }
         const TZipEntry& entry = Catalogue[index];
-        const std::string title = EntryTitle(index);
+        // The title without a drive prefix a name of another system may carry ("D:x").
+        const std::string title = TitleOf(RelativeArchivePath(entry.DisplayName));
         if (title.empty()) {  // a directory
             progressItem();
             continue;
