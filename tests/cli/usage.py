@@ -26,7 +26,7 @@ expect("no arguments is bad usage", cli().returncode == 2)
 expect("unknown command is bad usage", cli("frobnicate").returncode == 2)
 expect("unknown option is bad usage", cli("list", "--bogus", "x.zip").returncode == 2)
 expect("missing option value is bad usage", cli("test", "x.zip", "--password").returncode == 2)
-r = cli("sort", "x.zip")
+r = cli("span", "a:X.ZIP", "x.txt")
 expect("unbuilt commands say so and exit 2", r.returncode == 2 and b"not available yet" in r.stderr)
 
 with tempfile.TemporaryDirectory() as d:
