@@ -18,5 +18,10 @@ int RunSpan(const Options& options);
 int RunFormat(const Options& options);
 int RunAdd(const Options& options);
 int RunDelete(const Options& options);
+int RunRebuild(const Options& options);
+int RunSort(const Options& options);
+int RunRecompress(const Options& options);
+int RunComment(const Options& options);
+int RunEntryComment(const Options& options);
 
 }  // namespace cli

@@ -42,11 +42,6 @@ const char kHelp[] =
     "Exit status: 0 success, 1 the operation failed or found errors, 2 bad usage or the\n"
     "archive cannot be opened.\n";
 
-int NotAvailable(const cli::Options& options) {
-    std::fprintf(stderr, "tarvo-cli: the command \"%s\" is not available yet\n", options.command.c_str());
-    return cli::kExitUsage;
-}
-
 struct CommandEntry {
     const char* name;
     int (*run)(const cli::Options&);
@@ -59,11 +54,11 @@ const CommandEntry kCommands[] = {
     {"extract", cli::RunExtract},
     {"add", cli::RunAdd},
     {"delete", cli::RunDelete},
-    {"rebuild", NotAvailable},
-    {"sort", NotAvailable},
-    {"recompress", NotAvailable},
-    {"comment", NotAvailable},
-    {"entry-comment", NotAvailable},
+    {"rebuild", cli::RunRebuild},
+    {"sort", cli::RunSort},
+    {"recompress", cli::RunRecompress},
+    {"comment", cli::RunComment},
+    {"entry-comment", cli::RunEntryComment},
     {"span", cli::RunSpan},
     {"format", cli::RunFormat},
 };

@@ -3,6 +3,8 @@
 #include "platform/codepage.h"
 #include "platform/zip_names.h"
 
+#include <optional>
+
 namespace engine {
 namespace {
 
@@ -28,6 +30,14 @@ void TZipFile::SetArchiveComment(const std::string& text) {
     HasArchiveComment = !ArchiveCommentText.empty();
     EndRecord.commentLength = static_cast<std::uint16_t>(ArchiveCommentText.size());
     CentralDirty = true;
+}
+
+void TZipFile::SetEntryCommentText(std::size_t i, const std::string& utf8) {
+    if (!Catalogue.Valid(i)) return;
+    const CentralHeader& c = Catalogue[i].Central;
+    const bool readAsUtf8 = (c.flags & platform::ZIP_FLAG_UTF8) || c.hostSystem == platform::ZIP_HOST_UNIX;
+    std::optional<std::string> oem = readAsUtf8 ? std::nullopt : platform::Utf8ToCp437(utf8);
+    SetEntryComment(i, oem ? *oem : utf8);
 }
 
 std::string TZipFile::EntryCommentText(std::size_t i) const {

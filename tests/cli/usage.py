@@ -26,8 +26,7 @@ expect("no arguments is bad usage", cli().returncode == 2)
 expect("unknown command is bad usage", cli("frobnicate").returncode == 2)
 expect("unknown option is bad usage", cli("list", "--bogus", "x.zip").returncode == 2)
 expect("missing option value is bad usage", cli("test", "x.zip", "--password").returncode == 2)
-r = cli("sort", "x.zip")
-expect("unbuilt commands say so and exit 2", r.returncode == 2 and b"not available yet" in r.stderr)
+expect("a command without its operands is bad usage", cli("span").returncode == 2)
 
 with tempfile.TemporaryDirectory() as d:
     bad = os.path.join(d, "bad.zip")

@@ -113,6 +113,20 @@ public:
     // part ("/" or "A:\"), or its file title.
     static std::string StoredNameOf(const std::string& path, bool storePaths);
 
+    // Archive tools (rebuild.cpp, sort.cpp, recompress.cpp). Rebuild recreates
+    // the catalogue from the local headers and rewrites the archive; Sort orders
+    // the entries by name (case-insensitive) and rewrites the data in that order;
+    // Recompress deflates every entry again at `level` with a new password (none
+    // when empty). A failed Recompress leaves the archive file and the catalogue
+    // as they were.
+    bool Rebuild();
+    // Rebuilds the file `name` whose end record is missing, so it cannot be opened.
+    bool RebuildFile(const std::string& name);
+    bool Sort();
+    bool Recompress(const std::string& oldPassword, const std::string& newPassword, int level);
+    // The order of Sort: lower-cased names compared byte by byte.
+    static bool SortsBefore(const std::string& a, const std::string& b);
+
     // Entry accessors; Index is 0-based and below Count() (others give empty values).
     std::size_t Count() const { return Catalogue.Count(); }
     std::string EntryName(std::size_t index) const;
@@ -131,6 +145,11 @@ public:
     void SetEntryComment(std::size_t index, const std::string& text);
     const std::string* ArchiveComment() const { return HasArchiveComment ? &ArchiveCommentText : nullptr; }
     void SetArchiveComment(const std::string& text);
+    // An entry comment from UTF-8 text, stored in the character set the entry's
+    // texts are read in (CP437 unless the entry is marked UTF-8 or comes from
+    // Unix); text that CP437 cannot hold stays UTF-8. Archive comments carry no
+    // such mark and are read as UTF-8 when valid, so SetArchiveComment takes UTF-8 as is.
+    void SetEntryCommentText(std::size_t index, const std::string& utf8);
     // Comments as UTF-8 text for display.
     std::string EntryCommentText(std::size_t index) const;
     std::string ArchiveCommentDisplayText() const;

@@ -1,0 +1,51 @@
+// tarvo-cli entry-comment ARCHIVE NAME [--set TEXT|--clear]: shows the comment
+// of entry NAME ("/" separators), or replaces it and writes the central
+// directory in place.
+#include <algorithm>
+#include <cstdio>
+
+#include "commands.h"
+#include "engine/zip_file.h"
+
+namespace cli {
+
+int RunEntryComment(const Options& options) {
+    const auto set = options.Value("set");
+    const bool clear = options.Has("clear");
+    if (options.operands.size() != 2 || (set && clear) || (set && set->size() > 0xFFFF)) {
+        std::fprintf(stderr, "usage: tarvo-cli entry-comment ARCHIVE NAME [--set TEXT|--clear]\n");
+        return kExitUsage;
+    }
+    std::string wanted = options.operands[1];
+    std::replace(wanted.begin(), wanted.end(), '/', '\\');
+
+    engine::TZipFile zip;
+    if (!zip.Open(options.operands[0]) || !zip.IsOpen) return kExitUsage;
+    std::size_t index = zip.Count();
+    for (std::size_t i = 0; i < zip.Count(); ++i)
+        if (zip.EntryName(i) == wanted) {
+            index = i;
+            break;
+        }
+    if (index == zip.Count()) {
+        std::fprintf(stderr, "tarvo-cli: no entry \"%s\" in the archive\n", options.operands[1].c_str());
+        return kExitFailed;
+    }
+    if (!set && !clear) {
+        std::string shown = zip.EntryCommentText(index);
+        if (!shown.empty()) std::printf("%s\n", shown.c_str());
+        zip.Close();
+        return kExitOk;
+    }
+    if (!zip.CatalogueValid) {
+        std::fprintf(stderr, "tarvo-cli: the central directory is damaged; rebuild the archive first\n");
+        return kExitFailed;
+    }
+    zip.SetEntryCommentText(index, set ? *set : std::string());
+    bool ok = zip.WriteCentralDirectory();
+    zip.CentralDirty = false;
+    zip.Close();
+    return ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace cli

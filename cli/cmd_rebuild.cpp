@@ -1,0 +1,43 @@
+// tarvo-cli rebuild ARCHIVE: a new central directory from the local headers,
+// also for a file whose end record is gone and which therefore cannot be opened.
+#include <cstdio>
+
+#include "commands.h"
+#include "engine/zip_file.h"
+
+namespace cli {
+
+int RunRebuild(const Options& options) {
+    if (options.operands.size() != 1) {
+        std::fprintf(stderr, "usage: tarvo-cli rebuild ARCHIVE\n");
+        return kExitUsage;
+    }
+    const std::string& path = options.operands[0];
+    HFILE probe = _lopen(path, OF_READ);
+    if (probe == HFILE_ERROR) {
+        std::fprintf(stderr, "tarvo-cli: cannot open \"%s\"\n", path.c_str());
+        return kExitUsage;
+    }
+    const bool hasEndRecord = engine::TZipFile::FindEndRecord(probe) >= 0;
+    _lclose(probe);
+
+    engine::TZipFile zip;
+    bool ok = false;
+    if (hasEndRecord) {
+        // A damaged central directory still opens (with its count message).
+        if (!zip.Open(path) || !zip.IsOpen) return kExitUsage;
+        if (zip.Spanned) {
+            std::fprintf(stderr, "Cannot update Spanned file !\n");
+            return kExitFailed;
+        }
+        ok = zip.Rebuild();
+    } else {
+        if (!zip.CheckLibraries()) return kExitUsage;
+        ok = zip.RebuildFile(path);
+    }
+    if (ok) std::printf("%zu entries rebuilt\n", zip.Count());
+    zip.Close();
+    return ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace cli

@@ -1,0 +1,96 @@
+// Rebuild: a new catalogue from the local headers, then a rewrite that gives
+// the archive a sound central directory again.
+#include <string>
+
+#include "engine/codec_bridge.h"
+#include "engine/local_scan.h"
+#include "platform/msgbox.h"
+#include "write_support.h"
+
+namespace engine {
+namespace {
+
+bool EndsInExe(const std::string& name) {
+    if (name.size() < 3) return false;
+    std::string tail = name.substr(name.size() - 3);
+    for (char& c : tail) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+    return tail == "EXE";
+}
+
+}  // namespace
+
+bool TZipFile::RebuildFile(const std::string& name) {
+    if (IsOpen) Close();
+    FreeCatalogue();
+    ArchiveName = name;
+    IsSfx = EndsInExe(name);
+    SfxLength = 0;
+    Spanned = false;
+    CurrentDisk = 0;
+    EndRecord = engine::EndRecord{};
+    return Rebuild();
+}
+
+bool TZipFile::Rebuild() {
+    if (Spanned) return false;
+    Catalogue.Clear();
+    CatalogueValid = false;
+
+    ScopedHandle file(_lopen(ArchiveName, OF_READ));
+    if (IsSfx) {
+        Step("Searching for EXE part...", 0, 100);
+        long first = file.Ok() ? FindFirstLocalHeader(file.Get()) : -1;
+        SfxLength = first > 0 ? static_cast<std::uint32_t>(first) : 0;
+        Step("Searching for EXE part...", 100, 100);
+    }
+    Step("Searching for first local header...", 0, 100);
+    long first = file.Ok() ? FindFirstLocalHeader(file.Get()) : -1;
+    if (first < 0) {
+        ::MessageBox(nullptr, "No zip header found in file !", kEngineCaption, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    Step("Searching for first local header...", 100, 100);
+
+    // An entry written with a data descriptor is confirmed by expanding it
+    // against the CRC the descriptor records, where the entry can be expanded.
+    auto confirm = [&](const LocalHeader& local, std::uint64_t dataStart, std::uint32_t crc,
+                       std::uint32_t compressedSize, std::uint32_t uncompressedSize) {
+        if (local.method == kMethodStored) {
+            const std::uint64_t header = (local.flags & kFlagEncrypted) ? 12 : 0;
+            if (compressedSize != std::uint64_t{uncompressedSize} + header) return false;
+        }
+        if ((local.flags & kFlagEncrypted) || !CanExpandMethod(local.method)) return true;
+        HFILE handle = file.Get();
+        if (_llseek(handle, static_cast<long>(dataStart), FILE_BEGIN) != static_cast<long>(dataStart)) return false;
+        std::uint32_t produced = 0;
+        bool expanded = Expand(handle, 0, compressedSize, uncompressedSize, local.method, local.flags, produced, "");
+        return expanded && produced == crc;
+    };
+    IsOpen = true;
+    const std::uint16_t expected = EndRecord.entriesOnThisDisk;
+    LocalScanResult scan = ScanLocalHeaders(file.Get(), static_cast<std::uint64_t>(first), confirm,
+                                            [&](std::size_t found) {
+                                                Step("Rebuilding file...", static_cast<std::uint16_t>(found), expected);
+                                            });
+    file.Reset();
+    Catalogue.Reserve(scan.Entries.size());
+    for (auto& entry : scan.Entries) Catalogue.Append(std::move(entry));
+    EndRecord.entriesOnThisDisk = static_cast<std::uint16_t>(Catalogue.Count());
+
+    if (scan.Lost()) {
+        std::string text = "Not every entry could be recovered !\r\n\r\n" + std::to_string(Catalogue.Count()) +
+                           " Files recovered, the data from offset " + std::to_string(scan.StoppedAt) +
+                           " on could not be read !";
+        if (Catalogue.Empty()) text += "\r\n\r\nThe file is left as it was.";
+        ::MessageBox(nullptr, text, kEngineCaption, MB_OK | MB_ICONSTOP);
+    }
+    // Nothing recovered: writing would replace the file by an empty archive.
+    if (Catalogue.Empty()) return false;
+
+    CatalogueValid = true;
+    NeedsRewrite = true;
+    CentralDirty = true;
+    return Flush();
+}
+
+}  // namespace engine

@@ -1,0 +1,206 @@
+// Recompression: every entry expanded with the old password and deflated again
+// at a new level with a new password, into a new archive that then replaces
+// the old one. The work is done on copies of the catalogue entries, which take
+// the place of the catalogue only once the new archive is in place, so a
+// failure at any step leaves the archive file and the catalogue as they were.
+#include <algorithm>
+
+#include "engine/traditional_cipher.h"
+#include "platform/msgbox.h"
+#include "platform/tempfile.h"
+#include "platform/zip_names.h"
+#include "write_support.h"
+
+namespace engine {
+namespace {
+
+constexpr std::uint16_t kFlagDescriptor = 0x0008;
+constexpr std::uint32_t kAttributeLabelOrDirectory = 0x18;
+
+// A scratch file of one entry, deleted when it goes out of scope.
+class ScratchFile {
+public:
+    ScratchFile() { handle_ = platform::CreateTempFile(path_, "FSY"); }
+    ~ScratchFile() {
+        if (handle_ != HFILE_ERROR) _lclose(handle_);
+        if (!path_.empty()) platform::DeleteFile(path_);
+    }
+    ScratchFile(const ScratchFile&) = delete;
+    ScratchFile& operator=(const ScratchFile&) = delete;
+    bool Ok() const { return handle_ != HFILE_ERROR; }
+    HFILE Handle() const { return handle_; }
+    bool Rewind() const { return _llseek(handle_, 0, FILE_BEGIN) == 0; }
+
+private:
+    std::string path_;
+    HFILE handle_ = HFILE_ERROR;
+};
+
+// Entries whose data is carried over as it is: volume labels and directories
+// (also those whose attributes were lost, as after a rebuild).
+bool CarriedUnchanged(const TZipEntry& entry) {
+    if (entry.Central.externalAttributes & kAttributeLabelOrDirectory) return true;
+    return entry.Central.uncompressedSize == 0 && !entry.DisplayName.empty() && entry.DisplayName.back() == '\\';
+}
+
+// The local name and extra field lengths, which other tools often make differ
+// from the central ones; the new local header must describe the bytes copied.
+struct LocalLengths {
+    std::uint16_t name = 0;
+    std::uint16_t extra = 0;
+};
+
+}  // namespace
+
+bool TZipFile::Recompress(const std::string& oldPassword, const std::string& newPassword, int level) {
+    if (Catalogue.Empty() || Spanned || !CatalogueValid) return false;
+    Cancel = false;
+    const std::size_t count = Catalogue.Count();
+    auto overall = [&](const std::string& msg, std::uint64_t pos, std::uint64_t total) {
+        while (total > 0xFFFF) {
+            total >>= 1;
+            pos >>= 1;
+        }
+        Overall(msg, static_cast<std::uint16_t>(pos), static_cast<std::uint16_t>(total));
+    };
+    auto fail = [&](const char* message) {
+        if (message) EngineBox(ParentWindow, message, MB_OK | MB_ICONSTOP);
+        Step(" ", 0, 1);
+        Overall(" ", 0, 1);
+        return false;
+    };
+
+    engine::Catalogue rewritten;
+    rewritten.Reserve(count);
+    for (std::size_t i = 0; i < count; ++i) rewritten.Append(std::make_unique<TZipEntry>(Catalogue[i]));
+    std::vector<LocalLengths> lengths(count);
+
+    TempArchive target;
+    ScopedHandle archive(_lopen(ArchiveName, OF_READ));
+    if (!target.Ok() || !archive.Ok()) return fail(kDiskErrorText);
+    if (!CopyStub(archive.Get(), target.Handle())) return fail(kDiskErrorText);
+    const HFILE a = target.Handle();
+
+    for (std::size_t i = 0; i < count; ++i) {
+        if (Cancel) return fail(nullptr);
+        TZipEntry& entry = rewritten[i];
+        CentralHeader& c = entry.Central;
+        overall("Expanding : " + entry.DisplayName, i * 10 / 4, count * 10);
+
+        const long newOffset = Position(a);
+        if (newOffset < 0 || static_cast<std::uint64_t>(newOffset) > kMaxZipOffset) return fail(kDiskErrorText);
+        LocalHeaderBytes raw{};
+        if (_llseek(archive.Get(), static_cast<long>(c.localHeaderOffset), FILE_BEGIN) !=
+                static_cast<long>(c.localHeaderOffset) ||
+            _hread(archive.Get(), raw.data(), static_cast<long>(raw.size())) != static_cast<long>(raw.size()))
+            return fail(nullptr);
+        const LocalHeader local = ParseLocalHeader(raw);
+        if (local.signature != kLocalHeaderSignature) return fail(nullptr);
+        lengths[i] = {local.nameLength, local.extraLength};
+        if (_hwrite(a, raw.data(), static_cast<long>(raw.size())) != static_cast<long>(raw.size()) ||
+            CopyBytes(archive.Get(), a, std::uint64_t{local.nameLength} + local.extraLength, CopyBuffer) !=
+                CopyResult::Ok)
+            return fail(kDiskErrorText);
+        c.localHeaderOffset = static_cast<std::uint32_t>(newOffset);
+        // No descriptor is written: the sizes go into the local header.
+        c.flags &= static_cast<std::uint16_t>(~kFlagDescriptor);
+
+        if (CarriedUnchanged(entry)) {
+            if (CopyBytes(archive.Get(), a, c.compressedSize, CopyBuffer) != CopyResult::Ok)
+                return fail(kDiskErrorText);
+            overall("Recompressing : " + entry.DisplayName, i * 10 / 4 + 1, count * 10);
+            continue;
+        }
+
+        // Sizes, method and CRC come from the central directory: a local header
+        // written with a data descriptor holds zeros there.
+        ScratchFile expanded;
+        if (!expanded.Ok()) return fail(kDiskErrorText);
+        std::uint32_t crc = 0;
+        HFILE source = archive.Get();
+        bool ok = Expand(source, expanded.Handle(), c.compressedSize, c.uncompressedSize, c.method, c.flags, crc,
+                         oldPassword);
+        // Data that cannot be expanded is as damaged as data with a wrong CRC.
+        if (!ok || crc != c.crc32) return fail("CRC error !");
+
+        if (!expanded.Rewind()) return fail(kDiskErrorText);
+        ScratchFile packed;
+        if (!packed.Ok()) return fail(kDiskErrorText);
+        overall("Deflating : " + entry.DisplayName, i * 10 / 4, count * 10);
+
+        // A name stored as UTF-8 keeps its mark; everything else is rebuilt.
+        const std::uint16_t keep = c.flags & platform::ZIP_FLAG_UTF8;
+        const std::uint16_t encrypted = newPassword.empty() ? 0 : kFlagEncrypted;
+        const std::uint64_t h = encrypted ? kEncryptionHeaderSize : 0;
+        c.flags = static_cast<std::uint16_t>(keep | encrypted | LevelFlags(level));
+        c.method = kMethodDeflated;
+        std::uint16_t attributes = c.internalAttributes;
+        std::uint32_t packedSize = 0;
+        std::uint32_t packedCrc = 0;
+        if (!Deflate(entry, newPassword, level, attributes, c.uncompressedSize, packedSize, packedCrc,
+                     packed.Handle(), expanded.Handle()) ||
+            packedCrc != crc)
+            return fail("Error packing file !");
+        c.internalAttributes = attributes;
+
+        if (h + c.uncompressedSize < packedSize) {
+            // Stored is smaller (a tie keeps the deflated data).
+            c.method = kMethodStored;
+            c.flags = static_cast<std::uint16_t>(keep | encrypted);
+            c.compressedSize = c.uncompressedSize;
+            if (!expanded.Rewind()) return fail(kDiskErrorText);
+            if (encrypted) {
+                if (!EncryptCopy(expanded.Handle(), a, c.uncompressedSize, crc, newPassword))
+                    return fail(kDiskErrorText);
+                c.compressedSize += static_cast<std::uint32_t>(kEncryptionHeaderSize);
+            } else if (CopyBytes(expanded.Handle(), a, c.uncompressedSize, CopyBuffer) != CopyResult::Ok) {
+                return fail(kDiskErrorText);
+            }
+        } else {
+            c.compressedSize = packedSize;
+            if (!packed.Rewind() || CopyBytes(packed.Handle(), a, packedSize, CopyBuffer) != CopyResult::Ok)
+                return fail(kDiskErrorText);
+        }
+        overall("Recompressing : " + entry.DisplayName, i * 10 / 4 + 1, count * 10);
+    }
+    archive.Reset();
+
+    const long end = Position(a);
+    Step("Updating local headers...", 0, 1);
+    for (std::size_t i = 0; i < count; ++i) {
+        LocalHeader header = LocalHeaderFor(rewritten[i].Central);
+        header.nameLength = lengths[i].name;
+        header.extraLength = lengths[i].extra;
+        auto bytes = SerializeLocalHeader(header);
+        const long at = static_cast<long>(rewritten[i].Central.localHeaderOffset);
+        if (_llseek(a, at, FILE_BEGIN) != at ||
+            _hwrite(a, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()))
+            return fail(kDiskErrorText);
+        Step("Updating local headers...", static_cast<std::uint16_t>(std::min<std::size_t>(i + 1, 0xFFFF)),
+             static_cast<std::uint16_t>(std::min<std::size_t>(count, 0xFFFF)));
+    }
+    Overall("", 50, 100);
+
+    engine::EndRecord record = EndRecord;
+    if (end < 0 || static_cast<std::uint64_t>(end) > kMaxZipOffset || _llseek(a, end, FILE_BEGIN) != end)
+        return fail(kDiskErrorText);
+    record.centralDirectoryOffset = static_cast<std::uint32_t>(end);
+    if (!WriteDirectoryTo(*this, a, rewritten, record) || !target.CloseHandle()) return fail(kDiskErrorText);
+    Step(" ", 0, 1);
+    Overall("", 75, 100);
+
+    bool result = CopyOver(target.Path(), ArchiveName);
+    if (result) {
+        Catalogue = std::move(rewritten);
+        EndRecord = record;
+        NeedsRewrite = false;
+        CentralDirty = false;
+    } else if (copyOverNamedSource_) {
+        target.Keep();  // the message names it as the place of the new archive
+    }
+    Overall("", 100, 100);
+    Overall("", 0, 1);
+    return result;
+}
+
+}  // namespace engine

@@ -1,0 +1,136 @@
+// Rebuild: archives whose central directory is cut off, damaged or missing,
+// self-extracting archives, entries with data descriptors, and the failures.
+#include <gtest/gtest.h>
+
+#include "platform/msgbox.h"
+#include "tool_fixtures.h"
+
+namespace {
+
+using testzip::Build;
+using testzip::Member;
+using tooltest::StreamedRecord;
+
+constexpr const char* kLostPrefix = "Not every entry could be recovered !";
+
+class RebuildTest : public tooltest::ToolTest {};
+
+TEST_F(RebuildTest, CentralDirectoryCutOffIsRecoveredAndWrittenAgain) {
+    auto members = testzip::ThreeMembers();
+    members[0].comment = "lost by the rebuild";
+    auto built = Build(members);
+    std::string path = dir_.Write("cut.zip", built.bytes.substr(0, built.centralOffset + 30));
+    ASSERT_TRUE(zip_.RebuildFile(path));
+    EXPECT_TRUE(Saw("Searching for first local header..."));
+    EXPECT_TRUE(Saw("Rebuilding file..."));
+    EXPECT_TRUE(Saw("Rewritting file..."));
+    EXPECT_FALSE(Saw("Searching for EXE part...")) << "not a self-extracting name";
+    zip_.Close();
+
+    ASSERT_TRUE(zip_.Open(path));
+    EXPECT_TRUE(zip_.CatalogueValid);
+    ASSERT_EQ(zip_.Count(), 3u);
+    EXPECT_EQ(zip_.EntryName(1), "DOCS\\READ.ME");
+    EXPECT_EQ(zip_.EntryComment(0), nullptr) << "comments live only in the lost directory";
+    EXPECT_TRUE(AllEntriesSound());
+    // The data part is the same; the new directory follows it.
+    std::string after = dir_.Read("cut.zip");
+    EXPECT_EQ(after.substr(0, built.centralOffset), built.bytes.substr(0, built.centralOffset));
+    EXPECT_EQ(zip_.EndRecord.centralDirectoryOffset, built.centralOffset);
+    EXPECT_EQ(LeftoverTempFiles(), 0);
+}
+
+TEST_F(RebuildTest, DamagedCentralHeaderOpensThenRebuilds) {
+    auto built = Build(testzip::ThreeMembers());
+    built.bytes[built.centralHeaders[2]] = 'X';
+    std::string path = dir_.Write("damaged.zip", built.bytes);
+    user_.ExpectBox("");  // the count message of the open
+    ASSERT_TRUE(zip_.Open(path));
+    EXPECT_FALSE(zip_.CatalogueValid);
+    ASSERT_TRUE(zip_.Rebuild());
+    EXPECT_TRUE(zip_.CatalogueValid);
+    EXPECT_EQ(zip_.Count(), 3u);
+    zip_.Close();
+    ASSERT_TRUE(zip_.Open(path));
+    EXPECT_TRUE(zip_.CatalogueValid);
+    EXPECT_EQ(zip_.Count(), 3u);
+}
+
+TEST_F(RebuildTest, SelfExtractingArchiveKeepsItsStub) {
+    const std::string stub = "MZ stub of the self-extractor \x01\x02";
+    auto built = Build({{"A.TXT", "alpha"}, {"B.TXT", "bravo"}}, "", stub);
+    std::string path = dir_.Write("SETUP.EXE", built.bytes.substr(0, built.centralOffset));
+    ASSERT_TRUE(zip_.RebuildFile(path));
+    EXPECT_TRUE(Saw("Searching for EXE part..."));
+    EXPECT_EQ(zip_.SfxLength, stub.size());
+    zip_.Close();
+    std::string after = dir_.Read("SETUP.EXE");
+    EXPECT_EQ(after.substr(0, stub.size()), stub);
+    ASSERT_TRUE(zip_.Open(path));
+    ASSERT_EQ(zip_.Count(), 2u);
+    EXPECT_EQ(zip_.Catalogue[0].Central.localHeaderOffset, stub.size()) << "offsets count from the executable's start";
+    EXPECT_TRUE(AllEntriesSound());
+}
+
+TEST_F(RebuildTest, DescriptorEntriesAreRecoveredWithTheirSizes) {
+    std::string head = "0123456789";
+    std::string tricky = head + tooltest::FakeDescriptor(static_cast<std::uint32_t>(head.size())) + "PK\x03\x04...";
+    std::string bytes = StreamedRecord("one.txt", "streamed entry") + StreamedRecord("tricky.bin", tricky, false) +
+                        StreamedRecord("three.txt", "third");
+    std::string path = dir_.Write("streamed.zip", bytes);
+    ASSERT_TRUE(zip_.RebuildFile(path));
+    zip_.Close();
+    ASSERT_TRUE(zip_.Open(path));
+    ASSERT_EQ(zip_.Count(), 3u);
+    EXPECT_EQ(zip_.EntrySize(1), tricky.size());
+    EXPECT_EQ(zip_.EntryName(2), "three.txt");
+    EXPECT_TRUE(AllEntriesSound());
+}
+
+TEST_F(RebuildTest, LostEntriesAreReportedAndTheSoundOnesKept) {
+    auto built = Build({{"A.TXT", "alpha"}, {"B.TXT", "bravo"}, {"C.TXT", "charlie"}});
+    std::string path = dir_.Write("cut.zip", built.bytes.substr(0, 30 + 10 + 30 + 10 + 20));
+    user_.ExpectBox(std::string(kLostPrefix) + "\r\n\r\n2 Files recovered, the data from offset 80 on could not be read !");
+    ASSERT_TRUE(zip_.RebuildFile(path));
+    zip_.Close();
+    ASSERT_TRUE(zip_.Open(path));
+    EXPECT_EQ(zip_.Count(), 2u);
+}
+
+TEST_F(RebuildTest, FailuresLeaveTheFileAsItWas) {
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+    };
+    std::string noHeader = "nothing here looks like a record at all";
+    std::string nothingSound = "junk" + Build({{"A.TXT", "alpha"}}).bytes.substr(0, 20);
+    const Case cases[] = {
+        {"no local header", noHeader, "No zip header found in file !"},
+        {"no sound record", nothingSound,
+         std::string(kLostPrefix) +
+             "\r\n\r\n0 Files recovered, the data from offset 4 on could not be read !\r\n\r\nThe file is left as it was."},
+    };
+    for (const auto& c : cases) {
+        std::string path = dir_.Write("bad.zip", c.bytes);
+        user_.ExpectBox(c.message);
+        EXPECT_FALSE(zip_.RebuildFile(path)) << c.what;
+        EXPECT_EQ(zip_.Count(), 0u) << c.what;
+        zip_.Close();
+        EXPECT_EQ(dir_.Read("bad.zip"), c.bytes) << c.what;
+        ASSERT_FALSE(user_.Boxes().empty());
+        EXPECT_EQ(user_.Boxes().back().caption, "Dromik Ver 1.2");
+        EXPECT_EQ(user_.Boxes().back().icon, MB_ICONSTOP);
+    }
+}
+
+TEST_F(RebuildTest, SpannedArchiveIsRefused) {
+    auto built = Build({{"A.TXT", "alpha"}}, "", "", 2, 2);
+    std::string path = dir_.Write("span.zip", built.bytes);
+    zip_.Open(path);
+    zip_.Spanned = true;
+    EXPECT_FALSE(zip_.Rebuild());
+    EXPECT_EQ(dir_.Read("span.zip"), built.bytes);
+}
+
+}  // namespace
