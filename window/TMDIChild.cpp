@@ -2,12 +2,16 @@
 
 #include "MessageBoxes.h"
 #include "TQueltGauge.h"
+#include "TreeDrag.h"
+#include "WindowSeams.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
 #include "YieldMessages.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,6 +65,9 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
     connect(CtrlZipFile, &TzipViewer::StatusMessage, this,
             [this](TzipViewer*, const QString& m) { CtrlZipFileStatusMessage(m); });
     connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] { ShowEntryInfo(); });
+    auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
+    connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
+    connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
 
     cancelpanel->hide();
     ShowCommentPanel(Settings().FileInformation);
@@ -497,11 +504,57 @@ bool TMDIChild::FormCloseQuery() {
     if (!busy_) return true;
     if (!AskYesNo(QStringLiteral("This form seem busy, close anyway ?"), windowTitle())) return false;
     Cancel();
+    closePending_ = true;
     return false;  // closes once the running command has returned
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    SaveGeometryToSettings();
+    event->accept();
+}
+
+void TMDIChild::BeginCommand(bool cancellable) {
+    SetWaitCursor(true);
+    repaint();
+    busy_ = true;
+    if (cancellable) ShowCancel(true);
+}
+
+void TMDIChild::EndCommand() {
+    ShowCancel(false);
+    StatusLine->setText(QString::fromLatin1(kIdleStatus));
+    QueltGauge1->SetProgress(0);
+    SetWaitCursor(false);
+    busy_ = false;
+    emit CommandFinished();
+    if (closePending_) {
+        closePending_ = false;
+        // The close the user confirmed while the command ran.
+        QWidget* frame = parentWidget() ? parentWidget() : this;
+        QTimer::singleShot(0, frame, &QWidget::close);
+    }
+}
+
+void TMDIChild::EditZipComment1Click() {
+    if (RefuseIfBusy()) return;
+    if (WindowCommands().editZipComment) WindowCommands().editZipComment(*this);
+}
+
+void TMDIChild::CtrlZipFileDragDrop(TdirOutline* source) {
+    if (!source || RefuseIfBusy()) return;
+    if (WindowCommands().addFromDirectoryTree) WindowCommands().addFromDirectoryTree(*this, *source);
+}
+
+void TMDIChild::Extract2Click() {
+    if (RefuseIfBusy()) return;
+    if (WindowCommands().extractSelection) WindowCommands().extractSelection(*this);
 }
 
 void TMDIChild::DropFiles(const QStringList& files) {
     if (RefuseIfBusy()) return;
-    // Adding files belongs to the add commands; until they are built a drop adds nothing.
-    Q_UNUSED(files);
+    if (WindowCommands().dropFiles) WindowCommands().dropFiles(*this, files);
 }
