@@ -268,7 +268,8 @@ QList<TMDIChild*> TMainForm::ArchiveWindows() const {
 }
 
 TMDIChild* TMainForm::ActiveArchiveWindow() const {
-    QMdiSubWindow* w = mdi_->activeSubWindow();
+    // The current window counts also while the frame itself is inactive (a drop from another program).
+    QMdiSubWindow* w = mdi_->currentSubWindow();
     return w ? qobject_cast<TMDIChild*>(w->widget()) : nullptr;
 }
 

@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "WaitFor.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,7 +82,7 @@ TEST_F(RealArchives, FrameOpensArchivesOfTheCommandLine) {
     TMainForm form;
     form.SetStartupArchives({first, second});
     form.show();
-    QTRY_COMPARE(form.ArchiveWindows().size(), 2);
+    ASSERT_TRUE(WaitFor([&] { return form.ArchiveWindows().size() == 2; }));
     TMDIChild* window = form.ArchiveWindows().front();
     EXPECT_EQ(window->windowTitle(), first);
     EXPECT_EQ(window->StatusText(), "Tarvo for Windows 3.x");
