@@ -417,7 +417,9 @@ void TMainForm::MinimizeAll() {
 
 void TMainForm::ChildActivated(QMdiSubWindow* window) {
     // The active archive window's menus join the bar, and its F2, Ctrl+F2 and F4 win over the frame's.
-    for (QAction* a : childMenus_) menuBar()->removeAction(a);
+    // A window deleted outright has taken its menus with it already.
+    for (const QPointer<QAction>& a : childMenus_)
+        if (a) menuBar()->removeAction(a);
     childMenus_.clear();
     auto* child = window ? qobject_cast<TMDIChild*>(window->widget()) : nullptr;
     const bool childActive = child != nullptr;

@@ -74,7 +74,7 @@ private:
     QLabel* status_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QList<QAction*> windowItems_;
-    QList<QAction*> childMenus_;
+    QList<QPointer<QAction>> childMenus_;
     QAction* openItem_ = nullptr;
     QAction* newItem_ = nullptr;
     QAction* formatItem_ = nullptr;

@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QListWidget>
 #include <QMdiArea>
+#include <QMenuBar>
 #include <QMdiSubWindow>
 #include <QMimeData>
 #include <QPushButton>
@@ -171,6 +172,25 @@ TEST_F(Start, ACommandReturnsTheWindowToIdle) {
     EXPECT_FALSE(window->IsBusy());
     EXPECT_FALSE(window->findChild<QWidget*>("cancelpanel")->isVisible());
     EXPECT_EQ(window->StatusText(), "Tarvo for Windows 3.x");
+}
+
+}  // namespace
+
+namespace {
+
+// A window deleted outright (as a failed open does) takes its menus along; the
+// frame must not touch them afterwards.
+TEST_F(Start, DeletingTheActiveWindowLeavesTheMenuBarSound) {
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(Archive("gone.zip"), false);
+    ASSERT_NE(window, nullptr);
+    form.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    QCoreApplication::processEvents();
+    delete window->parentWidget();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.ArchiveWindows().isEmpty());
+    EXPECT_EQ(form.menuBar()->actions().size(), 4);
 }
 
 }  // namespace
