@@ -12,5 +12,9 @@ inline constexpr int kExitFailed = 1;      // the operation failed or found erro
 inline constexpr int kExitUsage = 2;       // bad usage, or the archive cannot be opened
 
 int RunList(const Options& options);
+int RunTest(const Options& options);
+int RunExtract(const Options& options);
+int RunAdd(const Options& options);
+int RunDelete(const Options& options);
 
 }  // namespace cli

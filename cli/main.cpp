@@ -54,10 +54,10 @@ struct CommandEntry {
 // One line per command.
 const CommandEntry kCommands[] = {
     {"list", cli::RunList},
-    {"test", NotAvailable},
-    {"extract", NotAvailable},
-    {"add", NotAvailable},
-    {"delete", NotAvailable},
+    {"test", cli::RunTest},
+    {"extract", cli::RunExtract},
+    {"add", cli::RunAdd},
+    {"delete", cli::RunDelete},
     {"rebuild", NotAvailable},
     {"sort", NotAvailable},
     {"recompress", NotAvailable},

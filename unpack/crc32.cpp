@@ -1,12 +1,13 @@
 #include "crc32.h"
 
 #include <array>
+#include <atomic>
 #include <cstring>
+
+#include "crc32_paths.h"
 
 namespace velunpack {
 namespace {
-
-constexpr std::uint32_t kPolynomial = 0xEDB88320u;
 
 // Table 0 is the classic byte table; table k gives the effect of a byte followed
 // by k zero bytes, so sixteen bytes fold in with sixteen independent lookups.
@@ -17,7 +18,7 @@ constexpr CrcTables MakeTables() {
     CrcTables t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
         std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ kCrcPolynomial : c >> 1;
         t[0][n] = c;
     }
     for (std::size_t k = 1; k < kSlices; ++k)
@@ -27,28 +28,43 @@ constexpr CrcTables MakeTables() {
 
 constexpr CrcTables kTables = MakeTables();
 
+std::atomic<bool> forceTable{false};
+
+bool UseFolding() {
+    static const bool supported = crc_detail::FoldingSupported();
+    return supported && !forceTable.load(std::memory_order_relaxed);
+}
+
 }  // namespace
 
 const std::uint32_t* CrcTable() { return kTables[0].data(); }
 
-std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+namespace crc_detail {
+
+std::uint32_t CrcUpdateTable(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
     const auto& t = kTables;
     while (size >= kSlices) {
-        std::uint32_t a, b, c, d;
-        std::memcpy(&a, data, 4);  // little-endian host
-        std::memcpy(&b, data + 4, 4);
-        std::memcpy(&c, data + 8, 4);
-        std::memcpy(&d, data + 12, 4);
-        a ^= crc;
-        crc = t[15][a & 0xFF] ^ t[14][(a >> 8) & 0xFF] ^ t[13][(a >> 16) & 0xFF] ^ t[12][a >> 24] ^
-              t[11][b & 0xFF] ^ t[10][(b >> 8) & 0xFF] ^ t[9][(b >> 16) & 0xFF] ^ t[8][b >> 24] ^
-              t[7][c & 0xFF] ^ t[6][(c >> 8) & 0xFF] ^ t[5][(c >> 16) & 0xFF] ^ t[4][c >> 24] ^
-              t[3][d & 0xFF] ^ t[2][(d >> 8) & 0xFF] ^ t[1][(d >> 16) & 0xFF] ^ t[0][d >> 24];
+        std::uint64_t lo, hi;
+        std::memcpy(&lo, data, 8);  // little-endian host
+        std::memcpy(&hi, data + 8, 8);
+        lo ^= crc;
+        crc = t[15][lo & 0xFF] ^ t[14][(lo >> 8) & 0xFF] ^ t[13][(lo >> 16) & 0xFF] ^ t[12][(lo >> 24) & 0xFF] ^
+              t[11][(lo >> 32) & 0xFF] ^ t[10][(lo >> 40) & 0xFF] ^ t[9][(lo >> 48) & 0xFF] ^ t[8][lo >> 56] ^
+              t[7][hi & 0xFF] ^ t[6][(hi >> 8) & 0xFF] ^ t[5][(hi >> 16) & 0xFF] ^ t[4][(hi >> 24) & 0xFF] ^
+              t[3][(hi >> 32) & 0xFF] ^ t[2][(hi >> 40) & 0xFF] ^ t[1][(hi >> 48) & 0xFF] ^ t[0][hi >> 56];
         data += kSlices;
         size -= kSlices;
     }
     while (size--) crc = CrcUpdateByte(crc, *data++);
     return crc;
+}
+
+void ForceTableCrc(bool force) { forceTable.store(force, std::memory_order_relaxed); }
+
+}  // namespace crc_detail
+
+std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+    return UseFolding() ? crc_detail::CrcUpdateFolding(crc, data, size) : crc_detail::CrcUpdateTable(crc, data, size);
 }
 
 }  // namespace velunpack

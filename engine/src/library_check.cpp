@@ -1,9 +1,22 @@
-// The version check of the two codec libraries. Until the engine is bound to
-// them every open proceeds; the binding replaces this file.
+// The version check of the two codec libraries, made before every open.
+#include "engine/codec_bridge.h"
 #include "engine/zip_file.h"
+#include "platform/msgbox.h"
 
 namespace engine {
 
-bool TZipFile::CheckLibraries() { return true; }
+bool TZipFile::CheckLibraries() {
+    const CodecEntryPoints& codecs = Codecs();
+    if (!codecs.UnzipVersion || codecs.UnzipVersion() != kCodecInterfaceVersion) {
+        ::MessageBox(nullptr, "Wrong version of VELUNPACK.DLL !", "Error", MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    // A build without the compression library has nothing to check there.
+    if (codecs.ZipVersion && codecs.ZipVersion() != kCodecInterfaceVersion) {
+        ::MessageBox(nullptr, "Wrong version of VELPACK.DLL !", "Error", MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    return true;
+}
 
 }  // namespace engine

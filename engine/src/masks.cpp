@@ -20,7 +20,7 @@ std::pair<std::string, std::string> SplitTitle(const std::string& title) {
 }
 
 // The mask part with its wildcards filled in from the name part.
-std::string Expand(const std::string& mask, const std::string& name) {
+std::string ExpandWildcards(const std::string& mask, const std::string& name) {
     std::string out;
     for (std::size_t i = 0; i < mask.size(); ++i) {
         if (mask[i] == '*') {
@@ -47,8 +47,8 @@ bool TZipFile::MatchesMask(const std::string& name, const std::string& mask) {
     if (upperMask.empty()) return false;
     auto [nameBase, nameExt] = SplitTitle(title);
     auto [maskBase, maskExt] = SplitTitle(upperMask);
-    std::string base = Expand(maskBase, nameBase);
-    std::string ext = Expand(maskExt, nameExt);
+    std::string base = ExpandWildcards(maskBase, nameBase);
+    std::string ext = ExpandWildcards(maskExt, nameExt);
     if (title.find('.') == std::string::npos && ext.empty()) return base == title;
     return base + "." + ext == title;
 }

@@ -1,9 +1,31 @@
-// Messages from the codec libraries during a call.
+// Messages from the codec libraries during a call: progress, and the block
+// transfers they ask for.
 #include "engine/zip_dialog.h"
 
 #include "engine/zip_file.h"
+#include "platform/msgbox.h"
 
 namespace engine {
+namespace {
+
+void AnswerRead(TZipFile& zip, IOBLOCK& block) {
+    HFILE handle = block.hFile;
+    long got = block.lpBuffer && block.cbRequested > 0 ? zip.SpanRead(handle, block.lpBuffer, block.cbRequested) : 0;
+    // A diskette change gives the rest of the call a new handle.
+    if (handle != block.hFile && block.hFile == zip.ExpandArchiveHandle) zip.ExpandArchiveHandle = handle;
+    block.hFile = handle;
+    block.cbDone = static_cast<std::int32_t>(got < 0 ? -1 : got);
+}
+
+void AnswerWrite(TZipFile& zip, IOBLOCK& block) {
+    long written = block.lpBuffer && block.cbRequested > 0 ? _hwrite(block.hFile, block.lpBuffer, block.cbRequested) : 0;
+    if (written < 0) written = 0;
+    block.cbDone = static_cast<std::int32_t>(written);
+    if (written != block.cbRequested)
+        zip.EngineBox(zip.ParentWindow, "Temporary Disk full !", MB_OK | MB_ICONSTOP);
+}
+
+}  // namespace
 
 platform::LRESULT TZipDialog::WndProc(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam) {
     switch (msg) {
@@ -11,9 +33,10 @@ platform::LRESULT TZipDialog::WndProc(platform::UINT msg, platform::WPARAM wPara
         zip_.Step("", static_cast<std::uint16_t>(wParam), 100);
         return 0;
     case UM_READBLOCK:
+        if (IOBLOCK* block = IoBlockFrom(lParam)) AnswerRead(zip_, *block);
+        return 0;
     case UM_WRITEBLOCK:
-        // Block transfers arrive with the codec bridge; until then a request fails.
-        if (IOBLOCK* block = IoBlockFrom(lParam)) block->cbDone = -1;
+        if (IOBLOCK* block = IoBlockFrom(lParam)) AnswerWrite(zip_, *block);
         return 0;
     default:
         return 0;

@@ -12,7 +12,9 @@
 
 #include "engine/catalogue.h"
 #include "engine/errors.h"
+#include "engine/extract_list.h"
 #include "engine/file_info.h"
+#include "engine/file_list.h"
 #include "engine/zip_dialog.h"
 #include "engine/zip_entry.h"
 #include "engine/zip_records.h"
@@ -22,6 +24,8 @@
 namespace engine {
 
 class TZipFile;
+class TempArchive;
+class ScopedHandle;
 
 using Eprogress = std::function<void(TZipFile* sender, std::uint16_t progress)>;
 using Estatus = std::function<void(TZipFile* sender, const std::string& msg)>;
@@ -78,6 +82,37 @@ public:
     bool Compact();
     bool WriteCentralDirectory();
 
+    // Adding and updating (add_files.cpp, replace_entry.cpp). `files` keeps on
+    // return exactly the files that went in.
+    bool AddFiles(FileList& files, bool moveFiles, bool freshen, bool addMode, bool storePaths, bool update,
+                  bool volumeLabel, const std::string& password);
+    bool ReplaceEntry(std::size_t index, const std::string& sourceArchive);
+
+    // Deleting (delete_entry.cpp): DeleteEntry defers the rewrite to Flush, Close
+    // or Compact; RemoveEntry compacts at once.
+    void DeleteEntry(std::size_t index);
+    bool RemoveEntry(std::size_t index);
+
+    // Replaces target by a copy of source after the free-space check (copy_over.cpp).
+    bool CopyOver(const std::string& source, const std::string& target);
+    // Copies the executable stub of a self-extracting archive from `archive` to `dst`.
+    bool CopyStub(HFILE archive, HFILE dst);
+
+    // The write half of the codec bridge: compresses `src` (at its start) into
+    // `dst`, encrypting when a password is given (deflate_bridge.cpp).
+    bool Deflate(TZipEntry& entry, const std::string& password, int level, std::uint16_t& internalAttributes,
+                 std::uint32_t uncompressedSize, std::uint32_t& compressedSize, std::uint32_t& crc, HFILE dst,
+                 HFILE src);
+
+    // 1-based index of the entry stored for `path`, 0 when there is none.
+    std::size_t FindEntry(const std::string& path, bool storePaths) const;
+    // True when entry `index` is not older than the file; fills CurrentFile.
+    bool NotNewer(const std::string& path, std::size_t index);
+    static bool InAddList(const FileList& files, const std::string& name, bool storePaths);
+    // The display name a listed path is stored under: the path without its drive
+    // part ("/" or "A:\"), or its file title.
+    static std::string StoredNameOf(const std::string& path, bool storePaths);
+
     // Entry accessors; Index is 0-based and below Count() (others give empty values).
     std::size_t Count() const { return Catalogue.Count(); }
     std::string EntryName(std::size_t index) const;
@@ -127,11 +162,44 @@ public:
     // positioned at it; -1 when there is none.
     static long FindEndRecord(HFILE handle);
 
+    // Expands one entry with the decompression library: `archive` positioned at
+    // the entry's data (a diskette change during the call replaces it), `out` the
+    // output file or 0 when only testing. `crc` receives the CRC-32 of what came
+    // out; true when the library processed the entry.
+    bool Expand(HFILE& archive, HFILE out, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
+                std::uint16_t method, std::uint16_t flags, std::uint32_t& crc, const std::string& password);
+    // Extracts (or, with testOnly, tests) the entries of `list` in order; boxes
+    // of the loop belong to `window`. A password entered at the prompt serves
+    // every later item. False when stopped, or when any entry did not come out
+    // sound (even if the user chose to go on past it).
+    bool ExtractList(HWND window, const ExtractWorkList& list, std::string& password, std::size_t maxLength,
+                     bool testOnly);
+    // Extracts every entry below `archiveDir` (lower case, "\" separators, may be
+    // empty) whose title matches one of `masks` (";"-separated) into `targetDir`,
+    // dropping the first level - 1 components of each name. True when nothing matched.
+    bool ExtractMatching(HWND window, const std::string& targetDir, const std::string& archiveDir,
+                         const std::string& masks, int level, std::string& password, std::size_t maxLength);
+    // The overwrite decision for an existing `target` about to receive entry
+    // `index`: true to replace it. Fills CurrentFile; a Cancel answer sets Cancel.
+    bool ShouldReplace(const std::string& target, std::size_t index, HWND window);
+
+    // The archive handle of the codec call in progress (HFILE_ERROR between calls).
+    HFILE ExpandArchiveHandle = HFILE_ERROR;
+
     // Shows an engine message box ("Dromik Ver 1.2"); returns the answer.
     int EngineBox(HWND owner, const std::string& text, unsigned type) const;
 
 private:
     bool ReadCentralDirectory();
+    // AddFiles after its new entries: local headers, the merge of the kept
+    // entries, the central directory and the copy over the archive.
+    bool FinishAdd(const FileList& files, bool storePaths, engine::Catalogue& fresh, ScopedHandle& archive,
+                   TempArchive& temp, std::uint64_t writeEnd);
+    // Replaces the archive by the finished new file; on success `rewritten`
+    // and `end` describe the archive from then on.
+    bool CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, TempArchive& temp);
+    // Set by CopyOver when its message told the user the source holds the archive.
+    bool copyOverNamedSource_ = false;
     void FreeCatalogue();
 };
 

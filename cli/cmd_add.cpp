@@ -1,0 +1,145 @@
+// tarvo-cli add ARCHIVE PATH... [--recurse] [--no-paths] [--level 1|3|6|9]
+// [--password PW] [--update|--freshen] [--move] [--hidden] [--masks M]
+// [--volume-label]: files, and directories listed with the masks, into the
+// archive, which is created when missing.
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+
+#include "cli_password.h"
+#include "commands.h"
+#include "engine/file_list.h"
+#include "engine/zip_file.h"
+#include "platform/attributes.h"
+#include "platform/files.h"
+#include "platform/msgbox.h"
+
+namespace cli {
+namespace {
+
+const char kUsage[] =
+    "usage: tarvo-cli add ARCHIVE PATH... [--recurse] [--no-paths] [--level 1|3|6|9] [--password PW]\n"
+    "                 [--update|--freshen] [--move] [--hidden] [--masks M] [--volume-label]\n";
+
+volatile std::sig_atomic_t interrupted = 0;
+
+void OnInterrupt(int) { interrupted = 1; }
+
+void ErrorBox(const std::string& text) { ::MessageBox(nullptr, text, "Tarvo 1.8 [Error]", MB_OK | MB_ICONSTOP); }
+
+// Masks separated by ";", each cut to ten characters as the directory dialog does.
+std::vector<std::string> MasksOf(const std::string& text) {
+    std::vector<std::string> masks;
+    std::string rest = text;
+    do {
+        std::string mask;
+        auto semi = rest.find(';');
+        if (semi != std::string::npos) {
+            mask = rest.substr(0, semi);
+            rest = rest.substr(semi + 1);
+        } else {
+            mask = rest;
+            rest.clear();
+        }
+        if (mask.size() > 10) mask.resize(10);
+        if (!mask.empty()) masks.push_back(mask);
+    } while (!rest.empty());
+    return masks;
+}
+
+// A full path without "." or ".." parts, so stored paths are what the user expects.
+std::string FullPath(const std::string& path) {
+    std::error_code ec;
+    auto full = std::filesystem::absolute(path, ec);
+    if (ec) return path;
+    std::string text = full.lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+bool LevelOf(const Options& options, std::uint8_t& level) {
+    auto value = options.Value("level");
+    if (!value) return true;
+    if (*value == "1" || *value == "3" || *value == "6" || *value == "9") {
+        level = static_cast<std::uint8_t>(std::stoi(*value));
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+int RunAdd(const Options& options) {
+    std::uint8_t level = 9;
+    const bool update = options.Has("update");
+    const bool freshen = options.Has("freshen");
+    if (options.operands.size() < 2 || !LevelOf(options, level) || (update && freshen)) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    const std::string archivePath = options.operands[0];
+    const bool recurse = options.Has("recurse");
+    const bool storePaths = !options.Has("no-paths");
+    const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
+    const auto masks = MasksOf(options.Value("masks").value_or("*.*"));
+
+    engine::FileList files;
+    for (std::size_t i = 1; i < options.operands.size(); ++i) {
+        std::string path = FullPath(options.operands[i]);
+        auto found = platform::DosAttributesOf(path);
+        if (!found) {
+            std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
+            continue;
+        }
+        if (*found & platform::FA_DIRECTORY) {
+            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes);
+        } else {
+            files.push_back({path, 0});
+        }
+    }
+    if (files.empty()) {
+        ErrorBox("No files found !");
+        return kExitFailed;
+    }
+
+    engine::TZipFile zip;
+    zip.CompressionLevel = level;
+    if (!platform::FileExists(archivePath)) {
+        if (!zip.CreateNew(archivePath)) {
+            std::fprintf(stderr, "tarvo-cli: cannot create %s\n", archivePath.c_str());
+            return kExitUsage;
+        }
+        zip.Close();
+    }
+    if (!zip.Open(archivePath) || !zip.IsOpen) return kExitUsage;
+    zip.CompressionLevel = level;
+    zip.SetOsType(0);
+
+    // Ctrl-C cancels between steps, so the archive and the temporary files are
+    // left as an interrupted add leaves them: untouched and removed.
+    interrupted = 0;
+    auto previous = std::signal(SIGINT, OnInterrupt);
+    auto poll = [&zip](engine::TZipFile*, std::uint16_t) {
+        if (interrupted) zip.Cancel = true;
+    };
+    zip.OnProgress = poll;
+    zip.OnOVerallProgress = poll;
+
+    bool ok = zip.AddFiles(files, options.Has("move"), freshen, !update && !freshen, storePaths, update,
+                           options.Has("volume-label"), GivenPassword(options));
+    std::signal(SIGINT, previous);
+    const bool cancelled = zip.Cancel;
+    zip.Close();
+    if (!ok) {
+        if (!cancelled) ErrorBox("Error packing files !");
+        return kExitFailed;
+    }
+    if (cancelled) return kExitFailed;
+    if (options.Has("move")) {
+        for (const auto& kept : engine::DeleteListedFiles(files))
+            std::fprintf(stderr, "tarvo-cli: %s: could not be deleted\n", kept.c_str());
+    }
+    return kExitOk;
+}
+
+}  // namespace cli

@@ -1,0 +1,30 @@
+// tarvo-cli test ARCHIVE: expands every entry without writing and checks its CRC.
+#include <cstdio>
+
+#include "cli_password.h"
+#include "commands.h"
+#include "engine/zip_file.h"
+
+namespace cli {
+
+int RunTest(const Options& options) {
+    if (options.operands.size() != 1) {
+        std::fprintf(stderr, "usage: tarvo-cli test ARCHIVE [--password PW]\n");
+        return kExitUsage;
+    }
+    engine::TZipFile zip;
+    if (!zip.Open(options.operands[0]) || !zip.IsOpen) return kExitUsage;
+
+    engine::ExtractWorkList list;
+    list.reserve(zip.Count());
+    for (std::size_t i = 0; i < zip.Count(); ++i) list.push_back({std::string(), i, std::string()});
+    std::string password = GivenPassword(options);
+    bool ok = zip.ExtractList(nullptr, list, password, 255, true);
+    // A directory that could not be read completely is an error of the archive too.
+    ok = ok && zip.CatalogueValid;
+    zip.Close();
+    std::puts(ok ? "Zip file verified !" : "Zip file has errors !");
+    return ok ? kExitOk : kExitFailed;
+}
+
+}  // namespace cli

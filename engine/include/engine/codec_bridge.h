@@ -1,0 +1,34 @@
+// How the engine reaches the two codec libraries: their entry points (bound when
+// the program is linked; tests may stand in their own) and the method numbers
+// the decompression library can expand.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/winmsg.h"
+
+namespace engine {
+
+// The interface version both libraries must report.
+inline constexpr std::int16_t kCodecInterfaceVersion = 12;
+
+struct CodecEntryPoints {
+    std::int16_t (*Extract)(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cbPacked,
+                            std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod,
+                            std::uint16_t wFlags, std::uint16_t wReserved, const char* lpszPassword);
+    std::int16_t (*UnzipVersion)();
+    // Absent when the compression library is not part of this build.
+    std::int16_t (*ZipVersion)();
+};
+
+// The entry points in use. Replacing them is meant for tests only.
+CodecEntryPoints& Codecs();
+// The real libraries' entry points.
+CodecEntryPoints LinkedCodecs();
+
+// True for the methods the decompression library expands: stored, shrunk,
+// reduced 1-4, imploded and deflated. Anything else (tokenized, deflate64,
+// bzip2, LZMA, AES, ...) it would pass over without producing a byte.
+bool CanExpandMethod(std::uint16_t method);
+
+}  // namespace engine

@@ -1,0 +1,51 @@
+// Lists of disk files for the add commands: the builder that walks directories
+// by mask and attributes, and the deletion of listed files after a move. Shared
+// by the desktop program and the command line.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace engine {
+
+// One listed path; Object 0 is a file, 1 the volume label item the add appends,
+// other values directories (as removal lists use them).
+struct FileListItem {
+    std::string Path;
+    int Object = 0;
+};
+using FileList = std::vector<FileListItem>;
+
+inline constexpr std::uint8_t kListFiles = 0x21;         // read-only and archive files
+inline constexpr std::uint8_t kListHiddenSystem = 0x27;  // also hidden and system files
+inline constexpr std::uint8_t kListEverything = 0xFF;
+
+// Receives "Building list ... (N files found)" after every directory entry examined.
+using ListStatus = std::function<void(const std::string& text)>;
+
+// Appends directory + name for every entry of `directory` matching `mask` whose
+// DOS attribute byte shares a bit with `attributes`; with `recurse`, the
+// subdirectories come first, depth first. Symbolic links to directories are
+// not followed. A directory that cannot be read adds nothing.
+void BuildFileList(FileList& list, const std::string& directory, const std::string& mask, bool recurse,
+                   std::uint8_t attributes, const ListStatus& status = {});
+
+// Deletes the files of a moved list (last to first, read-only cleared first) and
+// then removes its directories; `onDirectoryError` gets each directory that stays.
+// Returns the paths of files that could not be deleted.
+std::vector<std::string> DeleteListedFiles(FileList& list,
+                                           const std::function<void(const std::string&)>& onDirectoryError = {});
+
+// The drive part of a path: "/" for a host path, "A:\\" for a diskette path, else empty.
+std::string DrivePartOf(const std::string& path);
+
+// The volume label of the medium holding `drivePart`. Host paths have none; a
+// diskette medium installs its own lookup.
+using VolumeLabelLookup = std::function<std::optional<std::string>(const std::string& drivePart)>;
+VolumeLabelLookup SetVolumeLabelLookup(VolumeLabelLookup lookup);
+std::optional<std::string> VolumeLabelOf(const std::string& drivePart);
+
+}  // namespace engine

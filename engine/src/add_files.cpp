@@ -1,0 +1,212 @@
+// Adding, updating and freshening: the new entries and then the kept entries
+// of the old archive go into a new file, which replaces the archive at the end.
+// Until then the archive is only read and the catalogue is left alone.
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "engine/traditional_cipher.h"
+#include "platform/attributes.h"
+#include "platform/msgbox.h"
+#include "platform/zip_names.h"
+#include "write_support.h"
+
+namespace engine {
+namespace {
+
+// Host names are case-sensitive: the same name, or another name of the same file.
+bool SameFile(const std::string& a, const std::string& b) {
+    if (a == b) return true;
+    struct stat sa {}, sb {};
+    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+           sa.st_ino == sb.st_ino;
+}
+
+}  // namespace
+
+bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool /*addMode*/, bool storePaths,
+                        bool update, bool volumeLabel, const std::string& password) {
+    Cancel = false;
+    if (Spanned) return false;
+    // Entries missing from a damaged catalogue would be dropped by the merge.
+    if (!IsOpen || !CatalogueValid) return false;
+
+    if (volumeLabel && !files.empty()) {
+        std::string drive = DrivePartOf(files.front().Path);
+        if (auto label = VolumeLabelOf(drive); label && !label->empty()) files.push_back({drive + *label, 1});
+    }
+
+    // Checking: drop what must not or need not go in.
+    std::size_t n = files.size();
+    Overall("[" + std::to_string(n) + "] Checking list...", 0, 1);
+    for (std::size_t i = files.size(); i-- > 0;) {
+        if (Cancel) {
+            // Nothing went in, so nothing may be taken for moved.
+            files.clear();
+            return true;
+        }
+        const std::string item = files[i].Path;
+        bool skip = false;
+        if (files[i].Object != 1 && SameFile(item, ArchiveName)) {
+            skip = true;
+        } else {
+            std::size_t k = FindEntry(item, files[i].Object == 1 ? false : storePaths);
+            if (freshen && k == 0) skip = true;
+            else if (((update && k != 0) || freshen) && NotNewer(item, k - 1)) skip = true;
+        }
+        if (skip) {
+            Overall("[" + std::to_string(n) + "] Skipping :" + item, 0, 1);
+            files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+            --n;
+        }
+    }
+    if (files.empty()) {
+        EngineBox(ParentWindow, "Nothing to do !", MB_OK | MB_ICONSTOP);
+        return false;
+    }
+
+    // Writing the new entries.
+    TempArchive temp;
+    ScopedHandle archive(_lopen(ArchiveName, OF_READ));
+    auto diskError = [&]() {
+        EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
+        return false;
+    };
+    if (!temp.Ok() || !archive.Ok()) return diskError();
+    if (!CopyStub(archive.Get(), temp.Handle())) return diskError();
+    const HFILE out = temp.Handle();
+
+    engine::Catalogue fresh;
+    fresh.Reserve(Catalogue.Count() + files.size());
+    std::uint64_t writeEnd = static_cast<std::uint64_t>(Position(out));
+    n = files.size();
+    for (std::size_t j = 0; j < files.size();) {
+        if (Cancel) {
+            Overall(" ", 0, 1);
+            return false;
+        }
+        const bool isLabel = files[j].Object == 1;
+        const std::string path = files[j].Path;
+        auto skipItem = [&](const std::string& why) {
+            EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
+            files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
+            _llseek(out, static_cast<long>(writeEnd), FILE_BEGIN);
+        };
+        ScopedHandle source;
+        if (!isLabel) {
+            // A file gone or unreadable since the list was made goes in as nothing.
+            auto attributes = platform::DosAttributesOf(path);
+            if (!attributes) {
+                skipItem("Cannot read file, not added : ");
+                continue;
+            }
+            if (!(*attributes & platform::FA_DIRECTORY)) {
+                source.Reset(_lopen(path, OF_READ));
+                if (!source.Ok()) {
+                    skipItem("Cannot read file, not added : ");
+                    continue;
+                }
+            }
+        }
+        if (isLabel) {
+            CurrentFile = TFileInfo{};
+            CurrentFile.Path = path;
+            CurrentFile.Title = StoredNameOf(path, false);
+            CurrentFile.Attributes = platform::FA_VOLUME;
+        } else {
+            CurrentFile = DescribeFile(path);
+            if (CurrentFile.Size == 0) {
+                // Empty files and directories are not stored.
+                files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
+                continue;
+            }
+        }
+        if (static_cast<std::uint64_t>(CurrentFile.Size) >= kMaxZipOffset) {
+            skipItem("File too large for a zip file, not added : ");
+            continue;
+        }
+        if (writeEnd > kMaxZipOffset) return diskError();
+
+        auto entry = std::make_unique<TZipEntry>();
+        CentralHeader& c = entry->Central;
+        c.versionMadeBy = kVersionMadeBy;
+        c.hostSystem = OsType;
+        c.versionNeeded = kVersionNeeded;
+        c.versionNeededHost = OsType;
+        c.time = CurrentFile.Stamp.time;
+        c.date = CurrentFile.Stamp.date;
+        c.uncompressedSize = static_cast<std::uint32_t>(CurrentFile.Size);
+        c.externalAttributes = CurrentFile.Attributes & 0xFF;
+        c.localHeaderOffset = static_cast<std::uint32_t>(writeEnd);
+        SetEntryName(*entry, StoredNameOf(path, isLabel ? false : storePaths));
+        const std::uint16_t nameFlag = c.flags & platform::ZIP_FLAG_UTF8;
+        // Info-ZIP unzip reads a UTF-8 name of an MS-DOS entry as OEM text once
+        // more; marked as made on Win32 the name comes back as it was.
+        if (nameFlag && c.hostSystem == 0) c.hostSystem = c.versionNeededHost = 10;
+
+        // The local header is written once the sizes are known.
+        LocalHeaderBytes placeholder{};
+        if (_hwrite(out, placeholder.data(), static_cast<long>(placeholder.size())) != static_cast<long>(placeholder.size()) ||
+            _hwrite(out, entry->StoredName.data(), c.nameLength) != c.nameLength)
+            return diskError();
+        Overall("Adding : " + path, static_cast<std::uint16_t>(j / 5), static_cast<std::uint16_t>(n));
+
+        if (isLabel) {
+            c.compressedSize = c.uncompressedSize = c.crc32 = 0;
+            c.method = 0;
+            c.flags = nameFlag;
+        } else {
+            std::uint32_t headerSize = 0;
+            c.flags = nameFlag;
+            if (!password.empty()) {
+                c.flags |= kFlagEncrypted;
+                c.versionMadeBy = kVersionMadeByEncrypted;
+                headerSize = kEncryptionHeaderSize;
+            }
+            c.flags |= LevelFlags(CompressionLevel);
+            c.method = kMethodDeflated;
+            const long dataStart = Position(out);
+            if (!Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
+                         c.compressedSize, c.crc32, out, source.Get()))
+                return diskError();
+            // A file that shrank, vanished or failed to read gave less than was listed.
+            if (Position(source.Get()) != static_cast<long>(c.uncompressedSize) ||
+                platform::FileLength(source.Get()) != static_cast<long>(c.uncompressedSize)) {
+                skipItem("Cannot read file, not added : ");
+                continue;
+            }
+            if (std::uint64_t{headerSize} + c.uncompressedSize <= c.compressedSize) {
+                // Deflating did not help: store the file as it is.
+                c.compressedSize = c.uncompressedSize;
+                c.method = kMethodStored;
+                if (_llseek(out, dataStart, FILE_BEGIN) != dataStart || _llseek(source.Get(), 0, FILE_BEGIN) != 0)
+                    return diskError();
+                if (!password.empty()) {
+                    if (!EncryptCopy(source.Get(), out, c.uncompressedSize, c.crc32, password)) {
+                        // Tell a source that failed to read from a full disk.
+                        if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
+                            skipItem("Cannot read file, not added : ");
+                            continue;
+                        }
+                        return diskError();
+                    }
+                    c.compressedSize += static_cast<std::uint32_t>(kEncryptionHeaderSize);
+                } else {
+                    CopyResult r = CopyBytes(source.Get(), out, c.uncompressedSize, CopyBuffer);
+                    if (r == CopyResult::ReadFailed) {
+                        skipItem("Cannot read file, not added : ");
+                        continue;
+                    }
+                    if (r != CopyResult::Ok) return diskError();
+                }
+            }
+        }
+        writeEnd = std::uint64_t{c.localHeaderOffset} + kLocalHeaderSize + c.nameLength + c.compressedSize;
+        fresh.Append(std::move(entry));
+        Overall("Adding : " + path, static_cast<std::uint16_t>((j + 1) / 5), static_cast<std::uint16_t>(n));
+        ++j;
+    }
+    return FinishAdd(files, storePaths, fresh, archive, temp, writeEnd);
+}
+
+}  // namespace engine

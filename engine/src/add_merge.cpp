@@ -1,0 +1,103 @@
+// The second half of an add: local headers of the new entries, the kept
+// entries of the old archive behind them, the central directory, and the
+// replacement of the archive; also the commit that every rewrite ends with.
+#include <unordered_set>
+
+#include "platform/msgbox.h"
+#include "write_support.h"
+
+namespace engine {
+
+bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalogue& fresh, ScopedHandle& archive,
+                         TempArchive& temp, std::uint64_t writeEnd) {
+    const HFILE out = temp.Handle();
+    auto diskError = [&]() {
+        EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
+        return false;
+    };
+
+    // Local headers.
+    const std::size_t added = fresh.Count();
+    Step("Updating local headers...", 0, 1);
+    for (std::size_t j = 0; j < added; ++j) {
+        auto bytes = SerializeLocalHeader(LocalHeaderFor(fresh[j].Central));
+        long at = static_cast<long>(fresh[j].Central.localHeaderOffset);
+        if (_llseek(out, at, FILE_BEGIN) != at ||
+            _hwrite(out, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()))
+            return diskError();
+        Step("Updating local headers...", static_cast<std::uint16_t>(j + 1), static_cast<std::uint16_t>(added));
+    }
+    Overall("", 40, 100);
+    if (_llseek(out, static_cast<long>(writeEnd), FILE_BEGIN) != static_cast<long>(writeEnd)) return diskError();
+
+    // Merging the kept entries, adjacent records in joined runs.
+    Step("Merging original file...", 0, 1);
+    const std::uint64_t size = static_cast<std::uint64_t>(std::max(platform::FileLength(archive.Get()), 1L));
+    std::uint64_t done = 0;
+    std::uint64_t newPos = writeEnd;
+    RunCopier runs(archive.Get(), out, CopyBuffer);
+    // The upper-cased stored names of the list, made once: the same test as
+    // InAddList without going through the whole list for every old entry.
+    auto upper = [](std::string s) {
+        for (char& ch : s)
+            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
+        return s;
+    };
+    std::unordered_set<std::string> replaced;
+    for (const auto& item : files) replaced.insert(upper(StoredNameOf(item.Path, item.Object == 1 ? false : storePaths)));
+    for (std::size_t i = 0; i < Catalogue.Count(); ++i) {
+        if (Cancel) {
+            Step(" ", 0, 1);
+            Overall(" ", 0, 1);
+            return false;
+        }
+        const TZipEntry& old = Catalogue[i];
+        std::uint64_t length = RecordLength(archive.Get(), old);
+        if (replaced.count(upper(old.DisplayName))) {
+            if (runs.Flush() != CopyResult::Ok) return diskError();
+        } else {
+            if (newPos > kMaxZipOffset) return diskError();
+            auto kept = std::make_unique<TZipEntry>(old);
+            kept->Central.localHeaderOffset = static_cast<std::uint32_t>(newPos);
+            fresh.Append(std::move(kept));
+            if (runs.Add(old.Central.localHeaderOffset, length) != CopyResult::Ok) return diskError();
+            newPos += length;
+        }
+        done += length;
+        Step("Merging original file...", static_cast<std::uint16_t>(std::min<std::uint64_t>(done * 100 / size, 100)),
+             100);
+    }
+    if (runs.Flush() != CopyResult::Ok) return diskError();
+    Step(" ", 0, 1);
+    Overall("", 60, 100);
+
+    // The central directory goes into the new file; nothing after it survives.
+    engine::EndRecord end = EndRecord;
+    if (newPos > kMaxZipOffset || fresh.Count() > 0xFFFF) return diskError();
+    end.centralDirectoryOffset = static_cast<std::uint32_t>(newPos);
+    if (!WriteDirectoryTo(*this, out, fresh, end)) return diskError();
+    long finalLength = Position(out);
+    if (!temp.CloseHandle() || !TruncateFile(temp.Path(), static_cast<std::uint64_t>(finalLength))) return diskError();
+    archive.Reset();
+    Overall("", 80, 100);
+
+    bool result = CommitRewrite(fresh, end, temp);
+    Step(" ", 0, 1);
+    Overall("", 0, 1);
+    return result;
+}
+
+bool TZipFile::CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, TempArchive& temp) {
+    if (!CopyOver(temp.Path(), ArchiveName)) {
+        // The message of a failed copy names the new file: it stays for the user.
+        if (copyOverNamedSource_) temp.Keep();
+        return false;
+    }
+    Catalogue = std::move(rewritten);
+    EndRecord = end;
+    NeedsRewrite = false;
+    CentralDirty = false;
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,49 @@
+// Writing an entry encrypted: the 12-byte header, then the data, in one key stream.
+#include <sys/random.h>
+
+#include <cerrno>
+#include <vector>
+
+#include "engine/traditional_cipher.h"
+
+namespace engine {
+
+bool MakeEncryptionHeader(std::uint32_t crc, std::array<std::uint8_t, kEncryptionHeaderSize>& header) {
+    // The random bytes come from the kernel's generator, never from a clock seed,
+    // so two headers made in the same second differ.
+    std::size_t got = 0;
+    while (got < 10) {
+        ssize_t n = ::getrandom(header.data() + got, 10 - got, 0);
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        got += static_cast<std::size_t>(n);
+    }
+    header[10] = static_cast<std::uint8_t>(crc >> 16);
+    header[11] = static_cast<std::uint8_t>(crc >> 24);
+    return true;
+}
+
+bool EncryptCopy(HFILE src, HFILE dst, std::uint32_t count, std::uint32_t crc, const std::string& password) {
+    TraditionalCipher cipher(password);
+    std::array<std::uint8_t, kEncryptionHeaderSize> header{};
+    if (!MakeEncryptionHeader(crc, header)) return false;
+    cipher.Encrypt(header.data(), header.size());
+    if (_hwrite(dst, header.data(), static_cast<long>(header.size())) != static_cast<long>(header.size()))
+        return false;
+
+    std::vector<std::uint8_t> buffer(kEncryptBufferSize, 0);
+    if (_llseek(src, 0, FILE_BEGIN) != 0) return false;
+    std::uint32_t remaining = count;
+    while (remaining > 0) {
+        long n = static_cast<long>(remaining < kEncryptBufferSize ? remaining : kEncryptBufferSize);
+        if (_hread(src, buffer.data(), n) != n) return false;
+        cipher.Encrypt(buffer.data(), static_cast<std::size_t>(n));
+        if (_hwrite(dst, buffer.data(), n) != n) return false;
+        remaining -= static_cast<std::uint32_t>(n);
+    }
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,224 @@
+// ExtractList: extracting or testing a list of entries, one at a time.
+#include <algorithm>
+
+#include "engine/byte_order.h"
+#include "engine/codec_bridge.h"
+#include "engine/entry_restore.h"
+#include "engine/safe_target.h"
+#include "engine/zip_file.h"
+#include "platform/attributes.h"
+#include "platform/msgbox.h"
+
+namespace engine {
+namespace {
+
+constexpr std::uint32_t kEncryptionHeaderSize = 12;
+const char kUnableToOpen[] = "Unable to open File !";
+const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// The host form of an archive name, for status and messages.
+std::string SlashName(std::string s) {
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
+// Whatever lies below `root` in `dir` may not climb out of it again.
+bool DirStaysBelowRoot(const std::string& root, const std::string& dir) {
+    if (root.empty() || root == dir) return true;
+    std::string base = root;
+    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    if (dir.compare(0, base.size(), base) != 0) return false;
+    std::string rest = dir.substr(base.size());
+    std::size_t at = 0;
+    while (at <= rest.size()) {
+        std::size_t next = rest.find('/', at);
+        if (next == std::string::npos) next = rest.size();
+        std::string part = rest.substr(at, next - at);
+        if (part == "." || part == "..") return false;
+        at = next + 1;
+    }
+    return true;
+}
+
+// Volume labels belong to diskette media; a host directory has none, so the
+// answer changes nothing there.
+void WriteVolumeLabel(const std::string& /*driveRoot*/, const std::string& /*label*/) {}
+
+}  // namespace
+
+bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string& password, std::size_t maxLength,
+                           bool testOnly) {
+    const std::string quote = "\"";
+    Overall("", 0, 0);
+    Cancel = false;
+    HFILE archive = _lopen(ArchiveName, OF_READ);
+    if (archive == HFILE_ERROR) {
+        EngineBox(window, kUnableToOpen, MB_OK);
+        return false;
+    }
+    auto closeArchive = [&] {
+        if (archive != HFILE_ERROR) _lclose(archive);
+        archive = HFILE_ERROR;
+    };
+    bool allSound = true;
+    std::vector<std::uint8_t> skip;
+
+    for (std::size_t i = 0; i < list.size(); ++i) {
+        const ExtractItem& item = list[i];
+        auto progressItem = [&] {
+            Overall("", static_cast<std::uint16_t>(std::min<std::size_t>((i + 1) * 100 / list.size(), 100)), 100);
+        };
+        if (Cancel) {
+            closeArchive();
+            Overall("", 0, 0);
+            return false;
+        }
+        const std::size_t index = item.Index;
+        if (!Catalogue.Valid(index)) {
+            progressItem();
+            continue;
+        }
+        const TZipEntry& entry = Catalogue[index];
+        // The title without a drive prefix a name of another system may carry ("D:x").
+        const std::string title = TitleOf(RelativeArchivePath(entry.DisplayName));
+        if (title.empty()) {  // a directory
+            progressItem();
+            continue;
+        }
+
+        if (Spanned && CurrentDisk != entry.Central.diskNumberStart) {
+            closeArchive();
+            if (!AskDisk(window, ArchiveDrive(), entry.Central.diskNumberStart, true, false)) {
+                Overall("", 0, 0);
+                return true;
+            }
+            CurrentDisk = entry.Central.diskNumberStart;
+            archive = _lopen(ArchiveName, OF_READ);
+            if (archive == HFILE_ERROR) {
+                EngineBox(window, kUnableToOpen, MB_OK);
+                Overall("", 0, 0);
+                return false;
+            }
+        }
+
+        if (entry.IsVolumeLabel()) {
+            if (!testOnly &&
+                EngineBox(nullptr, "Write volume ID : " + quote + title + quote + " ?", MB_YESNO | MB_ICONQUESTION) ==
+                    IDYES)
+                WriteVolumeLabel(item.TargetDir.substr(0, 3), title);
+            progressItem();
+            continue;
+        }
+
+        // A method the library cannot expand would come out as nothing with CRC 0.
+        const std::string shownName = testOnly ? LowerAscii(EntryName(index)) : std::string();
+        if (!CanExpandMethod(entry.Central.method)) {
+            EngineBox(window,
+                      "Compression method not supported (" + std::to_string(entry.Central.method) + ") : " +
+                          SlashName(EntryName(index)) + " !",
+                      MB_OK | MB_ICONSTOP);
+            allSound = false;
+            progressItem();
+            continue;
+        }
+
+        std::string target;
+        HFILE out = 0;
+        if (!testOnly) {
+            target = item.TargetDir;
+            if (target.empty() || target.back() != '/') target += '/';
+            target += title;
+            // Names from the archive never choose where a file goes.
+            if (!IsSafeTitle(title) || !DirStaysBelowRoot(item.Root, item.TargetDir)) {
+                EngineBox(nullptr, "Error openening : \r\n" + target, MB_OK);
+                closeArchive();
+                Overall("", 0, 0);
+                return false;
+            }
+            if (!ShouldReplace(target, index, window)) {
+                progressItem();
+                continue;
+            }
+            if ((entry.Central.externalAttributes & 0x07) && TargetExists(target))
+                platform::SetDosAttributes(target, platform::FA_ARCHIVE);
+            out = CreateTargetFile(item.Root.empty() ? item.TargetDir : item.Root, target);
+            if (out == HFILE_ERROR) {
+                EngineBox(nullptr, "Error openening : \r\n" + target, MB_OK);
+                closeArchive();
+                Overall("", 0, 0);
+                return false;
+            }
+        }
+        auto dropOutput = [&] {
+            if (testOnly) return;
+            if (out != HFILE_ERROR && out != 0) _lclose(out);
+            out = 0;
+            platform::DeleteFile(target);
+        };
+
+        std::uint8_t local[kLocalHeaderSize];
+        bool found = _llseek(archive, static_cast<long>(entry.Central.localHeaderOffset), FILE_BEGIN) >= 0 &&
+                     SpanRead(archive, local, kLocalHeaderSize) == static_cast<long>(kLocalHeaderSize) &&
+                     GetLe32(local) == kLocalHeaderSignature;
+        if (found) {
+            const std::size_t skipBytes = std::size_t{GetLe16(local + 26)} + GetLe16(local + 28);
+            skip.resize(skipBytes);
+            found = skipBytes == 0 || SpanRead(archive, skip.data(), static_cast<long>(skipBytes)) ==
+                                          static_cast<long>(skipBytes);
+        }
+        if (!found) {
+            EngineBox(nullptr, kNoLocalHeader, MB_OK | MB_ICONSTOP);
+            dropOutput();
+            closeArchive();
+            Overall("", 0, 0);
+            return false;
+        }
+
+        if (testOnly) Step("Testing : " + shownName + "...", 0, 1);
+        else Step("Expanding : " + target + "...", 0, 1);
+        if (entry.Encrypted() && password.empty()) AskPassword(password, maxLength);
+
+        // An encrypted entry too short for its own header has no data at all.
+        const bool truncatedCipher = entry.Encrypted() && entry.Central.compressedSize < kEncryptionHeaderSize;
+        std::uint32_t crc = 0;
+        bool expanded = !truncatedCipher &&
+                        Expand(archive, out, entry.Central.compressedSize, entry.Central.uncompressedSize,
+                               entry.Central.method, entry.Central.flags, crc, password);
+        bool closed = true;
+        if (!testOnly) {
+            closed = _lclose(out) == 0;
+            out = 0;
+        }
+        // A short write or a failed close leaves a file that is not the entry,
+        // even when the bytes that were produced match its CRC.
+        const bool sound = !truncatedCipher && (testOnly || (expanded && closed)) && crc == entry.Central.crc32;
+        if (!sound) {
+            allSound = false;
+            if (!testOnly &&
+                EngineBox(window, "Crc mismatch !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
+                platform::DeleteFile(target);
+            if (EngineBox(window, "Crc mismatch, cancel processing ?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+                closeArchive();
+                Overall("", 0, 0);
+                Step("", 0, 0);
+                return false;
+            }
+        } else if (!testOnly) {
+            RestoreEntryStamp(target, entry.Central);
+        }
+        progressItem();
+    }
+
+    Overall("", 0, 0);
+    Step("", 0, 0);
+    closeArchive();
+    return allSound;
+}
+
+}  // namespace engine

@@ -1,0 +1,72 @@
+// ExtractMatching: the entries below an archive directory whose titles match
+// a set of masks, extracted with their relative paths.
+#include <algorithm>
+
+#include "engine/safe_target.h"
+#include "engine/zip_file.h"
+#include "platform/msgbox.h"
+
+namespace engine {
+namespace {
+
+std::string LowerAscii(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+std::vector<std::string> SplitMasks(const std::string& masks) {
+    std::vector<std::string> out;
+    std::size_t at = 0;
+    while (true) {
+        std::size_t next = masks.find(';', at);
+        out.push_back(masks.substr(at, next == std::string::npos ? std::string::npos : next - at));
+        if (next == std::string::npos) break;
+        at = next + 1;
+    }
+    return out;
+}
+
+// Drops the first `count` components ("\" separated) of a name.
+std::string DropComponents(std::string name, int count) {
+    for (int i = 0; i < count; ++i) {
+        auto slash = name.find('\\');
+        if (slash == std::string::npos) return std::string();
+        name.erase(0, slash + 1);
+    }
+    return name;
+}
+
+}  // namespace
+
+bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const std::string& archiveDir,
+                               const std::string& masks, int level, std::string& password, std::size_t maxLength) {
+    std::string root = targetDir;
+    if (root.empty() || root.back() != '/') root += '/';
+    ExtractWorkList work;
+    for (const std::string& mask : SplitMasks(masks)) {
+        for (std::size_t i = 0; i < Count(); ++i) {
+            // Matching is case-blind; the names written keep the archive's case,
+            // which a case-sensitive file system would otherwise change.
+            const std::string& name = Catalogue[i].DisplayName;
+            const std::string lower = LowerAscii(name);
+            if (lower.compare(0, archiveDir.size(), archiveDir) != 0 || !MatchesMask(TitleOf(lower), mask)) continue;
+            std::string relative = RelativeArchivePath(DropComponents(name, level - 1));
+            std::replace(relative.begin(), relative.end(), '\\', '/');
+            std::string path = root + relative;
+            ExtractItem item;
+            const std::size_t cut = path.find_last_of('/');
+            item.TargetDir = path.substr(0, cut == 0 ? 1 : cut);  // the root keeps its "/"
+            item.Index = i;
+            item.Root = root;
+            work.push_back(std::move(item));
+        }
+    }
+    if (work.empty()) {
+        EngineBox(ParentWindow, "No files found in :\r\n\r\n\"" + archiveDir + "\"", MB_OK | MB_ICONSTOP);
+        return true;
+    }
+    return ExtractList(window, work, password, maxLength, false);
+}
+
+}  // namespace engine

@@ -1,0 +1,106 @@
+// Building lists of disk files by directory, mask and attributes, and deleting
+// the files of a list after a move.
+#include "engine/file_list.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <mutex>
+
+#include "engine/zip_file.h"
+#include "platform/attributes.h"
+#include "platform/files.h"
+#include "platform/prompts.h"
+
+namespace engine {
+namespace {
+
+constexpr std::uint16_t kSpecialBits =
+    platform::FA_HIDDEN | platform::FA_SYSTEM | platform::FA_DIRECTORY | platform::FA_VOLUME;
+
+// The names of a directory in byte order, so lists come out the same each run.
+std::vector<std::string> NamesIn(const std::string& directory) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return names;
+    while (dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    ::closedir(dir);
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+bool IsRealDirectory(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::mutex labelLock;
+VolumeLabelLookup& LabelLookup() {
+    static VolumeLabelLookup lookup;
+    return lookup;
+}
+
+}  // namespace
+
+void BuildFileList(FileList& list, const std::string& directory, const std::string& mask, bool recurse,
+                   std::uint8_t attributes, const ListStatus& status) {
+    std::string base = directory;
+    if (base.empty() || base.back() != '/') base += '/';
+    std::vector<std::string> names = NamesIn(base);
+
+    if (recurse) {
+        for (const auto& name : names) {
+            if (name == "." || name == "..") continue;
+            if (IsRealDirectory(base + name)) BuildFileList(list, base + name, mask, recurse, attributes, status);
+        }
+    }
+
+    for (const auto& name : names) {
+        if (!TZipFile::MatchesMask(name, mask)) continue;
+        auto found = platform::DosAttributesOf(base + name);
+        if (!found) continue;
+        // A directory search finds hidden, system and directory entries only
+        // when the search attribute asks for them.
+        if ((*found & kSpecialBits) & ~std::uint16_t{attributes}) continue;
+        if (*found & attributes) list.push_back({base + name, 0});
+        if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
+        platform::YieldMessages();
+    }
+}
+
+std::vector<std::string> DeleteListedFiles(FileList& list, const std::function<void(const std::string&)>& onDirectoryError) {
+    std::vector<std::string> kept;
+    for (std::size_t i = list.size(); i-- > 0;) {
+        if (list[i].Object != 0) continue;
+        platform::SetDosAttributes(list[i].Path, platform::FA_ARCHIVE);
+        if (!platform::DeleteFile(list[i].Path)) kept.push_back(list[i].Path);
+        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+    for (const auto& item : list) {
+        if (::rmdir(item.Path.c_str()) != 0 && onDirectoryError) onDirectoryError(item.Path);
+    }
+    return kept;
+}
+
+std::string DrivePartOf(const std::string& path) {
+    if (!path.empty() && path[0] == '/') return "/";
+    if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return path.substr(0, 3);
+    if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
+    return "";
+}
+
+VolumeLabelLookup SetVolumeLabelLookup(VolumeLabelLookup lookup) {
+    std::lock_guard guard(labelLock);
+    std::swap(LabelLookup(), lookup);
+    return lookup;
+}
+
+std::optional<std::string> VolumeLabelOf(const std::string& drivePart) {
+    std::lock_guard guard(labelLock);
+    if (!LabelLookup()) return std::nullopt;
+    return LabelLookup()(drivePart);
+}
+
+}  // namespace engine

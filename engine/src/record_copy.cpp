@@ -1,0 +1,79 @@
+// Byte copies through the copy buffer and the joined runs of records that
+// compaction and merging copy.
+#include <algorithm>
+
+#include "platform/tempfile.h"
+#include "write_support.h"
+
+namespace engine {
+
+CopyResult CopyBytes(HFILE from, HFILE to, std::uint64_t count, std::vector<std::uint8_t>& buffer) {
+    while (count > 0) {
+        long piece = static_cast<long>(std::min<std::uint64_t>(count, buffer.size()));
+        long got = _hread(from, buffer.data(), piece);
+        if (got != piece) return CopyResult::ReadFailed;
+        if (_hwrite(to, buffer.data(), piece) != piece) return CopyResult::WriteFailed;
+        count -= static_cast<std::uint64_t>(piece);
+    }
+    return CopyResult::Ok;
+}
+
+std::uint64_t RecordLength(HFILE archive, const TZipEntry& entry) {
+    const CentralHeader& c = entry.Central;
+    std::uint64_t nameAndExtra = std::uint64_t{c.nameLength} + c.extraLength;
+    std::uint64_t descriptor = 0;
+    long back = Position(archive);
+    LocalHeaderBytes raw{};
+    if (_llseek(archive, static_cast<long>(c.localHeaderOffset), FILE_BEGIN) == static_cast<long>(c.localHeaderOffset) &&
+        _hread(archive, raw.data(), static_cast<long>(raw.size())) == static_cast<long>(raw.size())) {
+        LocalHeader local = ParseLocalHeader(raw);
+        if (local.signature == kLocalHeaderSignature) {
+            nameAndExtra = std::uint64_t{local.nameLength} + local.extraLength;
+            if (local.flags & 0x0008) {
+                // The descriptor may start with its optional signature PK 7 8.
+                std::uint64_t after = c.localHeaderOffset + kLocalHeaderSize + nameAndExtra + c.compressedSize;
+                std::uint8_t sig[4] = {};
+                descriptor = 12;
+                if (_llseek(archive, static_cast<long>(after), FILE_BEGIN) == static_cast<long>(after) &&
+                    _hread(archive, sig, 4) == 4 && sig[0] == 0x50 && sig[1] == 0x4B && sig[2] == 0x07 && sig[3] == 0x08)
+                    descriptor = 16;
+            }
+        }
+    }
+    _llseek(archive, back, FILE_BEGIN);
+    return kLocalHeaderSize + nameAndExtra + c.compressedSize + descriptor;
+}
+
+CopyResult RunCopier::Add(std::uint64_t offset, std::uint64_t length) {
+    if (pending_ > 0 && (start_ + pending_ != offset || pending_ >= buffer_.size())) {
+        CopyResult r = Flush();
+        if (r != CopyResult::Ok) return r;
+    }
+    if (pending_ == 0) start_ = offset;
+    pending_ += length;
+    return CopyResult::Ok;
+}
+
+CopyResult RunCopier::Flush() {
+    if (pending_ == 0) return CopyResult::Ok;
+    std::uint64_t count = pending_;
+    pending_ = 0;
+    if (_llseek(from_, static_cast<long>(start_), FILE_BEGIN) != static_cast<long>(start_)) return CopyResult::ReadFailed;
+    return CopyBytes(from_, to_, count, buffer_);
+}
+
+TempArchive::TempArchive() { handle_ = platform::CreateTempFile(path_, "FSY"); }
+
+TempArchive::~TempArchive() {
+    CloseHandle();
+    if (!keep_ && !path_.empty()) platform::DeleteFile(path_);
+}
+
+bool TempArchive::CloseHandle() {
+    if (handle_ == HFILE_ERROR) return true;
+    bool ok = _lclose(handle_) == 0;
+    handle_ = HFILE_ERROR;
+    return ok;
+}
+
+}  // namespace engine

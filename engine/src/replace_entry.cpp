@@ -1,0 +1,100 @@
+// Replacing one entry's data by the single entry of another archive (an edited
+// file written back). The archive is rebuilt in a new file, as every rewrite.
+#include "platform/zip_names.h"
+#include "write_support.h"
+
+namespace engine {
+
+bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive) {
+    if (!IsOpen || Spanned || !CatalogueValid || !Catalogue.Valid(index)) return false;
+    ScopedHandle source(_lopen(sourceArchive, OF_READ));
+    if (!source.Ok()) return false;
+    LocalHeaderBytes raw{};
+    if (_hread(source.Get(), raw.data(), static_cast<long>(raw.size())) != static_cast<long>(raw.size())) return false;
+    const LocalHeader replacement = ParseLocalHeader(raw);
+    if (replacement.signature != kLocalHeaderSignature) return false;
+    if (_llseek(source.Get(), replacement.nameLength, FILE_CURRENT) < 0) return false;
+    ScopedHandle archive(_lopen(ArchiveName, OF_READ));
+    TempArchive temp;
+    if (!archive.Ok() || !temp.Ok()) return false;
+    const HFILE out = temp.Handle();
+
+    Step("Updating File...", 0, 1);
+    Overall("", 0, 0);
+    auto fail = [&]() {
+        Overall("", 0, 0);
+        return false;
+    };
+    if (!CopyStub(archive.Get(), out)) return fail();
+
+    engine::Catalogue rewritten;
+    rewritten.Reserve(Catalogue.Count());
+    const std::size_t count = Catalogue.Count();
+    for (std::size_t i = 0; i < count; ++i) {
+        auto entry = std::make_unique<TZipEntry>(Catalogue[i]);
+        CentralHeader& c = entry->Central;
+        const long at = static_cast<long>(c.localHeaderOffset);
+        if (_llseek(archive.Get(), at, FILE_BEGIN) != at ||
+            _hread(archive.Get(), raw.data(), static_cast<long>(raw.size())) != static_cast<long>(raw.size()))
+            return fail();
+        LocalHeader local = ParseLocalHeader(raw);
+        const long newOffset = Position(out);
+        if (newOffset < 0 || static_cast<std::uint64_t>(newOffset) > kMaxZipOffset) return fail();
+        c.localHeaderOffset = static_cast<std::uint32_t>(newOffset);
+        if (i != index) {
+            // The record as it stands, with the lengths its local header gives.
+            std::uint64_t length = RecordLength(archive.Get(), Catalogue[i]);
+            if (_llseek(archive.Get(), at, FILE_BEGIN) != at ||
+                CopyBytes(archive.Get(), out, length, CopyBuffer) != CopyResult::Ok)
+                return fail();
+        } else {
+            local.flags = replacement.flags;
+            local.method = replacement.method;
+            local.time = replacement.time;
+            local.date = replacement.date;
+            local.crc32 = replacement.crc32;
+            local.compressedSize = replacement.compressedSize;
+            local.uncompressedSize = replacement.uncompressedSize;
+            local.extraLength = replacement.extraLength;
+            auto bytes = SerializeLocalHeader(local);
+            if (_hwrite(out, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()) ||
+                CopyBytes(archive.Get(), out, local.nameLength, CopyBuffer) != CopyResult::Ok)
+                return fail();
+            std::string extra(replacement.extraLength, '\0');
+            if (replacement.extraLength != 0) {
+                if (_hread(source.Get(), extra.data(), replacement.extraLength) != replacement.extraLength ||
+                    _hwrite(out, extra.data(), replacement.extraLength) != replacement.extraLength)
+                    return fail();
+            }
+            entry->Extra = extra;
+            c.flags = replacement.flags;
+            c.method = replacement.method;
+            c.time = replacement.time;
+            c.date = replacement.date;
+            c.crc32 = replacement.crc32;
+            c.compressedSize = replacement.compressedSize;
+            c.uncompressedSize = replacement.uncompressedSize;
+            c.extraLength = replacement.extraLength;
+            if (CopyBytes(source.Get(), out, replacement.compressedSize, CopyBuffer) != CopyResult::Ok) return fail();
+            // The entry keeps its stored name; the name flag keeps describing it.
+            c.flags = static_cast<std::uint16_t>((c.flags & ~platform::ZIP_FLAG_UTF8) |
+                                                 (Catalogue[i].Central.flags & platform::ZIP_FLAG_UTF8));
+        }
+        rewritten.Append(std::move(entry));
+        Step("Updating File...", static_cast<std::uint16_t>(i + 1), static_cast<std::uint16_t>(count));
+    }
+    Step(" ", 0, 1);
+    engine::EndRecord end = EndRecord;
+    const long directoryAt = Position(out);
+    if (directoryAt < 0 || static_cast<std::uint64_t>(directoryAt) > kMaxZipOffset) return fail();
+    end.centralDirectoryOffset = static_cast<std::uint32_t>(directoryAt);
+    source.Reset();
+    archive.Reset();
+    if (!WriteDirectoryTo(*this, out, rewritten, end) || !temp.CloseHandle()) return fail();
+    if (!CommitRewrite(rewritten, end, temp)) return fail();
+    Overall("", 100, 100);
+    Overall("", 0, 0);
+    return true;
+}
+
+}  // namespace engine

@@ -1,0 +1,60 @@
+// The traditional ZIP cipher: three keys stirred by each plain byte.
+#include "engine/traditional_cipher.h"
+
+namespace engine {
+namespace {
+
+struct CrcTable {
+    std::array<std::uint32_t, 256> entries{};
+    CrcTable() {
+        for (std::uint32_t n = 0; n < 256; ++n) {
+            std::uint32_t c = n;
+            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            entries[n] = c;
+        }
+    }
+};
+
+const CrcTable& Table() {
+    static const CrcTable table;
+    return table;
+}
+
+}  // namespace
+
+std::uint32_t CipherCrcStep(std::uint32_t crc, std::uint8_t byte) {
+    return Table().entries[(crc ^ byte) & 0xFF] ^ (crc >> 8);
+}
+
+TraditionalCipher::TraditionalCipher(const std::string& password)
+    : key0_(0x12345678u), key1_(0x23456789u), key2_(0x34567890u) {
+    for (char c : password) Update(static_cast<std::uint8_t>(c));
+}
+
+std::uint8_t TraditionalCipher::StreamByte() const {
+    std::uint16_t t = static_cast<std::uint16_t>((key2_ & 0xFFFF) | 2);
+    return static_cast<std::uint8_t>((static_cast<std::uint16_t>(t * (t ^ 1)) >> 8) & 0xFF);
+}
+
+void TraditionalCipher::Update(std::uint8_t plain) {
+    key0_ = CipherCrcStep(key0_, plain);
+    key1_ = (key1_ + (key0_ & 0xFF)) * 134775813u + 1;
+    key2_ = CipherCrcStep(key2_, static_cast<std::uint8_t>(key1_ >> 24));
+}
+
+void TraditionalCipher::Encrypt(std::uint8_t* data, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        std::uint8_t k = StreamByte();
+        Update(data[i]);
+        data[i] ^= k;
+    }
+}
+
+void TraditionalCipher::Decrypt(std::uint8_t* data, std::size_t length) {
+    for (std::size_t i = 0; i < length; ++i) {
+        data[i] ^= StreamByte();
+        Update(data[i]);
+    }
+}
+
+}  // namespace engine

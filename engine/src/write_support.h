@@ -1,0 +1,99 @@
+// Pieces shared by the operations that write archives: byte copies through the
+// copy buffer, the true extent of an entry's record, joined runs of adjacent
+// records, the central directory writer and the temporary file of a rewrite.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine/zip_file.h"
+
+namespace engine {
+
+enum class CopyResult { Ok, ReadFailed, WriteFailed };
+
+// Copies `count` bytes from the current position of `from` to that of `to`.
+CopyResult CopyBytes(HFILE from, HFILE to, std::uint64_t count, std::vector<std::uint8_t>& buffer);
+
+// Bytes an entry's record takes in the archive: local header, the name and
+// extra field as the local header gives them (other tools often write a local
+// extra field of another length than the central one), the data, and a data
+// descriptor when flag bit 3 announces one. Falls back to the catalogue's
+// lengths when the local header cannot be read.
+std::uint64_t RecordLength(HFILE archive, const TZipEntry& entry);
+
+// Copies records in runs: adjacent records join one run until it has reached
+// the copy buffer's size.
+class RunCopier {
+public:
+    RunCopier(HFILE from, HFILE to, std::vector<std::uint8_t>& buffer) : from_(from), to_(to), buffer_(buffer) {}
+    // Adds a record at `offset`; may copy the pending run first.
+    CopyResult Add(std::uint64_t offset, std::uint64_t length);
+    // Copies what is pending (also where a dropped record ends a run).
+    CopyResult Flush();
+
+private:
+    HFILE from_;
+    HFILE to_;
+    std::vector<std::uint8_t>& buffer_;
+    std::uint64_t start_ = 0;
+    std::uint64_t pending_ = 0;
+};
+
+// Writes the central directory of `catalogue` and the end record with the
+// archive comment at the current position of `file`, reporting progress with
+// "Adding central directory headers...". `end` receives the counts and the size.
+bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, EndRecord& end);
+
+// Cuts a host file to `length` bytes (what follows a new end record is stale).
+bool TruncateFile(const std::string& path, std::uint64_t length);
+
+// A rewritten archive under construction in the temporary directory; deleted
+// unless Keep() was called.
+class TempArchive {
+public:
+    TempArchive();
+    ~TempArchive();
+    TempArchive(const TempArchive&) = delete;
+    TempArchive& operator=(const TempArchive&) = delete;
+
+    bool Ok() const { return handle_ != HFILE_ERROR; }
+    HFILE Handle() const { return handle_; }
+    const std::string& Path() const { return path_; }
+    // Closes the handle; true when the close succeeded.
+    bool CloseHandle();
+    void Keep() { keep_ = true; }
+
+private:
+    std::string path_;
+    HFILE handle_ = HFILE_ERROR;
+    bool keep_ = false;
+};
+
+// Closes a handle when it goes out of scope.
+class ScopedHandle {
+public:
+    explicit ScopedHandle(HFILE handle = HFILE_ERROR) : handle_(handle) {}
+    ~ScopedHandle() { Reset(); }
+    ScopedHandle(const ScopedHandle&) = delete;
+    ScopedHandle& operator=(const ScopedHandle&) = delete;
+    HFILE Get() const { return handle_; }
+    bool Ok() const { return handle_ != HFILE_ERROR; }
+    void Reset(HFILE handle = HFILE_ERROR) {
+        if (handle_ != HFILE_ERROR) _lclose(handle_);
+        handle_ = handle;
+    }
+
+private:
+    HFILE handle_;
+};
+
+inline long Position(HFILE file) { return _llseek(file, 0, FILE_CURRENT); }
+
+// The largest offset a ZIP record without Zip64 can name.
+inline constexpr std::uint64_t kMaxZipOffset = 0xFFFFFFFFull;
+
+inline constexpr const char* kDiskErrorText = "Disk error or Disk full !";
+
+}  // namespace engine

@@ -1,0 +1,54 @@
+// Opens arbitrary bytes as an archive and tests every entry, answering every
+// question so that the whole list runs (no output files are written).
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "engine/zip_file.h"
+#include "platform/msgbox.h"
+#include "platform/prompts.h"
+
+namespace {
+
+std::string ScratchArchive() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvo-fuzz-XXXXXX";
+    int fd = ::mkstemp(pattern.data());
+    if (fd >= 0) ::close(fd);
+    return pattern;
+}
+
+void InstallQuietUser() {
+    // "Crc mismatch, cancel processing ?" gets No, so every entry is reached.
+    platform::SetMessageBoxHook([](const platform::MessageBoxRequest& r) {
+        unsigned buttons = r.type & MB_BUTTONS_MASK;
+        return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;
+    });
+    platform::SetPasswordHook([](const platform::PasswordRequest&) { return std::optional<std::string>("pw"); });
+    platform::SetDisketteHook([](const platform::DisketteRequest&) { return false; });
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const std::string path = [] {
+        InstallQuietUser();
+        return ScratchArchive();
+    }();
+    HFILE file = _lcreat(path, 0);
+    if (file == HFILE_ERROR) return 0;
+    _hwrite(file, data, static_cast<long>(size));
+    _lclose(file);
+
+    engine::TZipFile zip;
+    if (zip.Open(path) && zip.IsOpen) {
+        engine::ExtractWorkList list;
+        for (std::size_t i = 0; i < zip.Count(); ++i) list.push_back({std::string(), i, std::string()});
+        std::string password;
+        zip.ExtractList(nullptr, list, password, 255, true);
+        zip.Close();
+    }
+    return 0;
+}

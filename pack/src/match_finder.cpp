@@ -1,0 +1,232 @@
+#include "match_finder.h"
+
+#include <cstring>
+
+namespace velpack {
+namespace {
+
+constexpr LevelSettings kLevels[10] = {
+    {0, 0, 0},     {4, 4, 16},     {6, 8, 16},     {8, 16, 32},    {8, 32, 64},
+    {8, 64, 128},  {8, 128, 256},  {8, 128, 512},  {32, 258, 1024}, {32, 258, 4096},
+};
+
+inline std::uint16_t Load16(const std::uint8_t* p) {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+inline std::uint64_t Load64(const std::uint8_t* p) {
+    std::uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// Offset of the first differing byte of a and b from offset 3 on, at most 258.
+// Both strings may be read up to offset 266.
+inline unsigned CommonLength(const std::uint8_t* a, const std::uint8_t* b) {
+    unsigned length = kMinMatch;
+    while (length < kMaxMatch) {
+        const std::uint64_t diff = Load64(a + length) ^ Load64(b + length);
+        if (diff != 0) {
+            length += static_cast<unsigned>(__builtin_ctzll(diff)) >> 3;  // little-endian: low byte first
+            break;
+        }
+        length += 8;
+    }
+    return length < kMaxMatch ? length : kMaxMatch;
+}
+
+static_assert(kMaxMatch + 8 < kWindowTail, "the window's tail must cover the longest comparison");
+
+}  // namespace
+
+LevelSettings SettingsForLevel(unsigned level) { return kLevels[level > 9 ? 9 : level]; }
+
+void MatchFinder::Prepare(const Blocks& blocks, Transfer* input, BlockCoder* coder, unsigned level) {
+    window_ = blocks.window;
+    links_ = blocks.chainLinks;
+    heads_ = blocks.hashHeads;
+    input_ = input;
+    coder_ = coder;
+    settings_ = SettingsForLevel(level);
+
+    std::memset(heads_, 0, kHashCount * sizeof *heads_);
+    // Bytes past the end of a short input are compared (their content cannot
+    // lengthen a match past the input, but it can decide between candidates);
+    // clearing them makes the stream depend on this input alone, not on what an
+    // earlier call left in the window.
+    std::memset(window_, 0, kWindowSize + kWindowTail);
+    position_ = 0;
+    blockStart_ = 0;
+    lookahead_ = 0;
+    hash_ = 0;
+    matchStart_ = 0;
+    matchLength_ = kMinMatch - 1;
+    prevLength_ = kMinMatch - 1;
+    prevStart_ = 0;
+    matchPending_ = false;
+    inputEnded_ = false;
+
+    const std::uint32_t n = input_->ReadInput(window_, kWindowSize);
+    MirrorWindowStart();
+    if (n == 0) {
+        inputEnded_ = true;
+        return;
+    }
+    lookahead_ = n;
+    while (lookahead_ < kMinLookahead && !inputEnded_) RefillWindow();
+    hash_ = ((hash_ << kHashShift) ^ window_[0]) & kHashMask;
+    hash_ = ((hash_ << kHashShift) ^ window_[1]) & kHashMask;
+}
+
+void MatchFinder::MirrorWindowStart() { std::memcpy(window_ + kWindowSize, window_, kWindowTail); }
+
+void MatchFinder::Slide() {
+    std::memcpy(window_, window_ + kWindowHalf, kWindowHalf);
+    MirrorWindowStart();
+    matchStart_ -= static_cast<std::int32_t>(kWindowHalf);
+    position_ -= kWindowHalf;
+    blockStart_ -= kWindowHalf;
+    auto slide = [](std::uint16_t* table, std::size_t count) {
+        for (std::size_t i = 0; i < count; ++i) {
+            const unsigned v = table[i];
+            table[i] = static_cast<std::uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
+        }
+    };
+    slide(heads_, kHashCount);
+    slide(links_, kWindowHalf);
+}
+
+void MatchFinder::RefillWindow() {
+    std::uint32_t room = static_cast<std::uint32_t>(kWindowSize) - lookahead_ - position_;
+    if (room <= 1) {
+        Slide();
+        room += kWindowHalf;
+    }
+    const std::uint32_t at = position_ + lookahead_;
+    const std::uint32_t n = input_->ReadInput(window_ + at, room);
+    if (n == 0) {
+        inputEnded_ = true;
+        return;
+    }
+    if (at < kWindowTail) MirrorWindowStart();
+    lookahead_ += n;
+}
+
+inline unsigned MatchFinder::MatchSearch(unsigned candidate, unsigned position, unsigned prevLength,
+                                  std::int32_t& matchStart) const {
+    unsigned budget = settings_.chainLimit;
+    if (prevLength >= settings_.goodLength) budget >>= 2;
+    if (budget == 0) budget = 1;
+    unsigned best = prevLength;
+    const std::uint8_t* const window = window_;
+    const std::uint16_t* const links = links_;
+    const std::uint8_t* const scan = window + position;
+    const unsigned stopMark = position > kFarthestDistance ? position - kFarthestDistance : 0;
+    std::uint16_t scanEnd = Load16(scan + best - 1);
+    const std::uint16_t scanStart = Load16(scan);
+
+    do {
+        const std::uint8_t* match = window + candidate;
+        // Cheap rejection first: a candidate that differs at the current best
+        // length cannot improve on it. The byte at offset 2 needs no test: equal
+        // hash and equal first two bytes imply it.
+        if (Load16(match + best - 1) == scanEnd && Load16(match) == scanStart) {
+            const unsigned length = CommonLength(match, scan);
+            if (length > best) {
+                matchStart = static_cast<std::int32_t>(candidate);
+                best = length;
+                if (length >= kMaxMatch) break;
+                scanEnd = Load16(scan + best - 1);
+            }
+        }
+        if (--budget == 0) break;
+        candidate = links[candidate & (kWindowHalf - 1)];
+    } while (candidate > stopMark);
+    return best;
+}
+
+std::uint64_t MatchFinder::Run() {
+    // The loop keeps its state in locals: the symbol recorder's byte stores could
+    // otherwise alias the members and force reloads on every step.
+    unsigned position = position_;
+    std::uint32_t lookahead = lookahead_;
+    unsigned hash = hash_;
+    std::int32_t matchStart = matchStart_;
+    unsigned matchLength = matchLength_;
+    unsigned prevLength = prevLength_;
+    std::int32_t prevStart = prevStart_;
+    bool matchPending = matchPending_;
+    std::int64_t blockStart = blockStart_;
+    const std::uint8_t* const window = window_;
+    BlockCoder& coder = *coder_;
+    const LevelSettings settings = settings_;
+
+    while (lookahead != 0) {
+        const unsigned candidate = InsertString(position, hash);
+        prevLength = matchLength;
+        prevStart = matchStart;
+        matchLength = kMinMatch - 1;
+
+        if (candidate != 0 && prevLength < settings.lazyLimit && position - candidate <= kFarthestDistance) {
+            matchLength = MatchSearch(candidate, position, prevLength, matchStart);
+            if (matchLength > lookahead) matchLength = lookahead;
+            if (matchLength == kMinMatch &&
+                static_cast<std::int64_t>(position) - matchStart > static_cast<std::int64_t>(kFarThreeLimit))
+                matchLength = kMinMatch - 1;
+        }
+
+        if (prevLength >= kMinMatch && matchLength <= prevLength) {
+            // The match found one position back is at least as good: take it.
+            const unsigned distance = static_cast<unsigned>(static_cast<std::int32_t>(position) - 1 - prevStart);
+            const bool close = coder.RecordSymbol(distance, prevLength - kMinMatch, position - blockStart);
+            lookahead -= prevLength - 1;
+            for (unsigned n = prevLength - 2; n != 0; --n) InsertString(++position, hash);
+            matchPending = false;
+            matchLength = kMinMatch - 1;
+            if (close) {
+                coder.CloseBlock(false);
+                blockStart = position;
+            }
+            ++position;
+        } else if (matchPending) {
+            // The byte one back did not start a better match than this position may.
+            const bool close = coder.RecordSymbol(0, window[position - 1], position - blockStart);
+            if (close) {
+                coder.CloseBlock(false);
+                blockStart = position;
+            }
+            ++position;
+            --lookahead;
+        } else {
+            matchPending = true;
+            ++position;
+            --lookahead;
+        }
+
+        if (lookahead < kMinLookahead && !inputEnded_) {
+            position_ = position;
+            lookahead_ = lookahead;
+            matchStart_ = matchStart;
+            blockStart_ = blockStart;
+            while (lookahead_ < kMinLookahead && !inputEnded_) RefillWindow();
+            position = position_;
+            lookahead = lookahead_;
+            matchStart = matchStart_;
+            blockStart = blockStart_;
+        }
+    }
+    if (matchPending) coder.RecordSymbol(0, window[position - 1], position - blockStart);
+    position_ = position;
+    lookahead_ = lookahead;
+    hash_ = hash;
+    matchLength_ = matchLength;
+    prevLength_ = prevLength;
+    prevStart_ = prevStart;
+    matchPending_ = matchPending;
+    blockStart_ = blockStart;
+    return coder.CloseBlock(true);
+}
+
+}  // namespace velpack

@@ -1,0 +1,63 @@
+#include "transfer.h"
+
+#include "crc32.h"
+
+namespace velpack {
+
+void Transfer::Begin(const Blocks& blocks, HWND hwnd, std::int32_t hIn, std::int32_t hOut,
+                     std::uint32_t cbUnpacked) {
+    hwnd_ = hwnd;
+    io_ = blocks.transfer;
+    out_ = blocks.outputBuffer;
+    outCount_ = 0;
+    hIn_ = hIn;
+    hOut_ = hOut;
+    cbUnpacked_ = cbUnpacked;
+    totalRead_ = 0;
+    crcRegister_ = kCrcPreset;
+    lastCrc_ = 0;
+}
+
+std::uint32_t Transfer::ReadInput(std::uint8_t* place, std::uint32_t count) {
+    io_->hwndOwner = LowWord(hwnd_);
+    io_->hFile = hIn_;
+    io_->cbRequested = static_cast<std::int32_t>(count);
+    io_->cbDone = 0;
+    io_->lpBuffer = place;
+    SendMessage(hwnd_, UM_READBLOCK, 0, LParamOf(io_));
+    const std::int32_t done = io_->cbDone;
+    if (done <= 0) return 0;  // end of input, or the handler's failure mark -1
+    // A handler claiming more than was asked for must not push the window past its end.
+    const std::uint32_t delivered = static_cast<std::uint32_t>(done) > count ? count : static_cast<std::uint32_t>(done);
+    // A handler that continued on another handle (a changed medium) is followed.
+    hIn_ = io_->hFile;
+    crcRegister_ = Crc32Update(crcRegister_, place, delivered);
+    lastCrc_ = ~crcRegister_;
+    totalRead_ += delivered;
+    SendProgress();
+    return delivered;
+}
+
+void Transfer::SendProgress() {
+    // The size is the caller's estimate: a zero size or a file that grew must not
+    // divide by zero or push the gauge past 100.
+    std::uint64_t percent = 100;
+    if (cbUnpacked_ != 0) percent = totalRead_ * 100 / cbUnpacked_;
+    if (percent > 100) percent = 100;
+    SendMessage(hwnd_, UM_PROGRESS, static_cast<platform::WPARAM>(percent), 0);
+}
+
+void Transfer::FlushPacked() {
+    if (outCount_ == 0) return;
+    io_->hwndOwner = LowWord(hwnd_);
+    io_->hFile = hOut_;
+    io_->cbRequested = static_cast<std::int32_t>(outCount_);
+    io_->cbDone = 0;
+    io_->lpBuffer = out_;
+    SendMessage(hwnd_, UM_WRITEBLOCK, 0, LParamOf(io_));
+    // The handler may have moved the output to another handle; later writes follow it.
+    hOut_ = io_->hFile;
+    outCount_ = 0;
+}
+
+}  // namespace velpack

@@ -1,0 +1,294 @@
+// AddFiles: what goes in, under which name, in which order and form, and what
+// it reports on the way.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <map>
+
+#include "add_fixture.h"
+#include "engine/file_list.h"
+#include "engine/traditional_cipher.h"
+
+namespace addtest {
+namespace {
+
+class AddFilesTest : public AddFixture {
+protected:
+    engine::FileList ListOf(const std::vector<std::string>& paths) {
+        engine::FileList list;
+        for (const auto& p : paths) list.push_back({p, 0});
+        return list;
+    }
+    static std::vector<std::string> Names(engine::TZipFile& zip) {
+        std::vector<std::string> names;
+        for (std::size_t i = 0; i < zip.Count(); ++i) names.push_back(zip.EntryName(i));
+        return names;
+    }
+    static void SetTime(const std::string& path, std::time_t when) {
+        utimbuf times{when, when};
+        ::utime(path.c_str(), &times);
+    }
+};
+
+TEST_F(AddFilesTest, NewEntriesComeFirstAndReplaceTheirNamesakes) {
+    std::string a = File("a.txt", TextOf(3000, 1));
+    std::string b = File("b.txt", TextOf(3000, 2));
+    std::string c = File("c.txt", TextOf(3000, 3));
+    std::string archive = MakeArchive("order.zip", {a, b, c});
+    std::string newB = File("new/b.txt", TextOf(5000, 9));
+
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open(archive));
+    auto list = ListOf({newB});
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+    EXPECT_EQ(Names(zip), (std::vector<std::string>{"b.txt", "a.txt", "c.txt"}));
+    EXPECT_FALSE(zip.CentralDirty);
+    zip.Close();
+
+    auto members = PythonMembers(archive);
+    ASSERT_EQ(members.size(), 3u);
+    EXPECT_EQ(members[0].crc, CrcOf(TextOf(5000, 9)));
+    EXPECT_EQ(members[1].crc, CrcOf(TextOf(3000, 1)));
+    EXPECT_EQ(members[2].crc, CrcOf(TextOf(3000, 3)));
+}
+
+TEST_F(AddFilesTest, HeadersCarryTheLevelBitsAndVersions) {
+    struct Case {
+        int level;
+        std::string password;
+        std::uint16_t flags;
+        std::uint8_t madeBy;
+    };
+    const Case cases[] = {{1, "", 6, 0x14}, {3, "", 4, 0x14}, {6, "", 0, 0x14}, {9, "", 2, 0x14}, {9, "pw", 3, 0x13}};
+    std::string file = File("text.txt", TextOf(20000));
+    for (const auto& c : cases) {
+        SCOPED_TRACE("level " + std::to_string(c.level) + " password '" + c.password + "'");
+        std::string archive = MakeArchive("level" + std::to_string(c.level) + c.password + ".zip", {file}, c.level,
+                                          c.password);
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open(archive));
+        const auto& central = zip.Catalogue[0].Central;
+        EXPECT_EQ(central.flags, c.flags);
+        EXPECT_EQ(central.method, engine::kMethodDeflated);
+        EXPECT_EQ(central.versionMadeBy, c.madeBy);
+        EXPECT_EQ(central.versionNeeded, 0x14);
+        EXPECT_EQ(central.internalAttributes, 1);  // text
+        EXPECT_EQ(central.externalAttributes, 0x20u);
+        zip.Close();
+        std::string bytes = ReadBytes(archive);
+        EXPECT_EQ(bytes.substr(0, 4), std::string("PK\x03\x04", 4));
+        EXPECT_EQ(bytes[4], 0x13);  // version needed of every local header
+        EXPECT_EQ(bytes[5], 0);
+        auto members = PythonMembers(archive, c.password);
+        ASSERT_EQ(members.size(), 1u);
+        EXPECT_EQ(members[0].crc, CrcOf(TextOf(20000)));
+    }
+}
+
+TEST_F(AddFilesTest, DataThatDoesNotShrinkIsStored) {
+    std::string noise = File("noise.bin", NoiseOf(40000));
+    for (std::string password : {"", "pw"}) {
+        SCOPED_TRACE("password '" + password + "'");
+        std::string archive = MakeArchive("stored" + password + ".zip", {noise}, 9, password);
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open(archive));
+        EXPECT_EQ(zip.EntryMethodName(0), "Stored");
+        EXPECT_EQ(zip.EntryPackedSize(0), 40000u + (password.empty() ? 0 : 12));
+        zip.Close();
+        // Local header, name, data; central header, name; end record.
+        EXPECT_EQ(ReadBytes(archive).size(), 30 + 9 + (password.empty() ? 40000u : 40012u) + 46 + 9 + 22);
+        auto members = PythonMembers(archive, password);
+        ASSERT_EQ(members.size(), 1u);
+        EXPECT_EQ(members[0].crc, CrcOf(NoiseOf(40000)));
+    }
+}
+
+TEST_F(AddFilesTest, EmptyFilesAndDirectoriesAreLeftOutOfArchiveAndList) {
+    std::string empty = File("empty.txt", "");
+    fs::create_directories(Path("dir"));
+    std::string full = File("full.txt", "content");
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.CreateNew(Path("e.zip")));
+    auto list = ListOf({empty, Path("dir"), full});
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, true, false, false, ""));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Path, full);
+    EXPECT_EQ(Names(zip).size(), 1u);
+    std::string stored = full.substr(1);  // the host path without its leading "/"
+    std::replace(stored.begin(), stored.end(), '/', '\\');
+    EXPECT_EQ(zip.EntryName(0), stored);
+}
+
+TEST_F(AddFilesTest, TheArchiveItselfIsSkippedWithItsText) {
+    engine::TZipFile zip;
+    std::string archive = Path("self.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    std::vector<std::string> statuses;
+    zip.OnStatusMessage = [&](engine::TZipFile*, const std::string& m) { statuses.push_back(m); };
+    user_->ExpectBox("Nothing to do !");
+    auto list = ListOf({archive});
+    EXPECT_FALSE(zip.AddFiles(list, false, false, true, true, false, false, ""));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"[1] Checking list...", "[1] Skipping :" + archive}));
+    EXPECT_EQ(ReadBytes(archive).size(), 22u);
+}
+
+TEST_F(AddFilesTest, FreshenAndUpdateFollowTheEntryTimes) {
+    std::string inArchive = File("docs/in.txt", TextOf(1000, 1));
+    std::string old = File("docs/old.txt", TextOf(1000, 2));
+    SetTime(inArchive, 1700000000);
+    SetTime(old, 1700000000);
+    engine::TZipFile zip;
+    std::string archive = Path("fresh.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    auto first = ListOf({inArchive, old});
+    ASSERT_TRUE(zip.AddFiles(first, false, false, true, true, false, false, ""));
+
+    // Freshen with only a file that is not in the archive: nothing to do.
+    std::string outside = File("docs/outside.txt", "x");
+    user_->ExpectBox("Nothing to do !");
+    auto onlyOutside = ListOf({outside});
+    EXPECT_FALSE(zip.AddFiles(onlyOutside, false, true, false, true, false, false, ""));
+
+    // in.txt becomes newer; old.txt is not; outside.txt is new.
+    File("docs/in.txt", TextOf(1500, 5));
+    SetTime(inArchive, 1700000100);
+    auto freshen = ListOf({inArchive, old, outside});
+    ASSERT_TRUE(zip.AddFiles(freshen, false, true, false, true, false, false, ""));
+    ASSERT_EQ(freshen.size(), 1u);
+    EXPECT_EQ(freshen[0].Path, inArchive);
+    EXPECT_EQ(zip.Count(), 2u);
+    EXPECT_EQ(zip.EntrySize(0), 1500u);
+
+    // Update finds the entry stored with its path and adds what is missing.
+    auto updating = ListOf({inArchive, old, outside});
+    ASSERT_TRUE(zip.AddFiles(updating, false, false, false, true, true, false, ""));
+    ASSERT_EQ(updating.size(), 1u);
+    EXPECT_EQ(updating[0].Path, outside);
+    EXPECT_EQ(zip.Count(), 3u);
+    zip.Close();
+    EXPECT_EQ(PythonMembers(archive).size(), 3u);
+}
+
+TEST_F(AddFilesTest, ReportsEveryPhase) {
+    std::string a = File("a.txt", TextOf(2000));
+    std::string archive = MakeArchive("p.zip", {File("k.txt", "keep me")});
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open(archive));
+    std::vector<std::string> statuses;
+    std::vector<int> overall;
+    zip.OnStatusMessage = [&](engine::TZipFile*, const std::string& m) {
+        if (statuses.empty() || statuses.back() != m) statuses.push_back(m);
+    };
+    zip.OnOVerallProgress = [&](engine::TZipFile*, std::uint16_t p) { overall.push_back(p); };
+    auto list = ListOf({a});
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+    EXPECT_EQ(statuses, (std::vector<std::string>{"[1] Checking list...", "Adding : " + a, "Updating local headers...",
+                                                  "Merging original file...", " ", "Adding central directory headers...",
+                                                  " "}));
+    EXPECT_NE(std::find(overall.begin(), overall.end(), 40), overall.end());
+    EXPECT_NE(std::find(overall.begin(), overall.end(), 80), overall.end());
+    EXPECT_EQ(overall.back(), 0);
+}
+
+TEST_F(AddFilesTest, CancelLeavesArchiveAndCatalogueAndNothingCountsAsMoved) {
+    std::string archive = MakeArchive("c.zip", {File("k.txt", TextOf(500))});
+    const std::string before = ReadBytes(archive);
+    std::string a = File("a.txt", TextOf(2000));
+    for (const std::string trigger : {"Checking", "Adding", "Merging"}) {
+        SCOPED_TRACE(trigger);
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open(archive));
+        zip.OnStatusMessage = [&](engine::TZipFile* z, const std::string& m) {
+            if (m.find(trigger) != std::string::npos) z->Cancel = true;
+        };
+        auto list = ListOf({a});
+        bool result = zip.AddFiles(list, true, false, true, false, false, false, "");
+        if (trigger == std::string("Checking")) {
+            EXPECT_TRUE(result);
+            EXPECT_TRUE(list.empty());
+        } else {
+            EXPECT_FALSE(result);
+        }
+        EXPECT_EQ(Names(zip), (std::vector<std::string>{"k.txt"}));
+        zip.Close();
+        EXPECT_EQ(ReadBytes(archive), before);
+        EXPECT_TRUE(Leftovers().empty());
+    }
+}
+
+TEST_F(AddFilesTest, AFileThatCannotBeReadAddsNoEntryAndIsNamed) {
+    std::string gone = File("gone.txt", TextOf(100));
+    std::string failing = File("failing.txt", TextOf(3000));
+    std::string good = File("good.txt", TextOf(3000, 4));
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.CreateNew(Path("r.zip")));
+    auto list = ListOf({gone, failing, good});
+    fs::remove(gone);
+    user_->ExpectBox("Cannot read file, not added : " + gone);
+    user_->ExpectBox("Cannot read file, not added : " + failing);
+    // The first read of the add is the library's first read of failing.txt.
+    platform::faults::FailReadAt(1);
+    ASSERT_TRUE(zip.AddFiles(list, true, false, true, false, false, false, ""));
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].Path, good);
+    EXPECT_EQ(Names(zip), (std::vector<std::string>{"good.txt"}));
+    zip.Close();
+    auto members = PythonMembers(Path("r.zip"));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].crc, CrcOf(TextOf(3000, 4)));
+}
+
+TEST_F(AddFilesTest, VolumeLabelBecomesAnEmptyLabelEntry) {
+    auto previous = engine::SetVolumeLabelLookup([](const std::string& drive) -> std::optional<std::string> {
+        return drive == "/" ? std::optional<std::string>("MYDISK") : std::nullopt;
+    });
+    std::string a = File("a.txt", TextOf(800));
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.CreateNew(Path("v.zip")));
+    auto list = ListOf({a});
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, true, false, true, ""));
+    engine::SetVolumeLabelLookup(previous);
+    ASSERT_EQ(zip.Count(), 2u);
+    EXPECT_EQ(zip.EntryName(1), "MYDISK");
+    EXPECT_EQ(zip.EntryAttributes(1), 0x08);
+    EXPECT_EQ(zip.EntrySize(1), 0u);
+    EXPECT_EQ(zip.Catalogue[1].Central.method, 0);
+    EXPECT_EQ(zip.Catalogue[1].Central.flags, 0);
+    zip.Close();
+    EXPECT_EQ(PythonMembers(Path("v.zip")).size(), 2u);
+}
+
+TEST_F(AddFilesTest, RefusedOnSpannedOrDamagedCatalogues) {
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.CreateNew(Path("s.zip")));
+    auto list = ListOf({File("a.txt", "abc")});
+    zip.Spanned = true;
+    EXPECT_FALSE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+    zip.Spanned = false;
+    zip.CatalogueValid = false;
+    EXPECT_FALSE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+    EXPECT_EQ(ReadBytes(Path("s.zip")).size(), 22u);
+}
+
+TEST_F(AddFilesTest, ReplaceEntryTakesTheDataOfAnotherArchivesFirstEntry) {
+    std::string a = File("a.txt", TextOf(3000, 1));
+    std::string b = File("b.txt", TextOf(3000, 2));
+    std::string archive = MakeArchive("main.zip", {a, b});
+    std::string edited = File("edit/b.txt", TextOf(7000, 8));
+    std::string single = MakeArchive("single.zip", {edited}, 9);
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open(archive));
+    ASSERT_TRUE(zip.ReplaceEntry(1, single));
+    EXPECT_EQ(zip.EntrySize(1), 7000u);
+    zip.Close();
+    auto members = PythonMembers(archive);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].crc, CrcOf(TextOf(3000, 1)));
+    EXPECT_EQ(members[1].crc, CrcOf(TextOf(7000, 8)));
+    EXPECT_EQ(members[1].name, "b.txt");
+    EXPECT_TRUE(Leftovers().empty());
+}
+
+}  // namespace
+}  // namespace addtest

@@ -1,0 +1,120 @@
+// The codec bridge: the version check, and how TZipDialog answers the
+// decompression library's requests.
+#include <gtest/gtest.h>
+
+#include "engine/codec_bridge.h"
+#include "engine/zip_file.h"
+#include "platform/crc32.h"
+#include "platform/file_faults.h"
+#include "platform/scripted_responder.h"
+#include "test_dirs.h"
+#include "zip_builder.h"
+
+using namespace extract_test;
+
+namespace {
+
+std::int16_t Version11() { return 11; }
+std::int16_t Version12() { return 12; }
+
+// Puts the real entry points back after a test replaced some.
+struct CodecsRestored {
+    ~CodecsRestored() { engine::Codecs() = engine::LinkedCodecs(); }
+};
+
+class BridgeFixture : public ::testing::Test {
+protected:
+    BridgeFixture() : user([](const std::string& what) { ADD_FAILURE() << what; }) {}
+    ScratchDir dir;
+    platform::ScriptedResponder user;
+    engine::TZipFile zip;
+    CodecsRestored restore;
+};
+
+TEST_F(BridgeFixture, WrongLibraryVersionsStopEveryOpen) {
+    struct Case {
+        std::int16_t (*unzip)();
+        std::int16_t (*zipv)();
+        const char* text;
+    };
+    for (const Case c : {Case{Version11, Version12, "Wrong version of VELUNPACK.DLL !"},
+                         Case{Version11, Version11, "Wrong version of VELUNPACK.DLL !"},
+                         Case{Version12, Version11, "Wrong version of VELPACK.DLL !"}}) {
+        engine::Codecs().UnzipVersion = c.unzip;
+        engine::Codecs().ZipVersion = c.zipv;
+        user.ExpectBox(c.text);
+        // No file is touched: the archive does not even exist.
+        EXPECT_FALSE(zip.Open(dir / "missing.zip"));
+        ASSERT_FALSE(user.Boxes().empty());
+        EXPECT_EQ(user.Boxes().back().caption, "Error");
+        EXPECT_EQ(user.Boxes().back().icon, MB_ICONSTOP);
+        EXPECT_EQ(user.Boxes().back().owner, nullptr);
+    }
+    engine::Codecs() = engine::LinkedCodecs();
+    EXPECT_TRUE(zip.CheckLibraries());
+}
+
+TEST_F(BridgeFixture, ReadRequestsAreFilledAndShortWritesReported) {
+    const std::string data(50000, 'q');
+    WriteFile(dir / "in.bin", data);
+    HFILE in = _lopen(dir / "in.bin", OF_READ);
+    HFILE out = _lcreat(dir / "out.bin", 0);
+    std::vector<std::uint8_t> buffer(40000);
+    IOBLOCK read{0, in, 40000, 0, buffer.data()};
+    SendMessage(zip.Dialog.get(), UM_READBLOCK, 0, LParamOf(&read));
+    EXPECT_EQ(read.cbDone, 40000);
+    EXPECT_EQ(read.hFile, in);
+
+    IOBLOCK write{0, out, 40000, 0, buffer.data()};
+    SendMessage(zip.Dialog.get(), UM_WRITEBLOCK, 0, LParamOf(&write));
+    EXPECT_EQ(write.cbDone, 40000);
+    {
+        platform::faults::ScopedFaults faults;
+        platform::faults::ShortWriteAt(1, 100);
+        user.ExpectBox("Temporary Disk full !");
+        SendMessage(zip.Dialog.get(), UM_WRITEBLOCK, 0, LParamOf(&write));
+        EXPECT_EQ(write.cbDone, 100);
+        ASSERT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes()[0].caption, "Dromik Ver 1.2");
+        EXPECT_EQ(user.Boxes()[0].icon, MB_ICONSTOP);
+    }
+    std::vector<std::uint16_t> progress;
+    zip.OnProgress = [&](engine::TZipFile*, std::uint16_t p) { progress.push_back(p); };
+    SendMessage(zip.Dialog.get(), UM_PROGRESS, 37, 0);
+    EXPECT_EQ(progress, std::vector<std::uint16_t>{37});
+    _lclose(in);
+    _lclose(out);
+}
+
+TEST_F(BridgeFixture, ExpandTestsWithoutOutputAndStopsOnAFullDisk) {
+    const std::string data(100000, 'x');
+    WriteFile(dir / "member.bin", data);
+    HFILE in = _lopen(dir / "member.bin", OF_READ);
+    std::uint32_t crc = 0;
+    EXPECT_TRUE(zip.Expand(in, 0, 100000, 100000, 0, 0, crc, ""));
+    EXPECT_EQ(crc, platform::Crc32(0, data.data(), data.size()));
+    EXPECT_EQ(zip.ExpandArchiveHandle, HFILE_ERROR);
+
+    _llseek(in, 0, FILE_BEGIN);
+    HFILE out = _lcreat(dir / "out.bin", 0);
+    platform::faults::ScopedFaults faults;
+    platform::faults::FailAllWrites();
+    user.ExpectBox("Temporary Disk full !");  // once: later blocks are dropped by the library
+    EXPECT_FALSE(zip.Expand(in, out, 100000, 100000, 0, 0, crc, ""));
+    _lclose(in);
+    _lclose(out);
+}
+
+TEST_F(BridgeFixture, ShortWriteDuringExtractionFailsTheEntry) {
+    WriteFile(dir / "a.zip", BuildZip({BuiltEntry{"w.txt", std::string(40000, 'w')}}));
+    ASSERT_TRUE(zip.Open(dir / "a.zip"));
+    platform::faults::ScopedFaults faults;
+    platform::faults::ShortWriteAt(2, 10);  // the second (last) block of the file
+    user.ExpectBox("Temporary Disk full !");
+    user.ExpectBox("Crc mismatch !\r\nDelete : " + dir.Path() + "/out/w.txt ?", IDYES);
+    user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
+    std::string password;
+    EXPECT_FALSE(zip.ExtractMatching(nullptr, dir / "out", "", "*.*", 1, password, 255));
+}
+
+}  // namespace

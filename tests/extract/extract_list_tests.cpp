@@ -1,0 +1,313 @@
+// ExtractList and ExtractMatching against hand-made archives: where files land,
+// the questions the user sees, damaged and unsupported entries, restored stamps.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "engine/zip_file.h"
+#include "platform/crc32.h"
+#include "platform/scripted_responder.h"
+#include "test_dirs.h"
+#include "zip_builder.h"
+
+using namespace extract_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+class ExtractFixture : public ::testing::Test {
+protected:
+    ExtractFixture() : user([](const std::string& what) { ADD_FAILURE() << what; }) {}
+
+    // Opens an archive made of `entries`.
+    void OpenArchive(const std::vector<BuiltEntry>& entries, long shift = 0) {
+        WriteFile(dir / "a.zip", BuildZip(entries, shift));
+        ASSERT_TRUE(zip.Open(dir / "a.zip"));
+        ASSERT_TRUE(zip.IsOpen);
+    }
+    bool ExtractAll(const std::string& masks = "*.*") {
+        std::string password;
+        return zip.ExtractMatching(nullptr, out(), "", masks, 1, password, 255);
+    }
+    bool TestAll(std::string password = "") {
+        engine::ExtractWorkList list;
+        for (std::size_t i = 0; i < zip.Count(); ++i) list.push_back({"", i, ""});
+        return zip.ExtractList(nullptr, list, password, 255, true);
+    }
+    std::string out() const { return dir / "out"; }
+
+    ScratchDir dir;
+    platform::ScriptedResponder user;
+    engine::TZipFile zip;
+};
+
+BuiltEntry Stored(std::string name, std::string data) {
+    BuiltEntry e;
+    e.name = std::move(name);
+    e.data = std::move(data);
+    return e;
+}
+
+// Every file below `root`, relative, with "/" separators.
+std::vector<std::string> FilesBelow(const std::string& root) {
+    std::vector<std::string> files;
+    for (auto& f : fs::recursive_directory_iterator(root))
+        if (f.is_regular_file()) files.push_back(fs::relative(f.path(), root).string());
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+TEST_F(ExtractFixture, HostileNamesLandInsideTheTarget) {
+    struct Case {
+        const char* stored;
+        const char* lands;
+    };
+    const Case cases[] = {
+        {"../../up.txt", "up.txt"},
+        {"/etc/abs.txt", "etc/abs.txt"},
+        {"..\\..\\back.txt", "back.txt"},
+        {"C:\\drive.txt", "drive.txt"},
+        {"c:/x/../../mixed.txt", "x/mixed.txt"},
+        {"a/./b/../../../dots.txt", "a/b/dots.txt"},
+        {"\\\\server\\share\\unc.txt", "server/share/unc.txt"},
+    };
+    std::vector<BuiltEntry> entries;
+    for (const auto& c : cases) entries.push_back(Stored(c.stored, std::string("data of ") + c.stored));
+    OpenArchive(entries);
+    ASSERT_TRUE(ExtractAll());
+    for (const auto& c : cases)
+        EXPECT_EQ(ReadFile(out() + "/" + c.lands), std::string("data of ") + c.stored) << c.stored;
+    // Nothing anywhere else in the scratch directory but the archive and the target.
+    std::vector<std::string> top;
+    for (auto& f : fs::directory_iterator(dir.Path())) top.push_back(f.path().filename().string());
+    std::sort(top.begin(), top.end());
+    EXPECT_EQ(top, (std::vector<std::string>{"a.zip", "out"}));
+}
+
+TEST_F(ExtractFixture, SymlinksBelowTheTargetAreNeverFollowed) {
+    fs::create_directories(out());
+    fs::create_directories(dir / "outside");
+    fs::create_directory_symlink(dir / "outside", out() + "/link");
+    WriteFile(dir / "outside/victim.txt", "keep me");
+    fs::create_symlink(dir / "outside/victim.txt", out() + "/file.txt");
+    zip.OverwriteMode = 0;
+    OpenArchive({Stored("file.txt", "new"), Stored("link/planted.txt", "bad")});
+    user.ExpectBox("Error openening : \r\n" + out() + "/link/planted.txt");
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_EQ(ReadFile(dir / "outside/victim.txt"), "keep me");
+    EXPECT_FALSE(fs::exists(dir / "outside/planted.txt"));
+    // The link at the file's own place was replaced by the extracted file.
+    EXPECT_FALSE(fs::is_symlink(out() + "/file.txt"));
+    EXPECT_EQ(ReadFile(out() + "/file.txt"), "new");
+}
+
+TEST_F(ExtractFixture, ExtractListRefusesTitlesAndDirectoriesThatLeaveTheRoot) {
+    OpenArchive({Stored("ok.txt", "x")});
+    std::string password;
+    // A directory built below a chosen root may not climb out of it.
+    engine::ExtractWorkList list{{out() + "/../elsewhere", 0, out()}};
+    user.ExpectBox("Error openening : \r\n" + out() + "/../elsewhere/ok.txt");
+    EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 255, false));
+    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+}
+
+TEST_F(ExtractFixture, OverwriteQuestionShowsBothFilesAndCancelStopsTheList) {
+    fs::create_directories(out());
+    WriteFile(out() + "/a.txt", std::string(2048, 'o'));
+    ::truncate((out() + "/a.txt").c_str(), 2048);
+    struct tm when {};
+    when.tm_year = 2023 - 1900, when.tm_mon = 4, when.tm_mday = 6, when.tm_hour = 7, when.tm_min = 8,
+    when.tm_sec = 10, when.tm_isdst = -1;
+    platform::SetFileModificationTime(out() + "/a.txt", mktime(&when));
+    OpenArchive({Stored("a.txt", std::string(1536, 'n')), Stored("b.txt", "b")});
+    user.ExpectBox(
+        "Replace file :\r\n\r\n\"" + out() + "/a.txt\"\r\n" + "     2.00 Ko - [2023-05-06] [07:08:10]\r\n\r\n" +
+            "With file from archive :\r\n\r\n\"a.txt\"       1.50 Ko - [2024-01-02] [08:00:00]",
+        IDCANCEL);
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_TRUE(zip.Cancel);
+    EXPECT_EQ(ReadFile(out() + "/a.txt"), std::string(2048, 'o'));
+    EXPECT_FALSE(fs::exists(out() + "/b.txt"));
+    ASSERT_EQ(user.Boxes().size(), 1u);
+    EXPECT_EQ(user.Boxes()[0].caption, "Dromik Ver 1.2");
+    EXPECT_EQ(user.Boxes()[0].buttons, MB_YESNOCANCEL);
+    EXPECT_EQ(user.Boxes()[0].icon, 0u);
+}
+
+TEST_F(ExtractFixture, OverwriteModesDecideWithoutAsking) {
+    struct Case {
+        std::uint8_t mode;
+        int existingDay;  // January 2024, 10:00; the entry is 2 January 08:00
+        bool replaced;
+    };
+    for (const Case c : {Case{0, 5, true}, Case{1, 1, true}, Case{1, 3, false}}) {
+        fs::create_directories(out());
+        WriteFile(out() + "/a.txt", "old");
+        struct tm when {};
+        when.tm_year = 124, when.tm_mon = 0, when.tm_mday = c.existingDay, when.tm_hour = 10, when.tm_isdst = -1;
+        platform::SetFileModificationTime(out() + "/a.txt", mktime(&when));
+        OpenArchive({Stored("a.txt", "new")});
+        zip.OverwriteMode = c.mode;
+        EXPECT_TRUE(ExtractAll());
+        EXPECT_EQ(ReadFile(out() + "/a.txt"), c.replaced ? "new" : "old") << int(c.mode) << " " << c.existingDay;
+        zip.Close();
+        fs::remove_all(out());
+    }
+}
+
+TEST_F(ExtractFixture, CrcMismatchAsksTwiceAndTheListStillFails) {
+    BuiltEntry bad = Stored("bad.txt", "damaged bytes");
+    bad.crcOfData = false;
+    bad.crc = 0x12345678;
+    OpenArchive({bad, Stored("good.txt", "fine")});
+    user.ExpectBox("Crc mismatch !\r\nDelete : " + out() + "/bad.txt ?", IDYES);
+    user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
+    // Going on past a damaged entry finishes the list, but the call reports it.
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_FALSE(fs::exists(out() + "/bad.txt"));
+    EXPECT_EQ(ReadFile(out() + "/good.txt"), "fine");
+    user.ExpectBox("Crc mismatch, cancel processing ?", IDYES);
+    EXPECT_FALSE(TestAll());
+}
+
+TEST_F(ExtractFixture, UnsupportedMethodsAreNeverVerifiedEvenWithCrcZero) {
+    for (std::uint16_t method : {7, 9, 12, 14, 99, 0x0108}) {
+        BuiltEntry e = Stored("m.bin", "");
+        e.method = method;
+        e.crcOfData = false;
+        e.crc = 0;
+        OpenArchive({e});
+        user.ExpectBox("Compression method not supported (" + std::to_string(method) + ") : m.bin !");
+        EXPECT_FALSE(TestAll()) << method;
+        user.ExpectBox("Compression method not supported (" + std::to_string(method) + ") : m.bin !");
+        EXPECT_FALSE(ExtractAll()) << method;
+        EXPECT_FALSE(fs::exists(out() + "/m.bin")) << method;
+        zip.Close();
+    }
+}
+
+TEST_F(ExtractFixture, EncryptedEntryShorterThanItsHeaderIsDamaged) {
+    BuiltEntry e = Stored("short.txt", "abc");
+    e.flags = 1;
+    e.uncompressedSize = 0;
+    e.crcOfData = false;
+    e.crc = 0;
+    OpenArchive({e});
+    user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
+    EXPECT_FALSE(TestAll("pw"));
+}
+
+TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsCutAndReported) {
+    BuiltEntry e = Stored("big.txt", std::string(100000, 'z'));
+    e.uncompressedSize = 10;
+    OpenArchive({e});
+    user.ExpectBox("Crc mismatch !\r\nDelete : " + out() + "/big.txt ?", IDNO);
+    user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_EQ(fs::file_size(out() + "/big.txt"), 10u);
+}
+
+TEST_F(ExtractFixture, MissingLocalHeaderRemovesThePartialFile) {
+    OpenArchive({Stored("x.txt", "some data here")}, 3);
+    user.ExpectBox("Zip Format error : Local Header not found !");
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_FALSE(fs::exists(out() + "/x.txt"));
+    ASSERT_EQ(user.Boxes().size(), 1u);
+    EXPECT_EQ(user.Boxes()[0].icon, MB_ICONSTOP);
+}
+
+TEST_F(ExtractFixture, ArchiveGoneAfterOpeningCannotBeExtracted) {
+    OpenArchive({Stored("x.txt", "x")});
+    fs::remove(dir / "a.zip");
+    user.ExpectBox("Unable to open File !");
+    EXPECT_FALSE(TestAll());
+}
+
+TEST_F(ExtractFixture, DirectoriesAreSkippedAndVolumeLabelsAsked) {
+    BuiltEntry label = Stored("MYDISK", "");
+    label.externalAttributes = 0x08;
+    OpenArchive({Stored("sub/", ""), label, Stored("sub/f.txt", "f")});
+    user.ExpectBox("Write volume ID : \"MYDISK\" ?", IDNO);
+    EXPECT_TRUE(ExtractAll());
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"sub/f.txt"}));
+    ASSERT_EQ(user.Boxes().size(), 1u);
+    EXPECT_EQ(user.Boxes()[0].buttons, MB_YESNO);
+    EXPECT_EQ(user.Boxes()[0].icon, MB_ICONQUESTION);
+    EXPECT_TRUE(TestAll());  // no question when testing
+}
+
+TEST_F(ExtractFixture, MasksAndLevelsChooseEntriesAndTheirPaths) {
+    OpenArchive({Stored("Docs/Read.TXT", "r"), Stored("Docs/Deep/Note.txt", "n"), Stored("Docs/pic.bmp", "p"),
+                 Stored("Other/x.txt", "x")});
+    std::string password;
+    EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.TXT", 2, password, 255));
+    // Level 2 drops the selected directory's parent part; the case of the names stays.
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Deep/Note.txt", "Read.TXT"}));
+    user.ExpectBox("No files found in :\r\n\r\n\"docs\\\"");
+    EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.DOC;", 1, password, 255));
+}
+
+TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
+    BuiltEntry ro = Stored("ro.txt", "read only");
+    ro.externalAttributes = 0x21;
+    BuiltEntry unix = Stored("tool.sh", "#!/bin/sh\n");
+    unix.hostSystem = 3;
+    unix.externalAttributes = (0106755u << 16);  // setuid asked for: never granted
+    BuiltEntry link = Stored("link", "/etc/passwd");
+    link.hostSystem = 3;
+    link.externalAttributes = (0120777u << 16);
+    OpenArchive({ro, unix, link});
+    fs::create_directories(out());
+    WriteFile(out() + "/ro.txt", "older");
+    fs::permissions(out() + "/ro.txt", fs::perms::owner_read);
+    zip.OverwriteMode = 0;
+    ASSERT_TRUE(ExtractAll());
+    struct stat st {};
+    ASSERT_EQ(::stat((out() + "/ro.txt").c_str(), &st), 0);
+    EXPECT_EQ(ReadFile(out() + "/ro.txt"), "read only");
+    EXPECT_EQ(st.st_mode & 0222, 0u);
+    struct tm local {};
+    localtime_r(&st.st_mtime, &local);
+    EXPECT_EQ(local.tm_year + 1900, 2024);
+    EXPECT_EQ(local.tm_mday, 2);
+    EXPECT_EQ(local.tm_hour, 8);
+    ASSERT_EQ(::stat((out() + "/tool.sh").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0755u);
+    // A link entry becomes a plain file holding its text, with no link permissions.
+    ASSERT_EQ(::lstat((out() + "/link").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_NE(st.st_mode & 0777, 0777u);
+}
+
+TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {
+    std::string bytes = BuildZip({Stored("x.txt", "on disk one")});
+    // End record: this is disk 2 of a set, and the directory is here too.
+    bytes[bytes.size() - 22 + 4] = 1;
+    bytes[bytes.size() - 22 + 6] = 1;
+    WriteFile(dir / "a.zip", bytes);
+    ASSERT_TRUE(zip.Open(dir / "a.zip"));
+    ASSERT_TRUE(zip.Spanned);
+    user.ExpectDiskette(false);
+    EXPECT_TRUE(TestAll());
+    ASSERT_EQ(user.Diskettes().size(), 1u);
+    EXPECT_EQ(user.Diskettes()[0].disk, 0u);
+    EXPECT_TRUE(user.Diskettes()[0].readMode);
+}
+
+TEST_F(ExtractFixture, ProgressAndStatusReachTheEvents) {
+    OpenArchive({Stored("one.txt", std::string(70000, 'a')), Stored("two.txt", "b")});
+    std::vector<std::string> status;
+    std::vector<int> overall;
+    bool sawProgress = false;
+    zip.OnStatusMessage = [&](engine::TZipFile*, const std::string& m) { status.push_back(m); };
+    zip.OnOVerallProgress = [&](engine::TZipFile*, std::uint16_t p) { overall.push_back(p); };
+    zip.OnProgress = [&](engine::TZipFile*, std::uint16_t p) { sawProgress |= p > 0; };
+    EXPECT_TRUE(TestAll());
+    EXPECT_EQ(status, (std::vector<std::string>{"Testing : one.txt...", "Testing : two.txt..."}));
+    EXPECT_EQ(overall, (std::vector<int>{0, 50, 100, 0}));
+    EXPECT_TRUE(sawProgress);
+}
+
+}  // namespace
