@@ -1,5 +1,6 @@
 #include "TMainForm.h"
 
+#include "FileLists.h"
 #include "FrameSeams.h"
 #include "HelpWindow.h"
 #include "MessageBoxes.h"
@@ -68,6 +69,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     statusBar()->setSizeGripEnabled(true);
 
     setAcceptDrops(true);
+    SetStatusFrame(this);
     LoadSettings();
     BuildMenus();
     SetCheckMarks();

@@ -120,7 +120,11 @@ TEST_F(FileRoutines, PathMasksUntouchedWhenNothingWasTyped) {
 
 TEST_F(FileRoutines, TypedPathMasksAreSavedWithCrLf) {
     EXPECT_EQ(PathMaskFile(), dir.filePath("pathmask.lst"));
-    WhenEditorShows([](TViewerFrm& e) { QTest::keyClicks(e.Memo(), "*.PAS\n*.ASM"); });
+    WhenEditorShows([](TViewerFrm& e) {
+        QTest::keyClicks(e.Memo(), "*.PAS");
+        QTest::keyClick(e.Memo(), Qt::Key_Return);
+        QTest::keyClicks(e.Memo(), "*.ASM");
+    });
     EXPECT_TRUE(EditPathMasks());
     EXPECT_EQ(ReadFile("pathmask.lst"), "*.PAS\r\n*.ASM\r\n");
 }

@@ -9,6 +9,7 @@
 #include "platform/scripted_responder.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
 #include <QListWidget>
@@ -191,6 +192,30 @@ TEST_F(Start, DeletingTheActiveWindowLeavesTheMenuBarSound) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.ArchiveWindows().isEmpty());
     EXPECT_EQ(form.menuBar()->actions().size(), 4);
+}
+
+}  // namespace
+
+#include "FileLists.h"
+
+namespace {
+
+// The command line's builder, its count shown in the active window as it goes.
+TEST_F(Start, TheFileListReportsInTheActiveWindow) {
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(Archive("list.zip"), false);
+    ASSERT_NE(window, nullptr);
+    form.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    QDir().mkpath(dir.filePath("files/sub"));
+    for (const char* name : {"files/a.txt", "files/b.txt", "files/sub/c.txt"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    engine::FileList list;
+    BuildFileList(list, dir.filePath("files"), QStringLiteral("*.*"), true, engine::kListFiles);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(window->StatusText(), "Building list ... (3 files found)");
 }
 
 }  // namespace
