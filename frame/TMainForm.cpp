@@ -1,9 +1,13 @@
 #include "TMainForm.h"
 
+#include "FileLists.h"
 #include "FrameSeams.h"
 #include "HelpWindow.h"
 #include "MessageBoxes.h"
+#include "PathMasks.h"
 #include "TAboutBox.h"
+#include "TChooseDirFrm.h"
+#include "TMdiChildListFrm.h"
 #include "TMDIChild.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
@@ -15,7 +19,6 @@
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFontDialog>
-#include <QInputDialog>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -66,6 +69,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     statusBar()->setSizeGripEnabled(true);
 
     setAcceptDrops(true);
+    SetStatusFrame(this);
     LoadSettings();
     BuildMenus();
     SetCheckMarks();
@@ -75,7 +79,17 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 }
 
 // Closing the children on the way out activates others; the frame is gone by then.
-TMainForm::~TMainForm() { mdi_->disconnect(this); }
+// Its destruction records where the frame was.
+TMainForm::~TMainForm() {
+    mdi_->disconnect(this);
+    TarvoSettings& s = Settings();
+    const QRect g = geometry();
+    s.MainX = static_cast<int16_t>(g.x());
+    s.MainY = static_cast<int16_t>(g.y());
+    s.MainWidth = static_cast<int16_t>(g.width());
+    s.MainHeight = static_cast<int16_t>(g.height());
+    SavePlacement();
+}
 
 QAction* TMainForm::NamedAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& key,
                                 const QString& hint) {
@@ -157,7 +171,8 @@ void TMainForm::BuildConfigurationMenu(QMenu* menu) {
                         QStringLiteral("Default add directory")),
             &QAction::triggered, this, [this] { ChooseDirectory(Settings().DefAddDir); });
     // The path-mask editor belongs to the file-list routines.
-    NamedAction(menu, "EditPathMasks1", QStringLiteral("Edit &Path Masks"))->setEnabled(false);
+    connect(NamedAction(menu, "EditPathMasks1", QStringLiteral("Edit &Path Masks")), &QAction::triggered, this,
+            [this] { EditPathMasks(this); });
     menu->addSeparator();
     viewFileInfo_ = checkable(menu, "Viewfileinfo", QStringLiteral("File comments &viewer"),
                               QStringLiteral("Toggle view panel On/Off"));
@@ -204,12 +219,17 @@ void TMainForm::BuildConfigurationMenu(QMenu* menu) {
     menu->addSeparator();
     connect(NamedAction(menu, "Editorsfont1", QStringLiteral("Editors' &font")), &QAction::triggered, this, [this] {
         TarvoSettings& st = Settings();
-        QFont font(QString::fromStdString(st.FontName), st.FontSize);
+        // "System" is the desktop's interface font; it keeps its name unless another is chosen.
+        const QString name = QString::fromStdString(st.FontName);
+        QFont font = QApplication::font();
+        if (name != QLatin1String("System")) font.setFamily(name);
+        font.setPointSize(st.FontSize > 0 ? st.FontSize : 10);
         bool ok = false;
-        const QFont chosen = QFontDialog::getFont(&ok, font, this);
-        const QFont result = ok ? chosen : font;
-        st.FontName = result.family().toStdString();
-        st.FontSize = static_cast<uint8_t>(std::clamp(result.pointSize(), 1, 255));
+        const QFont chosen = QFontDialog::getFont(&ok, font, this, QStringLiteral("Editors' font"));
+        if (ok) {
+            st.FontName = chosen.family().toStdString();
+            st.FontSize = static_cast<uint8_t>(std::clamp(chosen.pointSize(), 1, 255));
+        }
         SaveSettings();
     });
 }
@@ -227,23 +247,7 @@ void TMainForm::SetCheckMarks() {
 }
 
 void TMainForm::ChooseDirectory(std::string& setting) {
-    QDialog dialog(this);
-    dialog.setWindowTitle(QStringLiteral("Choose Directory"));
-    auto* tree = new TdirOutline;
-    tree->setObjectName(QStringLiteral("dirOutline1"));
-    tree->SetItemHeight(16);
-    tree->SetShowFiles(false);
-    tree->OpenPath(QString::fromStdString(setting));
-    auto* buttons = new QDialogButtonBox;
-    buttons->addButton(QStringLiteral("&Ok"), QDialogButtonBox::AcceptRole)->setDefault(true);
-    buttons->addButton(QStringLiteral("&Cancel"), QDialogButtonBox::RejectRole);
-    connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    auto* layout = new QVBoxLayout(&dialog);
-    layout->addWidget(tree, 1);
-    layout->addWidget(buttons);
-    dialog.resize(320, 360);
-    if (dialog.exec() == QDialog::Accepted) setting = tree->SelectedDirectory().toStdString();
+    setting = ::ChooseDirectory(this, QString::fromStdString(setting)).toStdString();
     SaveSettings();
 }
 
@@ -266,18 +270,24 @@ QList<TMDIChild*> TMainForm::ArchiveWindows() const {
 }
 
 TMDIChild* TMainForm::ActiveArchiveWindow() const {
-    QMdiSubWindow* w = mdi_->activeSubWindow();
+    // The current window counts also while the frame itself is inactive (a drop from another program).
+    QMdiSubWindow* w = mdi_->currentSubWindow();
     return w ? qobject_cast<TMDIChild*>(w->widget()) : nullptr;
 }
 
-TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t) {
+TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t hostOs) {
+    // Free system resources are no concern on this platform: there is no check to fail.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto* child = new TMDIChild;
     child->SetArchivePath(fileName);
-    if (createNew && child->Engine()) child->Engine()->CreateNew(fileName.toStdString());
+    if (createNew && child->Engine()) {
+        child->Engine()->CreateNew(fileName.toStdString());
+        child->Engine()->SetOsType(hostOs);
+    }
     QMdiSubWindow* window = mdi_->addSubWindow(child);
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->show();
+    connect(child, &TMDIChild::CommandFinished, this, &TMainForm::ChildCommandFinished);
     if (!child->OpenArchive()) {
         mdi_->removeSubWindow(window);
         delete window;
@@ -285,9 +295,9 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
         return nullptr;
     }
     ApplyToArchiveWindows();
-    if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment) {
-        // The comment editor opens after the window is up (message 1025); it belongs to the comment commands.
-    }
+    // The comment editor opens once the window is up (message 1025).
+    if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment)
+        QMetaObject::invokeMethod(child, &TMDIChild::EditZipComment1Click, Qt::QueuedConnection);
     QApplication::restoreOverrideCursor();
     return child;
 }
@@ -409,7 +419,9 @@ void TMainForm::MinimizeAll() {
 
 void TMainForm::ChildActivated(QMdiSubWindow* window) {
     // The active archive window's menus join the bar, and its F2, Ctrl+F2 and F4 win over the frame's.
-    for (QAction* a : childMenus_) menuBar()->removeAction(a);
+    // A window deleted outright has taken its menus with it already.
+    for (const QPointer<QAction>& a : childMenus_)
+        if (a) menuBar()->removeAction(a);
     childMenus_.clear();
     auto* child = window ? qobject_cast<TMDIChild*>(window->widget()) : nullptr;
     const bool childActive = child != nullptr;
@@ -446,17 +458,19 @@ void TMainForm::dropEvent(QDropEvent* event) {
 void TMainForm::DroppedFiles(const QStringList& files) {
     if (isMinimized()) showNormal();
     raise();
+    activateWindow();
     if (ArchiveWindows().isEmpty()) FileOpenItemClick();
     const QList<TMDIChild*> windows = ArchiveWindows();
     if (windows.isEmpty()) return;
     if (windows.size() > 1) {
         QStringList captions;
         for (TMDIChild* w : windows) captions << w->windowTitle();
-        bool ok = false;
-        const QString chosen = QInputDialog::getItem(this, QStringLiteral("Choose archive window"),
-                                                     QStringLiteral("Add the dropped files to:"), captions, 0, false, &ok);
-        if (!ok) return;
-        mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(windows[captions.indexOf(chosen)]->parentWidget()));
+        TMdiChildListFrm chooser(captions, this);
+        CenterOnMainForm(&chooser);
+        const int chosen = chooser.exec() - 1;
+        // Leaving the dialog without a choice adds the files nowhere.
+        if (chosen < 0 || chosen >= windows.size()) return;
+        mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(windows[chosen]->parentWidget()));
     }
     if (TMDIChild* target = ActiveArchiveWindow()) target->DropFiles(files);
 }
@@ -484,20 +498,24 @@ void TMainForm::showEvent(QShowEvent* event) {
 QString TMainForm::StatusPanelText() const { return status_->text(); }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    closePending_ = false;
     for (TMDIChild* child : ArchiveWindows()) {
-        if (!child->FormCloseQuery()) {
+        if (child->IsBusy()) {
+            // Confirmed: the frame closes once that window's command has returned.
+            closePending_ = child->FormCloseQuery() || child->ClosePending();
             event->ignore();
             return;
         }
         child->SaveGeometryToSettings();
     }
-    mdi_->closeAllSubWindows();
-    TarvoSettings& s = Settings();
-    const QRect g = geometry();
-    s.MainX = static_cast<int16_t>(g.x());
-    s.MainY = static_cast<int16_t>(g.y());
-    s.MainWidth = static_cast<int16_t>(g.width());
-    s.MainHeight = static_cast<int16_t>(g.height());
-    SavePlacement();
+    for (QMdiSubWindow* w : mdi_->subWindowList(QMdiArea::CreationOrder))
+        if (!w->close()) {
+            event->ignore();
+            return;
+        }
     event->accept();
+}
+
+void TMainForm::ChildCommandFinished() {
+    if (closePending_) QTimer::singleShot(0, this, &QWidget::close);
 }

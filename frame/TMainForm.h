@@ -64,6 +64,7 @@ private:
     void BuildConfigurationMenu(QMenu* menu);
     void SetCheckMarks();
     void ChildActivated(QMdiSubWindow* window);
+    void ChildCommandFinished();
     void FillWindowMenu();
     void ChooseDirectory(std::string& setting);
     QAction* NamedAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& key = {},
@@ -73,7 +74,7 @@ private:
     QLabel* status_ = nullptr;
     QMenu* windowMenu_ = nullptr;
     QList<QAction*> windowItems_;
-    QList<QAction*> childMenus_;
+    QList<QPointer<QAction>> childMenus_;
     QAction* openItem_ = nullptr;
     QAction* newItem_ = nullptr;
     QAction* formatItem_ = nullptr;
@@ -86,4 +87,5 @@ private:
     QPointer<HelpWindow> help_;
     QStringList startupArchives_;
     bool activated_ = false;
+    bool closePending_ = false;
 };

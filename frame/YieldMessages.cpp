@@ -2,6 +2,8 @@
 
 #include "TarvoSettings.h"
 
+#include "platform/prompts.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 
@@ -22,3 +24,5 @@ void YieldMessages() {
             break;
     }
 }
+
+void InstallQtYield() { platform::SetYieldHook(YieldMessages); }

@@ -2,3 +2,5 @@
 #pragma once
 
 void YieldMessages();
+// Makes the platform's yield (used by the engine) this routine.
+void InstallQtYield();

@@ -1,9 +1,15 @@
 // Program start: one running instance per user; a later start hands its first
 // argument to the running one and ends.
+#include "DiskettePrompt.h"
+#include "IniSettings.h"
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
 #include "TMainForm.h"
+#include "TPasswordDlg.h"
+#include "TZipFileEngine.h"
+#include "YieldMessages.h"
 
+#include "platform/inifile.h"
 #include "platform/msgbox.h"
 
 #include <QApplication>
@@ -25,7 +31,13 @@ int main(int argc, char** argv) {
         case SingleInstance::Role::First:
             break;
     }
+    // The engine's questions become real dialogs; its yields keep the windows alive.
     InstallQtMessageBoxes();
+    InstallQtPasswordPrompt();
+    InstallQtDiskettePrompt();
+    InstallQtYield();
+    InstallZipFileEngine();
+    InstallIniSettings(platform::IniFileLocation(platform::ProgramPath()));
     TMainForm form;
     QObject::connect(&instance, &SingleInstance::HandOver, &form, &TMainForm::HandOver);
     form.SetStartupArchives(arguments);

@@ -5,7 +5,8 @@
 #include <QApplication>
 
 TzipViewer::TzipViewer(QWidget* parent) : TDirFileOutline(parent) {
-    setRootIsDecorated(false);
+    // Top-level directories get their expand mark like every other level.
+    setRootIsDecorated(true);
 }
 
 TzipViewer::~TzipViewer() {

@@ -19,6 +19,8 @@ public:
     virtual void SetOverwriteMode(int mode) = 0;
     virtual void SetCompressionLevel(int level) = 0;
     virtual bool CreateNew(const std::string& fileName) = 0;
+    // The host system written into new entries (0 MS-DOS).
+    virtual void SetOsType(uint8_t) {}
 };
 
 // How archive windows get their engine; empty until the engine is linked in.

@@ -2,12 +2,16 @@
 
 #include "MessageBoxes.h"
 #include "TQueltGauge.h"
+#include "TreeDrag.h"
+#include "WindowSeams.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
 #include "YieldMessages.h"
 
 #include <QApplication>
+#include <QCloseEvent>
+#include <QTimer>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -61,6 +65,9 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
     connect(CtrlZipFile, &TzipViewer::StatusMessage, this,
             [this](TzipViewer*, const QString& m) { CtrlZipFileStatusMessage(m); });
     connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] { ShowEntryInfo(); });
+    auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
+    connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
+    connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
 
     cancelpanel->hide();
     ShowCommentPanel(Settings().FileInformation);
@@ -77,7 +84,9 @@ void TMDIChild::BuildLayout() {
 
     // Top: the information panel, centred, over the header of the two trees.
     Panel5 = new QWidget;
+    Panel5->setObjectName(QStringLiteral("Panel5"));
     CtrlPanel = new QWidget(Panel5);
+    CtrlPanel->setObjectName(QStringLiteral("CtrlPanel"));
     auto* grid = new QGridLayout(CtrlPanel);
     grid->setContentsMargins(4, 2, 4, 2);
     grid->setSpacing(3);
@@ -95,11 +104,21 @@ void TMDIChild::BuildLayout() {
         grid->addWidget(label, row, column);
         grid->addWidget(values_[i], row, column + 1);
     }
+    // Date and time panels as wide as the locale's widest texts, so none is cut.
+    EntryInfo widest;
+    widest.size = 1;
+    widest.dosDate = static_cast<uint16_t>(((2088 - 1980) << 9) | (12 << 5) | 28);
+    widest.dosTime = static_cast<uint16_t>((23 << 11) | (58 << 5) | 29);
+    const EntryInfoTexts sample = FormatEntryInfo(widest);
+    const QFontMetrics metrics(labelFont);
+    values_[2]->setMinimumWidth(std::max(80, metrics.horizontalAdvance(sample.date + QStringLiteral("00")) + 8));
+    values_[3]->setMinimumWidth(std::max(80, metrics.horizontalAdvance(sample.time + QStringLiteral("0")) + 8));
     CtrlPanel->adjustSize();
 
     headerModel_ = new QStandardItemModel(0, 2, this);
     headerModel_->setHorizontalHeaderLabels({QStringLiteral("Zip File contents"), QStringLiteral("Directories and files")});
     Header1 = new QHeaderView(Qt::Horizontal);
+    Header1->setObjectName(QStringLiteral("Header1"));
     Header1->setModel(headerModel_);
     Header1->setSectionsClickable(false);
     Header1->setStretchLastSection(true);
@@ -118,7 +137,9 @@ void TMDIChild::BuildLayout() {
 
     // Middle: the archive tree with its speed search, and the directory tree.
     CtrlZipFilePanel = new QWidget;
+    CtrlZipFilePanel->setObjectName(QStringLiteral("CtrlZipFilePanel"));
     CtrlZipFile = new TzipViewer;
+    CtrlZipFile->setObjectName(QStringLiteral("CtrlZipFile"));
     CtrlZipFile->SetItemHeight(18);
     CtrlZipFile->SetItemSeparator(QStringLiteral("\\"));
     CtrlZipFile->FileMask = QStringLiteral("*.*");
@@ -126,6 +147,7 @@ void TMDIChild::BuildLayout() {
     CtrlZipFile->installEventFilter(this);
     CtrlZipFile->viewport()->installEventFilter(this);
     SpeedSearch = new QLineEdit;
+    SpeedSearch->setObjectName(QStringLiteral("SpeedSearch"));
     SpeedSearch->setStatusTip(QStringLiteral("Speed search, type in filenames to find (F3=Find Next)"));
     SpeedSearch->setPlaceholderText(QStringLiteral("Speed search"));
     SpeedSearch->installEventFilter(this);
@@ -137,7 +159,10 @@ void TMDIChild::BuildLayout() {
     left->addWidget(SpeedSearch);
 
     CtrlDirPanel = new QWidget;
+
+    CtrlDirPanel->setObjectName(QStringLiteral("CtrlDirPanel"));
     Ctrldirs = new TdirOutline;
+    Ctrldirs->setObjectName(QStringLiteral("Ctrldirs"));
     Ctrldirs->SetItemHeight(18);
     Ctrldirs->SetItemSeparator(QStringLiteral("\\"));
     Ctrldirs->SetShowFiles(true);
@@ -155,7 +180,9 @@ void TMDIChild::BuildLayout() {
 
     // The selected entry's comment.
     Panel4 = new QWidget;
+    Panel4->setObjectName(QStringLiteral("Panel4"));
     Memo1 = new QPlainTextEdit;
+    Memo1->setObjectName(QStringLiteral("Memo1"));
     Memo1->setReadOnly(true);
     Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     Memo1->setStatusTip(QStringLiteral("Comment of the selected file"));
@@ -166,25 +193,32 @@ void TMDIChild::BuildLayout() {
 
     // Bottom: status line, Cancel, the two gauges.
     auto* Panel3 = new QWidget;
+    Panel3->setObjectName(QStringLiteral("Panel3"));
     Panel3->setFixedHeight(26);
     StatusLine = new QLabel(QString::fromLatin1(kIdleStatus));
+    StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setFont(SystemFont(9 + 3, true));
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     cancelpanel = new QWidget;
+    cancelpanel->setObjectName(QStringLiteral("cancelpanel"));
     cancelpanel->setFixedWidth(58);
     Button1 = new QPushButton(QStringLiteral("&Cancel"), cancelpanel);
+    Button1->setObjectName(QStringLiteral("Button1"));
     Button1->setStatusTip(QStringLiteral("cancel processing"));
     auto* cancelLayout = new QHBoxLayout(cancelpanel);
     cancelLayout->setContentsMargins(0, 0, 0, 0);
     cancelLayout->addWidget(Button1);
     connect(Button1, &QPushButton::clicked, this, &TMDIChild::Cancel);
     auto* Panel7 = new QWidget;
+    Panel7->setObjectName(QStringLiteral("Panel7"));
     Panel7->setFixedWidth(108);
     QueltGauge2 = new TQueltGauge;
+    QueltGauge2->setObjectName(QStringLiteral("QueltGauge2"));
     QueltGauge2->setFixedWidth(53);
     QueltGauge2->SetForeColor(QColor(0, 255, 0));
     QueltGauge2->setStatusTip(QStringLiteral("Overall progress"));
     QueltGauge1 = new TQueltGauge;
+    QueltGauge1->setObjectName(QStringLiteral("QueltGauge1"));
     QueltGauge1->SetForeColor(QColor(255, 0, 0));
     QueltGauge1->setFont(SystemFont(12, true));
     QueltGauge1->setStatusTip(QStringLiteral("Current action progress"));
@@ -497,11 +531,57 @@ bool TMDIChild::FormCloseQuery() {
     if (!busy_) return true;
     if (!AskYesNo(QStringLiteral("This form seem busy, close anyway ?"), windowTitle())) return false;
     Cancel();
+    closePending_ = true;
     return false;  // closes once the running command has returned
+}
+
+void TMDIChild::closeEvent(QCloseEvent* event) {
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    SaveGeometryToSettings();
+    event->accept();
+}
+
+void TMDIChild::BeginCommand(bool cancellable) {
+    SetWaitCursor(true);
+    repaint();
+    busy_ = true;
+    if (cancellable) ShowCancel(true);
+}
+
+void TMDIChild::EndCommand() {
+    ShowCancel(false);
+    StatusLine->setText(QString::fromLatin1(kIdleStatus));
+    QueltGauge1->SetProgress(0);
+    SetWaitCursor(false);
+    busy_ = false;
+    emit CommandFinished();
+    if (closePending_) {
+        closePending_ = false;
+        // The close the user confirmed while the command ran.
+        QWidget* frame = parentWidget() ? parentWidget() : this;
+        QTimer::singleShot(0, frame, &QWidget::close);
+    }
+}
+
+void TMDIChild::EditZipComment1Click() {
+    if (RefuseIfBusy()) return;
+    if (WindowCommands().editZipComment) WindowCommands().editZipComment(*this);
+}
+
+void TMDIChild::CtrlZipFileDragDrop(TdirOutline* source) {
+    if (!source || RefuseIfBusy()) return;
+    if (WindowCommands().addFromDirectoryTree) WindowCommands().addFromDirectoryTree(*this, *source);
+}
+
+void TMDIChild::Extract2Click() {
+    if (RefuseIfBusy()) return;
+    if (WindowCommands().extractSelection) WindowCommands().extractSelection(*this);
 }
 
 void TMDIChild::DropFiles(const QStringList& files) {
     if (RefuseIfBusy()) return;
-    // Adding files belongs to the add commands; until they are built a drop adds nothing.
-    Q_UNUSED(files);
+    if (WindowCommands().dropFiles) WindowCommands().dropFiles(*this, files);
 }

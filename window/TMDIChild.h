@@ -45,8 +45,16 @@ public:
 
     // Geometry into the settings record; the frame calls this for every window when it closes.
     void SaveGeometryToSettings();
-    // Asks before closing a busy window; true when it may close.
+    // Asks before closing a busy window; true when it may close. A close confirmed
+    // during a command cancels it and happens once the command has returned.
     bool FormCloseQuery();
+    bool ClosePending() const { return closePending_; }
+
+    // Steps of every command: before the engine works (wait cursor, busy, and the
+    // Cancel button when it can be cancelled) and after (back to idle).
+    void BeginCommand(bool cancellable);
+    void EndCommand();
+    bool Cancelled() const { return cancelled_; }
 
     void SpeedSearchChange(const QString& text);
     void SpeedSearchEnter();
@@ -56,13 +64,22 @@ public:
     QStringList InfoPanelTexts() const;
     QString StatusText() const;
 
+signals:
+    // A command has returned to idle.
+    void CommandFinished();
+
 public slots:
+    // Message 1025 and the Archive menu: the archive comment editor.
+    void EditZipComment1Click();
+    void CtrlZipFileDragDrop(TdirOutline* source);
+    void Extract2Click();
     void CtrlZipFileProgress(quint16 percent);
     void CtrlZipFileOverAllProgress(quint16 percent);
     void CtrlZipFileStatusMessage(const QString& text);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -100,4 +117,5 @@ private:
     bool cancelled_ = false;
     bool readingNames_ = false;
     bool geometryApplied_ = false;
+    bool closePending_ = false;
 };

@@ -1,0 +1,221 @@
+// Files dropped from the file manager, the choose-window dialog, and closing a
+// window (or the frame) while a command runs.
+#include "FakeEngine.h"
+#include "TMDIChild.h"
+#include "TMainForm.h"
+#include "TMdiChildListFrm.h"
+#include "TarvoSettings.h"
+#include "WindowSeams.h"
+#include "platform/scripted_responder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QListWidget>
+#include <QMdiArea>
+#include <QMenuBar>
+#include <QMdiSubWindow>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Start : public testing::Test {
+protected:
+    void SetUp() override {
+        Settings() = TarvoSettings{};
+        EngineFactory() = [] { return std::make_unique<FakeEngine>(); };
+        WindowCommands().dropFiles = [this](TMDIChild& w, const QStringList& files) {
+            drops.push_back({w.ArchivePath(), files});
+        };
+    }
+    void TearDown() override {
+        EngineFactory() = nullptr;
+        WindowCommands() = {};
+        FakeArchives().clear();
+    }
+    QString Archive(const char* name) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        FakeArchives()[path.toStdString()].names = {};
+        return path;
+    }
+    // Answers the next modal dialog of type Dialog.
+    template <typename Dialog>
+    void WhenShown(std::function<void(Dialog&)> act) {
+        QTimer::singleShot(0, [act] {
+            auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr);
+            act(*d);
+        });
+    }
+
+    QTemporaryDir dir;
+    std::vector<std::pair<QString, QStringList>> drops;
+    platform::ScriptedResponder user{[](const std::string& what) { ADD_FAILURE() << what; }};
+};
+
+TEST_F(Start, AUriListDropReachesTheOnlyWindowAfterTheDrop) {
+    TMainForm form;
+    form.show();
+    const QString archive = Archive("one.zip");
+    ASSERT_NE(form.OpenArchiveWindow(archive, false), nullptr);
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile("/tmp/a file.txt"), QUrl::fromLocalFile("/tmp/dir"),
+                  QUrl(QStringLiteral("https://example.org/remote.txt"))});
+    // As a file manager's drag delivers it: entering first, then the drop.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &drop);
+    EXPECT_TRUE(drops.empty());  // handled after the drop has finished
+    ASSERT_TRUE(WaitFor([&] { return drops.size() == 1u; }));
+    EXPECT_EQ(drops[0].first, archive);
+    EXPECT_EQ(drops[0].second, (QStringList{"/tmp/a file.txt", "/tmp/dir"}));
+}
+
+TEST_F(Start, WithSeveralWindowsTheChosenOneGetsTheFiles) {
+    TMainForm form;
+    form.show();
+    const QStringList archives{Archive("a.zip"), Archive("b.zip"), Archive("c.zip")};
+    for (const QString& a : archives) ASSERT_NE(form.OpenArchiveWindow(a, false), nullptr);
+    WhenShown<TMdiChildListFrm>([&](TMdiChildListFrm& d) {
+        EXPECT_EQ(d.windowTitle(), "List Of Opened Files");
+        ASSERT_EQ(d.ListBox1->count(), 3);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(d.ListBox1->item(i)->text(), archives[i]);
+        EXPECT_EQ(d.ListBox1->currentRow(), 0);
+        d.ListBox1->setCurrentRow(1);
+        d.findChild<QPushButton*>()->click();
+    });
+    form.DroppedFiles({QStringLiteral("/tmp/x.txt")});
+    ASSERT_EQ(drops.size(), 1u);
+    EXPECT_EQ(drops[0].first, archives[1]);
+    EXPECT_EQ(form.ActiveArchiveWindow()->ArchivePath(), archives[1]);
+
+    // Escape leaves the dialog without a line: the files go nowhere.
+    WhenShown<TMdiChildListFrm>([](TMdiChildListFrm& d) { d.reject(); });
+    form.DroppedFiles({QStringLiteral("/tmp/y.txt")});
+    EXPECT_EQ(drops.size(), 1u);
+}
+
+TEST_F(Start, DroppingWithNoWindowAsksForAnArchiveFirst) {
+    TMainForm form;
+    form.show();
+    WhenShown<QDialog>([](QDialog& d) {
+        EXPECT_EQ(d.windowTitle(), "Open Zip File");
+        d.reject();
+    });
+    form.DroppedFiles({QStringLiteral("/tmp/x.txt")});
+    EXPECT_TRUE(drops.empty());
+    EXPECT_TRUE(form.ArchiveWindows().isEmpty());
+}
+
+TEST_F(Start, ClosingABusyWindowWaitsForItsCommand) {
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(Archive("busy.zip"), false);
+    ASSERT_NE(window, nullptr);
+    QPointer<QMdiSubWindow> sub = qobject_cast<QMdiSubWindow*>(window->parentWidget());
+    auto* engine = static_cast<FakeEngine*>(window->Engine());
+    window->BeginCommand(true);
+
+    user.ExpectBox("This form seem busy, close anyway ?", IDNO);
+    sub->close();
+    QTest::qWait(10);
+    ASSERT_TRUE(sub);
+    EXPECT_FALSE(engine->cancel);  // No: the command goes on
+    EXPECT_EQ(user.Boxes().back().caption, window->ArchivePath().toStdString());
+
+    user.ExpectBox("This form seem busy, close anyway ?", IDYES);
+    sub->close();
+    QTest::qWait(10);
+    ASSERT_TRUE(sub);  // never freed while the command runs
+    EXPECT_TRUE(engine->cancel);
+    EXPECT_TRUE(window->Cancelled());
+    window->EndCommand();
+    EXPECT_TRUE(WaitFor([&] { return !sub; }));
+}
+
+TEST_F(Start, ClosingTheFrameDuringACommandEndsOnceItReturns) {
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(Archive("busy.zip"), false);
+    ASSERT_NE(window, nullptr);
+    window->BeginCommand(true);
+    user.ExpectBox("This form seem busy, close anyway ?", IDYES);
+    EXPECT_FALSE(form.close());
+    EXPECT_TRUE(form.isVisible());
+    window->EndCommand();
+    EXPECT_TRUE(WaitFor([&] { return !form.isVisible(); }));
+    EXPECT_TRUE(form.ArchiveWindows().isEmpty());
+}
+
+TEST_F(Start, ACommandReturnsTheWindowToIdle) {
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(Archive("idle.zip"), false);
+    ASSERT_NE(window, nullptr);
+    window->BeginCommand(true);
+    EXPECT_TRUE(window->IsBusy());
+    EXPECT_TRUE(window->findChild<QWidget*>("cancelpanel")->isVisible());
+    window->CtrlZipFileStatusMessage(QStringLiteral("Expanding : x..."));
+    window->EndCommand();
+    EXPECT_FALSE(window->IsBusy());
+    EXPECT_FALSE(window->findChild<QWidget*>("cancelpanel")->isVisible());
+    EXPECT_EQ(window->StatusText(), "Tarvo for Windows 3.x");
+}
+
+}  // namespace
+
+namespace {
+
+// A window deleted outright (as a failed open does) takes its menus along; the
+// frame must not touch them afterwards.
+TEST_F(Start, DeletingTheActiveWindowLeavesTheMenuBarSound) {
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(Archive("gone.zip"), false);
+    ASSERT_NE(window, nullptr);
+    form.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    QCoreApplication::processEvents();
+    delete window->parentWidget();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(form.ArchiveWindows().isEmpty());
+    EXPECT_EQ(form.menuBar()->actions().size(), 4);
+}
+
+}  // namespace
+
+#include "FileLists.h"
+
+namespace {
+
+// The command line's builder, its count shown in the active window as it goes.
+TEST_F(Start, TheFileListReportsInTheActiveWindow) {
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(Archive("list.zip"), false);
+    ASSERT_NE(window, nullptr);
+    form.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
+    QDir().mkpath(dir.filePath("files/sub"));
+    for (const char* name : {"files/a.txt", "files/b.txt", "files/sub/c.txt"}) {
+        QFile f(dir.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    engine::FileList list;
+    BuildFileList(list, dir.filePath("files"), QStringLiteral("*.*"), true, engine::kListFiles);
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(window->StatusText(), "Building list ... (3 files found)");
+}
+
+}  // namespace

@@ -1,0 +1,54 @@
+#include "TViewerFrm.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QSaveFile>
+#include <QVBoxLayout>
+
+TViewerFrm::TViewerFrm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("File Viewer"));
+    setSizeGripEnabled(true);
+    resize(595, 353);
+    Memo1 = new QPlainTextEdit;
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setLineWrapMode(QPlainTextEdit::NoWrap);
+    Memo1->setTabChangesFocus(false);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(Memo1);
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { modified_ = true; });
+}
+
+void TViewerFrm::SetEditorFont(const QString& family, int pointSize) {
+    // "System" and "MS Sans Serif" stand for the desktop's own interface font.
+    QFont font = QApplication::font();
+    if (family != QLatin1String("System") && family != QLatin1String("MS Sans Serif")) font.setFamily(family);
+    font.setPointSize(pointSize > 0 ? pointSize : 10);
+    font.setBold(false);
+    font.setItalic(false);
+    Memo1->setFont(font);
+}
+
+bool TViewerFrm::LoadFromFile(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    QString text = QString::fromUtf8(file.readAll());
+    text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    const bool wasModified = modified_;
+    Memo1->setPlainText(text);
+    modified_ = wasModified;
+    return true;
+}
+
+bool TViewerFrm::SaveToFile(const QString& path) const {
+    QString text = Memo1->toPlainText();
+    text.replace(QLatin1Char('\n'), QLatin1String("\r\n"));
+    if (!text.isEmpty() && !text.endsWith(QLatin1String("\r\n"))) text += QLatin1String("\r\n");
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) return false;
+    file.write(text.toUtf8());
+    return file.commit();
+}

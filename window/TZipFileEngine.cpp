@@ -1,0 +1,57 @@
+#include "TZipFileEngine.h"
+
+TZipFileEngine::TZipFileEngine() {
+    zip_.OnProgress = [this](engine::TZipFile*, std::uint16_t p) {
+        if (events_) events_->OnProgress(p);
+    };
+    zip_.OnOVerallProgress = [this](engine::TZipFile*, std::uint16_t p) {
+        if (events_) events_->OnOverallProgress(p);
+    };
+    zip_.OnStatusMessage = [this](engine::TZipFile*, const std::string& text) {
+        if (events_) events_->OnStatusMessage(text);
+    };
+}
+
+// The engine writes pending catalogue changes when it closes.
+TZipFileEngine::~TZipFileEngine() {
+    events_ = nullptr;
+    zip_.Close();
+}
+
+bool TZipFileEngine::Open(const std::string& fileName) {
+    // Library versions are the engine's own check; it runs as part of opening.
+    return zip_.Open(fileName);
+}
+
+void TZipFileEngine::Close() { zip_.Close(); }
+
+int TZipFileEngine::Count() const { return static_cast<int>(zip_.Count()); }
+
+std::string TZipFileEngine::EntryName(int i) const {
+    if (i < 0 || static_cast<std::size_t>(i) >= zip_.Count()) return {};
+    return zip_.Catalogue[static_cast<std::size_t>(i)].DisplayName;
+}
+
+EntryInfo TZipFileEngine::Entry(int i) const {
+    EntryInfo info;
+    if (i < 0 || static_cast<std::size_t>(i) >= zip_.Count()) return info;
+    const auto index = static_cast<std::size_t>(i);
+    const engine::CentralHeader& c = zip_.Catalogue[index].Central;
+    info.size = c.uncompressedSize;
+    info.packedSize = c.compressedSize;
+    info.attributes = zip_.EntryAttributes(index);
+    info.method = c.method;
+    info.flags = c.flags;
+    info.dosDate = c.date;
+    info.dosTime = c.time;
+    info.comment = zip_.EntryCommentText(index);
+    return info;
+}
+
+std::string TZipFileEngine::ArchiveComment() const { return zip_.ArchiveCommentDisplayText(); }
+
+bool TZipFileEngine::CreateNew(const std::string& fileName) { return zip_.CreateNew(fileName); }
+
+void InstallZipFileEngine() {
+    EngineFactory() = [] { return std::make_unique<TZipFileEngine>(); };
+}

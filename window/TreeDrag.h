@@ -1,0 +1,39 @@
+// Dragging between the archive tree and a directory tree: a drag starts once the
+// mouse has moved with the left button held (so clicks and double clicks still
+// work); the archive tree takes drags from directory trees, a directory tree takes
+// drags from archive trees and selects the item under the mouse as the target.
+#pragma once
+
+#include <QObject>
+#include <QPoint>
+#include <QPointer>
+
+class QTreeWidget;
+class TdirOutline;
+class TzipViewer;
+
+class TreeDrag : public QObject {
+    Q_OBJECT
+public:
+    TreeDrag(TzipViewer* zipTree, TdirOutline* dirTree, QObject* parent);
+
+    static QString MimeType() { return QStringLiteral("application/x-tarvo-tree"); }
+    // The tree a drag in progress came from (null when none is running).
+    static QTreeWidget* DragSource();
+
+signals:
+    void DirectoryTreeDropped(TdirOutline* source);
+    void ArchiveTreeDropped(TzipViewer* source);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void StartDrag(QTreeWidget* tree);
+    bool Accepts(QTreeWidget* target) const;
+
+    TzipViewer* zipTree_;
+    TdirOutline* dirTree_;
+    QPoint pressPos_;
+    QPointer<QTreeWidget> pressed_;
+};

@@ -1,0 +1,6 @@
+#include "WindowSeams.h"
+
+WindowCommandHooks& WindowCommands() {
+    static WindowCommandHooks hooks;
+    return hooks;
+}
