@@ -180,7 +180,8 @@ std::uint64_t MatchFinder::Run() {
         if (prevLength >= kMinMatch && matchLength <= prevLength) {
             // The match found one position back is at least as good: take it.
             const unsigned distance = static_cast<unsigned>(static_cast<std::int32_t>(position) - 1 - prevStart);
-            const bool close = coder.RecordSymbol(distance, prevLength - kMinMatch, position - blockStart);
+            const bool close =
+                coder.RecordMatch(distance, prevLength - kMinMatch) && coder.ShouldClose(position - blockStart);
             lookahead -= prevLength - 1;
             for (unsigned n = prevLength - 2; n != 0; --n) InsertString(++position, hash);
             matchPending = false;
@@ -192,7 +193,7 @@ std::uint64_t MatchFinder::Run() {
             ++position;
         } else if (matchPending) {
             // The byte one back did not start a better match than this position may.
-            const bool close = coder.RecordSymbol(0, window[position - 1], position - blockStart);
+            const bool close = coder.RecordLiteral(window[position - 1]) && coder.ShouldClose(position - blockStart);
             if (close) {
                 coder.CloseBlock(false);
                 blockStart = position;
@@ -217,7 +218,7 @@ std::uint64_t MatchFinder::Run() {
             blockStart = blockStart_;
         }
     }
-    if (matchPending) coder.RecordSymbol(0, window[position - 1], position - blockStart);
+    if (matchPending) coder.RecordLiteral(window[position - 1]);  // the block closes anyway
     position_ = position;
     lookahead_ = lookahead;
     hash_ = hash;
