@@ -114,31 +114,53 @@ void MatchFinder::RefillWindow() {
     lookahead_ += n;
 }
 
-inline unsigned MatchFinder::MatchSearch(unsigned candidate, unsigned position, unsigned prevLength,
-                                  std::int32_t& matchStart) const {
-    unsigned budget = settings_.chainLimit;
-    if (prevLength >= settings_.goodLength) budget >>= 2;
+namespace {
+
+// What a candidate must share with the string to beat the best length: the
+// bytes up to and including offset `best`. The probe is up to eight of them,
+// ending at `best`, compared with one load; bytes 0 and 1 are compared apart.
+// Byte 2 is left to the hash: the probe only tests it where the plain two-byte
+// checks would (best 2 and 3), so it rejects nothing they would accept.
+struct Probe {
+    unsigned offset;
+    std::uint64_t mask;
+    std::uint64_t bytes;
+
+    Probe(const std::uint8_t* scan, unsigned best) {
+        offset = best >= 8 ? best - 7 : 0;
+        const unsigned count = best - offset + 1;  // 3..8
+        mask = count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+        if (best >= 4 && offset <= 2) mask &= ~(std::uint64_t{0xFF} << (8 * (2 - offset)));
+        bytes = Load64(scan + offset) & mask;
+    }
+    bool MayImprove(const std::uint8_t* match) const { return (Load64(match + offset) & mask) == bytes; }
+};
+
+}  // namespace
+
+inline unsigned MatchFinder::MatchSearch(const std::uint8_t* window, const std::uint16_t* links,
+                                         const LevelSettings& settings, unsigned candidate, unsigned position,
+                                         unsigned prevLength, std::int32_t& matchStart) {
+    unsigned budget = settings.chainLimit;
+    if (prevLength >= settings.goodLength) budget >>= 2;
     if (budget == 0) budget = 1;
     unsigned best = prevLength;
-    const std::uint8_t* const window = window_;
-    const std::uint16_t* const links = links_;
     const std::uint8_t* const scan = window + position;
     const unsigned stopMark = position > kFarthestDistance ? position - kFarthestDistance : 0;
-    std::uint16_t scanEnd = Load16(scan + best - 1);
+    Probe probe(scan, best);
     const std::uint16_t scanStart = Load16(scan);
 
     do {
         const std::uint8_t* match = window + candidate;
-        // Cheap rejection first: a candidate that differs at the current best
-        // length cannot improve on it. The byte at offset 2 needs no test: equal
-        // hash and equal first two bytes imply it.
-        if (Load16(match + best - 1) == scanEnd && Load16(match) == scanStart) {
+        // Cheap rejection first: a candidate that differs at or just before the
+        // current best length cannot improve on it.
+        if (probe.MayImprove(match) && Load16(match) == scanStart) {
             const unsigned length = CommonLength(match, scan);
             if (length > best) {
                 matchStart = static_cast<std::int32_t>(candidate);
                 best = length;
                 if (length >= kMaxMatch) break;
-                scanEnd = Load16(scan + best - 1);
+                probe = Probe(scan, best);
             }
         }
         if (--budget == 0) break;
@@ -160,17 +182,19 @@ std::uint64_t MatchFinder::Run() {
     bool matchPending = matchPending_;
     std::int64_t blockStart = blockStart_;
     const std::uint8_t* const window = window_;
+    std::uint16_t* const heads = heads_;
+    std::uint16_t* const links = links_;
     BlockCoder& coder = *coder_;
     const LevelSettings settings = settings_;
 
     while (lookahead != 0) {
-        const unsigned candidate = InsertString(position, hash);
+        const unsigned candidate = InsertString(window, heads, links, position, hash);
         prevLength = matchLength;
         prevStart = matchStart;
         matchLength = kMinMatch - 1;
 
         if (candidate != 0 && prevLength < settings.lazyLimit && position - candidate <= kFarthestDistance) {
-            matchLength = MatchSearch(candidate, position, prevLength, matchStart);
+            matchLength = MatchSearch(window, links, settings, candidate, position, prevLength, matchStart);
             if (matchLength > lookahead) matchLength = lookahead;
             if (matchLength == kMinMatch &&
                 static_cast<std::int64_t>(position) - matchStart > static_cast<std::int64_t>(kFarThreeLimit))
@@ -183,7 +207,7 @@ std::uint64_t MatchFinder::Run() {
             const bool close =
                 coder.RecordMatch(distance, prevLength - kMinMatch) && coder.ShouldClose(position - blockStart);
             lookahead -= prevLength - 1;
-            for (unsigned n = prevLength - 2; n != 0; --n) InsertString(++position, hash);
+            for (unsigned n = prevLength - 2; n != 0; --n) InsertString(window, heads, links, ++position, hash);
             matchPending = false;
             matchLength = kMinMatch - 1;
             if (close) {
