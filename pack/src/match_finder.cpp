@@ -88,10 +88,14 @@ void MatchFinder::Slide() {
     matchStart_ -= static_cast<std::int32_t>(kWindowHalf);
     position_ -= kWindowHalf;
     blockStart_ -= kWindowHalf;
+    // v >= 32768 ? v - 32768 : 0, written so that it vectorises: the top bit,
+    // spread over the word, keeps or clears the low fifteen.
+    static_assert(kWindowHalf == 0x8000);
     auto slide = [](std::uint16_t* table, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
-            const unsigned v = table[i];
-            table[i] = static_cast<std::uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
+            const std::uint16_t v = table[i];
+            const std::uint16_t keep = static_cast<std::uint16_t>(0 - (v >> 15));
+            table[i] = static_cast<std::uint16_t>(v & keep & 0x7FFF);
         }
     };
     slide(heads_, kHashCount);
