@@ -1,5 +1,6 @@
 #include "match_finder.h"
 
+#include <array>
 #include <cstring>
 
 namespace velpack {
@@ -125,18 +126,32 @@ namespace {
 // ending at `best`, compared with one load; bytes 0 and 1 are compared apart.
 // Byte 2 is left to the hash: the probe only tests it where the plain two-byte
 // checks would (best 2 and 3), so it rejects nothing they would accept.
+constexpr unsigned ProbeOffset(unsigned best) { return best >= 8 ? best - 7 : 0; }
+
+constexpr std::uint64_t ProbeMask(unsigned best) {
+    const unsigned count = best - ProbeOffset(best) + 1;  // up to 8
+    std::uint64_t mask = count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+    if (best >= 4 && ProbeOffset(best) <= 2) mask &= ~(std::uint64_t{0xFF} << (8 * (2 - ProbeOffset(best))));
+    return mask;
+}
+
+// From best 10 on the probe is eight whole bytes.
+constexpr unsigned kPlainProbeFrom = 10;
+constexpr std::array<std::uint64_t, kPlainProbeFrom> kProbeMasks = [] {
+    std::array<std::uint64_t, kPlainProbeFrom> masks{};
+    for (unsigned best = 0; best < kPlainProbeFrom; ++best) masks[best] = ProbeMask(best);
+    return masks;
+}();
+static_assert(ProbeMask(kPlainProbeFrom) == ~std::uint64_t{0});
+
 struct Probe {
     unsigned offset;
     std::uint64_t mask;
     std::uint64_t bytes;
 
-    Probe(const std::uint8_t* scan, unsigned best) {
-        offset = best >= 8 ? best - 7 : 0;
-        const unsigned count = best - offset + 1;  // 3..8
-        mask = count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
-        if (best >= 4 && offset <= 2) mask &= ~(std::uint64_t{0xFF} << (8 * (2 - offset)));
-        bytes = Load64(scan + offset) & mask;
-    }
+    Probe(const std::uint8_t* scan, unsigned best)
+        : offset(ProbeOffset(best)), mask(best < kPlainProbeFrom ? kProbeMasks[best] : ~std::uint64_t{0}),
+          bytes(Load64(scan + offset) & mask) {}
     bool MayImprove(const std::uint8_t* match) const { return (Load64(match + offset) & mask) == bytes; }
 };
 
