@@ -208,6 +208,9 @@ std::uint64_t MatchFinder::Run() {
 
     while (lookahead != 0) {
         const unsigned candidate = InsertString(window, heads, links, position, hash);
+        // The next position's chain head is wanted soon; on scattered input it is
+        // rarely in the nearest cache.
+        __builtin_prefetch(&heads[((hash << kHashShift) ^ window[position + 3]) & kHashMask]);
         prevLength = matchLength;
         prevStart = matchStart;
         matchLength = kMinMatch - 1;
