@@ -170,6 +170,8 @@ inline unsigned MatchFinder::MatchSearch(const std::uint8_t* window, const std::
     const std::uint16_t scanStart = Load16(scan);
 
     do {
+        // The next link is fetched first: it is the walk's critical path.
+        const unsigned next = links[candidate & (kWindowHalf - 1)];
         const std::uint8_t* match = window + candidate;
         // Cheap rejection first: a candidate that differs at or just before the
         // current best length cannot improve on it.
@@ -183,7 +185,7 @@ inline unsigned MatchFinder::MatchSearch(const std::uint8_t* window, const std::
             }
         }
         if (--budget == 0) break;
-        candidate = links[candidate & (kWindowHalf - 1)];
+        candidate = next;
     } while (candidate > stopMark);
     return best;
 }
