@@ -3,7 +3,7 @@
 // 6 and 9. Two ratios per row: size against zlib at the same level, and
 // throughput against the zlib level whose output size is closest.
 //
-//   pack_bench [--seconds S] [--megabytes M]
+//   pack_bench [--seconds S] [--megabytes M]   (S: time per configuration, default 0.5)
 #include <zlib.h>
 
 #include <algorithm>
@@ -190,21 +190,42 @@ struct Measure {
     double mbps = 0;  // input megabytes per second, best run
 };
 
-// Repeats until `seconds` have passed (at least twice) and keeps the best time.
-Measure Time(const std::function<std::size_t(Bytes&)>& run, std::size_t inputSize, double seconds) {
-    Bytes out;
-    Measure m;
-    double best = 1e30, total = 0;
-    for (int i = 0; i < 2 || total < seconds; ++i) {
-        const auto t0 = std::chrono::steady_clock::now();
-        m.size = run(out);
-        const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        best = std::min(best, t);
-        total += t;
+// Every configuration of one corpus, timed in interleaved rounds until `seconds`
+// have passed (at least three rounds): on a shared machine the load then falls on
+// all of them alike, and the best time of each is kept.
+class Rounds {
+public:
+    explicit Rounds(std::size_t inputSize) : inputSize_(inputSize) {}
+    int Add(std::function<std::size_t(Bytes&)> run) {
+        runs_.push_back(std::move(run));
+        best_.push_back(1e30);
+        sizes_.push_back(0);
+        return static_cast<int>(runs_.size()) - 1;
     }
-    m.mbps = static_cast<double>(inputSize) / 1e6 / best;
-    return m;
-}
+    void Run(double seconds) {
+        Bytes out;
+        double total = 0;
+        for (int round = 0; round < 3 || total < seconds; ++round) {
+            for (std::size_t i = 0; i < runs_.size(); ++i) {
+                const auto t0 = std::chrono::steady_clock::now();
+                sizes_[i] = runs_[i](out);
+                const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+                best_[i] = std::min(best_[i], t);
+                total += t;
+            }
+        }
+    }
+    Measure Result(int id) const {
+        return {sizes_[static_cast<std::size_t>(id)],
+                static_cast<double>(inputSize_) / 1e6 / best_[static_cast<std::size_t>(id)]};
+    }
+
+private:
+    std::size_t inputSize_;
+    std::vector<std::function<std::size_t(Bytes&)>> runs_;
+    std::vector<double> best_;
+    std::vector<std::size_t> sizes_;
+};
 
 }  // namespace
 
@@ -223,30 +244,48 @@ int main(int argc, char** argv) {
 #endif
     std::printf("; throughput = input MB/s, best of repeated runs\n");
     std::printf("size/zlib: our size over zlib's at the same level; "
-                "speed/zlib~: our throughput over that of the zlib level whose size is closest (its level in brackets)\n\n");
+                "speed/zlib~: our throughput over that of the zlib level whose size is closest (its level in brackets); "
+                "speed/zlib=: over zlib's at the same level\n");
+    std::printf("all configurations of a corpus run in interleaved rounds; each keeps its best time\n\n");
 
     for (const Corpus& c : {TextCorpus(limit), BinaryCorpus(limit), RandomCorpus(limit)}) {
         std::printf("%s corpus: %zu bytes from %s\n", c.name.c_str(), c.data.size(), c.source.c_str());
-        std::printf("%5s | %10s %8s | %10s %8s | %10s %8s | %9s | %12s\n", "level", "velpack", "MB/s", "zlib", "MB/s",
-                    "libdeflate", "MB/s", "size/zlib", "speed/zlib~");
-        Measure zlibAll[10];
+        std::printf("%5s | %10s %8s | %10s %8s | %10s %8s | %9s | %12s | %8s\n", "level", "velpack", "MB/s", "zlib", "MB/s",
+                    "libdeflate", "MB/s", "size/zlib", "speed/zlib~", "speed/zlib=");
+        Rounds rounds(c.data.size());
+        int zlibId[10] = {};
         for (int level = 1; level <= 9; ++level)
-            zlibAll[level] = Time([&](Bytes& out) { return RunZlib(c.data, level, out); }, c.data.size(), seconds);
-        for (int level : {1, 3, 6, 9}) {
-            const Measure ours = Time([&](Bytes& out) { return RunVelpack(c.data, level, out); }, c.data.size(), seconds);
+            zlibId[level] = rounds.Add([&c, level](Bytes& out) { return RunZlib(c.data, level, out); });
+        const int levels[] = {1, 3, 6, 9};
+        int oursId[4] = {}, libId[4] = {};
+        for (int i = 0; i < 4; ++i) {
+            const int level = levels[i];
+            oursId[i] = rounds.Add([&c, level](Bytes& out) { return RunVelpack(c.data, level, out); });
+#ifdef PACK_BENCH_LIBDEFLATE
+            libId[i] = rounds.Add([&c, level](Bytes& out) { return RunLibdeflate(c.data, level, out); });
+#endif
+        }
+        rounds.Run(seconds * 13);
+        Measure zlibAll[10];
+        for (int level = 1; level <= 9; ++level) zlibAll[level] = rounds.Result(zlibId[level]);
+        for (int i = 0; i < 4; ++i) {
+            const int level = levels[i];
+            const Measure ours = rounds.Result(oursId[i]);
             Measure lib;
 #ifdef PACK_BENCH_LIBDEFLATE
-            lib = Time([&](Bytes& out) { return RunLibdeflate(c.data, level, out); }, c.data.size(), seconds);
+            lib = rounds.Result(libId[i]);
+#else
+            (void)libId;
 #endif
             int closest = 1;
             for (int z = 2; z <= 9; ++z) {
                 const auto gap = [&](int k) { return std::fabs(static_cast<double>(zlibAll[k].size) - static_cast<double>(ours.size)); };
                 if (gap(z) < gap(closest)) closest = z;
             }
-            std::printf("%5d | %10zu %8.1f | %10zu %8.1f | %10zu %8.1f | %9.4f | %8.3f [%d]\n", level, ours.size, ours.mbps,
-                        zlibAll[level].size, zlibAll[level].mbps, lib.size, lib.mbps,
+            std::printf("%5d | %10zu %8.1f | %10zu %8.1f | %10zu %8.1f | %9.4f | %8.3f [%d] | %8.3f\n", level, ours.size,
+                        ours.mbps, zlibAll[level].size, zlibAll[level].mbps, lib.size, lib.mbps,
                         static_cast<double>(ours.size) / static_cast<double>(zlibAll[level].size),
-                        ours.mbps / zlibAll[closest].mbps, closest);
+                        ours.mbps / zlibAll[closest].mbps, closest, ours.mbps / zlibAll[level].mbps);
         }
         std::printf("\n");
     }

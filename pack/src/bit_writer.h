@@ -10,6 +10,9 @@ namespace velpack {
 
 class BitWriter {
 public:
+    // Most bits Add may take at once while no more than 16 are held.
+    static constexpr unsigned kRoomAfterDrain = 48;
+
     void Begin(Transfer* out) {
         out_ = out;
         buffer_ = 0;
@@ -18,26 +21,33 @@ public:
 
     // value holds no bits above `length` (1..16).
     void PutBits(std::uint32_t value, unsigned length) {
-        buffer_ |= static_cast<std::uint64_t>(value) << count_;
-        count_ += length;
-        if (count_ >= 48) Settle();
+        Add(value, length);
+        if (count_ >= kRoomAfterDrain) Drain();
     }
+
+    // Unchecked: the caller keeps the bits held at 64 or fewer. value holds no
+    // bits above `length`.
+    void Add(std::uint64_t value, unsigned length) {
+        buffer_ |= value << count_;
+        count_ += length;
+    }
+    unsigned Held() const { return count_; }
 
     // Brings the writer to the state of a 16-bit buffer: full pairs leave until at
     // most 16 bits are held. The wide register only delays those stores; the
     // bytes and the moments the output buffer is written (within one block) are
     // those of the 16-bit buffer, which stores a pair as soon as a 17th bit comes.
-    void Settle() {
-        while (count_ > 16) {
-            out_->StorePair(static_cast<std::uint16_t>(buffer_));
-            buffer_ >>= 16;
-            count_ -= 16;
-        }
+    void Drain() {
+        if (count_ <= 16) return;
+        const unsigned pairs = (count_ - 1) >> 4;
+        out_->StorePairs(buffer_, pairs);
+        buffer_ >>= 16 * pairs;
+        count_ -= 16 * pairs;
     }
 
     // Writes the bits in hand padded to a whole byte and flushes the output buffer.
     void AlignOutput() {
-        Settle();
+        Drain();
         if (count_ > 8)
             out_->StorePair(static_cast<std::uint16_t>(buffer_));
         else if (count_ > 0)

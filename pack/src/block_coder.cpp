@@ -1,5 +1,7 @@
 #include "block_coder.h"
 
+#include <algorithm>
+
 #include "tree_header.h"
 
 namespace velpack {
@@ -39,11 +41,16 @@ void BlockCoder::ResetBlock() {
     codeLengthTree_.ClearFrequencies();
     literalTree_.freq[kEndOfBlock] = 1;
     lengths_ = {};
+    std::fill_n(flags_.begin(), (symbolCount_ + 7) / 8, std::uint8_t{0});
     symbolCount_ = 0;
     matchCount_ = 0;
-    flagCount_ = 0;
-    flagByte_ = 0;
-    flagBit_ = 1;
+    checkpoint_ = FirstCheckpoint();
+}
+
+bool BlockCoder::ShouldClose(std::int64_t bytesInBlock) {
+    if (symbolCount_ >= kBlockSymbolLimit) return true;
+    checkpoint_ = std::min(symbolCount_ + kCheckInterval, kBlockSymbolLimit);
+    return LooksWellCompressed(bytesInBlock);
 }
 
 // A block that already codes to less than half its input while most of its
@@ -67,7 +74,6 @@ void BlockCoder::DecideTextFlag() {
 }
 
 std::uint64_t BlockCoder::CloseBlock(bool final) {
-    flags_[flagCount_] = flagByte_;
     if (!textDecided_) DecideTextFlag();
 
     BuildCodeTree(literalTree_, lengths_);
@@ -94,7 +100,7 @@ std::uint64_t BlockCoder::CloseBlock(bool final) {
         compressedBits_ += 3 + static_cast<std::uint64_t>(lengths_.dynamicBits);
     }
 
-    bits_.Settle();  // a block leaves the writer as the 16-bit buffer would
+    bits_.Drain();  // a block leaves the writer as the 16-bit buffer would
     ResetBlock();
     if (final) {
         bits_.AlignOutput();
@@ -105,29 +111,51 @@ std::uint64_t BlockCoder::CloseBlock(bool final) {
 
 void BlockCoder::EmitBlockData(const std::uint16_t* literalCodes, const std::uint8_t* literalLengths,
                                const std::uint16_t* distanceCodes, const std::uint8_t* distanceLengths) {
-    unsigned match = 0;
-    unsigned flagIndex = 0;
-    std::uint8_t flag = 0;
-    for (unsigned n = 0; n < symbolCount_; ++n) {
-        if ((n & 7) == 0) flag = flags_[flagIndex++];
-        const unsigned value = symbols_[n];
-        if ((flag & 1) == 0) {
-            bits_.PutBits(literalCodes[value], literalLengths[value]);
-        } else {
+    // A match length's code and its extra bits go out as one bit string, and so
+    // do a distance code and its extra bits: this block's strings, by length
+    // value and by distance code.
+    std::array<std::uint32_t, 256> lengthBits;
+    std::array<std::uint8_t, 256> lengthSize;
+    struct DistanceCoding {
+        std::uint16_t code;
+        std::uint16_t base;
+        std::uint8_t length;
+        std::uint8_t extra;
+    };
+    std::array<DistanceCoding, kDistanceSymbols> distanceCoding;
+    if (matchCount_ != 0) {
+        for (unsigned value = 0; value < 256; ++value) {
             const unsigned lengthCode = kTables.lengthCode[value];
             const unsigned symbol = kLiteralCount + 1 + lengthCode;
-            bits_.PutBits(literalCodes[symbol], literalLengths[symbol]);
-            if (const unsigned extra = kLengthExtraBits[lengthCode])
-                bits_.PutBits(value - kTables.lengthBase[lengthCode], extra);
-            const unsigned distance = distances_[match++];
-            const unsigned distanceCode = DistanceCode(distance);
-            bits_.PutBits(distanceCodes[distanceCode], distanceLengths[distanceCode]);
-            if (const unsigned extra = kDistanceExtraBits[distanceCode])
-                bits_.PutBits(distance - kTables.distanceBase[distanceCode], extra);
+            lengthBits[value] = literalCodes[symbol] | (value - kTables.lengthBase[lengthCode]) << literalLengths[symbol];
+            lengthSize[value] = static_cast<std::uint8_t>(literalLengths[symbol] + kLengthExtraBits[lengthCode]);
         }
-        flag >>= 1;
+        for (int code = 0; code < kDistanceSymbols; ++code)
+            distanceCoding[code] = {distanceCodes[code], kTables.distanceBase[code], distanceLengths[code],
+                                    kDistanceExtraBits[code]};
     }
-    bits_.PutBits(literalCodes[kEndOfBlock], literalLengths[kEndOfBlock]);
+
+    // The writer lives in a local while the block goes out, so that its register
+    // stays in a register across the byte stores into the output buffer.
+    BitWriter bits = bits_;
+    const std::uint16_t* const distances = distances_.data();
+    unsigned match = 0;
+    for (unsigned n = 0; n < symbolCount_; ++n) {
+        const unsigned value = symbols_[n];
+        if ((flags_[n >> 3] >> (n & 7) & 1) == 0) {
+            bits.Add(literalCodes[value], literalLengths[value]);
+        } else {
+            // At most 15 + 5 + 15 + 13 bits: they fit beside the 16 the writer may hold.
+            bits.Drain();
+            bits.Add(lengthBits[value], lengthSize[value]);
+            const unsigned distance = distances[match++];
+            const DistanceCoding& d = distanceCoding[DistanceCode(distance)];
+            bits.Add(d.code | static_cast<std::uint64_t>(distance - d.base) << d.length, d.length + d.extra);
+        }
+        if (bits.Held() >= BitWriter::kRoomAfterDrain) bits.Drain();
+    }
+    bits.PutBits(literalCodes[kEndOfBlock], literalLengths[kEndOfBlock]);
+    bits_ = bits;
 }
 
 }  // namespace velpack

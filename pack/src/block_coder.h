@@ -22,28 +22,29 @@ public:
     // Per call: empty block, no bits written yet, text flag undecided.
     void Begin(Transfer* out, std::uint16_t* attr, unsigned level);
 
-    // distance 0 records the literal `value`; otherwise a match of length
-    // value + 3 at `distance`. bytesInBlock is how much input the open block
-    // covers so far. True when the block should be closed.
-    bool RecordSymbol(unsigned distance, unsigned value, std::int64_t bytesInBlock) {
-        symbols_[symbolCount_++] = static_cast<std::uint8_t>(value);
-        if (distance == 0) {
-            ++literalTree_.freq[value];
-        } else {
-            distances_[matchCount_++] = static_cast<std::uint16_t>(distance - 1);
-            ++literalTree_.freq[kLiteralCount + 1 + kTables.lengthCode[value]];
-            ++distanceTree_.freq[DistanceCode(distance - 1)];
-            flagByte_ |= flagBit_;
-        }
-        flagBit_ <<= 1;
-        if ((symbolCount_ & 7) == 0) {
-            flags_[flagCount_++] = flagByte_;
-            flagByte_ = 0;
-            flagBit_ = 1;
-        }
-        if (level_ > 2 && (symbolCount_ & 0xFFF) == 0 && LooksWellCompressed(bytesInBlock)) return true;
-        return symbolCount_ == kSymbolBufferSize - 1 || matchCount_ == kDistanceBufferSize;
+    // Record one literal or one match (length value + 3 at `distance`). True at a
+    // checkpoint: the caller then asks ShouldClose whether the block ends here.
+    bool RecordLiteral(unsigned byte) {
+        const unsigned n = symbolCount_;
+        symbols_[n] = static_cast<std::uint8_t>(byte);
+        ++literalTree_.freq[byte];
+        symbolCount_ = n + 1;
+        return n + 1 == checkpoint_;
     }
+    bool RecordMatch(unsigned distance, unsigned value) {
+        const unsigned n = symbolCount_;
+        symbols_[n] = static_cast<std::uint8_t>(value);
+        flags_[n >> 3] = static_cast<std::uint8_t>(flags_[n >> 3] | 1u << (n & 7));
+        distances_[matchCount_++] = static_cast<std::uint16_t>(distance - 1);
+        ++literalTree_.freq[kLiteralCount + 1 + kTables.lengthCode[value]];
+        ++distanceTree_.freq[DistanceCode(distance - 1)];
+        symbolCount_ = n + 1;
+        return n + 1 == checkpoint_;
+    }
+    // At a checkpoint: whether the open block, which covers bytesInBlock input
+    // bytes so far, should be closed now. Above level 2 a block is looked at every
+    // 4,096 symbols; any block closes at 8,191.
+    bool ShouldClose(std::int64_t bytesInBlock);
 
     // Codes and writes the open block and starts a new one; with `final` the
     // stream is also aligned and flushed. Gives the compressed bytes so far.
@@ -55,6 +56,10 @@ private:
     void DecideTextFlag();
     void EmitBlockData(const std::uint16_t* literalCodes, const std::uint8_t* literalLengths,
                        const std::uint16_t* distanceCodes, const std::uint8_t* distanceLengths);
+    unsigned FirstCheckpoint() const { return level_ > 2 ? kCheckInterval : kBlockSymbolLimit; }
+
+    static constexpr unsigned kCheckInterval = 4096;
+    static constexpr unsigned kBlockSymbolLimit = kSymbolBufferSize - 1;
 
     Transfer* out_ = nullptr;
     BitWriter bits_;
@@ -64,12 +69,10 @@ private:
 
     std::array<std::uint8_t, kSymbolBufferSize> symbols_{};
     std::array<std::uint16_t, kDistanceBufferSize> distances_{};
-    std::array<std::uint8_t, kFlagBufferSize> flags_{};
+    std::array<std::uint8_t, kFlagBufferSize> flags_{};  // bit per symbol, 1 = match; cleared per block
     unsigned symbolCount_ = 0;
     unsigned matchCount_ = 0;
-    unsigned flagCount_ = 0;
-    std::uint8_t flagByte_ = 0;
-    std::uint8_t flagBit_ = 1;
+    unsigned checkpoint_ = 0;  // symbol count at which ShouldClose is asked next
 
     CodeTree literalTree_;
     CodeTree distanceTree_;

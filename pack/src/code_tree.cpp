@@ -1,51 +1,62 @@
 #include "code_tree.h"
 
+#include <algorithm>
+
 namespace velpack {
 namespace {
 
-// The heap is 1-based; its upper end collects the nodes in the order they are
-// removed, which is the order lengths are handed out in.
+// The heap is 1-based. Each entry carries its node's order key above the node
+// number: key = frequency << 8 | subtree depth, so one compare ranks the lower
+// frequency first and, on equal frequency, the shallower subtree. Nodes leave
+// the heap into `removed`, filled from its top end down; that order is the order
+// lengths are handed out in.
 struct Heap {
-    std::array<int, kHeapSize + 1> node{};
-    // Order key per node: frequency above, subtree depth below, so one compare
-    // ranks lower frequency first and, on equal frequency, the shallower subtree.
-    std::array<std::uint32_t, kMaxNodes> key{};
-    int length = 0;  // nodes in the heap proper, node[1..length]
-    int top = kHeapSize;  // node[top..kHeapSize-1] hold the removed nodes
+    // Left uninitialised: every entry is written before it is read. The entry
+    // behind the last is a sentinel above every key, so a node's second child
+    // always exists for the compare.
+    std::array<std::uint64_t, kLiteralLengthSymbols + 2> entry;
+    std::array<int, kHeapSize> removed;
+    int length = 0;       // entries in the heap proper, entry[1..length]
+    int top = kHeapSize;  // removed[top..kHeapSize-1] hold the removed nodes
 };
 
-Heap heap;
+constexpr unsigned kNodeBits = 16;
+constexpr std::uint64_t kNodeMask = (1u << kNodeBits) - 1;
+constexpr std::uint64_t kSentinel = ~std::uint64_t{0};
 
-// Frequencies of a block stay far below 2^24, depths below 2^8.
-std::uint32_t KeyOf(const CodeTree& t, int n) { return t.freq[n] << 8 | t.depth[n]; }
+std::uint64_t EntryOf(std::uint32_t key, int node) { return static_cast<std::uint64_t>(key) << kNodeBits | static_cast<std::uint64_t>(node); }
+int NodeOf(std::uint64_t entry) { return static_cast<int>(entry & kNodeMask); }
+std::uint32_t KeyOf(std::uint64_t entry) { return static_cast<std::uint32_t>(entry >> kNodeBits); }
 
-// Lower frequency first; on equal frequency the shallower subtree first.
-bool Smaller(int a, int b) { return heap.key[a] <= heap.key[b]; }
+// a's key is not above b's (whatever their node numbers).
+bool NotAbove(std::uint64_t a, std::uint64_t b) { return a <= (b | kNodeMask); }
 
-void SiftDown(int k) {
-    const int v = heap.node[k];
+void SiftDown(Heap& heap, int k) {
+    std::uint64_t* const e = heap.entry.data();
+    const int length = heap.length;
+    const std::uint64_t v = e[k];
     int j = k << 1;
-    while (j <= heap.length) {
-        if (j < heap.length && Smaller(heap.node[j + 1], heap.node[j])) ++j;
-        if (Smaller(v, heap.node[j])) break;
-        heap.node[k] = heap.node[j];
+    while (j <= length) {
+        j += NotAbove(e[j + 1], e[j]) ? 1 : 0;
+        if (NotAbove(v, e[j])) break;
+        e[k] = e[j];
         k = j;
         j <<= 1;
     }
-    heap.node[k] = v;
+    e[k] = v;
 }
 
 // Lengths from the tree shape, cut at the longest code; when cuts were needed the
 // length tallies are repaired so the code stays complete, and the repaired
 // lengths are handed to the leaves from the least frequent up.
-void AssignLengths(CodeTree& t, BlockLengths& lengths, std::array<int, kMaxCodeBits + 1>& tally) {
+void AssignLengths(const Heap& heap, CodeTree& t, BlockLengths& lengths, std::array<int, kMaxCodeBits + 1>& tally) {
     tally.fill(0);
     const int maxLength = t.longestCode;
     int overflow = 0;
 
-    t.length[heap.node[heap.top]] = 0;  // the root
+    t.length[heap.removed[heap.top]] = 0;  // the root
     for (int h = heap.top + 1; h < kHeapSize; ++h) {
-        const int n = heap.node[h];
+        const int n = heap.removed[h];
         int bits = t.length[t.parent[n]] + 1;
         if (bits > maxLength) {
             bits = maxLength;
@@ -74,7 +85,7 @@ void AssignLengths(CodeTree& t, BlockLengths& lengths, std::array<int, kMaxCodeB
     for (int bits = maxLength; bits != 0; --bits) {
         int n = tally[bits];
         while (n != 0) {
-            const int m = heap.node[--h];
+            const int m = heap.removed[--h];
             if (m > t.maxCode) continue;
             if (t.length[m] != bits) {
                 lengths.dynamicBits += (static_cast<std::int64_t>(bits) - t.length[m]) * t.freq[m];
@@ -96,21 +107,20 @@ void AssignCodes(CodeTree& t, const std::array<int, kMaxCodeBits + 1>& tally) {
     for (int n = 0; n <= t.maxCode; ++n) {
         const int len = t.length[n];
         if (len == 0) continue;
-        t.code[n] = static_cast<std::uint16_t>(ReverseBits(next[len]++, len));
+        t.code[n] = static_cast<std::uint16_t>(ReverseCode(next[len]++, len));
     }
 }
 
 }  // namespace
 
 void BuildCodeTree(CodeTree& t, BlockLengths& lengths) {
-    heap.length = 0;
-    heap.top = kHeapSize;
+    Heap heap;
     t.maxCode = -1;
 
     for (int n = 0; n < t.symbols; ++n) {
         if (t.freq[n] != 0) {
-            heap.node[++heap.length] = t.maxCode = n;
-            t.depth[n] = 0;
+            heap.entry[++heap.length] = EntryOf(t.freq[n] << 8, n);
+            t.maxCode = n;
         } else {
             t.length[n] = 0;
         }
@@ -120,35 +130,36 @@ void BuildCodeTree(CodeTree& t, BlockLengths& lengths) {
     // their bits are taken off again.
     while (heap.length < 2) {
         const int node = t.maxCode < 2 ? ++t.maxCode : 0;
-        heap.node[++heap.length] = node;
         t.freq[node] = 1;
-        t.depth[node] = 0;
+        heap.entry[++heap.length] = EntryOf(1u << 8, node);
         lengths.dynamicBits -= 1;
         if (t.fixedLengths) lengths.fixedBits -= t.fixedLengths[node];
     }
 
-    for (int i = 1; i <= heap.length; ++i) heap.key[heap.node[i]] = KeyOf(t, heap.node[i]);
-    for (int n = heap.length / 2; n >= 1; --n) SiftDown(n);
+    heap.entry[heap.length + 1] = kSentinel;
+    for (int n = heap.length / 2; n >= 1; --n) SiftDown(heap, n);
 
     int node = t.symbols;
     do {
-        const int a = heap.node[1];
-        heap.node[1] = heap.node[heap.length--];
-        SiftDown(1);
-        const int b = heap.node[1];
-        heap.node[--heap.top] = a;
-        heap.node[--heap.top] = b;
-        t.freq[node] = t.freq[a] + t.freq[b];
-        t.depth[node] = static_cast<std::uint8_t>((t.depth[a] >= t.depth[b] ? t.depth[a] : t.depth[b]) + 1);
-        t.parent[a] = t.parent[b] = static_cast<std::uint16_t>(node);
-        heap.key[node] = KeyOf(t, node);
-        heap.node[1] = node++;
-        SiftDown(1);
+        const std::uint64_t a = heap.entry[1];
+        heap.entry[1] = heap.entry[heap.length];
+        heap.entry[heap.length--] = kSentinel;
+        SiftDown(heap, 1);
+        const std::uint64_t b = heap.entry[1];
+        heap.removed[--heap.top] = NodeOf(a);
+        heap.removed[--heap.top] = NodeOf(b);
+        // Frequencies of a block stay far below 2^24; the depth is kept in a byte.
+        const std::uint32_t keyA = KeyOf(a), keyB = KeyOf(b);
+        const std::uint32_t freq = (keyA >> 8) + (keyB >> 8);
+        const std::uint32_t depth = (std::max(keyA & 0xFF, keyB & 0xFF) + 1) & 0xFF;
+        t.parent[NodeOf(a)] = t.parent[NodeOf(b)] = static_cast<std::uint16_t>(node);
+        heap.entry[1] = EntryOf(freq << 8 | depth, node++);
+        SiftDown(heap, 1);
     } while (heap.length >= 2);
-    heap.node[--heap.top] = heap.node[1];
+    heap.removed[--heap.top] = NodeOf(heap.entry[1]);
 
     std::array<int, kMaxCodeBits + 1> tally{};
-    AssignLengths(t, lengths, tally);
+    AssignLengths(heap, t, lengths, tally);
     AssignCodes(t, tally);
 }
 

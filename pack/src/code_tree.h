@@ -32,7 +32,6 @@ struct CodeTree {
     std::array<std::uint8_t, kMaxNodes> length{};  // also the length of interior nodes while building
     std::array<std::uint16_t, kMaxNodes> code{};    // bit-reversed, ready for the bit writer
     std::array<std::uint16_t, kMaxNodes> parent{};
-    std::array<std::uint8_t, kMaxNodes> depth{};
     int maxCode = -1;
 
     void ClearFrequencies() { freq.fill(0); }

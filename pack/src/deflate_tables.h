@@ -62,4 +62,15 @@ constexpr unsigned ReverseBits(unsigned code, int length) {
     return result;
 }
 
+// ReverseBits for codes of up to 16 bits, a byte at a time.
+inline constexpr std::array<std::uint8_t, 256> kReversedBytes = [] {
+    std::array<std::uint8_t, 256> t{};
+    for (unsigned n = 0; n < 256; ++n) t[n] = static_cast<std::uint8_t>(ReverseBits(n, 8));
+    return t;
+}();
+inline unsigned ReverseCode(unsigned code, int length) {
+    const unsigned reversed16 = static_cast<unsigned>(kReversedBytes[code & 0xFF]) << 8 | kReversedBytes[(code >> 8) & 0xFF];
+    return reversed16 >> (16 - length);
+}
+
 }  // namespace velpack

@@ -1,5 +1,6 @@
 #include "match_finder.h"
 
+#include <array>
 #include <cstring>
 
 namespace velpack {
@@ -88,10 +89,14 @@ void MatchFinder::Slide() {
     matchStart_ -= static_cast<std::int32_t>(kWindowHalf);
     position_ -= kWindowHalf;
     blockStart_ -= kWindowHalf;
+    // v >= 32768 ? v - 32768 : 0, written so that it vectorises: the top bit,
+    // spread over the word, keeps or clears the low fifteen.
+    static_assert(kWindowHalf == 0x8000);
     auto slide = [](std::uint16_t* table, std::size_t count) {
         for (std::size_t i = 0; i < count; ++i) {
-            const unsigned v = table[i];
-            table[i] = static_cast<std::uint16_t>(v >= kWindowHalf ? v - kWindowHalf : 0);
+            const std::uint16_t v = table[i];
+            const std::uint16_t keep = static_cast<std::uint16_t>(0 - (v >> 15));
+            table[i] = static_cast<std::uint16_t>(v & keep & 0x7FFF);
         }
     };
     slide(heads_, kHashCount);
@@ -114,35 +119,73 @@ void MatchFinder::RefillWindow() {
     lookahead_ += n;
 }
 
-inline unsigned MatchFinder::MatchSearch(unsigned candidate, unsigned position, unsigned prevLength,
-                                  std::int32_t& matchStart) const {
-    unsigned budget = settings_.chainLimit;
-    if (prevLength >= settings_.goodLength) budget >>= 2;
+namespace {
+
+// What a candidate must share with the string to beat the best length: the
+// bytes up to and including offset `best`. The probe is up to eight of them,
+// ending at `best`, compared with one load; bytes 0 and 1 are compared apart.
+// Byte 2 is left to the hash: the probe only tests it where the plain two-byte
+// checks would (best 2 and 3), so it rejects nothing they would accept.
+constexpr unsigned ProbeOffset(unsigned best) { return best >= 8 ? best - 7 : 0; }
+
+constexpr std::uint64_t ProbeMask(unsigned best) {
+    const unsigned count = best - ProbeOffset(best) + 1;  // up to 8
+    std::uint64_t mask = count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
+    if (best >= 4 && ProbeOffset(best) <= 2) mask &= ~(std::uint64_t{0xFF} << (8 * (2 - ProbeOffset(best))));
+    return mask;
+}
+
+// From best 10 on the probe is eight whole bytes.
+constexpr unsigned kPlainProbeFrom = 10;
+constexpr std::array<std::uint64_t, kPlainProbeFrom> kProbeMasks = [] {
+    std::array<std::uint64_t, kPlainProbeFrom> masks{};
+    for (unsigned best = 0; best < kPlainProbeFrom; ++best) masks[best] = ProbeMask(best);
+    return masks;
+}();
+static_assert(ProbeMask(kPlainProbeFrom) == ~std::uint64_t{0});
+
+struct Probe {
+    unsigned offset;
+    std::uint64_t mask;
+    std::uint64_t bytes;
+
+    Probe(const std::uint8_t* scan, unsigned best)
+        : offset(ProbeOffset(best)), mask(best < kPlainProbeFrom ? kProbeMasks[best] : ~std::uint64_t{0}),
+          bytes(Load64(scan + offset) & mask) {}
+    bool MayImprove(const std::uint8_t* match) const { return (Load64(match + offset) & mask) == bytes; }
+};
+
+}  // namespace
+
+inline unsigned MatchFinder::MatchSearch(const std::uint8_t* window, const std::uint16_t* links,
+                                         const LevelSettings& settings, unsigned candidate, unsigned position,
+                                         unsigned prevLength, std::int32_t& matchStart) {
+    unsigned budget = settings.chainLimit;
+    if (prevLength >= settings.goodLength) budget >>= 2;
     if (budget == 0) budget = 1;
     unsigned best = prevLength;
-    const std::uint8_t* const window = window_;
-    const std::uint16_t* const links = links_;
     const std::uint8_t* const scan = window + position;
     const unsigned stopMark = position > kFarthestDistance ? position - kFarthestDistance : 0;
-    std::uint16_t scanEnd = Load16(scan + best - 1);
+    Probe probe(scan, best);
     const std::uint16_t scanStart = Load16(scan);
 
     do {
+        // The next link is fetched first: it is the walk's critical path.
+        const unsigned next = links[candidate & (kWindowHalf - 1)];
         const std::uint8_t* match = window + candidate;
-        // Cheap rejection first: a candidate that differs at the current best
-        // length cannot improve on it. The byte at offset 2 needs no test: equal
-        // hash and equal first two bytes imply it.
-        if (Load16(match + best - 1) == scanEnd && Load16(match) == scanStart) {
+        // Cheap rejection first: a candidate that differs at or just before the
+        // current best length cannot improve on it.
+        if (probe.MayImprove(match) && Load16(match) == scanStart) {
             const unsigned length = CommonLength(match, scan);
             if (length > best) {
                 matchStart = static_cast<std::int32_t>(candidate);
                 best = length;
                 if (length >= kMaxMatch) break;
-                scanEnd = Load16(scan + best - 1);
+                probe = Probe(scan, best);
             }
         }
         if (--budget == 0) break;
-        candidate = links[candidate & (kWindowHalf - 1)];
+        candidate = next;
     } while (candidate > stopMark);
     return best;
 }
@@ -160,17 +203,22 @@ std::uint64_t MatchFinder::Run() {
     bool matchPending = matchPending_;
     std::int64_t blockStart = blockStart_;
     const std::uint8_t* const window = window_;
+    std::uint16_t* const heads = heads_;
+    std::uint16_t* const links = links_;
     BlockCoder& coder = *coder_;
     const LevelSettings settings = settings_;
 
     while (lookahead != 0) {
-        const unsigned candidate = InsertString(position, hash);
+        const unsigned candidate = InsertString(window, heads, links, position, hash);
+        // The next position's chain head is wanted soon; on scattered input it is
+        // rarely in the nearest cache.
+        __builtin_prefetch(&heads[((hash << kHashShift) ^ window[position + 3]) & kHashMask]);
         prevLength = matchLength;
         prevStart = matchStart;
         matchLength = kMinMatch - 1;
 
         if (candidate != 0 && prevLength < settings.lazyLimit && position - candidate <= kFarthestDistance) {
-            matchLength = MatchSearch(candidate, position, prevLength, matchStart);
+            matchLength = MatchSearch(window, links, settings, candidate, position, prevLength, matchStart);
             if (matchLength > lookahead) matchLength = lookahead;
             if (matchLength == kMinMatch &&
                 static_cast<std::int64_t>(position) - matchStart > static_cast<std::int64_t>(kFarThreeLimit))
@@ -180,9 +228,10 @@ std::uint64_t MatchFinder::Run() {
         if (prevLength >= kMinMatch && matchLength <= prevLength) {
             // The match found one position back is at least as good: take it.
             const unsigned distance = static_cast<unsigned>(static_cast<std::int32_t>(position) - 1 - prevStart);
-            const bool close = coder.RecordSymbol(distance, prevLength - kMinMatch, position - blockStart);
+            const bool close =
+                coder.RecordMatch(distance, prevLength - kMinMatch) && coder.ShouldClose(position - blockStart);
             lookahead -= prevLength - 1;
-            for (unsigned n = prevLength - 2; n != 0; --n) InsertString(++position, hash);
+            for (unsigned n = prevLength - 2; n != 0; --n) InsertString(window, heads, links, ++position, hash);
             matchPending = false;
             matchLength = kMinMatch - 1;
             if (close) {
@@ -192,7 +241,7 @@ std::uint64_t MatchFinder::Run() {
             ++position;
         } else if (matchPending) {
             // The byte one back did not start a better match than this position may.
-            const bool close = coder.RecordSymbol(0, window[position - 1], position - blockStart);
+            const bool close = coder.RecordLiteral(window[position - 1]) && coder.ShouldClose(position - blockStart);
             if (close) {
                 coder.CloseBlock(false);
                 blockStart = position;
@@ -217,7 +266,7 @@ std::uint64_t MatchFinder::Run() {
             blockStart = blockStart_;
         }
     }
-    if (matchPending) coder.RecordSymbol(0, window[position - 1], position - blockStart);
+    if (matchPending) coder.RecordLiteral(window[position - 1]);  // the block closes anyway
     position_ = position;
     lookahead_ = lookahead;
     hash_ = hash;

@@ -37,18 +37,22 @@ public:
 
 private:
     // Inserts the string at `position` into its hash chain; gives the chain's
-    // previous head (0: none).
-    unsigned InsertString(unsigned position, unsigned& hash) const {
-        hash = ((hash << kHashShift) ^ window_[position + 2]) & kHashMask;
-        const unsigned candidate = heads_[hash];
-        links_[position & (kWindowHalf - 1)] = static_cast<std::uint16_t>(candidate);
-        heads_[hash] = static_cast<std::uint16_t>(position);
+    // previous head (0: none). Takes the tables as arguments so that the match
+    // loop can keep them in registers.
+    static unsigned InsertString(const std::uint8_t* window, std::uint16_t* heads, std::uint16_t* links,
+                                 unsigned position, unsigned& hash) {
+        hash = ((hash << kHashShift) ^ window[position + 2]) & kHashMask;
+        const unsigned candidate = heads[hash];
+        links[position & (kWindowHalf - 1)] = static_cast<std::uint16_t>(candidate);
+        heads[hash] = static_cast<std::uint16_t>(position);
         return candidate;
     }
     // Longest match for the string at `position` along the chain from `candidate`,
     // at least prevLength; sets matchStart when it finds a longer one.
-    [[gnu::always_inline]] inline unsigned MatchSearch(unsigned candidate, unsigned position, unsigned prevLength,
-                                                       std::int32_t& matchStart) const;
+    [[gnu::always_inline]] static inline unsigned MatchSearch(const std::uint8_t* window, const std::uint16_t* links,
+                                                              const LevelSettings& settings, unsigned candidate,
+                                                              unsigned position, unsigned prevLength,
+                                                              std::int32_t& matchStart);
     void RefillWindow();
     void Slide();
     void MirrorWindowStart();

@@ -3,8 +3,10 @@
 // leaves through UM_WRITEBLOCK.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 #include "memory_blocks.h"
 #include "platform/winmsg.h"
@@ -26,6 +28,17 @@ public:
         out_[outCount_] = static_cast<std::uint8_t>(pair);
         out_[outCount_ + 1] = static_cast<std::uint8_t>(pair >> 8);
         outCount_ += 2;
+    }
+    // Stores the low `pairs` (1..3) byte pairs of `bits`, exactly as that many
+    // StorePair calls would; with room for a whole word it is one store.
+    void StorePairs(std::uint64_t bits, unsigned pairs) {
+        if (kOutputBufferSize - outCount_ >= sizeof bits) {
+            if constexpr (std::endian::native == std::endian::big) bits = __builtin_bswap64(bits);
+            std::memcpy(out_ + outCount_, &bits, sizeof bits);  // the bytes past the pairs are overwritten later
+            outCount_ += 2 * pairs;
+            return;
+        }
+        for (; pairs != 0; --pairs, bits >>= 16) StorePair(static_cast<std::uint16_t>(bits));
     }
     void StoreByte(std::uint8_t byte) {
         if (outCount_ == kOutputBufferSize) FlushPacked();
