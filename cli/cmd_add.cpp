@@ -11,6 +11,7 @@
 #include "engine/file_list.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
+#include "platform/diskette_provider.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 
@@ -85,7 +86,8 @@ int RunAdd(const Options& options) {
 
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
-        std::string path = FullPath(options.operands[i]);
+        const std::string& given = options.operands[i];
+        std::string path = platform::IsDisketteRoot(given) ? given : FullPath(given);  // a:NAME stays a diskette path
         auto found = platform::DosAttributesOf(path);
         if (!found) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());

@@ -1,12 +1,14 @@
 #include "terminal_hooks.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <string>
 
+#include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
 #include "platform/prompts.h"
 
@@ -84,6 +86,64 @@ int AskOnTerminal(unsigned buttons) {
     return answer < 0 ? SafeAnswer(buttons) : answer;
 }
 
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r");
+    if (first == std::string::npos) return "";
+    return text.substr(first, text.find_last_not_of(" \t\r") - first + 1);
+}
+
+std::string Lower(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+bool IsRegularFile(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The drive's media are image files, so the user may name another one.
+bool TakesImageFiles(char drive) {
+    auto provider = platform::InstalledDiskettes();
+    auto* mapped = provider ? provider->Drive(drive) : nullptr;
+    return mapped && mapped->mapping().kind() != platform::fat12::MediumKind::BlockDevice;
+}
+
+// The diskette prompt: OK, Cancel or, for a drive of image files, the name of
+// an image file, which goes into the drive in place of the one asked for (the
+// engine then checks its label as it would a diskette's). Without a terminal
+// the prompt is cancelled.
+bool AskDisketteOnTerminal(const platform::DisketteRequest& request) {
+    if (!TakesImageFiles(request.drive)) return AskOnTerminal(MB_OKCANCEL) == IDOK;
+    int tty = OpenTerminal();
+    if (tty < 0) return false;
+    const std::string choices = std::string("[o/c, or an image file for drive ") + request.drive + ":] ";
+    bool answer = false;
+    for (;;) {
+        if (::write(tty, choices.data(), choices.size()) < 0) break;
+        std::string line;
+        if (!ReadLine(tty, true, line)) break;
+        const std::string said = Trimmed(line);
+        const std::string word = Lower(said);
+        if (word.empty()) continue;
+        if (word == "o" || word == "ok") {
+            answer = true;
+            break;
+        }
+        if (word == "c" || word == "cancel") break;
+        if (IsRegularFile(said)) {
+            auto provider = platform::InstalledDiskettes();
+            answer = provider && provider->PlaceFile(request.drive, said);
+            break;
+        }
+        const std::string notice = "No image file: " + said + "\n";
+        if (::write(tty, notice.data(), notice.size()) < 0) break;
+    }
+    ::close(tty);
+    return answer;
+}
+
 }  // namespace
 
 void InstallTerminalHooks(bool answerYes) {
@@ -97,7 +157,7 @@ void InstallTerminalHooks(bool answerYes) {
     platform::SetDisketteHook([answerYes](const platform::DisketteRequest& r) {
         std::fprintf(stderr, "%s\n", ForTerminal(r.text).c_str());
         if (answerYes) return true;
-        return AskOnTerminal(MB_OKCANCEL) == IDOK;
+        return AskDisketteOnTerminal(r);
     });
     platform::SetPasswordHook([](const platform::PasswordRequest&) -> std::optional<std::string> {
         int tty = OpenTerminal();

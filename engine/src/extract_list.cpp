@@ -4,9 +4,11 @@
 #include "engine/byte_order.h"
 #include "engine/codec_bridge.h"
 #include "engine/entry_restore.h"
+#include "engine/file_list.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
+#include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
 
 namespace engine {
@@ -46,9 +48,17 @@ bool DirStaysBelowRoot(const std::string& root, const std::string& dir) {
     return true;
 }
 
-// Volume labels belong to diskette media; a host directory has none, so the
-// answer changes nothing there.
-void WriteVolumeLabel(const std::string& /*driveRoot*/, const std::string& /*label*/) {}
+// Volume labels belong to diskette media: on a diskette drive the label
+// (given in its search form, "PKBACK#.001") is created in the root directory,
+// as volume label and archive (0x28). A host directory has none, so there the
+// answer changes nothing; neither does it on a diskette that has a label
+// already, which keeps it, as a create of a second label fails.
+void WriteVolumeLabel(const std::string& targetDir, const std::string& label) {
+    const std::string drivePart = DrivePartOf(targetDir);
+    if (drivePart.size() < 2 || drivePart[1] != ':') return;
+    const std::string root = drivePart.substr(0, 2) + "\\";
+    if (platform::IsDisketteRoot(root)) platform::CreateVolumeLabel(root, label);
+}
 
 }  // namespace
 
@@ -111,7 +121,7 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
             if (!testOnly &&
                 EngineBox(nullptr, "Write volume ID : " + quote + title + quote + " ?", MB_YESNO | MB_ICONQUESTION) ==
                     IDYES)
-                WriteVolumeLabel(item.TargetDir.substr(0, 3), title);
+                WriteVolumeLabel(item.TargetDir, title);
             progressItem();
             continue;
         }

@@ -11,6 +11,7 @@
 
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
+#include "platform/diskette_provider.h"
 #include "platform/files.h"
 #include "platform/prompts.h"
 
@@ -36,9 +37,16 @@ bool IsRealDirectory(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+// Host paths have no volume labels; a diskette drive's root may hold one,
+// reported in the form a directory search gives it ("PKBACK#.001").
+std::optional<std::string> DisketteLabelOf(const std::string& drivePart) {
+    if (drivePart.size() < 2 || drivePart[1] != ':') return std::nullopt;
+    return platform::SearchVolumeLabel(drivePart.substr(0, 2) + "\\");
+}
+
 std::mutex labelLock;
 VolumeLabelLookup& LabelLookup() {
-    static VolumeLabelLookup lookup;
+    static VolumeLabelLookup lookup = DisketteLabelOf;
     return lookup;
 }
 

@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include "platform/diskette_provider.h"
+
 namespace platform {
 namespace {
 
@@ -15,6 +17,7 @@ std::string TitleOf(const std::string& path) {
 }  // namespace
 
 std::optional<std::uint16_t> DosAttributesOf(const std::string& path) {
+    if (auto entry = DisketteEntryOf(path)) return entry->attributes;  // a file on a diskette drive
     struct stat st {};
     // A link is described by what it points to; a dangling one by itself.
     if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return std::nullopt;

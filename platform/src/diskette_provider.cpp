@@ -171,6 +171,15 @@ std::optional<std::string> DisketteProvider::VolumeLabelText(char letter) {
     return label;
 }
 
+std::optional<fat12::SearchResult> DisketteProvider::Stat(const std::string& path) {
+    auto parsed = fat12::parseDiskettePath(path);
+    if (!parsed || parsed->path.empty()) return std::nullopt;
+    auto volume = Mount(parsed->drive);
+    fat12::SearchResult result;
+    if (!volume || volume->stat(parsed->path, &result) != fat12::Status::Ok) return std::nullopt;
+    return result;
+}
+
 bool DisketteProvider::Claims(const std::string& path) const {
     return fat12::hasDriveLetter(path) && SlotFor(path[0]) != nullptr;
 }
@@ -290,6 +299,12 @@ bool CreateVolumeLabel(const std::string& root, const std::string& fileName) {
     char letter = 0;
     auto provider = ProviderForRoot(root, &letter);
     return provider && provider->CreateVolumeLabel(letter, fileName);
+}
+
+std::optional<fat12::SearchResult> DisketteEntryOf(const std::string& path) {
+    char letter = 0;
+    auto provider = ProviderForRoot(path, &letter);
+    return provider ? provider->Stat(path) : std::nullopt;
 }
 
 }  // namespace platform

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/diskette_provider.h"
+
 namespace platform {
 
 DosFields SplitDos(DosDateTime s) {
@@ -62,6 +64,8 @@ std::string FormatDosTime(DosDateTime stamp) {
 }
 
 std::optional<std::time_t> FileModificationTime(const std::string& path) {
+    // A file on a diskette drive carries its DOS stamp.
+    if (auto entry = DisketteEntryOf(path)) return DosToUnix({entry->date, entry->time});
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return st.st_mtime;

@@ -83,6 +83,38 @@ TEST_F(SpanCommandLine, ASetOverThreeDiskettesPassesThePeersAndReadsBackExactly)
     EXPECT_NE(checked.output.find("No errors detected"), std::string::npos) << checked.output;
 }
 
+TEST_F(SpanCommandLine, AnEncryptedSetOverThreeDiskettesIsVerifiedHereAndByInfoZip) {
+    const std::string a = sourceFile("alpha.bin", 1700000, 21);
+    const std::string b = sourceFile("beta.bin", 1600000, 22);
+    auto made = cli({"span", "a:SET.ZIP", scratch.file("src"), "--format", "--yes", "--password", "s3cret pass"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_NE(made.output.find("Please insert disk #3"), std::string::npos);
+    EXPECT_EQ(made.output.find("Disk error or Disk full !"), std::string::npos);
+    for (unsigned n = 1; n <= 3; ++n) {
+        std::string report;
+        EXPECT_TRUE(testing_support::fsckClean(image(n), &report)) << report;
+    }
+
+    auto tested = cli({"test", "a:SET.ZIP", "--yes", "--password", "s3cret pass"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    EXPECT_NE(tested.output.find("Zip file verified !"), std::string::npos) << tested.output;
+    auto wrong = cli({"test", "a:SET.ZIP", "--yes", "--password", "s3cret pasS"});
+    EXPECT_EQ(wrong.exitCode, 1) << wrong.output;
+    EXPECT_NE(wrong.output.find("Zip file has errors !"), std::string::npos) << wrong.output;
+
+    const std::string parts = scratch.file("parts");
+    ASSERT_EQ(::mkdir(parts.c_str(), 0700), 0);
+    const std::vector<std::string> names{"SET.z01", "SET.z02", "SET.zip"};
+    for (unsigned n = 1; n <= 3; ++n) testing_support::writeHostFile(parts + "/" + names[n - 1], archiveOn(n));
+    auto joined = testing_support::runPeer({"zip", "-q", "-s", "0", parts + "/SET.zip", "--out", parts + "/one.zip"});
+    ASSERT_EQ(joined.exitCode, 0) << joined.output;
+    const std::string out = scratch.file("unzipped");
+    auto unzipped = testing_support::runPeer({"unzip", "-q", "-P", "s3cret pass", parts + "/one.zip", "-d", out});
+    ASSERT_EQ(unzipped.exitCode, 0) << unzipped.output;
+    EXPECT_EQ(testing_support::readHostFile(out + a), testing_support::readHostFile(a));
+    EXPECT_EQ(testing_support::readHostFile(out + b), testing_support::readHostFile(b));
+}
+
 TEST_F(SpanCommandLine, AnUnattendedPromptThatNeverMatchesEndsTheCommand) {
     sourceFile("big.bin", 1500000, 5);
     ASSERT_EQ(cli({"span", "a:SET.ZIP", scratch.file("src"), "--format", "--yes"}).exitCode, 0);

@@ -42,8 +42,9 @@ std::vector<std::string> DeleteListedFiles(FileList& list,
 // The drive part of a path: "/" for a host path, "A:\\" for a diskette path, else empty.
 std::string DrivePartOf(const std::string& path);
 
-// The volume label of the medium holding `drivePart`. Host paths have none; a
-// diskette medium installs its own lookup.
+// The volume label of the medium holding `drivePart`: by default the label in
+// the root of a diskette drive ("A:\\" or "A:"), in its search form; host
+// paths have none. Tests may install a lookup of their own.
 using VolumeLabelLookup = std::function<std::optional<std::string>(const std::string& drivePart)>;
 VolumeLabelLookup SetVolumeLabelLookup(VolumeLabelLookup lookup);
 std::optional<std::string> VolumeLabelOf(const std::string& drivePart);

@@ -182,6 +182,11 @@ public:
     HFILE SpanWriteHandle = HFILE_ERROR;
     // Copies `count` bytes from `src` (plain reads) to `dst` (SpanWrite).
     bool SpanCopy(HFILE& dst, HFILE src, std::uint32_t count);
+    // The engine's encrypted copy (header and data as the free EncryptCopy of
+    // traditional_cipher.h writes them), written with SpanWrite so that in a
+    // set it goes on on the next diskette; it is the one the operations of
+    // this class call. A diskette reached meanwhile is left in SpanWriteHandle.
+    bool EncryptCopy(HFILE src, HFILE dst, std::uint32_t count, std::uint32_t crc, const std::string& password);
     // Creates the spanned archive ArchiveName over diskettes from `files`.
     bool AddFilesSpanned(FileList& files, bool storePaths, bool formatDisks, bool volumeLabel,
                          const std::string& password);

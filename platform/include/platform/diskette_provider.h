@@ -44,6 +44,8 @@ public:
     bool CreateVolumeLabel(char letter, const std::string& fileName);
     // The label text ("PKBACK# 001"), for the add's volume label item.
     std::optional<std::string> VolumeLabelText(char letter);
+    // A file or directory of the medium as its directory entry describes it.
+    std::optional<fat12::SearchResult> Stat(const std::string& path);
 
     // FileProvider.
     bool Claims(const std::string& path) const override;
@@ -85,5 +87,11 @@ bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting);
 bool MakeBlankDisketteIfMissing(const std::string& root);
 std::optional<std::string> SearchVolumeLabel(const std::string& root);
 bool CreateVolumeLabel(const std::string& root, const std::string& fileName);
+
+// A path on a diskette drive ("A:\\DIR\\NAME.EXT") as its directory entry
+// describes it: DOS attributes, time, date and size. Nothing for host paths
+// and for names the medium does not hold, so files of a diskette can be
+// listed and added like host files.
+std::optional<fat12::SearchResult> DisketteEntryOf(const std::string& path);
 
 }  // namespace platform
