@@ -76,9 +76,12 @@ public:
                 reaped_ = true;
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
+            // Drain what the child still prints; once its side is closed the master
+            // reads fail at once, so wait a little rather than spin through the budget.
             char buffer[4096];
             pollfd p{master_, POLLIN, 0};
             if (::poll(&p, 1, 100) > 0 && ::read(master_, buffer, sizeof buffer) > 0) continue;
+            ::usleep(100000);
         }
         return -1;
     }
