@@ -205,9 +205,10 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             if (!Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
                          c.compressedSize, c.crc32, out, source.Get()))
                 return diskError();
-            // A file that shrank, vanished or failed to read gave less than was listed.
-            if (Position(source.Get()) != static_cast<long>(c.uncompressedSize) ||
-                platform::FileLength(source.Get()) != static_cast<long>(c.uncompressedSize)) {
+            // A file that shrank, grew, vanished or failed to read gave other than
+            // was listed. The library reads to the end of input, so where the
+            // source stands is how much of it there was.
+            if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
                 skipItem("Cannot read file, not added : ");
                 continue;
             }

@@ -24,8 +24,10 @@ namespace {
 // file position itself and answers "where am I" without asking the kernel.
 class HostFile final : public FileBackend {
 public:
-    // `position` is the descriptor's offset when known (0 after open), else -1.
-    explicit HostFile(int fd, long position = -1) : fd_(fd), position_(position) {}
+    // `position` is the descriptor's offset when known (0 after open), else -1;
+    // `endAtOpen` the size of a regular file when it was opened, else -1.
+    explicit HostFile(int fd, long position = -1, long endAtOpen = -1)
+        : fd_(fd), position_(position), endAtOpen_(endAtOpen) {}
     ~HostFile() override { Close(); }
 
     long Read(void* buffer, long count) override {
@@ -40,6 +42,9 @@ public:
             }
             if (got == 0) break;
             total += got;
+            // A short read that reached the end the file had is its end; asking
+            // once more would only return nothing.
+            if (total < count && ReachedEndAtOpen(total)) break;
         }
         Advance(total);
         return total;
@@ -81,12 +86,14 @@ public:
     }
 
 private:
+    bool ReachedEndAtOpen(long moved) const { return endAtOpen_ >= 0 && position_ >= 0 && position_ + moved >= endAtOpen_; }
     void Advance(long moved) {
         if (position_ >= 0) position_ += moved;
     }
 
     int fd_;
     long position_;
+    const long endAtOpen_;
 };
 
 struct Registry {
@@ -142,7 +149,8 @@ HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts) {
     facts.attributes = DosAttributesFromMode(st.st_mode, path);
     facts.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
     facts.modified = st.st_mtime;
-    return RegisterHandle(std::make_unique<HostFile>(fd, 0));
+    const long endAtOpen = S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
+    return RegisterHandle(std::make_unique<HostFile>(fd, 0, endAtOpen));
 }
 
 bool BufferWrites(HFILE file, std::size_t capacity) {
