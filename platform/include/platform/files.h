@@ -3,6 +3,7 @@
 // provider claims the path; both sit behind the same small interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
