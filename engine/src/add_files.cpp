@@ -7,6 +7,7 @@
 
 #include "engine/traditional_cipher.h"
 #include "platform/attributes.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/zip_names.h"
 #include "write_support.h"
@@ -14,12 +15,55 @@
 namespace engine {
 namespace {
 
+// The archive as the file system knows it, taken once for the whole check.
+struct FileIdentity {
+    bool known = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+};
+
+FileIdentity IdentityOf(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {};
+    return {true, st.st_dev, st.st_ino};
+}
+
 // Host names are case-sensitive: the same name, or another name of the same file.
-bool SameFile(const std::string& a, const std::string& b) {
-    if (a == b) return true;
-    struct stat sa {}, sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
-           sa.st_ino == sb.st_ino;
+bool SameFile(const std::string& item, const std::string& archiveName, const FileIdentity& archive) {
+    if (item == archiveName) return true;
+    struct stat st {};
+    return archive.known && ::stat(item.c_str(), &st) == 0 && st.st_dev == archive.device &&
+           st.st_ino == archive.inode;
+}
+
+// Puts the final local header over the placeholder at the start of the record
+// and returns to its end. Done as soon as the entry is complete, the record is
+// usually still in the write buffer and this costs no I/O.
+bool WriteLocalHeader(HFILE out, const CentralHeader& central, std::uint64_t recordEnd) {
+    auto bytes = SerializeLocalHeader(LocalHeaderFor(central));
+    const long at = static_cast<long>(central.localHeaderOffset);
+    const long end = static_cast<long>(recordEnd);
+    return _llseek(out, at, FILE_BEGIN) == at &&
+           _hwrite(out, bytes.data(), static_cast<long>(bytes.size())) == static_cast<long>(bytes.size()) &&
+           _llseek(out, end, FILE_BEGIN) == end;
+}
+
+// Opens a listed file and describes it from the open descriptor. Leaves
+// `source` closed for a directory (it goes in as nothing). False when the file
+// is gone or cannot be read.
+bool OpenListedFile(const std::string& path, ScopedHandle& source, TFileInfo& info) {
+    platform::OpenedFileFacts facts;
+    source.Reset(platform::OpenDescribed(path, facts));
+    if (source.Ok()) {
+        info = DescribeOpenedFile(path, facts.attributes, static_cast<std::time_t>(facts.modified), facts.size);
+        if (facts.attributes & platform::FA_DIRECTORY) source.Reset();
+        return true;
+    }
+    // Not opened: a directory that may not be read still counts as a directory.
+    auto attributes = platform::DosAttributesOf(path);
+    if (!attributes || !(*attributes & platform::FA_DIRECTORY)) return false;
+    info = DescribeFile(path);
+    return true;
 }
 
 }  // namespace
@@ -39,6 +83,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
     // Checking: drop what must not or need not go in.
     std::size_t n = files.size();
     Overall("[" + std::to_string(n) + "] Checking list...", 0, 1);
+    const FileIdentity archiveIdentity = IdentityOf(ArchiveName);
     for (std::size_t i = files.size(); i-- > 0;) {
         if (Cancel) {
             // Nothing went in, so nothing may be taken for moved.
@@ -47,7 +92,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
         const std::string item = files[i].Path;
         bool skip = false;
-        if (files[i].Object != 1 && SameFile(item, ArchiveName)) {
+        if (files[i].Object != 1 && SameFile(item, ArchiveName, archiveIdentity)) {
             skip = true;
         } else {
             std::size_t k = FindEntry(item, files[i].Object == 1 ? false : storePaths);
@@ -73,6 +118,8 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         return false;
     };
     if (!temp.Ok() || !archive.Ok()) return diskError();
+    // Small records go out in large writes; the headers are filled in inside the buffer.
+    if (!platform::BufferWrites(temp.Handle(), kTempWriteBufferSize)) return diskError();
     if (!CopyStub(archive.Get(), temp.Handle())) return diskError();
     const HFILE out = temp.Handle();
 
@@ -93,28 +140,17 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             _llseek(out, static_cast<long>(writeEnd), FILE_BEGIN);
         };
         ScopedHandle source;
-        if (!isLabel) {
-            // A file gone or unreadable since the list was made goes in as nothing.
-            auto attributes = platform::DosAttributesOf(path);
-            if (!attributes) {
-                skipItem("Cannot read file, not added : ");
-                continue;
-            }
-            if (!(*attributes & platform::FA_DIRECTORY)) {
-                source.Reset(_lopen(path, OF_READ));
-                if (!source.Ok()) {
-                    skipItem("Cannot read file, not added : ");
-                    continue;
-                }
-            }
-        }
         if (isLabel) {
             CurrentFile = TFileInfo{};
             CurrentFile.Path = path;
             CurrentFile.Title = StoredNameOf(path, false);
             CurrentFile.Attributes = platform::FA_VOLUME;
         } else {
-            CurrentFile = DescribeFile(path);
+            // A file gone or unreadable since the list was made goes in as nothing.
+            if (!OpenListedFile(path, source, CurrentFile)) {
+                skipItem("Cannot read file, not added : ");
+                continue;
+            }
             if (CurrentFile.Size == 0) {
                 // Empty files and directories are not stored.
                 files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
@@ -169,9 +205,10 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             if (!Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
                          c.compressedSize, c.crc32, out, source.Get()))
                 return diskError();
-            // A file that shrank, vanished or failed to read gave less than was listed.
-            if (Position(source.Get()) != static_cast<long>(c.uncompressedSize) ||
-                platform::FileLength(source.Get()) != static_cast<long>(c.uncompressedSize)) {
+            // A file that shrank, grew, vanished or failed to read gave other than
+            // was listed. The library reads to the end of input, so where the
+            // source stands is how much of it there was.
+            if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
                 skipItem("Cannot read file, not added : ");
                 continue;
             }
@@ -202,6 +239,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             }
         }
         writeEnd = std::uint64_t{c.localHeaderOffset} + kLocalHeaderSize + c.nameLength + c.compressedSize;
+        if (!WriteLocalHeader(out, c, writeEnd)) return diskError();
         fresh.Append(std::move(entry));
         Overall("Adding : " + path, static_cast<std::uint16_t>((j + 1) / 5), static_cast<std::uint16_t>(n));
         ++j;

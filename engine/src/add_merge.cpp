@@ -16,17 +16,12 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
         return false;
     };
 
-    // Local headers.
+    // Local headers: each was written as soon as its entry was complete; the
+    // pass keeps the progress the user knows.
     const std::size_t added = fresh.Count();
     Step("Updating local headers...", 0, 1);
-    for (std::size_t j = 0; j < added; ++j) {
-        auto bytes = SerializeLocalHeader(LocalHeaderFor(fresh[j].Central));
-        long at = static_cast<long>(fresh[j].Central.localHeaderOffset);
-        if (_llseek(out, at, FILE_BEGIN) != at ||
-            _hwrite(out, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()))
-            return diskError();
+    for (std::size_t j = 0; j < added; ++j)
         Step("Updating local headers...", static_cast<std::uint16_t>(j + 1), static_cast<std::uint16_t>(added));
-    }
     Overall("", 40, 100);
     if (_llseek(out, static_cast<long>(writeEnd), FILE_BEGIN) != static_cast<long>(writeEnd)) return diskError();
 

@@ -6,22 +6,43 @@
 
 namespace engine {
 
-TFileInfo DescribeFile(const std::string& path) {
-    TFileInfo info;
-    info.Path = path;
+namespace {
+
+std::string TitleOf(const std::string& path) {
     std::string trimmed = path;
     while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();
     auto slash = trimmed.find_last_of('/');
-    info.Title = slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+    return slash == std::string::npos ? trimmed : trimmed.substr(slash + 1);
+}
+
+void SetTime(TFileInfo& info, std::time_t when) {
+    info.Modified = when;
+    info.Stamp = platform::UnixToDos(when);
+    info.DateText = platform::FormatDosDate(info.Stamp);
+    info.TimeText = platform::FormatDosTime(info.Stamp);
+}
+
+}  // namespace
+
+TFileInfo DescribeOpenedFile(const std::string& path, std::uint16_t attributes, std::time_t modified,
+                             std::int64_t size) {
+    TFileInfo info;
+    info.Path = path;
+    info.Title = TitleOf(path);
+    info.Attributes = attributes;
+    SetTime(info, modified);
+    info.Size = (attributes & platform::FA_DIRECTORY) ? 0 : size;
+    return info;
+}
+
+TFileInfo DescribeFile(const std::string& path) {
+    TFileInfo info;
+    info.Path = path;
+    info.Title = TitleOf(path);
     info.Attributes = platform::DosAttributesOf(path).value_or(0);
     info.Size = 0;
     if (info.Attributes & platform::FA_VOLUME) return info;
-    if (auto when = platform::FileModificationTime(path)) {
-        info.Modified = *when;
-        info.Stamp = platform::UnixToDos(*when);
-        info.DateText = platform::FormatDosDate(info.Stamp);
-        info.TimeText = platform::FormatDosTime(info.Stamp);
-    }
+    if (auto when = platform::FileModificationTime(path)) SetTime(info, *when);
     // Directories have no size of their own.
     if (!(info.Attributes & platform::FA_DIRECTORY)) {
         HFILE file = _lopen(path, OF_READ);

@@ -21,18 +21,28 @@ namespace {
 constexpr std::uint16_t kSpecialBits =
     platform::FA_HIDDEN | platform::FA_SYSTEM | platform::FA_DIRECTORY | platform::FA_VOLUME;
 
+struct DirectoryName {
+    std::string name;
+    unsigned char type;  // d_type: DT_UNKNOWN when the file system does not say
+    bool operator<(const DirectoryName& other) const { return name < other.name; }
+};
+
 // The names of a directory in byte order, so lists come out the same each run.
-std::vector<std::string> NamesIn(const std::string& directory) {
-    std::vector<std::string> names;
+std::vector<DirectoryName> NamesIn(const std::string& directory) {
+    std::vector<DirectoryName> names;
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) return names;
-    while (dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+    while (dirent* entry = ::readdir(dir)) names.push_back({entry->d_name, entry->d_type});
     ::closedir(dir);
     std::sort(names.begin(), names.end());
     return names;
 }
 
-bool IsRealDirectory(const std::string& path) {
+// The directory entry's own type answers without a lookup, except for links
+// and file systems that leave it unknown.
+bool IsRealDirectory(const std::string& path, unsigned char type) {
+    if (type == DT_DIR) return true;
+    if (type != DT_UNKNOWN) return false;
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
@@ -56,16 +66,16 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
                    std::uint8_t attributes, const ListStatus& status) {
     std::string base = directory;
     if (base.empty() || base.back() != '/') base += '/';
-    std::vector<std::string> names = NamesIn(base);
+    std::vector<DirectoryName> names = NamesIn(base);
 
     if (recurse) {
-        for (const auto& name : names) {
+        for (const auto& [name, type] : names) {
             if (name == "." || name == "..") continue;
-            if (IsRealDirectory(base + name)) BuildFileList(list, base + name, mask, recurse, attributes, status);
+            if (IsRealDirectory(base + name, type)) BuildFileList(list, base + name, mask, recurse, attributes, status);
         }
     }
 
-    for (const auto& name : names) {
+    for (const auto& [name, type] : names) {
         if (!TZipFile::MatchesMask(name, mask)) continue;
         auto found = platform::DosAttributesOf(base + name);
         if (!found) continue;

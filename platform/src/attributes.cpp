@@ -21,12 +21,16 @@ std::optional<std::uint16_t> DosAttributesOf(const std::string& path) {
     struct stat st {};
     // A link is described by what it points to; a dangling one by itself.
     if (::stat(path.c_str(), &st) != 0 && ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+    return DosAttributesFromMode(st.st_mode, path);
+}
+
+std::uint16_t DosAttributesFromMode(unsigned mode, const std::string& path) {
     std::uint16_t attr = 0;
-    if (S_ISDIR(st.st_mode)) attr |= FA_DIRECTORY;
-    else if (S_ISREG(st.st_mode)) attr |= FA_ARCHIVE;
+    if (S_ISDIR(mode)) attr |= FA_DIRECTORY;
+    else if (S_ISREG(mode)) attr |= FA_ARCHIVE;
     else attr |= FA_SYSTEM;
-    if (!(st.st_mode & S_IWUSR)) attr |= FA_READONLY;
-    std::string title = TitleOf(path);
+    if (!(mode & S_IWUSR)) attr |= FA_READONLY;
+    const std::string title = TitleOf(path);
     if (title.size() > 1 && title[0] == '.' && title != "..") attr |= FA_HIDDEN;
     return attr;
 }

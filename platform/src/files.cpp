@@ -13,15 +13,21 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/attributes.h"
 #include "platform/file_faults.h"
+#include "platform/write_buffer.h"
 
 namespace platform {
 namespace {
 
-// A host file descriptor.
+// A host file descriptor. It is the descriptor's only user, so it keeps the
+// file position itself and answers "where am I" without asking the kernel.
 class HostFile final : public FileBackend {
 public:
-    explicit HostFile(int fd) : fd_(fd) {}
+    // `position` is the descriptor's offset when known (0 after open), else -1;
+    // `endAtOpen` the size of a regular file when it was opened, else -1.
+    explicit HostFile(int fd, long position = -1, long endAtOpen = -1)
+        : fd_(fd), position_(position), endAtOpen_(endAtOpen) {}
     ~HostFile() override { Close(); }
 
     long Read(void* buffer, long count) override {
@@ -31,11 +37,16 @@ public:
             ssize_t got = ::read(fd_, out + total, static_cast<size_t>(count - total));
             if (got < 0) {
                 if (errno == EINTR) continue;
-                return total > 0 ? total : -1;
+                if (total == 0) return -1;
+                break;
             }
             if (got == 0) break;
             total += got;
+            // A short read that reached the end the file had is its end; asking
+            // once more would only return nothing.
+            if (total < count && ReachedEndAtOpen(total)) break;
         }
+        Advance(total);
         return total;
     }
     long Write(const void* buffer, long count) override {
@@ -45,16 +56,21 @@ public:
             ssize_t put = ::write(fd_, in + total, static_cast<size_t>(count - total));
             if (put < 0) {
                 if (errno == EINTR) continue;
-                return total > 0 ? total : -1;
+                if (total == 0) return -1;
+                break;
             }
             if (put == 0) break;
             total += put;
         }
+        Advance(total);
         return total;
     }
     long Seek(long offset, int origin) override {
+        if (origin == FILE_CURRENT && offset == 0 && position_ >= 0) return position_;
         int whence = origin == FILE_CURRENT ? SEEK_CUR : origin == FILE_END ? SEEK_END : SEEK_SET;
         off_t pos = ::lseek(fd_, offset, whence);
+        // A failed seek leaves the offset where it was.
+        if (pos >= 0) position_ = static_cast<long>(pos);
         return pos < 0 ? -1 : static_cast<long>(pos);
     }
     long Size() override {
@@ -70,7 +86,14 @@ public:
     }
 
 private:
+    bool ReachedEndAtOpen(long moved) const { return endAtOpen_ >= 0 && position_ >= 0 && position_ + moved >= endAtOpen_; }
+    void Advance(long moved) {
+        if (position_ >= 0) position_ += moved;
+    }
+
     int fd_;
+    long position_;
+    const long endAtOpen_;
 };
 
 struct Registry {
@@ -103,7 +126,7 @@ FileBackend* Find(HFILE file) {
 std::unique_ptr<FileBackend> OpenHost(const std::string& path, int flags) {
     int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
-    return std::make_unique<HostFile>(fd);
+    return std::make_unique<HostFile>(fd, 0);
 }
 
 }  // namespace
@@ -111,6 +134,32 @@ std::unique_ptr<FileBackend> OpenHost(const std::string& path, int flags) {
 std::unique_ptr<FileBackend> WrapHostDescriptor(int fd) {
     if (fd < 0) return nullptr;
     return std::make_unique<HostFile>(fd);
+}
+
+HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts) {
+    if (ProviderFor(path)) return HFILE_ERROR;
+    // Without O_NONBLOCK a FIFO would wait here for a writer that never comes.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return HFILE_ERROR;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+        ::close(fd);
+        return HFILE_ERROR;
+    }
+    facts.attributes = DosAttributesFromMode(st.st_mode, path);
+    facts.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+    facts.modified = st.st_mtime;
+    const long endAtOpen = S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
+    return RegisterHandle(std::make_unique<HostFile>(fd, 0, endAtOpen));
+}
+
+bool BufferWrites(HFILE file, std::size_t capacity) {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    auto it = r.open.find(file);
+    if (it == r.open.end()) return false;
+    it->second = MakeWriteBuffer(std::move(it->second), capacity);
+    return true;
 }
 
 void RegisterFileProvider(std::shared_ptr<FileProvider> provider) {

@@ -24,4 +24,9 @@ struct TFileInfo {
 // and size come from the opened file (directories have size 0).
 TFileInfo DescribeFile(const std::string& path);
 
+// The same description from what opening the file told (platform::OpenDescribed),
+// with no further lookups.
+TFileInfo DescribeOpenedFile(const std::string& path, std::uint16_t attributes, std::time_t modified,
+                             std::int64_t size);
+
 }  // namespace engine

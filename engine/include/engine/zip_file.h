@@ -234,8 +234,8 @@ public:
 
 private:
     bool ReadCentralDirectory();
-    // AddFiles after its new entries: local headers, the merge of the kept
-    // entries, the central directory and the copy over the archive.
+    // AddFiles after its new entries (their local headers already in place):
+    // the merge of the kept entries, the central directory and the copy over the archive.
     bool FinishAdd(const FileList& files, bool storePaths, engine::Catalogue& fresh, ScopedHandle& archive,
                    TempArchive& temp, std::uint64_t writeEnd);
     // Replaces the archive by the finished new file; on success `rewritten`

@@ -17,6 +17,8 @@ inline constexpr std::uint16_t FA_ARCHIVE = 0x20;
 
 // Nothing when the path does not exist.
 std::optional<std::uint16_t> DosAttributesOf(const std::string& path);
+// The same byte from a host mode (st_mode) already at hand and the path it belongs to.
+std::uint16_t DosAttributesFromMode(unsigned mode, const std::string& path);
 // Read-only clears every write bit; without it the owner's write bit comes back.
 // The other bits have no host meaning.
 bool SetDosAttributes(const std::string& path, std::uint16_t attributes);

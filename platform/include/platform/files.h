@@ -3,6 +3,7 @@
 // provider claims the path; both sit behind the same small interface.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -65,6 +66,23 @@ void UnregisterFileProvider(const std::shared_ptr<FileProvider>& provider);
 
 // A backend over an open host descriptor, which it then owns.
 std::unique_ptr<FileBackend> WrapHostDescriptor(int fd);
+
+// What OpenDescribed learnt from the opened descriptor: the DOS attribute byte,
+// the size (0 for a directory) and the modification time.
+struct OpenedFileFacts {
+    std::uint16_t attributes = 0;
+    std::int64_t size = 0;
+    std::int64_t modified = 0;
+};
+// Opens a host file for reading and describes it in the same step, one open and
+// one fstat. Never waits (a FIFO opens at once and reads as empty). HFILE_ERROR
+// when it cannot be opened or when a provider owns the path.
+HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts);
+
+// From now on the handle collects writes in a buffer of `capacity` bytes that
+// reaches the file when it fills, before reads and far seeks, and at Sync and
+// Close; seeks within the buffered bytes cost nothing. False for an unknown handle.
+bool BufferWrites(HFILE file, std::size_t capacity);
 
 // Puts an already open backend behind a new handle.
 HFILE RegisterHandle(std::unique_ptr<FileBackend> backend);
