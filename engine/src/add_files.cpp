@@ -59,9 +59,17 @@ bool OpenListedFile(const std::string& path, ScopedHandle& source, TFileInfo& in
         if (facts.attributes & platform::FA_DIRECTORY) source.Reset();
         return true;
     }
-    // Not opened: a directory that may not be read still counts as a directory.
+    // Not opened here: a file on another medium (a diskette) is described and
+    // opened the general way; a host directory that may not be read still counts
+    // as a directory; anything else cannot be read.
     auto attributes = platform::DosAttributesOf(path);
-    if (!attributes || !(*attributes & platform::FA_DIRECTORY)) return false;
+    if (!attributes) return false;
+    if (*attributes & platform::FA_DIRECTORY) {
+        info = DescribeFile(path);
+        return true;
+    }
+    source.Reset(_lopen(path, OF_READ));
+    if (!source.Ok()) return false;
     info = DescribeFile(path);
     return true;
 }
