@@ -18,7 +18,7 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 -LE nosanitize)
 
-# Short, bounded fuzzing runs (longer runs: FUZZ_SECONDS=600 ./test.sh, or fuzz/README.md).
+# Short, bounded fuzzing runs (longer runs: FUZZ_SECONDS=600 ./test.sh, or see fuzz/README.md).
 if command -v clang++ >/dev/null; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
