@@ -8,7 +8,7 @@
 #include "format/diskette.h"
 #include "format/drive_units.h"
 #include "format/sector_services.h"
-#include "platform/diskette_provider.h"
+#include "platform/diskette_drives.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 #include "platform/prompts.h"
@@ -62,11 +62,10 @@ bool FormatDiskette(char drive, unsigned sizeCode, bool quickOnly, bool preferQu
 }
 
 void InstallDisketteDrives(bool answerYes) {
-    platform::IniFile ini(platform::IniFileLocation(platform::ProgramPath()));
     std::vector<std::string> errors;
-    auto provider = platform::DisketteProviderFromIni(ini, &errors);
+    auto provider =
+        platform::InstallDisketteDrivesFrom(platform::IniFileLocation(platform::ProgramPath()), &errors);
     for (const auto& error : errors) std::fprintf(stderr, "tarvo-cli: [Drives] %s\n", error.c_str());
-    platform::InstallDiskettes(provider);
 
     // The formatter of the spanning prompt: the size of the drive, quick when
     // the diskette already holds a file system of that size.

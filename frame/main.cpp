@@ -9,10 +9,15 @@
 #include "TZipFileEngine.h"
 #include "YieldMessages.h"
 
+#include "platform/diskette_drives.h"
 #include "platform/inifile.h"
 #include "platform/msgbox.h"
 
 #include <QApplication>
+
+#include <cstdio>
+#include <string>
+#include <vector>
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -37,7 +42,13 @@ int main(int argc, char** argv) {
     InstallQtDiskettePrompt();
     InstallQtYield();
     InstallZipFileEngine();
-    InstallIniSettings(platform::IniFileLocation(platform::ProgramPath()));
+    const std::string iniPath = platform::IniFileLocation(platform::ProgramPath());
+    InstallIniSettings(iniPath);
+    // The diskette drives a: and b: of the same settings file, before any
+    // window lists drives or opens an archive on one.
+    std::vector<std::string> driveErrors;
+    platform::InstallDisketteDrivesFrom(iniPath, &driveErrors);
+    for (const std::string& error : driveErrors) std::fprintf(stderr, "tarvo: [Drives] %s\n", error.c_str());
     TMainForm form;
     QObject::connect(&instance, &SingleInstance::HandOver, &form, &TMainForm::HandOver);
     form.SetStartupArchives(arguments);

@@ -1,6 +1,7 @@
 #include "TdirOutline.h"
 
 #include "AsciiCase.h"
+#include "DisketteDirectorySource.h"
 
 #include <QApplication>
 #include <QDir>
@@ -29,6 +30,10 @@ TdirOutline::TdirOutline(QWidget* parent) : TQueltOutline(parent) {
         Collapse(item);
         toggling_ = false;
     });
+    // The diskette drives the program installed at start, read from their media.
+    auto diskettes = std::make_shared<DisketteDirectorySource>();
+    disketteLetters_ = diskettes->Letters();
+    disketteSource_ = std::move(diskettes);
     FillDrives();
 }
 

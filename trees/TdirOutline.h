@@ -4,7 +4,8 @@
 //
 // Drives: the host root "/" and the home directory (whose full paths are host
 // paths with "/"), plus the diskette drives "a:" and "b:" when configured (whose
-// full paths use the item separator, as a:\DIR\FILE).
+// full paths use the item separator, as a:\DIR\FILE). By default the diskette
+// drives are those installed for the program, read from their FAT12 media.
 #pragma once
 
 #include "DirectorySource.h"
