@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/diskette_drives.h"
 #include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
 #include "platform/prompts.h"
@@ -103,19 +104,12 @@ bool IsRegularFile(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
-// The drive's media are image files, so the user may name another one.
-bool TakesImageFiles(char drive) {
-    auto provider = platform::InstalledDiskettes();
-    auto* mapped = provider ? provider->Drive(drive) : nullptr;
-    return mapped && mapped->mapping().kind() != platform::fat12::MediumKind::BlockDevice;
-}
-
 // The diskette prompt: OK, Cancel or, for a drive of image files, the name of
 // an image file, which goes into the drive in place of the one asked for (the
 // engine then checks its label as it would a diskette's). Without a terminal
 // the prompt is cancelled.
 bool AskDisketteOnTerminal(const platform::DisketteRequest& request) {
-    if (!TakesImageFiles(request.drive)) return AskOnTerminal(MB_OKCANCEL) == IDOK;
+    if (!platform::DriveTakesImageFiles(request.drive)) return AskOnTerminal(MB_OKCANCEL) == IDOK;
     int tty = OpenTerminal();
     if (tty < 0) return false;
     const std::string choices = std::string("[o/c, or an image file for drive ") + request.drive + ":] ";
