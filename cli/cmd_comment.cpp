@@ -4,6 +4,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
 
@@ -18,10 +19,8 @@ int RunComment(const Options& options) {
     const auto set = options.Value("set");
     const auto from = options.Value("from");
     const bool clear = options.Has("clear");
-    if (options.operands.size() != 1 || (set ? 1 : 0) + (from ? 1 : 0) + (clear ? 1 : 0) > 1) {
-        std::fprintf(stderr, "usage: tarvo-cli comment ARCHIVE [--set TEXT|--from FILE|--clear]\n");
-        return kExitUsage;
-    }
+    if (options.operands.size() != 1 || (set ? 1 : 0) + (from ? 1 : 0) + (clear ? 1 : 0) > 1)
+        return UsageError("tarvo-cli comment ARCHIVE [--set TEXT|--from FILE|--clear]");
     std::string text;
     if (set) text = *set;
     if (from) {
@@ -38,17 +37,14 @@ int RunComment(const Options& options) {
     }
 
     engine::TZipFile zip;
-    if (!zip.Open(options.operands[0]) || !zip.IsOpen) return kExitUsage;
+    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     if (!set && !from && !clear) {
         std::string shown = zip.ArchiveCommentDisplayText();
         if (!shown.empty()) std::printf("%s%s", shown.c_str(), shown.back() == '\n' ? "" : "\n");
         zip.Close();
         return kExitOk;
     }
-    if (!zip.CatalogueValid) {
-        std::fprintf(stderr, "tarvo-cli: the central directory is damaged; rebuild the archive first\n");
-        return kExitFailed;
-    }
+    if (RefusesDamagedDirectory(zip)) return kExitFailed;
     zip.SetArchiveComment(text);
     bool ok = zip.WriteCentralDirectory();
     zip.CentralDirty = false;

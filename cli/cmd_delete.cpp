@@ -1,7 +1,6 @@
 // tarvo-cli delete ARCHIVE MASK...: every entry whose file title matches one of
 // the masks, then one compaction.
-#include <cstdio>
-
+#include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
@@ -9,12 +8,9 @@
 namespace cli {
 
 int RunDelete(const Options& options) {
-    if (options.operands.size() < 2) {
-        std::fputs("usage: tarvo-cli delete ARCHIVE MASK...\n", stderr);
-        return kExitUsage;
-    }
+    if (options.operands.size() < 2) return UsageError("tarvo-cli delete ARCHIVE MASK...");
     engine::TZipFile zip;
-    if (!zip.Open(options.operands[0]) || !zip.IsOpen) return kExitUsage;
+    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     if (zip.Spanned) {
         ::MessageBox(nullptr, "Cannot update Spanned file !", "Tarvo 1.8 [Error]", MB_OK | MB_ICONSTOP);
         return kExitFailed;

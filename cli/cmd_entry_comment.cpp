@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
 
@@ -12,15 +13,13 @@ namespace cli {
 int RunEntryComment(const Options& options) {
     const auto set = options.Value("set");
     const bool clear = options.Has("clear");
-    if (options.operands.size() != 2 || (set && clear) || (set && set->size() > 0xFFFF)) {
-        std::fprintf(stderr, "usage: tarvo-cli entry-comment ARCHIVE NAME [--set TEXT|--clear]\n");
-        return kExitUsage;
-    }
+    if (options.operands.size() != 2 || (set && clear) || (set && set->size() > 0xFFFF))
+        return UsageError("tarvo-cli entry-comment ARCHIVE NAME [--set TEXT|--clear]");
     std::string wanted = options.operands[1];
     std::replace(wanted.begin(), wanted.end(), '/', '\\');
 
     engine::TZipFile zip;
-    if (!zip.Open(options.operands[0]) || !zip.IsOpen) return kExitUsage;
+    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     std::size_t index = zip.Count();
     for (std::size_t i = 0; i < zip.Count(); ++i)
         if (zip.EntryName(i) == wanted) {
@@ -37,10 +36,7 @@ int RunEntryComment(const Options& options) {
         zip.Close();
         return kExitOk;
     }
-    if (!zip.CatalogueValid) {
-        std::fprintf(stderr, "tarvo-cli: the central directory is damaged; rebuild the archive first\n");
-        return kExitFailed;
-    }
+    if (RefusesDamagedDirectory(zip)) return kExitFailed;
     zip.SetEntryCommentText(index, set ? *set : std::string());
     bool ok = zip.WriteCentralDirectory();
     zip.CentralDirty = false;

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "cli_password.h"
+#include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
@@ -60,7 +61,7 @@ int RunExtract(const Options& options) {
     }
     SkipWithoutTerminal overwriteAnswers(options.Has("yes"));
     engine::TZipFile zip;
-    if (!zip.Open(options.operands[0]) || !zip.IsOpen) return kExitUsage;
+    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     zip.OverwriteMode = mode;
 
     std::string target = options.Value("to").value_or(".");

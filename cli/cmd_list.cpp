@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "archive_access.h"
 #include "commands.h"
 #include "engine/attribute_text.h"
 #include "engine/zip_file.h"
@@ -21,12 +22,9 @@ std::string ListedName(std::string name) {
 }  // namespace
 
 int RunList(const Options& options) {
-    if (options.operands.size() != 1) {
-        std::fprintf(stderr, "usage: tarvo-cli list ARCHIVE\n");
-        return kExitUsage;
-    }
+    if (options.operands.size() != 1) return UsageError("tarvo-cli list ARCHIVE");
     engine::TZipFile zip;
-    if (!zip.Open(options.operands[0]) || !zip.IsOpen) return kExitUsage;
+    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
 
     std::string out;
     char crc[16];

@@ -2,16 +2,14 @@
 // also for a file whose end record is gone and which therefore cannot be opened.
 #include <cstdio>
 
+#include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
 
 namespace cli {
 
 int RunRebuild(const Options& options) {
-    if (options.operands.size() != 1) {
-        std::fprintf(stderr, "usage: tarvo-cli rebuild ARCHIVE\n");
-        return kExitUsage;
-    }
+    if (options.operands.size() != 1) return UsageError("tarvo-cli rebuild ARCHIVE");
     const std::string& path = options.operands[0];
     HFILE probe = _lopen(path, OF_READ);
     if (probe == HFILE_ERROR) {
@@ -25,11 +23,8 @@ int RunRebuild(const Options& options) {
     bool ok = false;
     if (hasEndRecord) {
         // A damaged central directory still opens (with its count message).
-        if (!zip.Open(path) || !zip.IsOpen) return kExitUsage;
-        if (zip.Spanned) {
-            std::fprintf(stderr, "Cannot update Spanned file !\n");
-            return kExitFailed;
-        }
+        if (!OpenArchive(zip, path)) return kExitUsage;
+        if (RefusesSpanned(zip)) return kExitFailed;
         ok = zip.Rebuild();
     } else {
         if (!zip.CheckLibraries()) return kExitUsage;

@@ -2,6 +2,7 @@
 // every entry deflated again; prints the average ratio before and after.
 #include <cstdio>
 
+#include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
 
@@ -11,21 +12,11 @@ int RunRecompress(const Options& options) {
     auto levelText = options.Value("level");
     int level = -1;
     if (levelText && levelText->size() == 1) level = (*levelText)[0] - '0';
-    if (options.operands.size() != 1 || !(level == 1 || level == 3 || level == 6 || level == 9)) {
-        std::fprintf(stderr,
-                     "usage: tarvo-cli recompress ARCHIVE --level 1|3|6|9 [--old-password PW] [--new-password PW]\n");
-        return kExitUsage;
-    }
+    if (options.operands.size() != 1 || !(level == 1 || level == 3 || level == 6 || level == 9))
+        return UsageError("tarvo-cli recompress ARCHIVE --level 1|3|6|9 [--old-password PW] [--new-password PW]");
     engine::TZipFile zip;
-    if (!zip.Open(options.operands[0]) || !zip.IsOpen) return kExitUsage;
-    if (zip.Spanned) {
-        std::fprintf(stderr, "Cannot update Spanned file !\n");
-        return kExitFailed;
-    }
-    if (!zip.CatalogueValid) {
-        std::fprintf(stderr, "tarvo-cli: the central directory is damaged; rebuild the archive first\n");
-        return kExitFailed;
-    }
+    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
+    if (RefusesUpdate(zip)) return kExitFailed;
     if (zip.Count() == 0) {
         std::fprintf(stderr, "Nothing to do !\n");
         return kExitFailed;

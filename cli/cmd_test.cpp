@@ -2,18 +2,16 @@
 #include <cstdio>
 
 #include "cli_password.h"
+#include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
 
 namespace cli {
 
 int RunTest(const Options& options) {
-    if (options.operands.size() != 1) {
-        std::fprintf(stderr, "usage: tarvo-cli test ARCHIVE [--password PW]\n");
-        return kExitUsage;
-    }
+    if (options.operands.size() != 1) return UsageError("tarvo-cli test ARCHIVE [--password PW]");
     engine::TZipFile zip;
-    if (!zip.Open(options.operands[0]) || !zip.IsOpen) return kExitUsage;
+    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
 
     engine::ExtractWorkList list;
     list.reserve(zip.Count());

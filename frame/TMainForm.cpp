@@ -42,6 +42,24 @@ void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) 
 const QList<int> kTestAfterValues{0, 1, 2}, kOverwriteValues{0, 1, 2}, kLevelValues{1, 3, 6, 9},
     kMultiTaskValues{0, 1, 2, 3};
 
+// The windows that are not minimized share the area evenly: side by side, or
+// one above the other with each as wide as the area.
+void TileShownWindows(QMdiArea* mdi, bool sideBySide) {
+    const QList<QMdiSubWindow*> windows = mdi->subWindowList(QMdiArea::CreationOrder);
+    QList<QMdiSubWindow*> shown;
+    for (QMdiSubWindow* w : windows)
+        if (!w->isMinimized()) shown << w;
+    if (shown.isEmpty()) return;
+    const QRect area = mdi->viewport()->rect();
+    const int count = static_cast<int>(shown.size());
+    const int w = area.width() / count, h = area.height() / count;
+    for (int i = 0; i < count; ++i) {
+        shown[i]->showNormal();
+        if (sideBySide) shown[i]->setGeometry(i * w, 0, w, area.height());
+        else shown[i]->setGeometry(0, i * h, area.width(), h);
+    }
+}
+
 }  // namespace
 
 QPoint CenteredPosition(const QRect& main, const QSize& dialog, const QSize& screen, const QPoint& current) {
@@ -371,34 +389,9 @@ void TMainForm::FillWindowMenu() {
     }
 }
 
-void TMainForm::TileHorizontal() {
-    // One window above the other, each as wide as the area.
-    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : windows)
-        if (!w->isMinimized()) shown << w;
-    if (shown.isEmpty()) return;
-    const QRect area = mdi_->viewport()->rect();
-    const int h = area.height() / static_cast<int>(shown.size());
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        shown[i]->showNormal();
-        shown[i]->setGeometry(0, static_cast<int>(i) * h, area.width(), h);
-    }
-}
+void TMainForm::TileHorizontal() { TileShownWindows(mdi_, false); }
 
-void TMainForm::TileVertical() {
-    const QList<QMdiSubWindow*> windows = mdi_->subWindowList(QMdiArea::CreationOrder);
-    QList<QMdiSubWindow*> shown;
-    for (QMdiSubWindow* w : windows)
-        if (!w->isMinimized()) shown << w;
-    if (shown.isEmpty()) return;
-    const QRect area = mdi_->viewport()->rect();
-    const int w = area.width() / static_cast<int>(shown.size());
-    for (qsizetype i = 0; i < shown.size(); ++i) {
-        shown[i]->showNormal();
-        shown[i]->setGeometry(static_cast<int>(i) * w, 0, w, area.height());
-    }
-}
+void TMainForm::TileVertical() { TileShownWindows(mdi_, true); }
 
 void TMainForm::ArrangeIcons() {
     const QRect area = mdi_->viewport()->rect();

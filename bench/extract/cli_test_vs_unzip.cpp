@@ -3,11 +3,6 @@
 // alternately several times and prints each median and their ratio.
 //
 //   bench_cli_test_vs_unzip [RUNS] [WORK_DIR]
-#include <spawn.h>
-#include <sys/wait.h>
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -17,26 +12,11 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "test_support/run_program.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-int RunQuiet(const std::vector<std::string>& argv, const std::string& dir = ".") {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) ::waitpid(pid, &status, 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
 
 void MakeCorpus(const std::string& dir) {
     fs::create_directories(dir + "/text");
@@ -66,7 +46,7 @@ void MakeCorpus(const std::string& dir) {
 
 double Seconds(const std::vector<std::string>& argv) {
     auto start = std::chrono::steady_clock::now();
-    int rc = RunQuiet(argv);
+    int rc = test_support::RunProgram(argv).exitCode;
     auto end = std::chrono::steady_clock::now();
     if (rc != 0) std::fprintf(stderr, "%s exited with %d\n", argv[0].c_str(), rc);
     return std::chrono::duration<double>(end - start).count();
@@ -87,7 +67,7 @@ int main(int argc, char** argv) {
     if (!fs::exists(archive)) {
         std::printf("making %s ...\n", archive.c_str());
         MakeCorpus(work + "/src");
-        if (RunQuiet({"zip", "-q", "-r", "-6", archive, "text", "binary"}, work + "/src") != 0) {
+        if (test_support::RunProgram({"zip", "-q", "-r", "-6", archive, "text", "binary"}, work + "/src").exitCode != 0) {
             std::fprintf(stderr, "zip failed\n");
             return 1;
         }

@@ -2,18 +2,13 @@
 // a set of masks, extracted with their relative paths.
 #include <algorithm>
 
+#include "ascii_case.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
 
 namespace engine {
 namespace {
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 std::vector<std::string> SplitMasks(const std::string& masks) {
     std::vector<std::string> out;

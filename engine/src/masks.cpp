@@ -1,16 +1,9 @@
 // DOS-style wildcard matching of file titles ("*.TXT", "READ?.ME").
-#include <cctype>
-
+#include "ascii_case.h"
 #include "engine/zip_file.h"
 
 namespace engine {
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 // Splits at the last ".": base and extension (empty when there is no ".").
 std::pair<std::string, std::string> SplitTitle(const std::string& title) {
@@ -39,11 +32,11 @@ std::string ExpandWildcards(const std::string& mask, const std::string& name) {
 }  // namespace
 
 bool TZipFile::MatchesMask(const std::string& name, const std::string& mask) {
-    std::string upperName = Upper(name);
+    std::string upperName = UpperAscii(name);
     std::string title = upperName.substr(upperName.find_last_of('\\') == std::string::npos
                                              ? 0
                                              : upperName.find_last_of('\\') + 1);
-    std::string upperMask = Upper(mask);
+    std::string upperMask = UpperAscii(mask);
     if (upperMask.empty()) return false;
     auto [nameBase, nameExt] = SplitTitle(title);
     auto [maskBase, maskExt] = SplitTitle(upperMask);

@@ -2,22 +2,13 @@
 // the archive a sound central directory again.
 #include <string>
 
+#include "ascii_case.h"
 #include "engine/codec_bridge.h"
 #include "engine/local_scan.h"
 #include "platform/msgbox.h"
 #include "write_support.h"
 
 namespace engine {
-namespace {
-
-bool EndsInExe(const std::string& name) {
-    if (name.size() < 3) return false;
-    std::string tail = name.substr(name.size() - 3);
-    for (char& c : tail) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return tail == "EXE";
-}
-
-}  // namespace
 
 bool TZipFile::RebuildFile(const std::string& name) {
     if (IsOpen) Close();

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "ascii_case.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
 
@@ -11,13 +12,6 @@ namespace engine {
 namespace {
 
 const char kZip64Refused[] = "Zip64 archives are not supported !";
-
-bool EndsInExe(const std::string& name) {
-    if (name.size() < 3) return false;
-    std::string tail = name.substr(name.size() - 3);
-    for (char& c : tail) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    return tail == "EXE";
-}
 
 // Reads the central directory sequentially in large pieces, so that listing a
 // big archive costs a few reads rather than several per entry. Reads go

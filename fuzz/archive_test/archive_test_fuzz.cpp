@@ -1,24 +1,14 @@
 // Opens arbitrary bytes as an archive and tests every entry, answering every
 // question so that the whole list runs (no output files are written).
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "engine/zip_file.h"
+#include "fuzz_support/input_file.h"
 #include "platform/msgbox.h"
 #include "platform/prompts.h"
 
 namespace {
-
-std::string ScratchArchive() {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tarvo-fuzz-XXXXXX";
-    int fd = ::mkstemp(pattern.data());
-    if (fd >= 0) ::close(fd);
-    return pattern;
-}
 
 void InstallQuietUser() {
     // "Crc mismatch, cancel processing ?" gets No, so every entry is reached.
@@ -33,17 +23,16 @@ void InstallQuietUser() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = [] {
+    static const bool quiet = [] {
         InstallQuietUser();
-        return ScratchArchive();
+        return true;
     }();
-    HFILE file = _lcreat(path, 0);
-    if (file == HFILE_ERROR) return 0;
-    _hwrite(file, data, static_cast<long>(size));
-    _lclose(file);
+    (void)quiet;
+    const fuzz_support::InputFile input(data, size);
+    if (!input.ok()) return 0;
 
     engine::TZipFile zip;
-    if (zip.Open(path) && zip.IsOpen) {
+    if (zip.Open(input.path()) && zip.IsOpen) {
         engine::ExtractWorkList list;
         for (std::size_t i = 0; i < zip.Count(); ++i) list.push_back({std::string(), i, std::string()});
         std::string password;

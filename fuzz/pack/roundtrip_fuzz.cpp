@@ -8,22 +8,18 @@
 #include <cstring>
 #include <vector>
 
+#include "fuzz_support/memory_source.h"
 #include "velpack/velpack.h"
 
 namespace {
 
 class FuzzWindow : public platform::MessageWindow {
 public:
-    FuzzWindow(const std::uint8_t* data, std::size_t size, std::size_t chunk) : data_(data), size_(size), chunk_(chunk) {}
+    FuzzWindow(const std::uint8_t* data, std::size_t size, std::size_t chunk) : input_(data, size, chunk) {}
     platform::LRESULT WndProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lParam) override {
         IOBLOCK* io = IoBlockFrom(lParam);
         if (msg == UM_READBLOCK) {
-            std::size_t n = static_cast<std::size_t>(io->cbRequested);
-            if (n > chunk_) n = chunk_;
-            if (n > size_ - pos_) n = size_ - pos_;
-            std::memcpy(io->lpBuffer, data_ + pos_, n);
-            pos_ += n;
-            io->cbDone = static_cast<std::int32_t>(n);
+            input_.Serve(*io);
         } else if (msg == UM_WRITEBLOCK) {
             out.insert(out.end(), io->lpBuffer, io->lpBuffer + io->cbRequested);
             io->cbDone = io->cbRequested;
@@ -33,10 +29,7 @@ public:
     std::vector<std::uint8_t> out;
 
 private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t chunk_;
-    std::size_t pos_ = 0;
+    fuzz_support::MemorySource input_;
 };
 
 }  // namespace

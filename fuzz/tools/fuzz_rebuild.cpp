@@ -1,27 +1,18 @@
 // Rebuilds arbitrary bytes from their local headers, as `tarvo-cli rebuild`
 // does with a file that has lost its end record, and checks the walk's promises.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
 
 #include "engine/local_scan.h"
 #include "engine/zip_file.h"
-#include "platform/msgbox.h"
-#include "platform/tempfile.h"
+#include "fuzz_support/input_file.h"
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static bool quiet = [] {
-        platform::SetMessageBoxHook([](const platform::MessageBoxRequest&) { return IDOK; });
-        return true;
-    }();
-    (void)quiet;
-    std::string path;
-    HFILE file = platform::CreateTempFile(path, "FSYfuzz");
-    if (file == HFILE_ERROR) return 0;
-    _hwrite(file, data, static_cast<long>(size));
-    _llseek(file, 0, FILE_BEGIN);
+namespace {
+
+void CheckLocalScan(const std::string& path, std::size_t size) {
+    HFILE file = _lopen(path, OF_READ);
+    if (file == HFILE_ERROR) return;
     long first = engine::TZipFile::FindFirstLocalHeader(file);
     if (first >= 0) {
         auto scan = engine::ScanLocalHeaders(file, static_cast<std::uint64_t>(first), {});
@@ -33,12 +24,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     _lclose(file);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    fuzz_support::AnswerEveryBox(IDOK);
     {
+        const fuzz_support::InputFile input(data, size);
+        if (!input.ok()) return 0;
+        CheckLocalScan(input.path(), size);
         engine::TZipFile zip;
-        zip.RebuildFile(path);
+        zip.RebuildFile(input.path());
         zip.Close();
     }
-    ::unlink(path.c_str());
-    if (platform::OpenHandleCount() != 0) std::abort();  // a leaked handle is a bug
+    fuzz_support::AbortOnLeakedHandles();
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_support/memory_source.h"
 #include "platform/msgbox.h"
 #include "velunpack/velunpack.h"
 
@@ -17,15 +18,12 @@ namespace {
 
 class FuzzWindow : public platform::MessageWindow {
 public:
-    FuzzWindow(const std::uint8_t* data, std::size_t size, std::size_t chunk) : data_(data), size_(size), chunk_(chunk) {}
+    FuzzWindow(const std::uint8_t* data, std::size_t size, std::size_t chunk) : input_(data, size, chunk) {}
     platform::LRESULT WndProc(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam) override {
         IOBLOCK* io = IoBlockFrom(lParam);
         if (msg == UM_READBLOCK) {
             if (io->cbRequested < 0 || io->cbRequested > 30720) __builtin_trap();
-            const std::size_t n = std::min({static_cast<std::size_t>(io->cbRequested), chunk_, size_ - pos_});
-            std::memcpy(io->lpBuffer, data_ + pos_, n);
-            pos_ += n;
-            io->cbDone = static_cast<std::int32_t>(n);
+            input_.Serve(*io);
         } else if (msg == UM_WRITEBLOCK) {
             if (io->cbRequested <= 0 || io->cbRequested > 30720) __builtin_trap();
             written_ += static_cast<std::size_t>(io->cbRequested);
@@ -40,10 +38,7 @@ public:
     std::uint8_t sink_ = 0;
 
 private:
-    const std::uint8_t* data_;
-    std::size_t size_;
-    std::size_t chunk_;
-    std::size_t pos_ = 0;
+    fuzz_support::MemorySource input_;
 };
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "platform/crc32.h"
 #include "platform/scripted_responder.h"
+#include "test_support/scratch_dir.h"
 
 namespace testzip {
 
@@ -118,26 +119,21 @@ inline Built Build(const std::vector<Member>& members, const std::string& commen
 // A private directory for one test's files, removed afterwards.
 class TempDir {
 public:
-    TempDir() {
-        path_ = "/tmp/tarvo_engine_XXXXXX";
-        if (!mkdtemp(path_.data())) ADD_FAILURE() << "no temporary directory";
-    }
-    ~TempDir() { std::system(("rm -rf '" + path_ + "'").c_str()); }
     std::string Write(const std::string& name, const std::string& bytes) const {
-        std::string p = path_ + "/" + name;
+        std::string p = dir_.file(name);
         std::ofstream(p, std::ios::binary) << bytes;
         return p;
     }
     std::string Read(const std::string& name) const {
-        std::ifstream in(path_ + "/" + name, std::ios::binary);
+        std::ifstream in(dir_.file(name), std::ios::binary);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    const std::string& Path() const { return path_; }
+    const std::string& Path() const { return dir_.path(); }
 
 private:
-    std::string path_;
+    test_support::ScratchDir dir_;
 };
 
 // A scripted user whose surprises fail the test.

@@ -7,10 +7,11 @@
 #include "platform/crc32.h"
 #include "platform/file_faults.h"
 #include "platform/scripted_responder.h"
-#include "test_dirs.h"
+#include "test_support/scratch_dir.h"
 #include "zip_builder.h"
 
 using namespace extract_test;
+using test_support::ScratchDir;
 
 namespace {
 
@@ -44,7 +45,7 @@ TEST_F(BridgeFixture, WrongLibraryVersionsStopEveryOpen) {
         engine::Codecs().ZipVersion = c.zipv;
         user.ExpectBox(c.text);
         // No file is touched: the archive does not even exist.
-        EXPECT_FALSE(zip.Open(dir / "missing.zip"));
+        EXPECT_FALSE(zip.Open(dir.file("missing.zip")));
         ASSERT_FALSE(user.Boxes().empty());
         EXPECT_EQ(user.Boxes().back().caption, "Error");
         EXPECT_EQ(user.Boxes().back().icon, MB_ICONSTOP);
@@ -56,9 +57,9 @@ TEST_F(BridgeFixture, WrongLibraryVersionsStopEveryOpen) {
 
 TEST_F(BridgeFixture, ReadRequestsAreFilledAndShortWritesReported) {
     const std::string data(50000, 'q');
-    WriteFile(dir / "in.bin", data);
-    HFILE in = _lopen(dir / "in.bin", OF_READ);
-    HFILE out = _lcreat(dir / "out.bin", 0);
+    WriteFile(dir.file("in.bin"), data);
+    HFILE in = _lopen(dir.file("in.bin"), OF_READ);
+    HFILE out = _lcreat(dir.file("out.bin"), 0);
     std::vector<std::uint8_t> buffer(40000);
     IOBLOCK read{0, in, 40000, 0, buffer.data()};
     SendMessage(zip.Dialog.get(), UM_READBLOCK, 0, LParamOf(&read));
@@ -88,15 +89,15 @@ TEST_F(BridgeFixture, ReadRequestsAreFilledAndShortWritesReported) {
 
 TEST_F(BridgeFixture, ExpandTestsWithoutOutputAndStopsOnAFullDisk) {
     const std::string data(100000, 'x');
-    WriteFile(dir / "member.bin", data);
-    HFILE in = _lopen(dir / "member.bin", OF_READ);
+    WriteFile(dir.file("member.bin"), data);
+    HFILE in = _lopen(dir.file("member.bin"), OF_READ);
     std::uint32_t crc = 0;
     EXPECT_TRUE(zip.Expand(in, 0, 100000, 100000, 0, 0, crc, ""));
     EXPECT_EQ(crc, platform::Crc32(0, data.data(), data.size()));
     EXPECT_EQ(zip.ExpandArchiveHandle, HFILE_ERROR);
 
     _llseek(in, 0, FILE_BEGIN);
-    HFILE out = _lcreat(dir / "out.bin", 0);
+    HFILE out = _lcreat(dir.file("out.bin"), 0);
     platform::faults::ScopedFaults faults;
     platform::faults::FailAllWrites();
     user.ExpectBox("Temporary Disk full !");  // once: later blocks are dropped by the library
@@ -106,15 +107,15 @@ TEST_F(BridgeFixture, ExpandTestsWithoutOutputAndStopsOnAFullDisk) {
 }
 
 TEST_F(BridgeFixture, ShortWriteDuringExtractionFailsTheEntry) {
-    WriteFile(dir / "a.zip", BuildZip({BuiltEntry{"w.txt", std::string(40000, 'w')}}));
-    ASSERT_TRUE(zip.Open(dir / "a.zip"));
+    WriteFile(dir.file("a.zip"), BuildZip({BuiltEntry{"w.txt", std::string(40000, 'w')}}));
+    ASSERT_TRUE(zip.Open(dir.file("a.zip")));
     platform::faults::ScopedFaults faults;
     platform::faults::ShortWriteAt(2, 10);  // the second (last) block of the file
     user.ExpectBox("Temporary Disk full !");
-    user.ExpectBox("Crc mismatch !\r\nDelete : " + dir.Path() + "/out/w.txt ?", IDYES);
+    user.ExpectBox("Crc mismatch !\r\nDelete : " + dir.path() + "/out/w.txt ?", IDYES);
     user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
     std::string password;
-    EXPECT_FALSE(zip.ExtractMatching(nullptr, dir / "out", "", "*.*", 1, password, 255));
+    EXPECT_FALSE(zip.ExtractMatching(nullptr, dir.file("out"), "", "*.*", 1, password, 255));
 }
 
 }  // namespace

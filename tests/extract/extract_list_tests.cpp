@@ -9,10 +9,11 @@
 #include "engine/zip_file.h"
 #include "platform/crc32.h"
 #include "platform/scripted_responder.h"
-#include "test_dirs.h"
+#include "test_support/scratch_dir.h"
 #include "zip_builder.h"
 
 using namespace extract_test;
+using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,8 +24,8 @@ protected:
 
     // Opens an archive made of `entries`.
     void OpenArchive(const std::vector<BuiltEntry>& entries, long shift = 0) {
-        WriteFile(dir / "a.zip", BuildZip(entries, shift));
-        ASSERT_TRUE(zip.Open(dir / "a.zip"));
+        WriteFile(dir.file("a.zip"), BuildZip(entries, shift));
+        ASSERT_TRUE(zip.Open(dir.file("a.zip")));
         ASSERT_TRUE(zip.IsOpen);
     }
     bool ExtractAll(const std::string& masks = "*.*") {
@@ -36,7 +37,7 @@ protected:
         for (std::size_t i = 0; i < zip.Count(); ++i) list.push_back({"", i, ""});
         return zip.ExtractList(nullptr, list, password, 255, true);
     }
-    std::string out() const { return dir / "out"; }
+    std::string out() const { return dir.file("out"); }
 
     ScratchDir dir;
     platform::ScriptedResponder user;
@@ -81,23 +82,23 @@ TEST_F(ExtractFixture, HostileNamesLandInsideTheTarget) {
         EXPECT_EQ(ReadFile(out() + "/" + c.lands), std::string("data of ") + c.stored) << c.stored;
     // Nothing anywhere else in the scratch directory but the archive and the target.
     std::vector<std::string> top;
-    for (auto& f : fs::directory_iterator(dir.Path())) top.push_back(f.path().filename().string());
+    for (auto& f : fs::directory_iterator(dir.path())) top.push_back(f.path().filename().string());
     std::sort(top.begin(), top.end());
     EXPECT_EQ(top, (std::vector<std::string>{"a.zip", "out"}));
 }
 
 TEST_F(ExtractFixture, SymlinksBelowTheTargetAreNeverFollowed) {
     fs::create_directories(out());
-    fs::create_directories(dir / "outside");
-    fs::create_directory_symlink(dir / "outside", out() + "/link");
-    WriteFile(dir / "outside/victim.txt", "keep me");
-    fs::create_symlink(dir / "outside/victim.txt", out() + "/file.txt");
+    fs::create_directories(dir.file("outside"));
+    fs::create_directory_symlink(dir.file("outside"), out() + "/link");
+    WriteFile(dir.file("outside/victim.txt"), "keep me");
+    fs::create_symlink(dir.file("outside/victim.txt"), out() + "/file.txt");
     zip.OverwriteMode = 0;
     OpenArchive({Stored("file.txt", "new"), Stored("link/planted.txt", "bad")});
     user.ExpectBox("Error openening : \r\n" + out() + "/link/planted.txt");
     EXPECT_FALSE(ExtractAll());
-    EXPECT_EQ(ReadFile(dir / "outside/victim.txt"), "keep me");
-    EXPECT_FALSE(fs::exists(dir / "outside/planted.txt"));
+    EXPECT_EQ(ReadFile(dir.file("outside/victim.txt")), "keep me");
+    EXPECT_FALSE(fs::exists(dir.file("outside/planted.txt")));
     // The link at the file's own place was replaced by the extracted file.
     EXPECT_FALSE(fs::is_symlink(out() + "/file.txt"));
     EXPECT_EQ(ReadFile(out() + "/file.txt"), "new");
@@ -110,7 +111,7 @@ TEST_F(ExtractFixture, ExtractListRefusesTitlesAndDirectoriesThatLeaveTheRoot) {
     engine::ExtractWorkList list{{out() + "/../elsewhere", 0, out()}};
     user.ExpectBox("Error openening : \r\n" + out() + "/../elsewhere/ok.txt");
     EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 255, false));
-    EXPECT_FALSE(fs::exists(dir / "elsewhere"));
+    EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
 }
 
 TEST_F(ExtractFixture, OverwriteQuestionShowsBothFilesAndCancelStopsTheList) {
@@ -220,7 +221,7 @@ TEST_F(ExtractFixture, MissingLocalHeaderRemovesThePartialFile) {
 
 TEST_F(ExtractFixture, ArchiveGoneAfterOpeningCannotBeExtracted) {
     OpenArchive({Stored("x.txt", "x")});
-    fs::remove(dir / "a.zip");
+    fs::remove(dir.file("a.zip"));
     user.ExpectBox("Unable to open File !");
     EXPECT_FALSE(TestAll());
 }
@@ -286,8 +287,8 @@ TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {
     // End record: this is disk 2 of a set, and the directory is here too.
     bytes[bytes.size() - 22 + 4] = 1;
     bytes[bytes.size() - 22 + 6] = 1;
-    WriteFile(dir / "a.zip", bytes);
-    ASSERT_TRUE(zip.Open(dir / "a.zip"));
+    WriteFile(dir.file("a.zip"), bytes);
+    ASSERT_TRUE(zip.Open(dir.file("a.zip")));
     ASSERT_TRUE(zip.Spanned);
     user.ExpectDiskette(false);
     EXPECT_TRUE(TestAll());

@@ -7,10 +7,14 @@
 
 #include "engine/zip_file.h"
 #include "platform/crc32.h"
-#include "test_dirs.h"
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
 #include "zip_builder.h"
 
 using namespace extract_test;
+using test_support::HaveProgram;
+using test_support::RunProgram;
+using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
 namespace {
@@ -103,9 +107,9 @@ TEST_P(PeerArchives, TestAsVerifiedAndExtractByteForByte) {
     const PeerArchive& peer = GetParam();
     if (!HaveProgram(peer.program)) GTEST_SKIP() << peer.program << " is not installed";
     ScratchDir dir;
-    const std::string source = dir / "src";
+    const std::string source = dir.file("src");
     MakeSourceTree(source);
-    const std::string archive = dir / "peer.zip";
+    const std::string archive = dir.file("peer.zip");
     std::vector<std::string> argv = peer.argv;
     for (auto& a : argv)
         if (a == "ARCHIVE") a = archive;
@@ -121,9 +125,9 @@ TEST_P(PeerArchives, TestAsVerifiedAndExtractByteForByte) {
     auto tested = RunProgram(args({kCli, "test", archive}));
     EXPECT_EQ(tested.exitCode, 0) << tested.err;
     EXPECT_EQ(tested.out, "Zip file verified !\n");
-    auto extracted = RunProgram(args({kCli, "extract", archive, "--to", dir / "out"}));
+    auto extracted = RunProgram(args({kCli, "extract", archive, "--to", dir.file("out")}));
     EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
-    ExpectSameTree(source, dir / "out");
+    ExpectSameTree(source, dir.file("out"));
 
     if (peer.password) {
         auto wrong = RunProgram({kCli, "test", archive, "--password", "not it"});
@@ -149,19 +153,19 @@ INSTANTIATE_TEST_SUITE_P(Peers, PeerArchives, ::testing::ValuesIn(AllPeerArchive
 TEST(SelfExtracting, StubInFrontTestsAndExtracts) {
     if (!HaveProgram("zip")) GTEST_SKIP();
     ScratchDir dir;
-    const std::string source = dir / "src";
+    const std::string source = dir.file("src");
     MakeSourceTree(source);
-    ASSERT_EQ(RunProgram({"zip", "-q", "-r", dir / "plain.zip", "text.txt", "sub"}, source).exitCode, 0);
+    ASSERT_EQ(RunProgram({"zip", "-q", "-r", dir.file("plain.zip"), "text.txt", "sub"}, source).exitCode, 0);
     std::string stub(7000, '\0');
     std::mt19937 random(7);
     for (char& c : stub) c = static_cast<char>(random());
     stub.replace(0, 2, "MZ");
-    WriteFile(dir / "SETUP.EXE", stub + ReadFile(dir / "plain.zip"));
-    ASSERT_EQ(RunProgram({"zip", "-q", "-A", dir / "SETUP.EXE"}).exitCode, 0);
-    auto tested = RunProgram({kCli, "test", dir / "SETUP.EXE"});
+    WriteFile(dir.file("SETUP.EXE"), stub + ReadFile(dir.file("plain.zip")));
+    ASSERT_EQ(RunProgram({"zip", "-q", "-A", dir.file("SETUP.EXE")}).exitCode, 0);
+    auto tested = RunProgram({kCli, "test", dir.file("SETUP.EXE")});
     EXPECT_EQ(tested.out, "Zip file verified !\n") << tested.err;
-    EXPECT_EQ(RunProgram({kCli, "extract", dir / "SETUP.EXE", "--to", dir / "out"}).exitCode, 0);
-    ExpectSameTree(source, dir / "out");
+    EXPECT_EQ(RunProgram({kCli, "extract", dir.file("SETUP.EXE"), "--to", dir.file("out")}).exitCode, 0);
+    ExpectSameTree(source, dir.file("out"));
 }
 
 // The old archives hold shrunk, reduced, imploded and encrypted members; their
@@ -189,7 +193,7 @@ TEST(SampleArchives, OldMethodsVerifyAndExtractToTheirCrcs) {
         test.insert(test.end(), pw.begin(), pw.end());
         auto tested = RunProgram(test);
         EXPECT_EQ(tested.out, "Zip file verified !\n") << s.file << tested.err;
-        std::vector<std::string> extract = {kCli, "extract", archive, "--to", dir / "out"};
+        std::vector<std::string> extract = {kCli, "extract", archive, "--to", dir.file("out")};
         extract.insert(extract.end(), pw.begin(), pw.end());
         EXPECT_EQ(RunProgram(extract).exitCode, 0) << s.file;
 
@@ -200,7 +204,7 @@ TEST(SampleArchives, OldMethodsVerifyAndExtractToTheirCrcs) {
             if (zip.EntryTitle(i).empty()) continue;
             std::string name = zip.EntryName(i);
             std::replace(name.begin(), name.end(), '\\', '/');
-            std::string bytes = ReadFile(dir / "out/" + name);
+            std::string bytes = ReadFile(dir.file("out/") + name);
             EXPECT_EQ(platform::Crc32(0, bytes.data(), bytes.size()), zip.EntryCrc(i)) << s.file << " " << name;
             EXPECT_EQ(bytes.size(), zip.EntrySize(i)) << s.file << " " << name;
             ++files;
@@ -218,14 +222,14 @@ TEST(CliExtract, HostileNamesStayBelowTheTarget) {
         e.data = name;
         entries.push_back(e);
     }
-    WriteFile(dir / "bad.zip", BuildZip(entries));
-    fs::create_directories(dir / "deep/target");
-    auto r = RunProgram({kCli, "extract", dir / "bad.zip", "--to", dir / "deep/target"});
+    WriteFile(dir.file("bad.zip"), BuildZip(entries));
+    fs::create_directories(dir.file("deep/target"));
+    auto r = RunProgram({kCli, "extract", dir.file("bad.zip"), "--to", dir.file("deep/target")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
-    EXPECT_EQ(FilesBelow(dir / "deep"), (std::vector<std::string>{"target/abs/root.txt", "target/drive.txt",
+    EXPECT_EQ(FilesBelow(dir.file("deep")), (std::vector<std::string>{"target/abs/root.txt", "target/drive.txt",
                                                                   "target/escape.txt", "target/rel.txt",
                                                                   "target/win.txt"}));
-    EXPECT_FALSE(fs::exists(dir / "escape.txt"));
+    EXPECT_FALSE(fs::exists(dir.file("escape.txt")));
 }
 
 TEST(CliExtract, OverwriteFollowsTheOptionAndSkipsWithoutATerminal) {
@@ -233,8 +237,8 @@ TEST(CliExtract, OverwriteFollowsTheOptionAndSkipsWithoutATerminal) {
     BuiltEntry e;
     e.name = "f.txt";
     e.data = "from archive";
-    WriteFile(dir / "a.zip", BuildZip({e}));
-    fs::create_directories(dir / "out");
+    WriteFile(dir.file("a.zip"), BuildZip({e}));
+    fs::create_directories(dir.file("out"));
     struct Case {
         std::vector<std::string> options;
         const char* expected;
@@ -246,14 +250,14 @@ TEST(CliExtract, OverwriteFollowsTheOptionAndSkipsWithoutATerminal) {
         {{"--overwrite", "always"}, "from archive"},
     };
     for (const auto& c : cases) {
-        WriteFile(dir / "out/f.txt", "existing");
-        std::vector<std::string> argv = {kCli, "extract", dir / "a.zip", "--to", dir / "out"};
+        WriteFile(dir.file("out/f.txt"), "existing");
+        std::vector<std::string> argv = {kCli, "extract", dir.file("a.zip"), "--to", dir.file("out")};
         argv.insert(argv.end(), c.options.begin(), c.options.end());
         auto r = RunProgram(argv);
         EXPECT_EQ(r.exitCode, 0) << r.err;
-        EXPECT_EQ(ReadFile(dir / "out/f.txt"), c.expected) << (c.options.empty() ? "" : c.options[0]);
+        EXPECT_EQ(ReadFile(dir.file("out/f.txt")), c.expected) << (c.options.empty() ? "" : c.options[0]);
     }
-    EXPECT_EQ(RunProgram({kCli, "extract", dir / "a.zip", "--overwrite", "sometimes"}).exitCode, 2);
+    EXPECT_EQ(RunProgram({kCli, "extract", dir.file("a.zip"), "--overwrite", "sometimes"}).exitCode, 2);
 }
 
 TEST(CliTest, DamagedUnsupportedAndMissingArchives) {
@@ -262,8 +266,8 @@ TEST(CliTest, DamagedUnsupportedAndMissingArchives) {
     lzma.name = "x.bin";
     lzma.method = 14;
     lzma.crcOfData = false;
-    WriteFile(dir / "lzma.zip", BuildZip({lzma}));
-    auto r = RunProgram({kCli, "test", dir / "lzma.zip"});
+    WriteFile(dir.file("lzma.zip"), BuildZip({lzma}));
+    auto r = RunProgram({kCli, "test", dir.file("lzma.zip")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Zip file has errors !\n");
     EXPECT_NE(r.err.find("Compression method not supported (14) : x.bin !"), std::string::npos) << r.err;
@@ -273,14 +277,14 @@ TEST(CliTest, DamagedUnsupportedAndMissingArchives) {
     damaged.data = "payload";
     damaged.crcOfData = false;
     damaged.crc = 1;
-    WriteFile(dir / "crc.zip", BuildZip({damaged}));
-    r = RunProgram({kCli, "test", dir / "crc.zip"});
+    WriteFile(dir.file("crc.zip"), BuildZip({damaged}));
+    r = RunProgram({kCli, "test", dir.file("crc.zip")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Crc mismatch, cancel processing ?"), std::string::npos);
 
-    WriteFile(dir / "junk.zip", std::string(1000, 'j'));
-    EXPECT_EQ(RunProgram({kCli, "test", dir / "junk.zip"}).exitCode, 2);
-    EXPECT_EQ(RunProgram({kCli, "test", dir / "none.zip"}).exitCode, 2);
+    WriteFile(dir.file("junk.zip"), std::string(1000, 'j'));
+    EXPECT_EQ(RunProgram({kCli, "test", dir.file("junk.zip")}).exitCode, 2);
+    EXPECT_EQ(RunProgram({kCli, "test", dir.file("none.zip")}).exitCode, 2);
     EXPECT_EQ(RunProgram({kCli, "test"}).exitCode, 2);
 }
 

@@ -16,6 +16,7 @@
 #include "platform/fat12/geometry.h"
 #include "platform/msgbox.h"
 #include "scratch_dir.h"
+#include "test_support/box_recorder.h"
 
 namespace format_testing {
 
@@ -38,14 +39,6 @@ public:
 
 class FormatFixture : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousHook_ = platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return IDOK;
-        });
-    }
-    void TearDown() override { platform::SetMessageBoxHook(previousHook_); }
-
     // A blank image of the drive's size as drive A:, optionally behind a
     // fault-injecting wrapper.
     void insertBlank(unsigned driveSizeCode, platform::fat12::BadSectorMap bad = {}) {
@@ -78,10 +71,8 @@ protected:
     std::shared_ptr<platform::fat12::FaultyBlockDevice> faulty;
     std::unique_ptr<format::DisketteSectorServices> services;
     RecordingWindow window;
-    std::vector<platform::MessageBoxRequest> boxes;
-
-private:
-    platform::MessageBoxHook previousHook_;
+    test_support::BoxRecorder recorder_;
+    std::vector<platform::MessageBoxRequest>& boxes = recorder_.boxes;
 };
 
 }  // namespace format_testing

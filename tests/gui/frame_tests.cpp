@@ -6,6 +6,7 @@
 #include "TdirOutline.h"
 #include "TzipViewer.h"
 #include "platform/msgbox.h"
+#include "test_support/box_recorder.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,13 +30,8 @@ protected:
         saves = 0;
         SettingsStorage().saveSettings = [this](const TarvoSettings&) { ++saves; };
         EngineFactory() = [] { return std::make_unique<FakeEngine>(); };
-        previous = platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return IDOK;
-        });
     }
     void TearDown() override {
-        platform::SetMessageBoxHook(previous);
         SettingsStorage() = {};
         EngineFactory() = nullptr;
         Settings() = TarvoSettings{};
@@ -57,8 +53,8 @@ protected:
 
     QTemporaryDir dir;
     int saves = 0;
-    std::vector<platform::MessageBoxRequest> boxes;
-    platform::MessageBoxHook previous;
+    test_support::BoxRecorder recorder_;
+    std::vector<platform::MessageBoxRequest>& boxes = recorder_.boxes;
 };
 
 TEST_F(Frame, DefaultsGiveTitlesPlacementAndCheckMarks) {

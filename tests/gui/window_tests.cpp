@@ -4,6 +4,7 @@
 #include "TarvoSettings.h"
 #include "TzipViewer.h"
 #include "platform/msgbox.h"
+#include "test_support/box_recorder.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -86,19 +87,14 @@ protected:
         a.entries = {Entry(40, 12, 0x20, 8, 0), Entry(100, 95, 0x21, 8, 1), Entry(0, 0, 0x20, 0, 0),
                      Entry(10, 5, 0x20, 8, 0)};
         a.entries[0].comment = "first comment";
-        previous = platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return IDOK;
-        });
     }
     void TearDown() override {
-        platform::SetMessageBoxHook(previous);
         EngineFactory() = nullptr;
     }
     QTemporaryDir dir;
     QString path;
-    std::vector<platform::MessageBoxRequest> boxes;
-    platform::MessageBoxHook previous;
+    test_support::BoxRecorder recorder_;
+    std::vector<platform::MessageBoxRequest>& boxes = recorder_.boxes;
 };
 
 TEST_F(ArchiveWindow, OpensAndFillsTheTreeAndTheInformationPanel) {

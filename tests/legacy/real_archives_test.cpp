@@ -5,7 +5,8 @@
 #include <string>
 
 #include "member_window.h"
-#include "zip_layout.h"
+#include "test_support/host_files.h"
+#include "test_support/zip_layout.h"
 
 namespace legacy_test {
 namespace {
@@ -18,13 +19,12 @@ struct SampleArchive {
 class RealArchiveTest : public ::testing::TestWithParam<SampleArchive> {};
 
 TEST_P(RealArchiveTest, EveryMemberMatchesItsCatalogueCrc) {
-    const auto archive = ReadFile(std::string(LEGACY_TEST_DATA) + "/" + GetParam().file);
-    const auto members = ReadMembers(archive);
+    const auto archive = test_support::ReadFile(std::string(LEGACY_TEST_DATA) + "/" + GetParam().file);
+    const auto members = test_support::ReadZipMembers(archive);
     ASSERT_EQ(static_cast<int>(members.size()), GetParam().members);
-    for (const ZipMember& m : members) {
+    for (const test_support::ZipMember& m : members) {
         SCOPED_TRACE(m.name + " method " + std::to_string(m.method));
-        const std::vector<std::uint8_t> packed(archive.begin() + m.dataOffset,
-                                               archive.begin() + m.dataOffset + m.packedSize);
+        const std::vector<std::uint8_t> packed = test_support::MemberData(archive, m);
         const MemberCall call{m.method, m.flags, static_cast<std::int32_t>(m.packedSize),
                               static_cast<std::int32_t>(m.unpackedSize)};
         const Expansion e = Expand(packed, call);

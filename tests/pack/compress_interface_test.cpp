@@ -7,26 +7,11 @@
 
 #include "pack_helpers.h"
 #include "platform/msgbox.h"
+#include "test_support/box_recorder.h"
 #include "velpack/velpack.h"
 
 namespace packtest {
 namespace {
-
-// Records every message box and answers OK.
-class BoxRecorder {
-public:
-    BoxRecorder() {
-        previous_ = platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return IDOK;
-        });
-    }
-    ~BoxRecorder() { platform::SetMessageBoxHook(previous_); }
-    std::vector<platform::MessageBoxRequest> boxes;
-
-private:
-    platform::MessageBoxHook previous_;
-};
 
 TEST(CompressInterface, VersionIsTwelve) { EXPECT_EQ(ZIPVERSION(), 12); }
 
@@ -181,7 +166,7 @@ TEST(CompressInterface, HandlerClaimingMoreThanAskedIsHeldToTheRequest) {
 }
 
 TEST(CompressInterface, SecondCallWhileBusyIsRefused) {
-    BoxRecorder boxes;
+    test_support::BoxRecorder boxes;
     const auto input = TextLike(100000, 7);
     MemoryWindow window(input);
     std::int16_t inner = -1;

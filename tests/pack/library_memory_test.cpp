@@ -5,6 +5,7 @@
 #include "memory_blocks.h"
 #include "pack_helpers.h"
 #include "platform/msgbox.h"
+#include "test_support/box_recorder.h"
 #include "velpack/velpack.h"
 
 namespace packtest {
@@ -12,21 +13,12 @@ namespace {
 
 class LibraryMemory : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previous_ = platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return IDOK;
-        });
-    }
     void TearDown() override {
         velpack::SimulateAllocationFailure(false);
         velpack::AllocateBlocks();
-        platform::SetMessageBoxHook(previous_);
     }
-    std::vector<platform::MessageBoxRequest> boxes;
-
-private:
-    platform::MessageBoxHook previous_;
+    test_support::BoxRecorder recorder_;
+    std::vector<platform::MessageBoxRequest>& boxes = recorder_.boxes;
 };
 
 TEST_F(LibraryMemory, BlocksExistAfterLoad) { EXPECT_TRUE(velpack::BlocksReady()); }

@@ -11,22 +11,15 @@
 #include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/tempfile.h"
+#include "test_support/scratch_dir.h"
 
 namespace {
 
 class FilesTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = platform::TempDirectory() + "/tarvo_files_XXXXXX";
-        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
-    }
-    void TearDown() override {
-        platform::faults::Reset();
-        std::string cmd = dir_;
-        for (const char* n : {"/a", "/b", "/c"}) ::unlink((dir_ + n).c_str());
-        ::rmdir(dir_.c_str());
-    }
-    std::string dir_;
+    void TearDown() override { platform::faults::Reset(); }
+    test_support::ScratchDir scratch_;
+    const std::string dir_ = scratch_.path();
 };
 
 TEST_F(FilesTest, CreateWriteSeekReadRoundTrip) {

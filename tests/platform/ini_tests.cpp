@@ -8,24 +8,22 @@
 #include <string>
 
 #include "platform/inifile.h"
+#include "test_support/scratch_dir.h"
 
 namespace {
 
 class IniTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = "/tmp/tarvo_ini_XXXXXX";
-        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
-        path_ = dir_ + "/tarvo.ini";
-    }
-    void TearDown() override { std::system(("rm -rf '" + dir_ + "'").c_str()); }
+    void SetUp() override { path_ = dir_ + "/tarvo.ini"; }
     std::string Contents() {
         std::ifstream in(path_);
         std::stringstream s;
         s << in.rdbuf();
         return s.str();
     }
-    std::string dir_, path_;
+    test_support::ScratchDir scratch_;
+    const std::string dir_ = scratch_.path();
+    std::string path_;
 };
 
 TEST_F(IniTest, PrivateProfileSemantics) {

@@ -9,6 +9,7 @@
 
 #include "platform/attributes.h"
 #include "platform/dostime.h"
+#include "test_support/scratch_dir.h"
 
 namespace {
 
@@ -65,20 +66,13 @@ TEST(DosTime, InvalidStampsAndClamping) {
 
 class AttributeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = "/tmp/tarvo_attr_XXXXXX";
-        ASSERT_NE(mkdtemp(dir_.data()), nullptr);
-    }
-    void TearDown() override {
-        for (const char* n : {"/plain", "/.hidden", "/fifo"}) ::unlink((dir_ + n).c_str());
-        ::rmdir(dir_.c_str());
-    }
     std::string Make(const char* name) {
         std::string p = dir_ + name;
         std::ofstream(p) << "x";
         return p;
     }
-    std::string dir_;
+    test_support::ScratchDir scratch_;
+    const std::string dir_ = scratch_.path();
 };
 
 TEST_F(AttributeTest, HostFilesAsDosAttributes) {

@@ -50,15 +50,27 @@ public:
         FixedDistance(distance - 1);
     }
 
+    // The three counts that open a dynamic block, as counts (the stream holds
+    // them less 257, 1 and 4); damaged streams may give any of them.
+    void DynamicCounts(unsigned literalLengths, unsigned distanceLengths, unsigned codeLengthLengths) {
+        Bits(literalLengths - 257, 5);
+        Bits(distanceLengths - 1, 5);
+        Bits(codeLengthLengths - 4, 4);
+    }
+    // The first `count` lengths of the code-length code, in the order the stream
+    // sends them; lengthOf(symbol) gives each.
+    template <typename LengthOf>
+    void CodeLengthLengths(unsigned count, LengthOf lengthOf) {
+        static const unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+        for (unsigned i = 0; i < count; ++i) Bits(lengthOf(order[i]), 3);
+    }
+
     // A dynamic header whose code-length code gives lengths 0..15 four bits each.
     void DynamicHeader(bool last, const std::vector<std::uint8_t>& literalLengths,
                        const std::vector<std::uint8_t>& distanceLengths) {
         BlockHeader(last, 2);
-        Bits(static_cast<std::uint32_t>(literalLengths.size() - 257), 5);
-        Bits(static_cast<std::uint32_t>(distanceLengths.size() - 1), 5);
-        Bits(19 - 4, 4);
-        static const unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-        for (unsigned symbol : order) Bits(symbol < 16 ? 4 : 0, 3);
+        DynamicCounts(static_cast<unsigned>(literalLengths.size()), static_cast<unsigned>(distanceLengths.size()), 19);
+        CodeLengthLengths(19, [](unsigned symbol) { return symbol < 16 ? 4u : 0u; });
         for (auto l : literalLengths) Code(l, 4);
         for (auto l : distanceLengths) Code(l, 4);
     }

@@ -7,6 +7,7 @@
 #include "library_blocks.h"
 #include "member_window.h"
 #include "platform/msgbox.h"
+#include "test_support/box_recorder.h"
 
 namespace unpack_test {
 namespace {
@@ -15,18 +16,8 @@ constexpr std::size_t kBlock = 30720;
 
 class ExtractInterface : public ::testing::Test {
 protected:
-    void SetUp() override {
-        previousHook_ = platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
-            boxes.push_back(r);
-            return IDOK;
-        });
-    }
-    void TearDown() override { platform::SetMessageBoxHook(previousHook_); }
-
-    std::vector<platform::MessageBoxRequest> boxes;
-
-private:
-    platform::MessageBoxHook previousHook_;
+    test_support::BoxRecorder recorder_;
+    std::vector<platform::MessageBoxRequest>& boxes = recorder_.boxes;
 };
 
 MemberCall StoredCall(std::size_t size) {

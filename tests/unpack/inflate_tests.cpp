@@ -243,41 +243,30 @@ Bytes FarDistanceInFirstWindow() {
 Bytes TooManyLiteralLengths() {
     DeflateWriter w;
     w.BlockHeader(true, 2);
-    w.Bits(30, 5);  // 287
-    w.Bits(0, 5);
-    w.Bits(15, 4);
+    w.DynamicCounts(287, 1, 19);
     w.Bits(0, 32);
     return w.Finish();
 }
 Bytes TooManyDistanceLengths() {
     DeflateWriter w;
     w.BlockHeader(true, 2);
-    w.Bits(0, 5);
-    w.Bits(30, 5);  // 31
-    w.Bits(15, 4);
+    w.DynamicCounts(257, 31, 19);
     w.Bits(0, 32);
     return w.Finish();
 }
 Bytes CodeLengthCodeOversubscribed() {
     DeflateWriter w;
     w.BlockHeader(true, 2);
-    w.Bits(0, 5);
-    w.Bits(0, 5);
-    w.Bits(0, 4);  // four code-length lengths: 16, 17, 18, 0
-    for (int i = 0; i < 4; ++i) w.Bits(1, 3);  // four codes of one bit
+    w.DynamicCounts(257, 1, 4);  // four code-length lengths: 16, 17, 18, 0
+    w.CodeLengthLengths(4, [](unsigned) { return 1u; });  // four codes of one bit
     w.Bits(0, 32);
     return w.Finish();
 }
 Bytes CodeLengthCodeIncomplete() {
     DeflateWriter w;
     w.BlockHeader(true, 2);
-    w.Bits(0, 5);
-    w.Bits(0, 5);
-    w.Bits(0, 4);
-    w.Bits(0, 3);
-    w.Bits(0, 3);
-    w.Bits(0, 3);
-    w.Bits(2, 3);  // only symbol 0, two bits long
+    w.DynamicCounts(257, 1, 4);
+    w.CodeLengthLengths(4, [](unsigned symbol) { return symbol == 0 ? 2u : 0u; });  // only symbol 0, two bits long
     w.Bits(0, 32);
     return w.Finish();
 }
@@ -287,11 +276,8 @@ Bytes RepeatPastTheEnd() {
     // dropping symbol 15.
     DeflateWriter w;
     w.BlockHeader(true, 2);
-    w.Bits(0, 5);   // 257 literal/length lengths
-    w.Bits(0, 5);   // 1 distance length
-    w.Bits(15, 4);  // all 19
-    static const unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    for (unsigned s : order) w.Bits(s == 15 || s == 16 || s == 17 ? 0 : 4, 3);
+    w.DynamicCounts(257, 1, 19);
+    w.CodeLengthLengths(19, [](unsigned s) { return s == 15 || s == 16 || s == 17 ? 0u : 4u; });
     // Canonical 4-bit codes in symbol order: 0..14 -> 0..14, 18 -> 15.
     for (int i = 0; i < 3; ++i) {  // 3 x 138 zeros = 414 > 258
         w.Code(15, 4);
@@ -304,11 +290,8 @@ Bytes RepeatOfPreviousAtTheStartThenOversubscribed() {
     // 16 first repeats length 0; then every literal length 1: over-subscribed.
     DeflateWriter w;
     w.BlockHeader(true, 2);
-    w.Bits(0, 5);
-    w.Bits(0, 5);
-    w.Bits(15, 4);
-    static const unsigned order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
-    for (unsigned s : order) w.Bits(s == 15 || s == 17 || s == 18 ? 0 : 4, 3);
+    w.DynamicCounts(257, 1, 19);
+    w.CodeLengthLengths(19, [](unsigned s) { return s == 15 || s == 17 || s == 18 ? 0u : 4u; });
     // 0..14 -> codes 0..14, 16 -> 15.
     w.Code(15, 4);
     w.Bits(0, 2);  // three zeros

@@ -5,20 +5,28 @@
 #include <string>
 
 #include "member_window.h"
-#include "zip_members.h"
+#include "test_support/host_files.h"
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/zip_layout.h"
 
 namespace unpack_test {
 namespace {
 
-ExtractOutcome ExpandMember(const ZipMember& m, const char* password, Bytes* output) {
-    MemberWindow w(m.data);
+using test_support::ReadFile;
+using test_support::ReadZipMembers;
+using test_support::ZipMember;
+
+ExtractOutcome ExpandMember(const Bytes& archive, const ZipMember& m, const char* password, Bytes* output) {
+    const Bytes data = test_support::MemberData(archive, m);
+    MemberWindow w(data);
     MemberCall call;
     call.cbPacked = static_cast<std::int32_t>(m.packedSize);
-    call.cbUnpacked = static_cast<std::int32_t>(m.size);
+    call.cbUnpacked = static_cast<std::int32_t>(m.unpackedSize);
     call.method = m.method;
     call.flags = m.flags;
     call.password = password;
-    const auto out = Extract(w, m.data.size(), call);
+    const auto out = Extract(w, data.size(), call);
     if (output) *output = w.output;
     return out;
 }
@@ -34,7 +42,7 @@ class InfoZipMembers : public ::testing::TestWithParam<ZipRun> {};
 
 TEST_P(InfoZipMembers, ExpandExactly) {
     const auto& run = GetParam();
-    ScratchDir dir;
+    test_support::ScratchDir dir;
     const std::vector<std::pair<std::string, Bytes>> files = {
         {"text.txt", TextCorpus(180000)}, {"records.bin", BinaryCorpus(90000)},
         {"noise.bin", RandomCorpus(40000)}, {"empty.txt", {}}, {"tiny.txt", {'h', 'i', '\n'}}};
@@ -42,23 +50,24 @@ TEST_P(InfoZipMembers, ExpandExactly) {
     if (run.password) argv.insert(argv.end(), {"-P", "pass word"});
     argv.push_back("out.zip");
     for (const auto& [name, data] : files) {
-        WriteFile(dir.path() + "/" + name, data);
+        test_support::WriteFile(dir.file(name), data);
         argv.push_back(name);
     }
-    ASSERT_EQ(RunProgram(argv, dir.path()), 0) << "zip is needed for this test";
-    const auto members = ReadZipMembers(ReadFile(dir.path() + "/out.zip"));
+    ASSERT_EQ(test_support::RunProgram(argv, dir.path()).exitCode, 0) << "zip is needed for this test";
+    const Bytes archive = ReadFile(dir.file("out.zip"));
+    const auto members = ReadZipMembers(archive);
     ASSERT_EQ(members.size(), files.size());
     for (std::size_t i = 0; i < files.size(); ++i) {
         const auto& m = members[i];
         ASSERT_EQ(m.name, files[i].first);
         EXPECT_EQ((m.flags & 1) != 0, run.password);
         Bytes output;
-        const auto out = ExpandMember(m, "pass word", &output);
+        const auto out = ExpandMember(archive, m, "pass word", &output);
         EXPECT_EQ(out.result, 0);
         EXPECT_EQ(out.crc, m.crc) << m.name;
         EXPECT_TRUE(output == files[i].second) << m.name;
-        if (run.password && m.size > 0) {
-            EXPECT_NE(ExpandMember(m, "pass Word", nullptr).crc, m.crc) << m.name;
+        if (run.password && m.unpackedSize > 0) {
+            EXPECT_NE(ExpandMember(archive, m, "pass Word", nullptr).crc, m.crc) << m.name;
         }
     }
 }
@@ -85,16 +94,17 @@ class SampleArchives : public ::testing::TestWithParam<SampleCase> {};
 
 TEST_P(SampleArchives, EncryptedMembersVerify) {
     const auto& c = GetParam();
-    const auto members = ReadZipMembers(ReadFile(std::string(UNPACK_TEST_DATA) + "/" + c.file));
+    const Bytes archive = ReadFile(std::string(UNPACK_TEST_DATA) + "/" + c.file);
+    const auto members = ReadZipMembers(archive);
     ASSERT_EQ(members.size(), c.members);
     for (const auto& m : members) {
         Bytes output;
-        const auto out = ExpandMember(m, c.password, &output);
+        const auto out = ExpandMember(archive, m, c.password, &output);
         EXPECT_EQ(out.result, 0);
         EXPECT_EQ(out.crc, m.crc) << m.name;
-        EXPECT_EQ(output.size(), m.size) << m.name;
-        if ((m.flags & 1) && m.size > 0) {
-            EXPECT_NE(ExpandMember(m, "wrong", nullptr).crc, m.crc) << m.name;
+        EXPECT_EQ(output.size(), m.unpackedSize) << m.name;
+        if ((m.flags & 1) && m.unpackedSize > 0) {
+            EXPECT_NE(ExpandMember(archive, m, "wrong", nullptr).crc, m.crc) << m.name;
         }
     }
 }

@@ -141,7 +141,8 @@ Status Fat12Volume::directorySectors(Directory dir, std::vector<std::uint32_t>* 
     return Status::Ok;
 }
 
-Status Fat12Volume::findEntry(Directory dir, const DirName& name, Found* found) {
+template <typename Visit>
+Status Fat12Volume::walkEntries(Directory dir, Visit visit) {
     std::vector<std::uint32_t> sectors;
     if (Status s = directorySectors(dir, &sectors); s != Status::Ok) return s;
     Sector buf{};
@@ -150,31 +151,26 @@ Status Fat12Volume::findEntry(Directory dir, const DirName& name, Found* found) 
         for (std::uint32_t off = 0; off < kSectorSize; off += kEntrySize) {
             if (buf[off] == kEntryEnd) return Status::NotFound;
             if (buf[off] == kEntryDeleted) continue;
-            const auto e = DirectoryEntry::parse(buf.data() + off);
-            if (e.isLongName() || e.isLabel() || e.name != name) continue;
-            *found = {e, {sector, off}};
-            return Status::Ok;
+            if (visit(DirectoryEntry::parse(buf.data() + off), EntryLocation{sector, off})) return Status::Ok;
         }
     }
     return Status::NotFound;
 }
 
+Status Fat12Volume::findEntry(Directory dir, const DirName& name, Found* found) {
+    return walkEntries(dir, [&](const DirectoryEntry& e, const EntryLocation& where) {
+        if (e.isLongName() || e.isLabel() || e.name != name) return false;
+        *found = {e, where};
+        return true;
+    });
+}
+
 Status Fat12Volume::findLabel(Found* found) {
-    std::vector<std::uint32_t> sectors;
-    directorySectors({}, &sectors);
-    Sector buf{};
-    for (auto sector : sectors) {
-        if (!device_->readSector(sector, buf.data())) return Status::IoError;
-        for (std::uint32_t off = 0; off < kSectorSize; off += kEntrySize) {
-            if (buf[off] == kEntryEnd) return Status::NotFound;
-            if (buf[off] == kEntryDeleted) continue;
-            const auto e = DirectoryEntry::parse(buf.data() + off);
-            if (!e.isLabel()) continue;
-            *found = {e, {sector, off}};
-            return Status::Ok;
-        }
-    }
-    return Status::NotFound;
+    return walkEntries({}, [&](const DirectoryEntry& e, const EntryLocation& where) {
+        if (!e.isLabel()) return false;
+        *found = {e, where};
+        return true;
+    });
 }
 
 Status Fat12Volume::resolveDirectory(std::string_view path, Directory* dir) {
@@ -357,20 +353,11 @@ Status Fat12Volume::removeDirectory(std::string_view path) {
     Found f;
     if (Status s = findEntry(parent, leaf, &f); s != Status::Ok) return s;
     if (!f.entry.isDirectory()) return Status::NotDirectory;
-    std::vector<std::uint32_t> sectors;
-    if (Status s = directorySectors({f.entry.firstCluster}, &sectors); s != Status::Ok) return s;
-    Sector buf{};
-    for (auto sector : sectors) {
-        if (!device_->readSector(sector, buf.data())) return Status::IoError;
-        for (std::uint32_t off = 0; off < kSectorSize; off += kEntrySize) {
-            if (buf[off] == kEntryEnd) goto empty;
-            if (buf[off] == kEntryDeleted) continue;
-            const auto e = DirectoryEntry::parse(buf.data() + off);
-            if (e.isLongName() || e.isDotEntry()) continue;
-            return Status::NotEmpty;
-        }
-    }
-empty:
+    const Status occupied = walkEntries({f.entry.firstCluster}, [](const DirectoryEntry& e, const EntryLocation&) {
+        return !e.isLongName() && !e.isDotEntry();
+    });
+    if (occupied == Status::Ok) return Status::NotEmpty;
+    if (occupied != Status::NotFound) return occupied;
     if (Status s = markDeleted(f.where); s != Status::Ok) return s;
     if (Status s = freeChain(f.entry.firstCluster); s != Status::Ok) return s;
     return flushFat();
@@ -403,22 +390,13 @@ Status Fat12Volume::search(std::string_view directory, std::string_view pattern,
         return s == Status::NotFound ? Status::Ok : s;
     }
     const std::uint8_t hiddenBits = kAttrHidden | kAttrSystem | kAttrDirectory;
-    std::vector<std::uint32_t> sectors;
-    if (Status s = directorySectors(dir, &sectors); s != Status::Ok) return s;
-    Sector buf{};
-    for (auto sector : sectors) {
-        if (!device_->readSector(sector, buf.data())) return Status::IoError;
-        for (std::uint32_t off = 0; off < kSectorSize; off += kEntrySize) {
-            if (buf[off] == kEntryEnd) return Status::Ok;
-            if (buf[off] == kEntryDeleted) continue;
-            const auto e = DirectoryEntry::parse(buf.data() + off);
-            if (e.isLongName() || e.isLabel()) continue;
-            if ((e.attributes & hiddenBits & ~attributes) != 0) continue;
-            if (!matchesPattern(e.name, *match)) continue;
+    const Status s = walkEntries(dir, [&](const DirectoryEntry& e, const EntryLocation&) {
+        if (!e.isLongName() && !e.isLabel() && (e.attributes & hiddenBits & ~attributes) == 0 &&
+            matchesPattern(e.name, *match))
             results->push_back(resultOf(e));
-        }
-    }
-    return Status::Ok;
+        return false;
+    });
+    return s == Status::NotFound ? Status::Ok : s;
 }
 
 Status Fat12Volume::volumeLabel(std::string* label) {

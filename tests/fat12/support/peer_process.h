@@ -8,7 +8,7 @@
 namespace testing_support {
 
 struct PeerResult {
-    int exitCode = -1;   // -1 when the program could not be started or was killed
+    int exitCode = -1;   // -1 when the program could not be started, 128 + the signal when one ended it
     std::string output;  // stdout and stderr together
 };
 

@@ -1,25 +1,18 @@
-// A private scratch directory for one test, removed with its contents after.
+// Scratch directories and host files for the diskette tests (and the folders
+// that build on them), on top of the shared test helpers.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "test_support/scratch_dir.h"
+
 namespace testing_support {
 
-class ScratchDir {
-public:
-    ScratchDir();
-    ~ScratchDir();
-    ScratchDir(const ScratchDir&) = delete;
-    ScratchDir& operator=(const ScratchDir&) = delete;
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
+using test_support::ScratchDir;
 
-private:
-    std::string path_;
-};
-
+// Empty when the file cannot be read, so that a comparison with it just fails.
 std::vector<std::uint8_t> readHostFile(const std::string& path);
 void writeHostFile(const std::string& path, const std::vector<std::uint8_t>& data);
 // Reproducible bytes that do not compress.

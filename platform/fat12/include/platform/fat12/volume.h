@@ -83,6 +83,11 @@ private:
     Fat12Volume(std::shared_ptr<BlockDevice> device, const BootParameters& params);
 
     Status directorySectors(Directory dir, std::vector<std::uint32_t>* sectors);
+    // Offers each live entry of `dir` (deleted ones skipped, up to the end mark)
+    // to visit(entry, where), which returns true to stop there. Ok when it
+    // stopped, NotFound when the entries ran out, or the error that ended the walk.
+    template <typename Visit>
+    Status walkEntries(Directory dir, Visit visit);
     Status findEntry(Directory dir, const DirName& name, Found* found);
     Status findLabel(Found* found);
     Status resolveDirectory(std::string_view path, Directory* dir);

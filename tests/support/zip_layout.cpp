@@ -1,11 +1,8 @@
-#include "zip_layout.h"
+#include "test_support/zip_layout.h"
 
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 
-namespace legacy_test {
-
+namespace test_support {
 namespace {
 
 std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int width) {
@@ -18,12 +15,15 @@ std::uint32_t Le(const std::vector<std::uint8_t>& b, std::size_t at, int width) 
 constexpr std::uint32_t kEndSignature = 0x06054b50;
 constexpr std::uint32_t kCentralSignature = 0x02014b50;
 constexpr std::uint32_t kLocalSignature = 0x04034b50;
+constexpr std::size_t kEndRecordSize = 22;
+constexpr std::size_t kCentralHeaderSize = 46;
+constexpr std::size_t kLocalHeaderSize = 30;
 
 }  // namespace
 
-std::vector<ZipMember> ReadMembers(const std::vector<std::uint8_t>& archive) {
-    if (archive.size() < 22) throw std::runtime_error("too short for an end record");
-    std::size_t end = archive.size() - 22;
+std::vector<ZipMember> ReadZipMembers(const std::vector<std::uint8_t>& archive) {
+    if (archive.size() < kEndRecordSize) throw std::runtime_error("too short for an end record");
+    std::size_t end = archive.size() - kEndRecordSize;
     while (Le(archive, end, 4) != kEndSignature) {
         if (end == 0) throw std::runtime_error("no end record");
         --end;
@@ -44,22 +44,25 @@ std::vector<ZipMember> ReadMembers(const std::vector<std::uint8_t>& archive) {
         const std::uint32_t extraLength = Le(archive, at + 30, 2);
         const std::uint32_t commentLength = Le(archive, at + 32, 2);
         const std::size_t local = Le(archive, at + 42, 4);
-        if (at + 46 + nameLength > archive.size()) throw std::runtime_error("name runs past the end");
-        m.name.assign(archive.begin() + at + 46, archive.begin() + at + 46 + nameLength);
+        const std::size_t nameAt = at + kCentralHeaderSize;
+        if (nameAt + nameLength > archive.size()) throw std::runtime_error("name runs past the end");
+        m.name.assign(archive.begin() + static_cast<std::ptrdiff_t>(nameAt),
+                      archive.begin() + static_cast<std::ptrdiff_t>(nameAt + nameLength));
 
         if (Le(archive, local, 4) != kLocalSignature) throw std::runtime_error("bad local header");
-        m.dataOffset = local + 30 + Le(archive, local + 26, 2) + Le(archive, local + 28, 2);
+        m.dataOffset = local + kLocalHeaderSize + Le(archive, local + 26, 2) + Le(archive, local + 28, 2);
         if (m.dataOffset + m.packedSize > archive.size()) throw std::runtime_error("member data runs past the end");
         members.push_back(m);
-        at += 46 + nameLength + extraLength + commentLength;
+        at = nameAt + nameLength + extraLength + commentLength;
     }
     return members;
 }
 
-std::vector<std::uint8_t> ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw std::runtime_error("cannot open " + path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+std::vector<std::uint8_t> MemberData(const std::vector<std::uint8_t>& archive, const ZipMember& member) {
+    if (member.dataOffset + member.packedSize > archive.size())
+        throw std::runtime_error("member data runs past the end");
+    return {archive.begin() + static_cast<std::ptrdiff_t>(member.dataOffset),
+            archive.begin() + static_cast<std::ptrdiff_t>(member.dataOffset + member.packedSize)};
 }
 
-}  // namespace legacy_test
+}  // namespace test_support

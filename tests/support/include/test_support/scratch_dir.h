@@ -1,0 +1,23 @@
+// A private scratch directory for one test, removed with its contents after.
+#pragma once
+
+#include <string>
+
+namespace test_support {
+
+class ScratchDir {
+public:
+    // Made exclusively under $TMPDIR (or /tmp); throws std::runtime_error when it cannot be.
+    ScratchDir();
+    ~ScratchDir();
+    ScratchDir(const ScratchDir&) = delete;
+    ScratchDir& operator=(const ScratchDir&) = delete;
+
+    const std::string& path() const { return path_; }
+    std::string file(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace test_support
