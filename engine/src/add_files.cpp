@@ -149,10 +149,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         };
         ScopedHandle source;
         if (isLabel) {
-            CurrentFile = TFileInfo{};
-            CurrentFile.Path = path;
-            CurrentFile.Title = StoredNameOf(path, false);
-            CurrentFile.Attributes = platform::FA_VOLUME;
+            CurrentFile = LabelItemInfo(path);
         } else {
             // A file gone or unreadable since the list was made goes in as nothing.
             if (!OpenListedFile(path, source, CurrentFile)) {
@@ -171,22 +168,10 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
         if (writeEnd > kMaxZipOffset) return diskError();
 
-        auto entry = std::make_unique<TZipEntry>();
+        auto entry = NewAddedEntry(CurrentFile, StoredNameOf(path, isLabel ? false : storePaths), OsType,
+                                   static_cast<std::uint32_t>(writeEnd));
         CentralHeader& c = entry->Central;
-        c.versionMadeBy = kVersionMadeBy;
-        c.hostSystem = OsType;
-        c.versionNeeded = kVersionNeeded;
-        c.versionNeededHost = OsType;
-        c.time = CurrentFile.Stamp.time;
-        c.date = CurrentFile.Stamp.date;
-        c.uncompressedSize = static_cast<std::uint32_t>(CurrentFile.Size);
-        c.externalAttributes = CurrentFile.Attributes & 0xFF;
-        c.localHeaderOffset = static_cast<std::uint32_t>(writeEnd);
-        SetEntryName(*entry, StoredNameOf(path, isLabel ? false : storePaths));
         const std::uint16_t nameFlag = c.flags & platform::ZIP_FLAG_UTF8;
-        // Info-ZIP unzip reads a UTF-8 name of an MS-DOS entry as OEM text once
-        // more; marked as made on Win32 the name comes back as it was.
-        if (nameFlag && c.hostSystem == 0) c.hostSystem = c.versionNeededHost = 10;
 
         // The local header is written once the sizes are known.
         LocalHeaderBytes placeholder{};

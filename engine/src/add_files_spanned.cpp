@@ -68,10 +68,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
         };
         ScopedHandle source;
         if (isLabel) {
-            CurrentFile = TFileInfo{};
-            CurrentFile.Path = path;
-            CurrentFile.Title = StoredNameOf(path, false);
-            CurrentFile.Attributes = platform::FA_VOLUME;
+            CurrentFile = LabelItemInfo(path);
         } else {
             auto attributes = platform::DosAttributesOf(path);
             if (attributes && !(*attributes & platform::FA_DIRECTORY)) {
@@ -93,21 +90,12 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             }
         }
 
-        auto entry = std::make_unique<TZipEntry>();
-        CentralHeader& c = entry->Central;
-        c.versionMadeBy = kVersionMadeBy;
-        c.hostSystem = OsType;
-        c.versionNeeded = kVersionNeeded;
-        c.versionNeededHost = OsType;
-        c.time = CurrentFile.Stamp.time;
-        c.date = CurrentFile.Stamp.date;
-        c.uncompressedSize = static_cast<std::uint32_t>(CurrentFile.Size);
-        c.externalAttributes = CurrentFile.Attributes & 0xFF;
-        c.diskNumberStart = CurrentDisk;
         const long offset = Position(handle);
         if (offset < 0) return diskError();
-        c.localHeaderOffset = static_cast<std::uint32_t>(offset);
-        SetEntryName(*entry, StoredNameOf(path, isLabel ? false : storePaths));
+        auto entry = NewAddedEntry(CurrentFile, StoredNameOf(path, isLabel ? false : storePaths), OsType,
+                                   static_cast<std::uint32_t>(offset));
+        CentralHeader& c = entry->Central;
+        c.diskNumberStart = CurrentDisk;
         const std::uint16_t nameFlag = c.flags & platform::ZIP_FLAG_UTF8;
         Overall("Adding : " + path, static_cast<std::uint16_t>(j / 3), static_cast<std::uint16_t>(n));
 

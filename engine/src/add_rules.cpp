@@ -3,16 +3,14 @@
 #include <ctime>
 #include <tuple>
 
+#include "ascii_case.h"
 #include "engine/zip_file.h"
+#include "platform/attributes.h"
+#include "platform/zip_names.h"
+#include "write_support.h"
 
 namespace engine {
 namespace {
-
-std::string Upper(std::string s) {
-    for (char& c : s)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    return s;
-}
 
 using Moment = std::tuple<int, int, int, int, int, int>;
 
@@ -55,12 +53,40 @@ bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
 }
 
 bool TZipFile::InAddList(const FileList& files, const std::string& name, bool storePaths) {
-    const std::string wanted = Upper(name);
+    const std::string wanted = UpperAscii(name);
     for (const auto& item : files) {
         std::string stored = item.Object == 1 ? StoredNameOf(item.Path, false) : StoredNameOf(item.Path, storePaths);
-        if (Upper(stored) == wanted) return true;
+        if (UpperAscii(stored) == wanted) return true;
     }
     return false;
+}
+
+TFileInfo LabelItemInfo(const std::string& path) {
+    TFileInfo info;
+    info.Path = path;
+    info.Title = TZipFile::StoredNameOf(path, false);
+    info.Attributes = platform::FA_VOLUME;
+    return info;
+}
+
+std::unique_ptr<TZipEntry> NewAddedEntry(const TFileInfo& file, const std::string& storedName, std::uint8_t osType,
+                                         std::uint32_t localHeaderOffset) {
+    auto entry = std::make_unique<TZipEntry>();
+    CentralHeader& c = entry->Central;
+    c.versionMadeBy = kVersionMadeBy;
+    c.hostSystem = osType;
+    c.versionNeeded = kVersionNeeded;
+    c.versionNeededHost = osType;
+    c.time = file.Stamp.time;
+    c.date = file.Stamp.date;
+    c.uncompressedSize = static_cast<std::uint32_t>(file.Size);
+    c.externalAttributes = file.Attributes & 0xFF;
+    c.localHeaderOffset = localHeaderOffset;
+    SetEntryName(*entry, storedName);
+    // Info-ZIP unzip reads a UTF-8 name of an MS-DOS entry as OEM text once
+    // more; marked as made on Win32 the name comes back as it was.
+    if ((c.flags & platform::ZIP_FLAG_UTF8) && c.hostSystem == 0) c.hostSystem = c.versionNeededHost = 10;
+    return entry;
 }
 
 }  // namespace engine

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,5 +99,14 @@ inline constexpr std::uint64_t kMaxZipOffset = 0xFFFFFFFFull;
 inline constexpr std::size_t kTempWriteBufferSize = 256 * 1024;
 
 inline constexpr const char* kDiskErrorText = "Disk error or Disk full !";
+
+// The file information of the volume label item of an add list.
+TFileInfo LabelItemInfo(const std::string& path);
+
+// A new entry for a listed file as the add writes it: the central header from
+// `file` and the archive's host system, the name in its stored form; flags,
+// method, CRC and sizes are the caller's.
+std::unique_ptr<TZipEntry> NewAddedEntry(const TFileInfo& file, const std::string& storedName, std::uint8_t osType,
+                                         std::uint32_t localHeaderOffset);
 
 }  // namespace engine
