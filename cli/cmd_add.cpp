@@ -4,8 +4,8 @@
 // archive, which is created when missing.
 #include <csignal>
 #include <cstdio>
-#include <filesystem>
 
+#include "add_arguments.h"
 #include "cli_password.h"
 #include "commands.h"
 #include "engine/file_list.h"
@@ -48,33 +48,13 @@ std::vector<std::string> MasksOf(const std::string& text) {
     return masks;
 }
 
-// A full path without "." or ".." parts, so stored paths are what the user expects.
-std::string FullPath(const std::string& path) {
-    std::error_code ec;
-    auto full = std::filesystem::absolute(path, ec);
-    if (ec) return path;
-    std::string text = full.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
-
-bool LevelOf(const Options& options, std::uint8_t& level) {
-    auto value = options.Value("level");
-    if (!value) return true;
-    if (*value == "1" || *value == "3" || *value == "6" || *value == "9") {
-        level = static_cast<std::uint8_t>(std::stoi(*value));
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 int RunAdd(const Options& options) {
     std::uint8_t level = 9;
     const bool update = options.Has("update");
     const bool freshen = options.Has("freshen");
-    if (options.operands.size() < 2 || !LevelOf(options, level) || (update && freshen)) {
+    if (options.operands.size() < 2 || !ParseAddLevel(options, level) || (update && freshen)) {
         std::fputs(kUsage, stderr);
         return kExitUsage;
     }
@@ -87,7 +67,7 @@ int RunAdd(const Options& options) {
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
         const std::string& given = options.operands[i];
-        std::string path = platform::IsDisketteRoot(given) ? given : FullPath(given);  // a:NAME stays a diskette path
+        std::string path = platform::IsDisketteRoot(given) ? given : FullHostPath(given);  // a:NAME stays a diskette path
         auto found = platform::DosAttributesOf(path);
         if (!found) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());

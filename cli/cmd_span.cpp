@@ -1,8 +1,8 @@
 // tarvo-cli span a:ARCHIVE PATH... [--recurse] [--format] [--level N]
 // [--password PW]: a new archive spread over the diskettes of a drive.
 #include <cstdio>
-#include <filesystem>
 
+#include "add_arguments.h"
 #include "cli_password.h"
 #include "commands.h"
 #include "engine/file_list.h"
@@ -18,25 +18,13 @@ namespace {
 const char kUsage[] =
     "usage: tarvo-cli span a:ARCHIVE PATH... [--recurse] [--format] [--level 1|3|6|9] [--password PW]\n";
 
-std::string FullPath(const std::string& path) {
-    std::error_code ec;
-    auto full = std::filesystem::absolute(path, ec);
-    if (ec) return path;
-    std::string text = full.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
-
 }  // namespace
 
 int RunSpan(const Options& options) {
     std::uint8_t level = 9;
-    if (auto value = options.Value("level")) {
-        if (*value != "1" && *value != "3" && *value != "6" && *value != "9") {
-            std::fputs(kUsage, stderr);
-            return kExitUsage;
-        }
-        level = static_cast<std::uint8_t>(std::stoi(*value));
+    if (!ParseAddLevel(options, level)) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
     }
     if (options.operands.size() < 2) {
         std::fputs(kUsage, stderr);
@@ -53,7 +41,7 @@ int RunSpan(const Options& options) {
 
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
-        const std::string path = FullPath(options.operands[i]);
+        const std::string path = FullHostPath(options.operands[i]);
         auto found = platform::DosAttributesOf(path);
         if (!found) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
