@@ -5,6 +5,7 @@
 #include "ascii_case.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
+#include "platform/fat12/diskette_path.h"
 #include "platform/msgbox.h"
 
 namespace engine {
@@ -37,6 +38,8 @@ std::string DropComponents(std::string name, int count) {
 bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const std::string& archiveDir,
                                const std::string& masks, int level, std::string& password, std::size_t maxLength) {
     std::string root = targetDir;
+    // "B:\" names a diskette's root as "b:" does; on the host a backslash is part of a name.
+    if (platform::fat12::hasDriveLetter(root) && !root.empty() && root.back() == '\\') root.back() = '/';
     if (root.empty() || root.back() != '/') root += '/';
     ExtractWorkList work;
     for (const std::string& mask : SplitMasks(masks)) {

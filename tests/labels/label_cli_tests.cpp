@@ -85,7 +85,8 @@ TEST_F(LabelCommandLine, TheLabelOfTheFirstFilesDisketteGoesInAndIsWrittenBackTo
         EXPECT_EQ(tested.exitCode, 0) << tested.output;
         EXPECT_EQ(tested.output.find("Write volume ID"), std::string::npos) << tested.output;
 
-        auto extracted = cli({"extract", archive, "--to", "b:", "--yes"});
+        // The root named with its backslash, as a user of the drive writes it.
+        auto extracted = cli({"extract", archive, "--to", "B:\\", "--yes"});
         ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
         EXPECT_NE(extracted.output.find(std::string("Write volume ID : \"") + c.entry + "\" ?"), std::string::npos)
             << extracted.output;
