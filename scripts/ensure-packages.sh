@@ -5,7 +5,7 @@ TARVO_PACKAGES=(
   cmake ninja-build g++ pkg-config
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools libgl1-mesa-dev fonts-dejavu-core
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev fonts-dejavu-core
   zlib1g-dev libdeflate-dev
   zip unzip 7zip libarchive-tools python3
   dosfstools mtools
