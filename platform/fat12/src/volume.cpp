@@ -204,6 +204,13 @@ Status Fat12Volume::resolveParent(std::string_view path, Directory* parent, DirN
     return Status::Ok;
 }
 
+Status Fat12Volume::locate(std::string_view path, Found* found) {
+    Directory parent;
+    DirName leaf;
+    if (Status s = resolveParent(path, &parent, &leaf); s != Status::Ok) return s;
+    return findEntry(parent, leaf, found);
+}
+
 Status Fat12Volume::freeSlot(Directory dir, EntryLocation* where) {
     std::vector<std::uint32_t> sectors;
     if (Status s = directorySectors(dir, &sectors); s != Status::Ok) return s;
@@ -277,11 +284,8 @@ Status Fat12Volume::createFile(std::string_view path, std::unique_ptr<Fat12File>
 
 Status Fat12Volume::openFile(std::string_view path, OpenMode mode, std::unique_ptr<Fat12File>* file) {
     if (mode != OpenMode::Read && !writable()) return Status::WriteProtected;
-    Directory parent;
-    DirName leaf;
-    if (Status s = resolveParent(path, &parent, &leaf); s != Status::Ok) return s;
     Found f;
-    if (Status s = findEntry(parent, leaf, &f); s != Status::Ok) return s;
+    if (Status s = locate(path, &f); s != Status::Ok) return s;
     if (f.entry.isDirectory()) return Status::IsDirectory;
     if (mode != OpenMode::Read && (f.entry.attributes & kAttrReadOnly)) return Status::AccessDenied;
     std::vector<std::uint16_t> chain;
@@ -294,11 +298,8 @@ Status Fat12Volume::openFile(std::string_view path, OpenMode mode, std::unique_p
 
 Status Fat12Volume::removeFile(std::string_view path) {
     if (!writable()) return Status::WriteProtected;
-    Directory parent;
-    DirName leaf;
-    if (Status s = resolveParent(path, &parent, &leaf); s != Status::Ok) return s;
     Found f;
-    if (Status s = findEntry(parent, leaf, &f); s != Status::Ok) return s;
+    if (Status s = locate(path, &f); s != Status::Ok) return s;
     if (f.entry.isDirectory()) return Status::IsDirectory;
     if (f.entry.attributes & kAttrReadOnly) return Status::AccessDenied;
     if (Status s = markDeleted(f.where); s != Status::Ok) return s;
@@ -347,11 +348,8 @@ Status Fat12Volume::makeDirectory(std::string_view path) {
 
 Status Fat12Volume::removeDirectory(std::string_view path) {
     if (!writable()) return Status::WriteProtected;
-    Directory parent;
-    DirName leaf;
-    if (Status s = resolveParent(path, &parent, &leaf); s != Status::Ok) return s;
     Found f;
-    if (Status s = findEntry(parent, leaf, &f); s != Status::Ok) return s;
+    if (Status s = locate(path, &f); s != Status::Ok) return s;
     if (!f.entry.isDirectory()) return Status::NotDirectory;
     const Status occupied = walkEntries({f.entry.firstCluster}, [](const DirectoryEntry& e, const EntryLocation&) {
         return !e.isLongName() && !e.isDotEntry();
@@ -364,11 +362,8 @@ Status Fat12Volume::removeDirectory(std::string_view path) {
 }
 
 Status Fat12Volume::stat(std::string_view path, SearchResult* result) {
-    Directory parent;
-    DirName leaf;
-    if (Status s = resolveParent(path, &parent, &leaf); s != Status::Ok) return s;
     Found f;
-    if (Status s = findEntry(parent, leaf, &f); s != Status::Ok) return s;
+    if (Status s = locate(path, &f); s != Status::Ok) return s;
     *result = resultOf(f.entry);
     return Status::Ok;
 }

@@ -92,6 +92,8 @@ private:
     Status findLabel(Found* found);
     Status resolveDirectory(std::string_view path, Directory* dir);
     Status resolveParent(std::string_view path, Directory* parent, DirName* leaf);
+    // The entry a whole path names (its parent resolved, then the leaf found).
+    Status locate(std::string_view path, Found* found);
     Status freeSlot(Directory dir, EntryLocation* where);
     Status writeEntry(const EntryLocation& where, const DirectoryEntry& entry);
     Status markDeleted(const EntryLocation& where);
