@@ -28,26 +28,6 @@ void OnInterrupt(int) { interrupted = 1; }
 
 void ErrorBox(const std::string& text) { ::MessageBox(nullptr, text, "Tarvo 1.8 [Error]", MB_OK | MB_ICONSTOP); }
 
-// Masks separated by ";", each cut to ten characters as the directory dialog does.
-std::vector<std::string> MasksOf(const std::string& text) {
-    std::vector<std::string> masks;
-    std::string rest = text;
-    do {
-        std::string mask;
-        auto semi = rest.find(';');
-        if (semi != std::string::npos) {
-            mask = rest.substr(0, semi);
-            rest = rest.substr(semi + 1);
-        } else {
-            mask = rest;
-            rest.clear();
-        }
-        if (mask.size() > 10) mask.resize(10);
-        if (!mask.empty()) masks.push_back(mask);
-    } while (!rest.empty());
-    return masks;
-}
-
 }  // namespace
 
 int RunAdd(const Options& options) {
@@ -62,7 +42,7 @@ int RunAdd(const Options& options) {
     const bool recurse = options.Has("recurse");
     const bool storePaths = !options.Has("no-paths");
     const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
-    const auto masks = MasksOf(options.Value("masks").value_or("*.*"));
+    const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
 
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "ascii_case.h"
+#include "engine/file_list.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
 #include "platform/fat12/diskette_path.h"
@@ -10,18 +11,6 @@
 
 namespace engine {
 namespace {
-
-std::vector<std::string> SplitMasks(const std::string& masks) {
-    std::vector<std::string> out;
-    std::size_t at = 0;
-    while (true) {
-        std::size_t next = masks.find(';', at);
-        out.push_back(masks.substr(at, next == std::string::npos ? std::string::npos : next - at));
-        if (next == std::string::npos) break;
-        at = next + 1;
-    }
-    return out;
-}
 
 // Drops the first `count` components ("\" separated) of a name.
 std::string DropComponents(std::string name, int count) {

@@ -1,49 +1,57 @@
-// DOS-style wildcard matching of file titles ("*.TXT", "READ?.ME").
+// Wildcard matching of file titles as long-name systems do it: "*" stands for
+// any run of characters (dots included), "?" for exactly one, letters compare
+// without regard to ASCII case. "*.*" matches every title, also one without a
+// dot, and a mask ending in "." ("*.") matches titles that have no extension.
 #include "ascii_case.h"
 #include "engine/zip_file.h"
 
 namespace engine {
 namespace {
 
-// Splits at the last ".": base and extension (empty when there is no ".").
-std::pair<std::string, std::string> SplitTitle(const std::string& title) {
-    auto dot = title.find_last_of('.');
-    if (dot == std::string::npos) return {title, ""};
-    return {title.substr(0, dot), title.substr(dot + 1)};
-}
-
-// The mask part with its wildcards filled in from the name part.
-std::string ExpandWildcards(const std::string& mask, const std::string& name) {
-    std::string out;
-    for (std::size_t i = 0; i < mask.size(); ++i) {
-        if (mask[i] == '*') {
-            if (i < name.size()) out += name.substr(i);
-            break;
-        }
-        if (mask[i] == '?') {
-            if (i < name.size()) out += name[i];
+// Iterative glob with one backtrack point: linear in practice, never exponential.
+bool Glob(const std::string& text, const std::string& mask) {
+    std::size_t t = 0, m = 0, starMask = std::string::npos, starText = 0;
+    while (t < text.size()) {
+        if (m < mask.size() && (mask[m] == '?' || mask[m] == text[t])) {
+            ++t;
+            ++m;
+        } else if (m < mask.size() && mask[m] == '*') {
+            starMask = m++;
+            starText = t;
+        } else if (starMask != std::string::npos) {
+            m = starMask + 1;
+            t = ++starText;
         } else {
-            out += mask[i];
+            return false;
         }
     }
-    return out;
+    while (m < mask.size() && mask[m] == '*') ++m;
+    return m == mask.size();
 }
 
 }  // namespace
 
 bool TZipFile::MatchesMask(const std::string& name, const std::string& mask) {
-    std::string upperName = UpperAscii(name);
-    std::string title = upperName.substr(upperName.find_last_of('\\') == std::string::npos
-                                             ? 0
-                                             : upperName.find_last_of('\\') + 1);
-    std::string upperMask = UpperAscii(mask);
+    const std::size_t slash = name.find_last_of('\\');
+    const std::string title = UpperAscii(slash == std::string::npos ? name : name.substr(slash + 1));
+    const std::string upperMask = UpperAscii(mask);
     if (upperMask.empty()) return false;
-    auto [nameBase, nameExt] = SplitTitle(title);
-    auto [maskBase, maskExt] = SplitTitle(upperMask);
-    std::string base = ExpandWildcards(maskBase, nameBase);
-    std::string ext = ExpandWildcards(maskExt, nameExt);
-    if (title.find('.') == std::string::npos && ext.empty()) return base == title;
-    return base + "." + ext == title;
+    if (upperMask == "*.*") return true;
+    if (upperMask.back() == '.' && title.find('.') == std::string::npos)
+        return Glob(title, upperMask.substr(0, upperMask.size() - 1));
+    return Glob(title, upperMask);
+}
+
+std::vector<std::string> SplitMasks(const std::string& text) {
+    std::vector<std::string> masks;
+    std::size_t start = 0;
+    while (start <= text.size()) {
+        std::size_t semi = text.find(';', start);
+        if (semi == std::string::npos) semi = text.size();
+        if (semi > start) masks.push_back(text.substr(start, semi - start));
+        start = semi + 1;
+    }
+    return masks;
 }
 
 }  // namespace engine

@@ -12,13 +12,18 @@ namespace {
 
 using engine::TZipFile;
 
-TEST(MatchesMask, DosWildcards) {
+TEST(MatchesMask, LongNameWildcards) {
     struct { const char* name; const char* mask; bool match; } cases[] = {
         {"DIR\\README", "*.*", true},   {"A.TXT", "*.", false},        {"README", "*.", true},
         {"READ.TXT", "*.TXT", true},    {"README", "*.TXT", false},    {"read.txt", "*.TXT", true},
         {"READ.TXT", "R??D.*", true},   {"RD.TXT", "R??D.*", false},   {"FILE.HTML", "*.*", true},
         {"X\\Y\\A.B.C", "*.C", true},   {"A.TXT", "A.TXT", true},      {"A.TXT", "", false},
         {".profile", "*.*", true},      {"AB", "A?", true},
+        // Long names: the old DOS expansion got each of these wrong.
+        {"other.txt", "*report*.txt", false}, {"my-report-2.txt", "*report*.txt", true},
+        {"b.gz", "*.tar.gz", false},    {"a.tar.gz", "*.tar.gz", true}, {"notes.txt~", "*~", true},
+        {"averyveryverylongname.document", "averyveryverylongname.doc*", true},
+        {"abc", "a*b*c*d", false},      {"aaaaaaaaaaaaaaaaaaaaaaaaaaaaab", "*a*a*a*a*a*a*c", false},
     };
     for (const auto& c : cases) EXPECT_EQ(TZipFile::MatchesMask(c.name, c.mask), c.match) << c.name << " ~ " << c.mask;
 }

@@ -39,6 +39,10 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
 std::vector<std::string> DeleteListedFiles(FileList& list,
                                            const std::function<void(const std::string&)>& onDirectoryError = {});
 
+// The masks of a mask text such as "*.TXT;*.DOC": split at ";", empty parts left
+// out, each kept whole (long names need more than the old ten characters).
+std::vector<std::string> SplitMasks(const std::string& text);
+
 // The drive part of a path: "/" for a host path, "A:\\" for a diskette path, else empty.
 std::string DrivePartOf(const std::string& path);
 
