@@ -14,7 +14,7 @@ TAboutBox::TAboutBox(QWidget* parent) : QDialog(parent) {
                                   ? style()->standardIcon(QStyle::SP_DriveFDIcon)
                                   : QApplication::windowIcon();
     icon->setPixmap(programIcon.pixmap(48, 48));
-    auto* product = new QLabel(QStringLiteral("Tarvo for Windows 3.x"));
+    auto* product = new QLabel(QStringLiteral("Tarvo for Linux"));
     QFont big = product->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);

@@ -33,7 +33,7 @@
 
 namespace {
 
-const char* const kLongName = "Tarvo for Windows";
+const char* const kLongName = "Tarvo for Linux";
 
 void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) {
     for (qsizetype i = 0; i < group.size(); ++i) group[i]->setChecked(values[i] == value);
@@ -366,6 +366,16 @@ void TMainForm::CenterOnMainForm(QWidget* dialog) const {
     const QScreen* screen = this->screen();
     const QSize screenSize = screen ? screen->geometry().size() : QSize(640, 480);
     dialog->move(CenteredPosition(frameGeometry(), dialog->frameGeometry().size(), screenSize, dialog->pos()));
+}
+
+void CenterOnMainForm(QWidget* dialog) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* frame = qobject_cast<TMainForm*>(w)) {
+            frame->CenterOnMainForm(dialog);
+            return;
+        }
+    if (const QScreen* screen = dialog->screen())
+        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
 }
 
 void TMainForm::FillWindowMenu() {

@@ -19,6 +19,9 @@ class HelpWindow;
 // when it is larger); a coordinate that would not be positive keeps the current one.
 QPoint CenteredPosition(const QRect& mainWindow, const QSize& dialog, const QSize& screen, const QPoint& current);
 
+// Centres a dialog over the program's frame window (the screen when there is none).
+void CenterOnMainForm(QWidget* dialog);
+
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:

@@ -2,8 +2,9 @@
 
 #include "MessageBoxes.h"
 #include "TQueltGauge.h"
+#include "TZipFileEngine.h"
 #include "TreeDrag.h"
-#include "WindowSeams.h"
+#include "UnbuiltCommands.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-const char* const kIdleStatus = "Tarvo for Windows 3.x";
+const char* const kIdleStatus = "Tarvo for Linux";
 
 QFont SystemFont(int pixels, bool bold) {
     QFont font = QApplication::font();
@@ -68,6 +69,12 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
     auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
     connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
     connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
+    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!UnbuiltCommands().contains(QStringLiteral("Internal1Click"))) Internal1Click();
+    });
+    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (!UnbuiltCommands().contains(QStringLiteral("CtrldirsDblClick"))) CtrldirsDblClick();
+    });
 
     cancelpanel->hide();
     ShowCommentPanel(Settings().FileInformation);
@@ -246,35 +253,46 @@ void TMDIChild::BuildLayout() {
 }
 
 void TMDIChild::BuildMenus() {
-    // Commands not built yet stay visible but greyed, so the menus show the whole program.
-    auto seam = [](QMenu* menu, const QString& text, const QKeySequence& key = {}, const QString& hint = {}) {
+    // Every entry runs its handler; entries of commands not built yet stay visible
+    // but greyed, so the menus show the whole program.
+    using Handler = void (TMDIChild::*)();
+    auto command = [this](QMenu* menu, const QString& text, const char* name, Handler handler,
+                          const QKeySequence& key = {}, const QString& hint = {}) {
         QAction* a = menu->addAction(text);
-        if (!key.isEmpty()) a->setShortcut(key);
+        if (!key.isEmpty()) {
+            a->setShortcut(key);
+            a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        }
         if (!hint.isEmpty()) a->setStatusTip(hint);
-        a->setEnabled(false);
+        a->setEnabled(!UnbuiltCommands().contains(QLatin1String(name)));
+        connect(a, &QAction::triggered, this, handler);
+        commands_.insert(QLatin1String(name), a);
         return a;
     };
     archiveMenu_ = new QMenu(QStringLiteral("&Archive"), this);
     archiveMenu_->setStatusTip(QStringLiteral("Archive related commands"));
     QMenu* special = archiveMenu_->addMenu(QStringLiteral("Speci&al"));
-    seam(special, QStringLiteral("&Make directory"));
-    seam(special, QStringLiteral("&Remove directory"));
+    command(special, QStringLiteral("&Make directory"), "MakeDirectory1Click", &TMDIChild::MakeDirectory1Click);
+    command(special, QStringLiteral("&Remove directory"), "RemoveDirectory1Click", &TMDIChild::RemoveDirectory1Click);
     archiveMenu_->addSeparator();
-    seam(archiveMenu_, QStringLiteral("&Edit Zip file comments"), QKeySequence(Qt::CTRL | Qt::Key_Z),
-         QStringLiteral("Edit comments associated with th Zip file"));
+    command(archiveMenu_, QStringLiteral("&Edit Zip file comments"), "EditZipComment1Click",
+            &TMDIChild::EditZipComment1Click, QKeySequence(Qt::CTRL | Qt::Key_Z),
+            QStringLiteral("Edit comments associated with th Zip file"));
     archiveMenu_->addSeparator();
-    seam(archiveMenu_, QStringLiteral("&Recompress"));
-    seam(archiveMenu_, QStringLiteral("&Sort Zip File"));
+    command(archiveMenu_, QStringLiteral("&Recompress"), "Recompress1Click", &TMDIChild::Recompress1Click);
+    command(archiveMenu_, QStringLiteral("&Sort Zip File"), "SortZipFile1Click", &TMDIChild::SortZipFile1Click);
     archiveMenu_->addSeparator();
-    seam(archiveMenu_, QStringLiteral("&Make EXE file"));
-    seam(archiveMenu_, QStringLiteral("Make &Zip from EXE"));
+    command(archiveMenu_, QStringLiteral("&Make EXE file"), "MakeEXEfile1Click", &TMDIChild::MakeEXEfile1Click);
+    command(archiveMenu_, QStringLiteral("Make &Zip from EXE"), "MakeZipfromEXE1Click",
+            &TMDIChild::MakeZipfromEXE1Click);
     archiveMenu_->addSeparator();
-    seam(archiveMenu_, QStringLiteral("Se&nd"), QKeySequence(Qt::CTRL | Qt::Key_S));
-    seam(archiveMenu_, QStringLiteral("&Test archive"), QKeySequence(Qt::CTRL | Qt::Key_T),
-         QStringLiteral("Test files in archive"));
-    seam(archiveMenu_, QStringLiteral("&PkUnzip Test"));
+    command(archiveMenu_, QStringLiteral("Se&nd"), "N14Click", &TMDIChild::N14Click, QKeySequence(Qt::CTRL | Qt::Key_S));
+    command(archiveMenu_, QStringLiteral("&Test archive"), "Testarchive1Click", &TMDIChild::Testarchive1Click,
+            QKeySequence(Qt::CTRL | Qt::Key_T), QStringLiteral("Test files in archive"));
+    command(archiveMenu_, QStringLiteral("&PkUnzip Test"), "PkUnzipTest1Click", &TMDIChild::PkUnzipTest1Click);
     archiveMenu_->addSeparator();
-    seam(archiveMenu_, QStringLiteral("Re&build using local header Information"));
+    command(archiveMenu_, QStringLiteral("Re&build using local header Information"),
+            "RebuildusinglocalheaderInformation1Click", &TMDIChild::RebuildusinglocalheaderInformation1Click);
     // Find next: a key only, never shown in the menu.
     auto* findNext = new QAction(this);
     findNext->setShortcut(Qt::Key_F3);
@@ -284,47 +302,52 @@ void TMDIChild::BuildMenus() {
 
     zipFileMenu_ = new QMenu(QStringLiteral("Zip File"), this);
     zipFileMenu_->setStatusTip(QStringLiteral("Archive related commands"));
-    seam(zipFileMenu_, QStringLiteral("&Properties"));
-    QAction* add = seam(zipFileMenu_, QStringLiteral("&Add / Move"));
+    command(zipFileMenu_, QStringLiteral("&Properties"), "FilePropClick", &TMDIChild::FilePropClick);
+    QAction* add = command(zipFileMenu_, QStringLiteral("&Add / Move"), "Add3Click", &TMDIChild::Add3Click);
     add->setText(QStringLiteral("&Add / Move\tF3"));  // shown, but F3 belongs to Find next
     QMenu* extract = zipFileMenu_->addMenu(QStringLiteral("&Extract"));
-    seam(extract, QStringLiteral("&File/Dir"), QKeySequence(Qt::Key_F2));
-    seam(extract, QStringLiteral("&All"), QKeySequence(Qt::CTRL | Qt::Key_F2));
+    command(extract, QStringLiteral("&File/Dir"), "Extract2Click", &TMDIChild::Extract2Click, QKeySequence(Qt::Key_F2));
+    command(extract, QStringLiteral("&All"), "ExtractAll1Click", &TMDIChild::ExtractAll1Click,
+            QKeySequence(Qt::CTRL | Qt::Key_F2));
     QMenu* remove = zipFileMenu_->addMenu(QStringLiteral("&Remove"));
-    seam(remove, QStringLiteral("&File/Dir"));
-    seam(remove, QStringLiteral("&By wildcard"));
-    seam(remove, QStringLiteral("&All"));
+    command(remove, QStringLiteral("&File/Dir"), "Remove1Click", &TMDIChild::Remove1Click);
+    command(remove, QStringLiteral("&By wildcard"), "Bywildcard1Click", &TMDIChild::Bywildcard1Click);
+    command(remove, QStringLiteral("&All"), "RemoveAll2Click", &TMDIChild::RemoveAll2Click);
     zipFileMenu_->addSeparator();
     QMenu* view = zipFileMenu_->addMenu(QStringLiteral("&View/Edit"));
-    seam(view, QStringLiteral("&Internal Editor"), QKeySequence(Qt::Key_F4), QStringLiteral("View/Edit selected file"));
-    seam(view, QStringLiteral("&ANSI graphics viewer"), QKeySequence(Qt::Key_F8));
-    seam(view, QStringLiteral("&Run associated program"), QKeySequence(Qt::Key_F5),
-         QStringLiteral("View/Edit selected file"));
+    command(view, QStringLiteral("&Internal Editor"), "Internal1Click", &TMDIChild::Internal1Click,
+            QKeySequence(Qt::Key_F4), QStringLiteral("View/Edit selected file"));
+    command(view, QStringLiteral("&ANSI graphics viewer"), "ANSIgraphicviewer1Click",
+            &TMDIChild::ANSIgraphicviewer1Click, QKeySequence(Qt::Key_F8));
+    command(view, QStringLiteral("&Run associated program"), "Associatedprogram1Click",
+            &TMDIChild::Associatedprogram1Click, QKeySequence(Qt::Key_F5), QStringLiteral("View/Edit selected file"));
     zipFileMenu_->addSeparator();
-    seam(zipFileMenu_, QStringLiteral("&Edit File Comments"), QKeySequence(Qt::Key_F6),
-         QStringLiteral("Edit selected file comments"));
+    command(zipFileMenu_, QStringLiteral("&Edit File Comments"), "EditFileComment1Click",
+            &TMDIChild::EditFileComment1Click, QKeySequence(Qt::Key_F6), QStringLiteral("Edit selected file comments"));
 
     popupMenu1_ = new QMenu(this);
-    seam(popupMenu1_, QStringLiteral("&Properties"));
+    command(popupMenu1_, QStringLiteral("&Properties"), "FilePropClick", &TMDIChild::FilePropClick);
     QMenu* pExtract = popupMenu1_->addMenu(QStringLiteral("&Extract"));
-    seam(pExtract, QStringLiteral("&File/Dir"));
-    seam(pExtract, QStringLiteral("&All"));
+    command(pExtract, QStringLiteral("&File/Dir"), "Extract2Click", &TMDIChild::Extract2Click);
+    command(pExtract, QStringLiteral("&All"), "ExtractAll1Click", &TMDIChild::ExtractAll1Click);
     QMenu* pRemove = popupMenu1_->addMenu(QStringLiteral("&Remove"));
-    seam(pRemove, QStringLiteral("&Remove File/Dir"));
-    seam(pRemove, QStringLiteral("Remove &by wildcard"));
-    seam(pRemove, QStringLiteral("Remove &All"));
+    command(pRemove, QStringLiteral("&Remove File/Dir"), "Remove1Click", &TMDIChild::Remove1Click);
+    command(pRemove, QStringLiteral("Remove &by wildcard"), "Bywildcard1Click", &TMDIChild::Bywildcard1Click);
+    command(pRemove, QStringLiteral("Remove &All"), "RemoveAll2Click", &TMDIChild::RemoveAll2Click);
     QMenu* pTest = popupMenu1_->addMenu(QStringLiteral("&Test"));
-    seam(pTest, QStringLiteral("&Internal"));
-    seam(pTest, QStringLiteral("&PkUnzip Test"));
+    command(pTest, QStringLiteral("&Internal"), "Testarchive1Click", &TMDIChild::Testarchive1Click);
+    command(pTest, QStringLiteral("&PkUnzip Test"), "PkUnzipTest1Click", &TMDIChild::PkUnzipTest1Click);
     popupMenu1_->addSeparator();
     QMenu* pView = popupMenu1_->addMenu(QStringLiteral("&View/Edit"));
-    seam(pView, QStringLiteral("&Internal Editor"));
-    seam(pView, QStringLiteral("&ANSI graphics viewer"));
-    seam(pView, QStringLiteral("&Run associated program"));
+    command(pView, QStringLiteral("&Internal Editor"), "Internal1Click", &TMDIChild::Internal1Click);
+    command(pView, QStringLiteral("&ANSI graphics viewer"), "ANSIgraphicviewer1Click",
+            &TMDIChild::ANSIgraphicviewer1Click);
+    command(pView, QStringLiteral("&Run associated program"), "Associatedprogram1Click",
+            &TMDIChild::Associatedprogram1Click);
     popupMenu1_->addSeparator();
     QMenu* pOther = popupMenu1_->addMenu(QStringLiteral("&Other"));
-    seam(pOther, QStringLiteral("&Recompress"));
-    seam(pOther, QStringLiteral("&Sort Zip File"));
+    command(pOther, QStringLiteral("&Recompress"), "Recompress1Click", &TMDIChild::Recompress1Click);
+    command(pOther, QStringLiteral("&Sort Zip File"), "SortZipFile1Click", &TMDIChild::SortZipFile1Click);
     popupMenu1_->addSeparator();
     QMenu* pExpand = popupMenu1_->addMenu(QStringLiteral("&Expand"));
     connect(pExpand->addAction(QStringLiteral("&Expand branch (+)")), &QAction::triggered, this, [this] {
@@ -342,10 +365,11 @@ void TMDIChild::BuildMenus() {
     });
 
     popupMenu3_ = new QMenu(this);
-    seam(popupMenu3_, QStringLiteral("&Add/Move to archive"));
+    command(popupMenu3_, QStringLiteral("&Add/Move to archive"), "Add3Click", &TMDIChild::Add3Click);
     popupMenu3_->addSeparator();
-    seam(popupMenu3_, QStringLiteral("&Make Directory"));
-    seam(popupMenu3_, QStringLiteral("&Remove Directory"));
+    command(popupMenu3_, QStringLiteral("&Make Directory"), "MakeDirectory1Click", &TMDIChild::MakeDirectory1Click);
+    command(popupMenu3_, QStringLiteral("&Remove Directory"), "RemoveDirectory1Click",
+            &TMDIChild::RemoveDirectory1Click);
 }
 
 void TMDIChild::SetArchivePath(const QString& path) {
@@ -566,22 +590,12 @@ void TMDIChild::EndCommand() {
     }
 }
 
-void TMDIChild::EditZipComment1Click() {
-    if (RefuseIfBusy()) return;
-    if (WindowCommands().editZipComment) WindowCommands().editZipComment(*this);
+engine::TZipFile* TMDIChild::ZipFile() const {
+    auto* real = dynamic_cast<TZipFileEngine*>(engine_);
+    return real ? &real->ZipFile() : nullptr;
 }
 
-void TMDIChild::CtrlZipFileDragDrop(TdirOutline* source) {
-    if (!source || RefuseIfBusy()) return;
-    if (WindowCommands().addFromDirectoryTree) WindowCommands().addFromDirectoryTree(*this, *source);
-}
-
-void TMDIChild::Extract2Click() {
-    if (RefuseIfBusy()) return;
-    if (WindowCommands().extractSelection) WindowCommands().extractSelection(*this);
-}
-
-void TMDIChild::DropFiles(const QStringList& files) {
-    if (RefuseIfBusy()) return;
-    if (WindowCommands().dropFiles) WindowCommands().dropFiles(*this, files);
+bool TMDIChild::Reload() {
+    if (engine_) engine_->Close();
+    return OpenArchive();
 }

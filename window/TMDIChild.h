@@ -5,6 +5,8 @@
 
 #include "ArchiveEngine.h"
 
+#include <QHash>
+#include <QList>
 #include <QWidget>
 
 class QHeaderView;
@@ -17,6 +19,11 @@ class QStandardItemModel;
 class TQueltGauge;
 class TdirOutline;
 class TzipViewer;
+class QAction;
+
+namespace engine {
+class TZipFile;
+}
 
 class TMDIChild : public QWidget {
     Q_OBJECT
@@ -28,6 +35,8 @@ public:
     void SetArchivePath(const QString& path);
 
     ArchiveEngine* Engine() const { return engine_; }
+    // The real archive engine behind the window, or null when a stand-in serves.
+    engine::TZipFile* ZipFile() const;
     TzipViewer* ZipTree() const { return CtrlZipFile; }
     TdirOutline* DirTree() const { return Ctrldirs; }
     QMenu* ArchiveMenu() const { return archiveMenu_; }
@@ -42,6 +51,13 @@ public:
     bool IsBusy() const { return busy_; }
     // Files and directories dropped from the file manager, to be added to the archive.
     void DropFiles(const QStringList& files);
+
+    // The menu entries that run a handler (by the handler's name, "Extract2Click").
+    QList<QAction*> CommandActions(const QString& handler) const { return commands_.values(handler); }
+    // Closes the engine (writing what is pending) and reads the archive again.
+    bool Reload();
+    // After a change to the archive: the internal test, as the TestAfter setting says.
+    void OfferTest();
 
     // Geometry into the settings record; the frame calls this for every window when it closes.
     void SaveGeometryToSettings();
@@ -69,10 +85,37 @@ signals:
     void CommandFinished();
 
 public slots:
-    // Message 1025 and the Archive menu: the archive comment editor.
-    void EditZipComment1Click();
-    void CtrlZipFileDragDrop(TdirOutline* source);
+    // Extract (window/ExtractCommands.cpp).
     void Extract2Click();
+    void ExtractAll1Click();
+    // Add (window/AddCommands.cpp); the drop of a directory tree's selection.
+    void Add3Click();
+    void CtrlZipFileDragDrop(TdirOutline* source);
+    // Remove and directories (window/RemoveCommands.cpp).
+    void Remove1Click();
+    void Bywildcard1Click();
+    void RemoveAll2Click();
+    void MakeDirectory1Click();
+    void RemoveDirectory1Click();
+    // Test, view and run (window/TestViewRunCommands.cpp).
+    void Testarchive1Click();
+    void PkUnzipTest1Click();
+    void Internal1Click();
+    void ANSIgraphicviewer1Click();
+    void Associatedprogram1Click();
+    void CtrldirsDblClick();
+    // Comments (window/CommentCommands.cpp); message 1025 runs the first.
+    void EditZipComment1Click();
+    void EditFileComment1Click();
+    // Archive tools (window/ArchiveTools.cpp).
+    void Recompress1Click();
+    void SortZipFile1Click();
+    void MakeEXEfile1Click();
+    void MakeZipfromEXE1Click();
+    void N14Click();
+    void RebuildusinglocalheaderInformation1Click();
+    void FilePropClick();
+
     void CtrlZipFileProgress(quint16 percent);
     void CtrlZipFileOverAllProgress(quint16 percent);
     void CtrlZipFileStatusMessage(const QString& text);
@@ -111,6 +154,7 @@ private:
     QMenu* popupMenu1_ = nullptr;
     QMenu* popupMenu3_ = nullptr;
 
+    QMultiHash<QString, QAction*> commands_;
     ArchiveEngine* engine_ = nullptr;  // owned by the archive tree
     QString archivePath_;
     bool busy_ = false;

@@ -60,7 +60,7 @@ protected:
 TEST_F(Frame, DefaultsGiveTitlesPlacementAndCheckMarks) {
     TMainForm form;
     EXPECT_EQ(form.windowTitle(), "Tarvo 1.8");
-    EXPECT_EQ(form.StatusPanelText(), "Tarvo for Windows");
+    EXPECT_EQ(form.StatusPanelText(), "Tarvo for Linux");
     EXPECT_EQ(form.geometry().size(), QSize(640, 480));
     for (const char* checked : {"Prompt3", "Prompt1", "Extra1", "Medium1", "Storepathinformation1", "Viewfileinfo",
                                 "Viewzipcomments1"})
@@ -105,7 +105,7 @@ TEST_F(Frame, MenuHintsShowInTheStatusPanel) {
     EXPECT_EQ(form.StatusPanelText(), "Open an existing ZIP file or create a new one");
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(&form, &none);
-    EXPECT_EQ(form.StatusPanelText(), "Tarvo for Windows");
+    EXPECT_EQ(form.StatusPanelText(), "Tarvo for Linux");
 }
 
 TEST_F(Frame, OpensArchivesFromTheCommandLineAndRefusesANonArchive) {

@@ -85,7 +85,7 @@ TEST_F(RealArchives, FrameOpensArchivesOfTheCommandLine) {
     ASSERT_TRUE(WaitFor([&] { return form.ArchiveWindows().size() == 2; }));
     TMDIChild* window = form.ArchiveWindows().front();
     EXPECT_EQ(window->windowTitle(), first);
-    EXPECT_EQ(window->StatusText(), "Tarvo for Windows 3.x");
+    EXPECT_EQ(window->StatusText(), "Tarvo for Linux");
     TzipViewer* tree = window->ZipTree();
     // Directories first, sorted, names in lower case, every item expanded.
     EXPECT_EQ(ItemTexts(tree), (QStringList{"src", " bin", "  data.bin", " docs", "  empty.txt", "  guide.txt",

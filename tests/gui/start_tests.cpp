@@ -172,7 +172,7 @@ TEST_F(Start, ACommandReturnsTheWindowToIdle) {
     window->EndCommand();
     EXPECT_FALSE(window->IsBusy());
     EXPECT_FALSE(window->findChild<QWidget*>("cancelpanel")->isVisible());
-    EXPECT_EQ(window->StatusText(), "Tarvo for Windows 3.x");
+    EXPECT_EQ(window->StatusText(), "Tarvo for Linux");
 }
 
 }  // namespace

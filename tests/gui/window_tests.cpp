@@ -1,4 +1,5 @@
 #include "EntryInfo.h"
+#include "TGetStringFrm.h"
 #include "FakeEngine.h"
 #include "TMDIChild.h"
 #include "TarvoSettings.h"
@@ -6,7 +7,11 @@
 #include "platform/msgbox.h"
 #include "test_support/box_recorder.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -102,7 +107,7 @@ TEST_F(ArchiveWindow, OpensAndFillsTheTreeAndTheInformationPanel) {
     window.SetArchivePath(path);
     ASSERT_TRUE(window.OpenArchive());
     EXPECT_EQ(window.windowTitle(), path);
-    EXPECT_EQ(window.StatusText(), "Tarvo for Windows 3.x");
+    EXPECT_EQ(window.StatusText(), "Tarvo for Linux");
     EXPECT_EQ(window.ZipTree()->ItemCount(), 5);
     auto* engine = static_cast<FakeEngine*>(window.Engine());
     EXPECT_EQ(engine->overwriteMode, Settings().Extract_Overwrite);
@@ -172,6 +177,35 @@ TEST_F(ArchiveWindow, ABusyWindowAsksBeforeClosingAndNoKeepsIt) {
     ASSERT_TRUE(window.OpenArchive());
     EXPECT_TRUE(window.FormCloseQuery());
     EXPECT_TRUE(boxes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GetStringDialog, TextsAndAnswers) {
+    TGetStringFrm form;
+    EXPECT_EQ(form.windowTitle(), "Enter Information");
+    EXPECT_EQ(form.Button1->text(), "&Ok");
+    EXPECT_TRUE(form.Button1->isDefault());
+    EXPECT_EQ(form.Button2->text(), "&Cancel");
+
+    // Ok gives the text as typed, Cancel gives nothing.
+    for (const bool ok : {true, false}) {
+        QTimer::singleShot(0, [ok] {
+            auto* dialog = qobject_cast<TGetStringFrm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->Label1->text(), "Select extract mask : (*.TXT;*.ME;...)");
+            EXPECT_EQ(dialog->Edit1->text(), "*.*");
+            EXPECT_GE(dialog->width(), 300);
+            dialog->Edit1->setText(QStringLiteral("*.TXT;*.ME"));
+            (ok ? dialog->Button1 : dialog->Button2)->click();
+        });
+        const std::optional<QString> text =
+            GetString(nullptr, QStringLiteral("Select extract mask : (*.TXT;*.ME;...)"), QStringLiteral("*.*"));
+        EXPECT_EQ(text.has_value(), ok);
+        if (ok) EXPECT_EQ(*text, "*.TXT;*.ME");
+    }
 }
 
 }  // namespace
