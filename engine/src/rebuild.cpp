@@ -1,6 +1,7 @@
 // Rebuild: a new catalogue from the local headers, then a rewrite that gives
 // the archive a sound central directory again.
 #include <string>
+#include <unordered_map>
 
 #include "ascii_case.h"
 #include "engine/codec_bridge.h"
@@ -9,6 +10,54 @@
 #include "write_support.h"
 
 namespace engine {
+namespace {
+
+// What a central directory read before the rebuild still tells about its
+// entries and local headers do not: the system that made each one and its
+// attributes (on Unix the file's mode). An entry found again is known by the
+// position of its local header and its name bytes, or, where the offsets were
+// wrong, by name bytes, CRC and compressed size.
+class SurvivingEntries {
+public:
+    explicit SurvivingEntries(const Catalogue& catalogue) {
+        for (std::size_t i = 0; i < catalogue.Count(); ++i) {
+            const TZipEntry& e = catalogue[i];
+            Known known{e.StoredName, e.Central};
+            byOffset_.emplace(e.Central.localHeaderOffset, known);
+            byName_.emplace(e.StoredName, known);
+        }
+    }
+
+    // Gives a recreated entry back what its earlier record said.
+    void Restore(TZipEntry& entry) const {
+        const CentralHeader* old = nullptr;
+        if (auto at = byOffset_.find(entry.Central.localHeaderOffset);
+            at != byOffset_.end() && at->second.name == entry.StoredName) {
+            old = &at->second.central;
+        } else if (auto named = byName_.find(entry.StoredName);
+                   named != byName_.end() && named->second.central.crc32 == entry.Central.crc32 &&
+                   named->second.central.compressedSize == entry.Central.compressedSize) {
+            old = &named->second.central;
+        }
+        if (!old) return;
+        entry.Central.versionMadeBy = old->versionMadeBy;
+        entry.Central.hostSystem = old->hostSystem;
+        entry.Central.internalAttributes = old->internalAttributes;
+        entry.Central.externalAttributes = old->externalAttributes;
+        entry.DisplayName =
+            DisplayNameFromStored(entry.StoredName, entry.Central.flags, entry.Central.hostSystem, entry.Extra);
+    }
+
+private:
+    struct Known {
+        std::string name;
+        CentralHeader central;
+    };
+    std::unordered_map<std::uint32_t, Known> byOffset_;
+    std::unordered_map<std::string, Known> byName_;
+};
+
+}  // namespace
 
 bool TZipFile::RebuildFile(const std::string& name) {
     if (IsOpen) Close();
@@ -24,6 +73,7 @@ bool TZipFile::RebuildFile(const std::string& name) {
 
 bool TZipFile::Rebuild() {
     if (Spanned) return false;
+    const SurvivingEntries surviving(Catalogue);
     Catalogue.Clear();
     CatalogueValid = false;
 
@@ -65,7 +115,10 @@ bool TZipFile::Rebuild() {
                                             });
     file.Reset();
     Catalogue.Reserve(scan.Entries.size());
-    for (auto& entry : scan.Entries) Catalogue.Append(std::move(entry));
+    for (auto& entry : scan.Entries) {
+        surviving.Restore(*entry);
+        Catalogue.Append(std::move(entry));
+    }
     EndRecord.entriesOnThisDisk = static_cast<std::uint16_t>(Catalogue.Count());
 
     if (scan.Lost()) {
