@@ -6,7 +6,9 @@
 #include "ascii_case.h"
 #include "engine/codec_bridge.h"
 #include "engine/local_scan.h"
+#include "platform/attributes.h"
 #include "platform/msgbox.h"
+#include "platform/zip_names.h"
 #include "write_support.h"
 
 namespace engine {
@@ -16,7 +18,9 @@ namespace {
 // entries and local headers do not: the system that made each one and its
 // attributes (on Unix the file's mode). An entry found again is known by the
 // position of its local header and its name bytes, or, where the offsets were
-// wrong, by name bytes, CRC and compressed size.
+// wrong, by name bytes, CRC and compressed size. Entries the directory does
+// not describe keep what the local header says, unless an extra field shows
+// they come from Unix.
 class SurvivingEntries {
 public:
     explicit SurvivingEntries(const Catalogue& catalogue) {
@@ -39,16 +43,36 @@ public:
                    named->second.central.compressedSize == entry.Central.compressedSize) {
             old = &named->second.central;
         }
-        if (!old) return;
-        entry.Central.versionMadeBy = old->versionMadeBy;
-        entry.Central.hostSystem = old->hostSystem;
-        entry.Central.internalAttributes = old->internalAttributes;
-        entry.Central.externalAttributes = old->externalAttributes;
+        if (old) {
+            entry.Central.versionMadeBy = old->versionMadeBy;
+            entry.Central.hostSystem = old->hostSystem;
+            entry.Central.internalAttributes = old->internalAttributes;
+            entry.Central.externalAttributes = old->externalAttributes;
+        } else if (MadeOnUnix(entry)) {
+            // The name bytes are its creator's; its mode is lost, and a Unix
+            // entry without one would come out with no permissions at all.
+            const bool directory = !entry.StoredName.empty() && entry.StoredName.back() == '/';
+            entry.Central.hostSystem = platform::ZIP_HOST_UNIX;
+            entry.Central.externalAttributes =
+                (platform::UnixModeFromDos(directory ? platform::FA_DIRECTORY : 0) << 16) |
+                (directory ? platform::FA_DIRECTORY : 0);
+        } else {
+            return;
+        }
         entry.DisplayName =
             DisplayNameFromStored(entry.StoredName, entry.Central.flags, entry.Central.hostSystem, entry.Extra);
     }
 
 private:
+    // Extra fields that only Unix ports write (Info-ZIP's "UX", "ux" and "Ux",
+    // PKWARE's Unix field) tell that an entry found in its local header alone
+    // was made on Unix.
+    static bool MadeOnUnix(const TZipEntry& entry) {
+        for (std::uint16_t id : {0x5855, 0x7875, 0x7855, 0x000d})
+            if (FindExtraBlock(entry.Extra, id)) return true;
+        return false;
+    }
+
     struct Known {
         std::string name;
         CentralHeader central;
