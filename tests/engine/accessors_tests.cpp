@@ -54,6 +54,9 @@ TEST(TZipFileState, SetOsType) {
     EXPECT_EQ(user.Boxes()[0].icon, MB_ICONSTOP);
     zip.SetOsType(0);
     EXPECT_EQ(zip.OsType, 0);
+    zip.SetOsType(3);  // Unix, what adds made here record
+    EXPECT_EQ(zip.OsType, 3);
+    EXPECT_EQ(user.Boxes().size(), 1u);
 }
 
 TEST(TZipFileEvents, StatusBeforeProgressAndTheGaugeArithmetic) {
