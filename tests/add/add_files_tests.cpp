@@ -166,6 +166,46 @@ TEST_F(AddFilesTest, EmptyFilesAndDirectoriesAreStoredWithTheirModes) {
     }
 }
 
+// The desktop program's add of a directory: the frame's list of the tree, the
+// full path without its drive part ("/") or the titles only, Unix entries.
+// unzip gives the tree back with its names, modes and empty entries.
+TEST_F(AddFilesTest, ATreeAddedAsTheWindowDoesComesBackFromUnzip) {
+    struct Item {
+        std::string name;
+        std::string bytes;  // a folder when "/"
+        mode_t mode;
+    };
+    const Item tree[] = {{"run.sh", "#!/bin/sh\n", 0755},           {"secret", "mine", 0600},
+                         {"gr\xC3\xBC\xC3\x9F" "e.txt", "de", 0644}, {"\xCE\xB1 b/\xE6\x97\xA5.txt", "", 0644},
+                         {"leer", "/", 0750}};
+    for (const auto& item : tree) {
+        if (item.bytes == "/") fs::create_directories(Path("tree/" + item.name));
+        else File("tree/" + item.name, item.bytes);
+        ::chmod(Path("tree/" + item.name).c_str(), item.mode);
+    }
+    for (bool fullPath : {true, false}) {
+        SCOPED_TRACE(fullPath ? "full path" : "titles");
+        engine::FileList list;
+        engine::BuildFileList(list, Path("tree"), "*.*", true, engine::kListFiles);
+        engine::TZipFile zip;
+        std::string archive = Path(fullPath ? "full.zip" : "titles.zip");
+        ASSERT_TRUE(zip.CreateNew(archive));
+        zip.SetOsType(platform::ZIP_HOST_UNIX);
+        ASSERT_TRUE(zip.AddFiles(list, false, false, true, fullPath, false, false, ""));
+        zip.Close();
+        std::string out = Path(fullPath ? "x-full" : "x-titles");
+        ASSERT_EQ(RunProgram({"unzip", "-q", archive, "-d", out}).status, 0);
+        for (const auto& item : tree) {
+            std::string name = fullPath ? Path("tree/" + item.name).substr(1) : fs::path(item.name).filename().string();
+            struct stat st {};
+            ASSERT_EQ(::stat((out + "/" + name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 07777, item.mode) << name;
+            if (item.bytes == "/") EXPECT_TRUE(S_ISDIR(st.st_mode)) << name;
+            else EXPECT_EQ(ReadBytes(out + "/" + name), item.bytes) << name;
+        }
+    }
+}
+
 TEST_F(AddFilesTest, TheArchiveItselfIsSkippedWithItsText) {
     engine::TZipFile zip;
     std::string archive = Path("self.zip");
@@ -334,6 +374,38 @@ TEST_F(AddFilesTest, ReplaceEntryTakesTheDataOfAnotherArchivesFirstEntry) {
     EXPECT_EQ(members[1].crc, CrcOf(TextOf(7000, 8)));
     EXPECT_EQ(members[1].name, "b.txt");
     EXPECT_TRUE(Leftovers().empty());
+}
+
+// Writing an edited file back keeps the entry's name bytes with their UTF-8
+// mark (in both headers), its host system and its mode, whatever the edited
+// copy was stored as.
+TEST_F(AddFilesTest, ReplaceEntryKeepsNameMarkHostAndMode) {
+    const std::string name = "gr\xC3\xBC\xC3\x9F" "e.sh";
+    std::string script = File(name, TextOf(2000, 1));
+    ::chmod(script.c_str(), 0755);
+    engine::TZipFile zip;
+    std::string archive = Path("unix.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
+    auto list = ListOf({script});
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+    const engine::CentralHeader before = zip.Catalogue[0].Central;
+    const std::string storedBefore = zip.Catalogue[0].StoredName;
+    std::string single = MakeArchive("single.zip", {File("edit/plain.txt", TextOf(5000, 2))}, 9);
+    ASSERT_TRUE(zip.ReplaceEntry(0, single));
+    zip.Close();
+
+    ASSERT_TRUE(zip.Open(archive));
+    const auto& after = zip.Catalogue[0];
+    EXPECT_EQ(after.StoredName, storedBefore);
+    EXPECT_EQ(after.Central.flags & platform::ZIP_FLAG_UTF8, platform::ZIP_FLAG_UTF8);
+    EXPECT_EQ(after.Central.hostSystem, before.hostSystem);
+    EXPECT_EQ(after.Central.externalAttributes, before.externalAttributes);
+    EXPECT_EQ(zip.EntrySize(0), 5000u);
+    zip.Close();
+    RunResult tested = RunProgram({"unzip", "-t", archive});
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    EXPECT_EQ(tested.output.find("mismatch"), std::string::npos) << tested.output;
 }
 
 }  // namespace
