@@ -109,6 +109,19 @@ TEST_F(OpenedArchive, EntryAccessors) {
     EXPECT_TRUE(zip_.CentralDirty);
 }
 
+// An entry made on Unix keeps its file type and mode; the read-only bit
+// decides its write bits.
+TEST_F(OpenedArchive, SetEntryAttributesKeepsTheModeOfAUnixEntry) {
+    testzip::Member script{"run.sh", "#!/bin/sh"};
+    script.host = 3;
+    script.external = 0100775u << 16 | 0x20;
+    Open({script});
+    zip_.SetEntryAttributes(0, 0x21);
+    EXPECT_EQ(zip_.Catalogue[0].Central.externalAttributes, 0100555u << 16 | 0x21);
+    zip_.SetEntryAttributes(0, 0x20);
+    EXPECT_EQ(zip_.Catalogue[0].Central.externalAttributes, 0100755u << 16 | 0x20);
+}
+
 TEST_F(OpenedArchive, AverageRatioUsesIntegerTermsOverAllEntries) {
     // Terms: 50 (packed 50 of 100), 33 (1 of 3); the empty entry counts in the divisor only.
     testzip::Member a{"A", std::string(100, 'a')}, b{"B", "bbb"}, c{"C", ""};

@@ -140,6 +140,8 @@ public:
     std::uint32_t EntryPackedSize(std::size_t index) const;
     std::string EntryMethodName(std::size_t index) const;
     std::uint16_t EntryAttributes(std::size_t index) const;
+    // The DOS attributes become exactly `attributes`; an entry made on Unix keeps
+    // its mode in the high word, with write bits following the read-only bit.
     void SetEntryAttributes(std::size_t index, std::uint16_t attributes);
     bool EntryEncrypted(std::size_t index) const;
     std::uint32_t EntryCrc(std::size_t index) const;
