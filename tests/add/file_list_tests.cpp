@@ -22,7 +22,7 @@ protected:
         fs::create_symlink(Path("d"), Path("d/sub/loop"));
     }
     std::vector<std::string> Listed(const std::string& mask, bool recurse, std::uint8_t attributes,
-                                    const std::string& directory = "d") {
+                                    const std::string& directory) {
         engine::FileList list;
         engine::BuildFileList(list, Path(directory), mask, recurse, attributes);
         std::vector<std::string> out;
@@ -32,16 +32,22 @@ protected:
         }
         return out;
     }
-};
-
-TEST_F(FileListTest, MasksAttributesAndRecursion) {
     struct Case {
         std::string mask;
         bool recurse;
         std::uint8_t attributes;
         std::vector<std::string> expected;
     };
-    const Case cases[] = {
+    void ExpectListed(const std::vector<Case>& cases, const std::string& directory) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.mask + (c.recurse ? " recursive " : " ") + std::to_string(c.attributes));
+            EXPECT_EQ(Listed(c.mask, c.recurse, c.attributes, directory), c.expected);
+        }
+    }
+};
+
+TEST_F(FileListTest, MasksAttributesAndRecursion) {
+    ExpectListed({
         {"*.TXT", false, engine::kListFiles, {"TOP2.TXT", "top.txt"}},
         {"*.txt", false, engine::kListHiddenSystem, {".hidden.txt", "TOP2.TXT", "top.txt"}},
         {"*.*", false, engine::kListFiles, {"TOP2.TXT", "notes.doc", "top.txt"}},
@@ -50,11 +56,7 @@ TEST_F(FileListTest, MasksAttributesAndRecursion) {
          {"sub/inner/deepest.txt", "sub/deep.txt", "TOP2.TXT", "top.txt"}},
         // Everything: "." and ".." and the directories are listed like files.
         {"*.*", false, engine::kListEverything, {".", "..", ".hidden.txt", "TOP2.TXT", "notes.doc", "sub", "top.txt"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mask + (c.recurse ? " recursive " : " ") + std::to_string(c.attributes));
-        EXPECT_EQ(Listed(c.mask, c.recurse, c.attributes), c.expected);
-    }
+    }, "d");
 }
 
 // A directory with nothing in it goes into add lists itself, so that it is not
@@ -62,22 +64,12 @@ TEST_F(FileListTest, MasksAttributesAndRecursion) {
 TEST_F(FileListTest, EmptyDirectoriesAreListedThemselves) {
     File("e/a.txt", "1");
     for (const char* dir : {"e/empty", "e/sub/inner", "e/.cache"}) fs::create_directories(Path(dir));
-    struct Case {
-        std::string mask;
-        bool recurse;
-        std::uint8_t attributes;
-        std::vector<std::string> expected;
-    };
-    const Case cases[] = {
+    ExpectListed({
         {"*.*", true, engine::kListFiles, {"empty", "sub/inner", "a.txt"}},
         {"*.*", true, engine::kListHiddenSystem, {".cache", "empty", "sub/inner", "a.txt"}},
         {"*.txt", true, engine::kListFiles, {"a.txt"}},  // the masks are for directories too
         {"*.*", false, engine::kListFiles, {"a.txt"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mask + (c.recurse ? " recursive " : " ") + std::to_string(c.attributes));
-        EXPECT_EQ(Listed(c.mask, c.recurse, c.attributes, "e"), c.expected);
-    }
+    }, "e");
     // The directory named by the caller, when empty, is the one item.
     EXPECT_EQ(Listed("*.*", false, engine::kListFiles, "e/empty"), (std::vector<std::string>{"empty"}));
     // Lists that take directories as they are (removal) get no extra item.
