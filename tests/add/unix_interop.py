@@ -2,7 +2,7 @@
 """Archives written on Linux, against the peer tools: a tree with several
 modes, an empty file, an empty folder and names in German, Greek and Japanese
 (one with a space) goes in with `tarvo-cli add` and comes out of `unzip` and
-`7zz x` the same (names, contents, modes); `unzip -Z` shows Unix attributes and
+`7zz x` the same (names, contents, modes, times); `unzip -Z` shows Unix attributes and
 Python's zipfile reads the same names. Archives that `zip -r` and `7zz a` make
 of the tree are listed with their names, and rebuild, sort and recompression
 keep every entry's name, host system and mode, for ours and theirs alike.
@@ -57,6 +57,9 @@ def expect(label, cond, detail=""):
         failures.append(f"{label}: {detail}")
 
 
+STAMP = 1700000000  # an even second, which DOS times hold exactly
+
+
 def make_tree(root):
     for name, (data, mode) in TREE.items():
         path = os.path.join(root, name)
@@ -66,17 +69,22 @@ def make_tree(root):
             with open(path, "wb") as f:
                 f.write(data)
         os.chmod(path, mode)
+    for name in sorted(TREE, reverse=True):  # a folder's time after its contents
+        os.utime(os.path.join(root, name), (STAMP, STAMP))
 
 
 def tree_of(root):
-    """relative path -> (folder or bytes, permission bits) for everything below root."""
+    """relative path -> (folder or bytes, permission bits, time) for everything
+    below root; the time of files and empty folders, which are entries."""
     found = {}
     for base, dirs, files in os.walk(root):
         for name in dirs + files:
             path = os.path.join(base, name)
             st = os.lstat(path)
-            data = None if stat.S_ISDIR(st.st_mode) else open(path, "rb").read()
-            found[os.path.relpath(path, root)] = (data, stat.S_IMODE(st.st_mode))
+            folder = stat.S_ISDIR(st.st_mode)
+            data = None if folder else open(path, "rb").read()
+            when = None if folder and os.listdir(path) else int(st.st_mtime)
+            found[os.path.relpath(path, root)] = (data, stat.S_IMODE(st.st_mode), when)
     return found
 
 
