@@ -12,6 +12,7 @@
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
+#include "WindowPlacement.h"
 #include "platform/zip_names.h"
 
 #include <QApplication>
@@ -19,7 +20,9 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -94,7 +97,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     SetCheckMarks();
     LoadPlacement();
     const TarvoSettings& s = Settings();
-    setGeometry(s.MainX, s.MainY, s.MainWidth, s.MainHeight);
+    const QRect stored(s.MainX, s.MainY, s.MainWidth, s.MainHeight);
+    const QScreen* screen = QGuiApplication::screenAt(stored.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect place = screen ? PlaceMainWindow(stored, screen->availableGeometry()) : stored;
+    // The position is the window frame's, so the title bar lands where it was.
+    resize(place.size());
+    move(place.topLeft());
 }
 
 // Closing the children on the way out activates others; the frame is gone by then.
@@ -102,11 +111,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
     mdi_->disconnect(this);
     TarvoSettings& s = Settings();
-    const QRect g = geometry();
-    s.MainX = static_cast<int16_t>(g.x());
-    s.MainY = static_cast<int16_t>(g.y());
-    s.MainWidth = static_cast<int16_t>(g.width());
-    s.MainHeight = static_cast<int16_t>(g.height());
+    s.MainX = static_cast<int16_t>(pos().x());
+    s.MainY = static_cast<int16_t>(pos().y());
+    s.MainWidth = static_cast<int16_t>(width());
+    s.MainHeight = static_cast<int16_t>(height());
     SavePlacement();
 }
 
@@ -126,8 +134,11 @@ void TMainForm::BuildMenus() {
     newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2));
     formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4);
     file->addSeparator();
-    QAction* exit = NamedAction(file, "FileExitItem", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_F4),
+    // Ctrl+F4 is the archive windows' own: it closes the active one (each window's
+    // system menu holds it), so the program ends with Ctrl+Q or Alt+F4.
+    QAction* exit = NamedAction(file, "FileExitItem", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
                                 QStringLiteral("Exit the application"));
+    exit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::ALT | Qt::Key_F4)});
     connect(openItem_, &QAction::triggered, this, &TMainForm::FileOpenItemClick);
     connect(newItem_, &QAction::triggered, this, &TMainForm::N1New1Click);
     connect(formatItem_, &QAction::triggered, this, &TMainForm::FormatDiskette1Click);
@@ -294,11 +305,12 @@ TMDIChild* TMainForm::ActiveArchiveWindow() const {
     return w ? qobject_cast<TMDIChild*>(w->widget()) : nullptr;
 }
 
-TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t hostOs) {
+TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t hostOs, bool mustExist) {
     // Free system resources are no concern on this platform: there is no check to fail.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto* child = new TMDIChild;
     child->SetArchivePath(fileName);
+    child->SetMustExist(mustExist);
     if (createNew && child->Engine()) {
         child->Engine()->CreateNew(fileName.toStdString());
         child->Engine()->SetOsType(hostOs);
@@ -443,7 +455,7 @@ void TMainForm::HandOver(const QString& fileName) {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    if (!fileName.isEmpty()) OpenArchiveWindow(fileName, false, 0);
+    if (!fileName.isEmpty()) OpenArchiveWindow(fileName, false, 0, true);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -495,7 +507,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (startupArchives_.isEmpty()) return;
     QTimer::singleShot(0, this, [this] {
         raise();
-        for (const QString& name : startupArchives_) OpenArchiveWindow(name, false, 0);
+        for (const QString& name : startupArchives_) OpenArchiveWindow(name, false, 0, true);
     });
 }
 

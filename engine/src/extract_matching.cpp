@@ -30,6 +30,8 @@ bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const 
     // "B:\" names a diskette's root as "b:" does; on the host a backslash is part of a name.
     if (platform::fat12::hasDriveLetter(root) && !root.empty() && root.back() == '\\') root.back() = '/';
     if (root.empty() || root.back() != '/') root += '/';
+    // The tree shows names in their own case; the directory matches whatever case it is given in.
+    const std::string dir = LowerAscii(archiveDir);
     ExtractWorkList work;
     for (const std::string& mask : SplitMasks(masks)) {
         for (std::size_t i = 0; i < Count(); ++i) {
@@ -37,7 +39,7 @@ bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const 
             // which a case-sensitive file system would otherwise change.
             const std::string& name = Catalogue[i].DisplayName;
             const std::string lower = LowerAscii(name);
-            if (lower.compare(0, archiveDir.size(), archiveDir) != 0 || !MatchesMask(TitleOf(lower), mask)) continue;
+            if (lower.compare(0, dir.size(), dir) != 0 || !MatchesMask(TitleOf(lower), mask)) continue;
             std::string relative = RelativeArchivePath(DropComponents(name, level - 1));
             std::replace(relative.begin(), relative.end(), '\\', '/');
             std::string path = root + relative;
