@@ -66,6 +66,10 @@ const CommandEntry kCommands[] = {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--version") {
+        std::puts("tarvo-cli 1.8");
+        return cli::kExitOk;
+    }
     std::string error;
     auto options = cli::ParseOptions(argc - 1, argv + 1, error);
     if (!options) {

@@ -38,6 +38,7 @@
 namespace {
 
 const char* const kLongName = "Tarvo for Linux";
+const QKeySequence kCloseArchiveWindowKey(Qt::CTRL | Qt::Key_F4);
 
 void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) {
     for (qsizetype i = 0; i < group.size(); ++i) group[i]->setChecked(values[i] == value);
@@ -134,11 +135,16 @@ void TMainForm::BuildMenus() {
     newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2));
     formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4);
     file->addSeparator();
-    // Ctrl+F4 is the archive windows' own: it closes the active one (each window's
-    // system menu holds it), so the program ends with Ctrl+Q or Alt+F4.
+    // Ctrl+F4 closes the active archive window, wherever the focus is in it, as in
+    // every multiple-document program here; the program ends with Ctrl+Q or Alt+F4.
     QAction* exit = NamedAction(file, "FileExitItem", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
                                 QStringLiteral("Exit the application"));
     exit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::ALT | Qt::Key_F4)});
+    auto* closeChild = new QAction(this);
+    closeChild->setObjectName(QStringLiteral("CloseArchiveWindow"));
+    closeChild->setShortcut(kCloseArchiveWindowKey);
+    connect(closeChild, &QAction::triggered, mdi_, &QMdiArea::closeActiveSubWindow);
+    addAction(closeChild);
     connect(openItem_, &QAction::triggered, this, &TMainForm::FileOpenItemClick);
     connect(newItem_, &QAction::triggered, this, &TMainForm::N1New1Click);
     connect(formatItem_, &QAction::triggered, this, &TMainForm::FormatDiskette1Click);
@@ -317,7 +323,19 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
     }
     QMdiSubWindow* window = mdi_->addSubWindow(child);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Its system menu's Close names the frame's key but leaves the key to the frame:
+    // held by both, it would be ambiguous and do nothing.
+    for (QAction* a : window->systemMenu() ? window->systemMenu()->actions() : QList<QAction*>())
+        if (a->shortcut() == kCloseArchiveWindowKey) {
+            a->setShortcut(QKeySequence());
+            a->setText(a->text() + QLatin1Char('\t') + kCloseArchiveWindowKey.toString(QKeySequence::NativeText));
+        }
     window->show();
+    // Shown at the size of the last one: moved back where it would leave the area.
+    const QRect area = mdi_->viewport()->rect();
+    const QRect placed = window->geometry();
+    window->move(std::max(0, std::min(placed.left(), area.width() - placed.width())),
+                 std::max(0, std::min(placed.top(), area.height() - placed.height())));
     connect(child, &TMDIChild::CommandFinished, this, &TMainForm::ChildCommandFinished);
     if (!child->OpenArchive()) {
         mdi_->removeSubWindow(window);
@@ -362,6 +380,10 @@ void TMainForm::Help2Click() {
     if (!help_) {
         help_ = new HelpWindow(this);
         help_->setAttribute(Qt::WA_DeleteOnClose);
+        // Over the frame, and never taller or wider than the screen.
+        if (const QScreen* screen = this->screen())
+            help_->resize(help_->size().boundedTo(screen->availableGeometry().size() * 9 / 10));
+        CenterOnMainForm(help_);
     }
     help_->show();
     help_->raise();

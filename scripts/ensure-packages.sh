@@ -1,21 +1,36 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, when missing.
+# Installs the Debian packages that are missing: `ensure_packages program` those that
+# building and running the programs need (run.sh), `ensure_packages` those and the
+# ones only the tests, benchmarks and fuzzers need (test.sh).
 # Sourced by run.sh and test.sh.
-TARVO_PACKAGES=(
+
+# Building the programs, and what they load or start at run time: Qt's platform
+# plugins (X11 and Wayland), the fixed-pitch font of the PC character set, the
+# default external ZIP tester and the desktop's opener and mailer.
+TARVO_PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl1-mesa-dev fonts-dejavu-core
+  unzip xdg-utils
+)
+
+# The tests and their peers, benchmarks and fuzzers, the display the GUI tests
+# drive, the desktop files' validators and the packaging tools.
+TARVO_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev fonts-dejavu-core
   zlib1g-dev libdeflate-dev
-  zip unzip 7zip libarchive-tools python3
+  zip 7zip libarchive-tools python3
   dosfstools mtools
-  xvfb xauth xdg-utils
+  xvfb xauth xdotool
+  appstream desktop-file-utils dpkg-dev file
 )
 
 ensure_packages() {
+  local wanted=("${TARVO_PROGRAM_PACKAGES[@]}")
+  [ "${1:-all}" = program ] || wanted+=("${TARVO_TEST_PACKAGES[@]}")
   local missing=()
   local p
-  for p in "${TARVO_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

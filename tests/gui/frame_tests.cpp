@@ -190,7 +190,8 @@ TEST_F(Frame, CtrlF4ClosesTheActiveArchiveWindowOnly) {
     form.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
     form.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
-    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    second->setFocus();  // the speed search, as after opening
+    ASSERT_TRUE(second->isAncestorOf(QApplication::focusWidget()));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
     QTest::qWait(20);
     ASSERT_EQ(form.ArchiveWindows().size(), 1);
