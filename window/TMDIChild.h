@@ -129,6 +129,15 @@ protected:
 private:
     void BuildLayout();
     void BuildMenus();
+    // The archive tree filled again from the engine's catalogue.
+    void ReadTree();
+    // After opening failed: when the file has local headers but no end record,
+    // offers to rebuild it from them; true when it was rebuilt.
+    bool OfferRebuild();
+    // A self-extracting program: Windows programs by their name, Linux ones by their start.
+    bool SelfExtracting() const;
+    // Shows the file a conversion wrote, after asking whether the original goes.
+    void SwitchToConverted(const QString& output, const QString& question, const QString& missing);
     void ApplyHeaderToPanels();
     void Cancel();
 

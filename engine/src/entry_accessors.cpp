@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/zip_file.h"
+#include "platform/attributes.h"
 #include "platform/dostime.h"
 #include "platform/zip_names.h"
 
@@ -42,7 +43,18 @@ std::uint16_t TZipFile::EntryAttributes(std::size_t i) const {
 
 void TZipFile::SetEntryAttributes(std::size_t i, std::uint16_t attributes) {
     if (!Catalogue.Valid(i)) return;
-    Catalogue[i].Central.externalAttributes = attributes;
+    CentralHeader& c = Catalogue[i].Central;
+    // The high word of an entry made on Unix is its file mode, which extraction
+    // restores: it stays, and only read-only, where it changes, reaches the
+    // write bits, as it does for a file on disk.
+    std::uint32_t mode = c.externalAttributes >> 16;
+    if (c.hostSystem == platform::ZIP_HOST_UNIX && mode != 0) {
+        const bool wasReadOnly = (c.externalAttributes & platform::FA_READONLY) != 0;
+        const bool readOnly = (attributes & platform::FA_READONLY) != 0;
+        if (readOnly && !wasReadOnly) mode &= ~std::uint32_t{0222};
+        if (!readOnly && wasReadOnly) mode |= 0200;
+    }
+    c.externalAttributes = (mode << 16) | attributes;
     CentralDirty = true;
 }
 
