@@ -110,6 +110,7 @@ TFormatDisk::TFormatDisk(QWidget* parent) : QDialog(parent) {
     } else {
         // Nothing to format: the dialog says how to set a drive up instead.
         Status->setWordWrap(true);
+        Status->setMinimumWidth(320);
         Status->setText(NoDriveText(QString::fromStdString(platform::IniFileLocation(platform::ProgramPath()))));
         for (QWidget* w : {static_cast<QWidget*>(CtrlFormat), static_cast<QWidget*>(CtrlSizes),
                            static_cast<QWidget*>(drives), static_cast<QWidget*>(CtrlQuick),
