@@ -23,18 +23,21 @@ namespace {
 // xdg-email's status when no mail program could be found.
 constexpr int kMailToolMissing = 3;
 
-const char* const kSpannedRefused = "Cannot update Spanned file !";
-
 }  // namespace
+
+engine::TZipFile* TMDIChild::RewritableZipFile() {
+    engine::TZipFile* zip = ZipFile();
+    if (zip && zip->Spanned) {
+        ErrorBox(QStringLiteral("Cannot update Spanned file !"));
+        return nullptr;
+    }
+    return zip;
+}
 
 void TMDIChild::Recompress1Click() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
+    engine::TZipFile* zip = RewritableZipFile();
     if (!zip) return;
-    if (zip->Spanned) {
-        ErrorBox(QString::fromLatin1(kSpannedRefused));
-        return;
-    }
     busy_ = true;
     TRecompressFrm dialog(this);
     dialog.SetLevel(Settings().Compression);
@@ -59,12 +62,8 @@ void TMDIChild::Recompress1Click() {
 
 void TMDIChild::SortZipFile1Click() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
+    engine::TZipFile* zip = RewritableZipFile();
     if (!zip) return;
-    if (zip->Spanned) {
-        ErrorBox(QString::fromLatin1(kSpannedRefused));
-        return;
-    }
     BeginCommand(false);
     zip->Flush();  // pending changes are written first
     const bool sorted = zip->Sort();
@@ -74,12 +73,8 @@ void TMDIChild::SortZipFile1Click() {
 
 void TMDIChild::RebuildusinglocalheaderInformation1Click() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
+    engine::TZipFile* zip = RewritableZipFile();
     if (!zip) return;
-    if (zip->Spanned) {
-        ErrorBox(QString::fromLatin1(kSpannedRefused));
-        return;
-    }
     BeginCommand(false);
     const bool rebuilt = zip->Rebuild();
     EndCommand();
@@ -108,11 +103,9 @@ void TMDIChild::N14Click() {
 void TMDIChild::FilePropClick() {
     if (RefuseIfBusy()) return;
     engine::TZipFile* zip = ZipFile();
-    const int selected = CtrlZipFile->SelectedItem();
-    if (!zip || selected < 1 || CtrlZipFile->HasItems(selected)) return;
-    const int data = CtrlZipFile->ItemData(selected);
-    if (data < 0 || static_cast<std::size_t>(data) >= zip->Count()) return;
-    const auto i = static_cast<std::size_t>(data);
+    const std::optional<std::size_t> entry = SelectedEntry();
+    if (!zip || !entry) return;
+    const std::size_t i = *entry;
 
     TFilePropFrm dialog(this);
     const std::uint16_t before = zip->EntryAttributes(i);

@@ -23,11 +23,9 @@ void UseEditorFont(TCommentFrm& editor) {
 void TMDIChild::EditFileComment1Click() {
     if (RefuseIfBusy()) return;
     engine::TZipFile* zip = ZipFile();
-    const int selected = CtrlZipFile->SelectedItem();
-    if (!zip || selected < 1 || CtrlZipFile->HasItems(selected)) return;
-    const int data = CtrlZipFile->ItemData(selected);
-    if (data < 0 || static_cast<std::size_t>(data) >= zip->Count()) return;
-    const auto i = static_cast<std::size_t>(data);
+    const std::optional<std::size_t> entry = SelectedEntry();
+    if (!zip || !entry) return;
+    const std::size_t i = *entry;
 
     TCommentFrm editor(this);
     UseEditorFont(editor);

@@ -1,5 +1,7 @@
 #include "TFilePropFrm.h"
 
+#include "DialogButtons.h"
+
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -28,16 +30,9 @@ TFilePropFrm::TFilePropFrm(QWidget* parent) : QDialog(parent) {
     FaRdOnly = box(QStringLiteral("ReadOnly"), "FaRdOnly");
     FaHid = box(QStringLiteral("Hidden"), "FaHid");
     FaSys = box(QStringLiteral("System"), "FaSys");
-    Button3 = new QPushButton(QStringLiteral("&Ok"));
-    Button3->setObjectName(QStringLiteral("Button3"));
-    Button3->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"));
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button3, &QPushButton::clicked, this, [this] {
-        Button3Click();
-        accept();
-    });
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons row = MakeOkCancelButtons(this, "Button3", "Button2");
+    Button3 = row.ok;
+    Button2 = row.cancel;
 
     auto* boxes = new QVBoxLayout;
     for (QCheckBox* b : {FaArc, FaRdOnly, FaHid, FaSys}) boxes->addWidget(b);
@@ -61,6 +56,11 @@ void TFilePropFrm::SetAttr(std::uint16_t attr) {
 void TFilePropFrm::Button3Click() {
     Attr = static_cast<std::uint16_t>((FaArc->isChecked() ? kArchive : 0) | (FaRdOnly->isChecked() ? kReadOnly : 0) |
                                       (FaHid->isChecked() ? kHidden : 0) | (FaSys->isChecked() ? kSystem : 0));
+}
+
+void TFilePropFrm::accept() {
+    Button3Click();
+    QDialog::accept();
 }
 
 void TFilePropFrm::showEvent(QShowEvent* event) {

@@ -29,6 +29,10 @@ public:
     QPushButton* Button3 = nullptr;
     QPushButton* Button2 = nullptr;
 
+public slots:
+    // Ok: Attr from the boxes, then the dialog closes.
+    void accept() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 };

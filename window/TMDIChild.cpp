@@ -465,6 +465,14 @@ bool TMDIChild::OfferRebuild() {
     return zip->CheckLibraries() && zip->RebuildFile(path);
 }
 
+std::optional<std::size_t> TMDIChild::SelectedEntry() const {
+    const int selected = CtrlZipFile->SelectedItem();
+    if (!engine_ || selected < 1 || CtrlZipFile->HasItems(selected)) return std::nullopt;
+    const int index = CtrlZipFile->ItemData(selected);
+    if (index < 0 || index >= engine_->Count()) return std::nullopt;
+    return static_cast<std::size_t>(index);
+}
+
 void TMDIChild::ShowEntryInfo() {
     if (RefuseIfBusy()) return;
     const int selected = CtrlZipFile->SelectedItem();

@@ -9,6 +9,9 @@
 #include <QList>
 #include <QWidget>
 
+#include <cstddef>
+#include <optional>
+
 class QHeaderView;
 class QLabel;
 class QLineEdit;
@@ -134,6 +137,11 @@ private:
     // After opening failed: when the file has local headers but no end record,
     // offers to rebuild it from them; true when it was rebuilt.
     bool OfferRebuild();
+    // The catalogue index of the selected file item; nothing for a directory or no selection.
+    std::optional<std::size_t> SelectedEntry() const;
+    // The engine of a command that rewrites the archive; null without one, and
+    // null after "Cannot update Spanned file !" for a diskette set.
+    engine::TZipFile* RewritableZipFile();
     // A self-extracting program: Windows programs by their name, Linux ones by their start.
     bool SelfExtracting() const;
     // Shows the file a conversion wrote, after asking whether the original goes.

@@ -1,5 +1,6 @@
 #include "TRecompressFrm.h"
 
+#include "DialogButtons.h"
 #include "TMainForm.h"
 
 #include <QGridLayout>
@@ -38,13 +39,9 @@ TRecompressFrm::TRecompressFrm(QWidget* parent) : QDialog(parent) {
     Edit1 = password("Edit1", QStringLiteral("Current password for the file"));
     Edit2 = password("Edit2", QStringLiteral("New password for the file"));
 
-    Button1 = new QPushButton(QStringLiteral("&Ok"));
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"));
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttons = MakeOkCancelButtons(this);
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
 
     auto* levels = new QGridLayout;
     levels->addWidget(low, 0, 0);
@@ -56,16 +53,11 @@ TRecompressFrm::TRecompressFrm(QWidget* parent) : QDialog(parent) {
     passwords->addWidget(Edit1, 0, 1);
     passwords->addWidget(new QLabel(QStringLiteral("New password : ")), 1, 0);
     passwords->addWidget(Edit2, 1, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(QStringLiteral("Recompress parameters :")));
     layout->addLayout(levels);
     layout->addLayout(passwords);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 }
 
 void TRecompressFrm::SetLevel(int level) {

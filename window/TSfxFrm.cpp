@@ -1,5 +1,6 @@
 #include "TSfxFrm.h"
 
+#include "DialogButtons.h"
 #include "TMainForm.h"
 
 #include <QButtonGroup>
@@ -31,28 +32,19 @@ TSfxFrm::TSfxFrm(QWidget* parent) : QDialog(parent) {
     system->addButton(windows);
     system->addButton(linuxProgram);
 
-    Button1 = new QPushButton(QStringLiteral("&Ok"));
-    Button1->setObjectName(QStringLiteral("Button1"));
-    Button1->setDefault(true);
-    Button2 = new QPushButton(QStringLiteral("&Cancel"));
-    Button2->setObjectName(QStringLiteral("Button2"));
-    connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
+    const DialogButtons buttons = MakeOkCancelButtons(this);
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
 
     auto* systemBox = new QGroupBox(QStringLiteral("Program for"));
     auto* systemLayout = new QHBoxLayout(systemBox);
     systemLayout->addWidget(windows);
     systemLayout->addWidget(linuxProgram);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(Button1);
-    buttons->addWidget(Button2);
-    buttons->addStretch(1);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(full);
     layout->addWidget(junior);
     layout->addWidget(systemBox);
-    layout->addLayout(buttons);
+    layout->addLayout(buttons.row);
 }
 
 bool TSfxFrm::Junior() const { return junior->isChecked(); }

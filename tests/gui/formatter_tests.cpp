@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedEnvironment.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -57,18 +59,12 @@ class Formatter : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(scratch.isValid());
-        const char* old = std::getenv("TARVO_INI");
-        hadIni_ = old != nullptr;
-        if (old) previousIni_ = old;
-        ::setenv("TARVO_INI", File("tarvo.ini").c_str(), 1);
+        ini_.emplace("TARVO_INI", File("tarvo.ini"));
     }
     void TearDown() override {
         platform::InstallDiskettes(nullptr);
         platform::SetFormatterHook(nullptr);
-        if (hadIni_)
-            ::setenv("TARVO_INI", previousIni_.c_str(), 1);
-        else
-            ::unsetenv("TARVO_INI");
+        ini_.reset();
     }
     std::string File(const std::string& name) const {
         return scratch.filePath(QString::fromStdString(name)).toStdString();
@@ -93,8 +89,7 @@ protected:
     platform::ScriptedResponder user{[](const std::string& what) { ADD_FAILURE() << what; }};
 
 private:
-    std::string previousIni_;
-    bool hadIni_ = false;
+    std::optional<ScopedEnvironment> ini_;
 };
 
 TEST_F(Formatter, WithoutADriveItSaysHowToMapOne) {
