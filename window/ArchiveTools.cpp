@@ -88,6 +88,8 @@ void TMDIChild::RebuildusinglocalheaderInformation1Click() {
 
 void TMDIChild::N14Click() {
     if (RefuseIfBusy()) return;
+    // What goes out is the archive as the window shows it, pending changes written.
+    if (engine::TZipFile* zip = ZipFile()) zip->Flush();
     BeginCommand(false);
     int status = -1;
     const bool started = RunProgram(

@@ -110,7 +110,7 @@ public slots:
     // Comments (window/CommentCommands.cpp); message 1025 runs the first.
     void EditZipComment1Click();
     void EditFileComment1Click();
-    // Archive tools (window/ArchiveTools.cpp).
+    // Archive tools (window/ArchiveTools.cpp; the self-extractor conversions in window/SfxCommands.cpp).
     void Recompress1Click();
     void SortZipFile1Click();
     void MakeEXEfile1Click();

@@ -246,11 +246,17 @@ TEST_F(ArchiveTools, EntryCommentIsWrittenAndRemovedThroughTheEditor) {
         caption = e.windowTitle();
         EXPECT_FALSE(e.Keep1->isEnabled());
         QTest::keyClicks(e.Memo(), "How to use it");
+        QTest::keyClick(e.Memo(), Qt::Key_Return);
+        QTest::keyClicks(e.Memo(), "in two lines");
         e.Keep1->trigger();
     });
     window->EditFileComment1Click();
     EXPECT_EQ(caption, "Edit File Comment for : guide.txt");
-    EXPECT_EQ(window->findChild<QPlainTextEdit*>("Memo1")->toPlainText(), "How to use it");
+    EXPECT_EQ(window->ZipFile()->EntryCommentText(3), "How to use it\r\nin two lines");
+    auto* panel = window->findChild<QPlainTextEdit*>("Memo1");
+    EXPECT_EQ(panel->toPlainText(), "How to use it\nin two lines");
+    window->ShowEntryInfo();  // as read back from the engine
+    EXPECT_EQ(panel->toPlainText(), "How to use it\nin two lines");
     EXPECT_NE(RunPeer("unzip", {"-Z", "-v", path}).output.indexOf("How to use it"), -1);
     EXPECT_EQ(RunPeer("unzip", {"-tq", path}).exitCode, 0);
 
@@ -260,9 +266,9 @@ TEST_F(ArchiveTools, EntryCommentIsWrittenAndRemovedThroughTheEditor) {
         e.Discard1->trigger();
     });
     window->EditFileComment1Click();
-    EXPECT_EQ(window->ZipFile()->EntryCommentText(3), "How to use it");
+    EXPECT_EQ(window->ZipFile()->EntryCommentText(3), "How to use it\r\nin two lines");
     WhenShown<TCommentFrm>([](TCommentFrm& e) {
-        EXPECT_EQ(e.Memo()->toPlainText(), "How to use it");
+        EXPECT_EQ(e.Memo()->toPlainText(), "How to use it\nin two lines");
         e.Memo()->selectAll();
         QTest::keyClick(e.Memo(), Qt::Key_Delete);
         e.Keep1->trigger();
