@@ -44,17 +44,17 @@ std::uint16_t TZipFile::EntryAttributes(std::size_t i) const {
 void TZipFile::SetEntryAttributes(std::size_t i, std::uint16_t attributes) {
     if (!Catalogue.Valid(i)) return;
     CentralHeader& c = Catalogue[i].Central;
-    // The high word of an entry made on Unix is its file mode, which extraction
-    // restores: it stays, and only read-only, where it changes, reaches the
-    // write bits, as it does for a file on disk.
     std::uint32_t mode = c.externalAttributes >> 16;
     if (c.hostSystem == platform::ZIP_HOST_UNIX && mode != 0) {
-        const bool wasReadOnly = (c.externalAttributes & platform::FA_READONLY) != 0;
-        const bool readOnly = (attributes & platform::FA_READONLY) != 0;
-        if (readOnly && !wasReadOnly) mode &= ~std::uint32_t{0222};
-        if (!readOnly && wasReadOnly) mode |= 0200;
+        // A Unix entry keeps its mode, which unzip would otherwise restore as
+        // no permissions at all; read-only clears its write bits, its absence
+        // gives the owner's back, as for host files.
+        if (attributes & platform::FA_READONLY) mode &= ~0222u;
+        else mode |= 0200u;
+        c.externalAttributes = mode << 16 | attributes;
+    } else {
+        c.externalAttributes = attributes;
     }
-    c.externalAttributes = (mode << 16) | attributes;
     CentralDirty = true;
 }
 

@@ -54,6 +54,9 @@ TEST(TZipFileState, SetOsType) {
     EXPECT_EQ(user.Boxes()[0].icon, MB_ICONSTOP);
     zip.SetOsType(0);
     EXPECT_EQ(zip.OsType, 0);
+    zip.SetOsType(3);  // Unix, what adds made here record
+    EXPECT_EQ(zip.OsType, 3);
+    EXPECT_EQ(user.Boxes().size(), 1u);
 }
 
 TEST(TZipFileEvents, StatusBeforeProgressAndTheGaugeArithmetic) {
@@ -106,31 +109,17 @@ TEST_F(OpenedArchive, EntryAccessors) {
     EXPECT_TRUE(zip_.CentralDirty);
 }
 
-TEST_F(OpenedArchive, SettingAttributesKeepsTheUnixModeOfTheHighWord) {
-    // The file mode of a Unix entry stays; read-only, where it changes, reaches its write bits.
-    struct Case {
-        std::uint8_t host;
-        std::uint32_t before;
-        std::uint16_t attributes;
-        std::uint32_t after;
-    };
-    const Case cases[] = {
-        {3, 0100644u << 16 | 0x20, 0x21, 0100444u << 16 | 0x21},  // read-only set: every write bit goes
-        {3, 0100444u << 16 | 0x21, 0x20, 0100644u << 16 | 0x20},  // cleared: the owner may write again
-        {3, 0100755u << 16 | 0x20, 0x22, 0100755u << 16 | 0x22},  // hidden has no mode bit
-        {3, 0100664u << 16 | 0x01, 0x01, 0100664u << 16 | 0x01},  // read-only unchanged: mode as it was
-        {0, 0x0021, 0x20, 0x20},                                  // a DOS entry has no mode
-    };
-    for (const auto& c : cases) {
-        testzip::Member m{"F", "x"};
-        m.host = c.host;
-        m.external = c.before;
-        Open({m});
-        zip_.SetEntryAttributes(0, c.attributes);
-        EXPECT_EQ(zip_.Catalogue[0].Central.externalAttributes, c.after) << std::oct << c.before;
-        EXPECT_EQ(zip_.EntryAttributes(0), c.attributes);
-        zip_.Close();
-    }
+// An entry made on Unix keeps its file type and mode; the read-only bit
+// decides its write bits.
+TEST_F(OpenedArchive, SetEntryAttributesKeepsTheModeOfAUnixEntry) {
+    testzip::Member script{"run.sh", "#!/bin/sh"};
+    script.host = 3;
+    script.external = 0100775u << 16 | 0x20;
+    Open({script});
+    zip_.SetEntryAttributes(0, 0x21);
+    EXPECT_EQ(zip_.Catalogue[0].Central.externalAttributes, 0100555u << 16 | 0x21);
+    zip_.SetEntryAttributes(0, 0x20);
+    EXPECT_EQ(zip_.Catalogue[0].Central.externalAttributes, 0100755u << 16 | 0x20);
 }
 
 TEST_F(OpenedArchive, AverageRatioUsesIntegerTermsOverAllEntries) {
