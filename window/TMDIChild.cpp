@@ -84,6 +84,9 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
 
 // The trees still signal while their children are torn down; this window must not hear it.
 TMDIChild::~TMDIChild() {
+    // The drag helper filters both trees' events: it goes first, so it never
+    // looks at one tree while the other is already gone.
+    delete findChild<TreeDrag*>(QString(), Qt::FindDirectChildrenOnly);
     CtrlZipFile->disconnect(this);
     Ctrldirs->disconnect(this);
 }
