@@ -1,12 +1,12 @@
 #include "TMainForm.h"
 
 #include "FileLists.h"
-#include "FrameSeams.h"
 #include "HelpWindow.h"
 #include "MessageBoxes.h"
 #include "PathMasks.h"
 #include "TAboutBox.h"
 #include "TChooseDirFrm.h"
+#include "TFormatDisk.h"
 #include "TMdiChildListFrm.h"
 #include "TMDIChild.h"
 #include "TarvoSettings.h"
@@ -339,12 +339,7 @@ void TMainForm::N1New1Click() {
     OpenArchiveWindow(dialog.selectedFiles().first(), true, platform::ZIP_HOST_UNIX);
 }
 
-void TMainForm::FormatDiskette1Click() {
-    if (FormatterDialogHook())
-        FormatterDialogHook()(this);
-    else
-        NoticeBox(QStringLiteral("The diskette formatter is not part of this build."));
-}
+void TMainForm::FormatDiskette1Click() { ShowFormatter(this); }
 
 void TMainForm::Help2Click() {
     if (!help_) {
