@@ -24,6 +24,7 @@ bool TZipFile::RebuildFile(const std::string& name) {
 
 bool TZipFile::Rebuild() {
     if (Spanned) return false;
+    Cancel = false;
     Catalogue.Clear();
     CatalogueValid = false;
 
@@ -64,6 +65,9 @@ bool TZipFile::Rebuild() {
                                                 Step("Rebuilding file...", static_cast<std::uint16_t>(found), expected);
                                             });
     file.Reset();
+    // A cancel during the scan fails the check of the entry in hand: what was
+    // found is no reason to rewrite the file.
+    if (Cancel) return false;
     Catalogue.Reserve(scan.Entries.size());
     for (auto& entry : scan.Entries) Catalogue.Append(std::move(entry));
     EndRecord.entriesOnThisDisk = static_cast<std::uint16_t>(Catalogue.Count());
