@@ -7,6 +7,7 @@
 #include "command_table.h"
 #include "commands.h"
 #include "diskette_drives.h"
+#include "engine/errors.h"
 #include "interrupt.h"
 #include "options.h"
 #include "terminal_hooks.h"
@@ -19,9 +20,10 @@ int RunCommand(const cli::CommandSpec& command, const cli::Options& options) {
     int status = cli::kExitFailed;
     try {
         status = command.run(options);
-    } catch (const std::exception& e) {
+    } catch (const engine::ETMemAllocFailed& e) {
         std::fprintf(stderr, "%s\n", e.what());
-        status = cli::kExitFailed;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "tarvo-cli: %s\n", e.what());
     }
     if (const int signal = cli::InterruptSignal(); guard && signal != 0) {
         std::fprintf(stderr, "tarvo-cli: interrupted\n");
