@@ -10,12 +10,13 @@ namespace {
 volatile std::sig_atomic_t noted = 0;
 
 struct sigaction savedInt, savedTerm, savedPipe;
+bool pipeIgnored = false;
 
 void Note(int signal) { noted = signal; }
 
 }  // namespace
 
-InterruptGuard::InterruptGuard() {
+InterruptGuard::InterruptGuard(bool ignoreClosedPipes) {
     noted = 0;
     struct sigaction action {};
     action.sa_handler = Note;
@@ -24,6 +25,8 @@ InterruptGuard::InterruptGuard() {
     action.sa_flags = 0;
     sigaction(SIGINT, &action, &savedInt);
     sigaction(SIGTERM, &action, &savedTerm);
+    pipeIgnored = ignoreClosedPipes;
+    if (!pipeIgnored) return;
     struct sigaction ignore {};
     ignore.sa_handler = SIG_IGN;
     sigemptyset(&ignore.sa_mask);
@@ -33,7 +36,7 @@ InterruptGuard::InterruptGuard() {
 InterruptGuard::~InterruptGuard() {
     sigaction(SIGINT, &savedInt, nullptr);
     sigaction(SIGTERM, &savedTerm, nullptr);
-    sigaction(SIGPIPE, &savedPipe, nullptr);
+    if (pipeIgnored) sigaction(SIGPIPE, &savedPipe, nullptr);
 }
 
 int InterruptSignal() { return noted; }

@@ -6,11 +6,13 @@
 
 namespace cli {
 
-// While alive, SIGINT and SIGTERM are noted instead of ending the program, and
-// a closed pipe on an output no longer kills it (temporary files would stay).
+// While alive, SIGINT and SIGTERM are noted instead of ending the program;
+// with `ignoreClosedPipes` a closed pipe on an output no longer kills it
+// either (temporary files would stay). A command whose output is data keeps
+// the usual end at a closed pipe, as "| head" expects.
 class InterruptGuard {
 public:
-    InterruptGuard();
+    explicit InterruptGuard(bool ignoreClosedPipes);
     ~InterruptGuard();
     InterruptGuard(const InterruptGuard&) = delete;
     InterruptGuard& operator=(const InterruptGuard&) = delete;

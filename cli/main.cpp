@@ -16,7 +16,7 @@ namespace {
 
 int RunCommand(const cli::CommandSpec& command, const cli::Options& options) {
     std::optional<cli::InterruptGuard> guard;
-    if (command.cancellable) guard.emplace();
+    if (command.cancellable) guard.emplace(!options.Has("stdout"));
     int status = cli::kExitFailed;
     try {
         status = command.run(options);

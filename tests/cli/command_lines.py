@@ -48,6 +48,8 @@ def make_archives():
         z.writestr(info, b"x")
         # A method this build does not expand: its message names the entry.
         z.writestr(zipfile.ZipInfo(ESC_NAME), b"y" * 100, compress_type=zipfile.ZIP_LZMA)
+    with zipfile.ZipFile(path("big.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("big.bin", bytes(4 << 20))
     src = path("encsrc")
     os.makedirs(src)
     with open(os.path.join(src, "secret.txt"), "wb") as f:
@@ -147,6 +149,15 @@ check("--stdout concatenates in catalogue order", run(["extract", "a.zip", "docs
       out=FILES["docs/a.txt"] + FILES["docs/b.txt"])
 check("-p with -v keeps the entry lines off standard output", run(["extract", "-pv", "a.zip", "README"]), 0,
       out=README, err_has=["inflating: README"])
+reader = subprocess.Popen([CLI, "extract", "-p", "big.zip", "big.bin"], cwd=work, stdin=subprocess.DEVNULL,
+                          stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+reader.stdout.read(10)
+reader.stdout.close()  # as "| head -c 10" does
+_, err = reader.communicate(timeout=60)
+if reader.returncode != -13 or err:
+    failures.append(f"-p into a pipe closed early: exit {reader.returncode}, stderr {err[:200]!r}")
+else:
+    print("ok  -p into a pipe that closes early ends quietly, as cat does")
 check("--stdout and --to exclude each other", run(["extract", "-p", "a.zip", "README", "--to", "x"]), 2)
 
 # --- Test ---------------------------------------------------------------------
