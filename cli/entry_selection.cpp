@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/file_list.h"
+#include "platform/codepage.h"
 
 namespace cli {
 namespace {
@@ -12,23 +13,13 @@ std::u32string Characters(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
-        const unsigned char lead = static_cast<unsigned char>(text[at]);
-        std::size_t length = lead < 0x80 ? 1 : (lead >> 5) == 0x6 ? 2 : (lead >> 4) == 0xE ? 3 : (lead >> 3) == 0x1E ? 4 : 0;
-        bool valid = length > 0 && at + length <= text.size();
-        char32_t code = length == 1 ? lead : length == 2 ? (lead & 0x1F) : length == 3 ? (lead & 0x0F) : (lead & 0x07);
-        for (std::size_t i = 1; valid && i < length; ++i) {
-            const unsigned char next = static_cast<unsigned char>(text[at + i]);
-            valid = (next & 0xC0) == 0x80;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (!valid) {
+        char32_t code = 0;
+        if (platform::NextCodePoint(text, at, code)) {
+            out += code;
+        } else {
             // Kept apart from every real character.
-            out += static_cast<char32_t>(0x110000 + lead);
-            ++at;
-            continue;
+            out += static_cast<char32_t>(0x110000 + static_cast<unsigned char>(text[at++]));
         }
-        out += code;
-        at += length;
     }
     return out;
 }

@@ -2,39 +2,10 @@
 
 #include <cstdio>
 
+#include "platform/codepage.h"
+
 namespace cli {
 namespace {
-
-// Length of the UTF-8 sequence starting at `at`, 0 when it is not one.
-std::size_t SequenceLength(std::string_view s, std::size_t at, char32_t& code) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length;
-    if (lead < 0x80) {
-        code = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + length > s.size()) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(at + i) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    static constexpr char32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    if (code < kSmallest[length] || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
-    return length;
-}
 
 void AppendEscape(std::string& out, const char* format, unsigned value) {
     char buffer[8];
@@ -49,12 +20,13 @@ std::string Printable(std::string_view text, bool multiLine) {
     out.reserve(text.size());
     for (std::size_t at = 0; at < text.size();) {
         char32_t code = 0;
-        const std::size_t length = SequenceLength(text, at, code);
-        if (length == 0) {
+        std::size_t next = at;
+        if (!platform::NextCodePoint(text, next, code)) {
             AppendEscape(out, "\\x%02x", static_cast<unsigned char>(text[at]));
             ++at;
             continue;
         }
+        const std::size_t length = next - at;
         if (code == '\r' && multiLine && at + 1 < text.size() && text[at + 1] == '\n') {
             ++at;
             continue;

@@ -92,18 +92,10 @@ def check(label, result, code, out=None, err_has=(), err_lacks=(), out_has=(), o
         problems.append(f"exit {result.returncode}, expected {code}")
     if out is not None and result.stdout != out:
         problems.append(f"stdout {result.stdout[:200]!r}, expected {out[:200]!r}")
-    for text in err_has:
-        if text.encode() not in result.stderr:
-            problems.append(f"stderr lacks {text!r}")
-    for text in err_lacks:
-        if text.encode() in result.stderr:
-            problems.append(f"stderr has {text!r}")
-    for text in out_has:
-        if text.encode() not in result.stdout:
-            problems.append(f"stdout lacks {text!r}")
-    for text in out_lacks:
-        if text.encode() in result.stdout:
-            problems.append(f"stdout has {text!r}")
+    for stream, name, has, lacks in ((result.stderr, "stderr", err_has, err_lacks),
+                                     (result.stdout, "stdout", out_has, out_lacks)):
+        problems += [f"{name} lacks {t!r}" for t in has if t.encode() not in stream]
+        problems += [f"{name} has {t!r}" for t in lacks if t.encode() in stream]
     if problems:
         failures.append(f"{label}: " + "; ".join(problems) + f"\n    stderr: {result.stderr[:400]!r}")
     else:
