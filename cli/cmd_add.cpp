@@ -12,8 +12,8 @@
 #include "engine_watch.h"
 #include "password_source.h"
 #include "platform/attributes.h"
-#include "platform/diskette_provider.h"
 #include "platform/files.h"
+#include "platform/zip_names.h"
 
 namespace cli {
 
@@ -33,8 +33,10 @@ int RunAdd(const Options& options) {
 
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
-        const std::string& given = options.operands[i];
-        std::string path = platform::IsDisketteRoot(given) ? given : FullHostPath(given);  // a:NAME stays a diskette path
+        // Paths are listed as given, so an entry is stored under the path the
+        // user typed (relative ones stay relative; the engine drops "." and ".."
+        // parts and an absolute path's leading "/"); a:NAME is a diskette path.
+        const std::string& path = options.operands[i];
         auto found = platform::DosAttributesOf(path);
         if (!found) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
@@ -64,7 +66,7 @@ int RunAdd(const Options& options) {
     }
     if (!zip.Open(archivePath) || !zip.IsOpen) return kExitUsage;
     zip.CompressionLevel = level;
-    zip.SetOsType(0);
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
 
     // An interrupt stops the add inside the file in hand; the archive stays
     // as it was and the temporary file goes.

@@ -13,6 +13,7 @@
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
 #include "platform/fat12/diskette_path.h"
+#include "platform/zip_names.h"
 
 namespace cli {
 
@@ -34,7 +35,7 @@ int RunSpan(const Options& options) {
     const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
-        const std::string path = FullHostPath(options.operands[i]);
+        const std::string& path = options.operands[i];  // stored as given, as add does
         auto found = platform::DosAttributesOf(path);
         if (!found) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
@@ -55,7 +56,7 @@ int RunSpan(const Options& options) {
     engine::TZipFile zip;
     zip.ArchiveName = archivePath;
     zip.CompressionLevel = level;
-    zip.SetOsType(0);
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
     EngineWatch watch(zip, options);
     const bool ok = zip.AddFilesSpanned(files, !options.Has("no-paths"), options.Has("format"),
                                         options.Has("volume-label"), *password);
