@@ -65,8 +65,11 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
             [this](TzipViewer*, quint16 p) { CtrlZipFileOverAllProgress(p); });
     connect(CtrlZipFile, &TzipViewer::StatusMessage, this,
             [this](TzipViewer*, const QString& m) { CtrlZipFileStatusMessage(m); });
-    connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] { ShowEntryInfo(); });
+    connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!treeChanging_) ShowEntryInfo();
+    });
     auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
+    drag->SetArchiveDragData([this] { return ArchiveDragData(); });
     connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
     connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
     connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -422,12 +425,14 @@ bool TMDIChild::OpenArchive() {
         }
     }
     StatusLine->setText(QStringLiteral("Reading zip file..."));
+    treeChanging_ = true;
     CtrlZipFile->Clear();
     readingNames_ = true;
     CtrlZipFile->ReadFileNames();
     readingNames_ = false;
     QueltGauge1->SetProgress(0);
     CtrlZipFile->FullExpand();
+    treeChanging_ = false;
     busy_ = false;
     SetWaitCursor(false);
     ShowEntryInfo();

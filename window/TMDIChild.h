@@ -9,6 +9,8 @@
 #include <QList>
 #include <QWidget>
 
+#include <vector>
+
 class QHeaderView;
 class QLabel;
 class QLineEdit;
@@ -20,9 +22,12 @@ class TQueltGauge;
 class TdirOutline;
 class TzipViewer;
 class QAction;
+class QMimeData;
+struct TAddOptions;
 
 namespace engine {
 class TZipFile;
+struct FileListItem;
 }
 
 class TMDIChild : public QWidget {
@@ -80,6 +85,11 @@ public:
     QStringList InfoPanelTexts() const;
     QString StatusText() const;
 
+    // What a drag from the archive tree carries: the tree's own type, and the
+    // selected entries as files for other programs, extracted into a private
+    // folder when a program asks for them (window/ArchiveDragOut.cpp).
+    QMimeData* ArchiveDragData();
+
 signals:
     // A command has returned to idle.
     void CommandFinished();
@@ -91,10 +101,11 @@ public slots:
     // Add (window/AddCommands.cpp); the drop of a directory tree's selection.
     void Add3Click();
     void CtrlZipFileDragDrop(TdirOutline* source);
-    // Remove and directories (window/RemoveCommands.cpp).
+    // Remove (window/RemoveCommands.cpp).
     void Remove1Click();
     void Bywildcard1Click();
     void RemoveAll2Click();
+    // Directories on disk (window/DirectoryCommands.cpp).
     void MakeDirectory1Click();
     void RemoveDirectory1Click();
     // Test, view and run (window/TestViewRunCommands.cpp).
@@ -132,6 +143,17 @@ private:
     void ApplyHeaderToPanels();
     void Cancel();
 
+    // Extract: where extractions go (the directory tree's current directory).
+    QString TargetDirectory() const;
+    // Add: the steps after an option dialog (window/AddCommands.cpp). Both
+    // return false when the user cancelled the add.
+    bool AddFileList(std::vector<engine::FileListItem>& list, const TAddOptions& options, bool withVolume);
+    bool AddSingleFiles(const QStringList& files, const TAddOptions& options);
+    bool AddDirectories(const QStringList& directories, const QString& masks, const TAddOptions& options);
+    void DeleteMovedFiles(std::vector<engine::FileListItem>& list);
+    // Remove: the entries below a directory item of the archive tree.
+    void CollectBranch(int item, std::vector<int>& indices) const;
+
     TzipViewer* CtrlZipFile = nullptr;
     TdirOutline* Ctrldirs = nullptr;
     QWidget* CtrlPanel = nullptr;
@@ -160,6 +182,9 @@ private:
     bool busy_ = false;
     bool cancelled_ = false;
     bool readingNames_ = false;
+    // Set while the archive tree is rebuilt or items leave it: its current
+    // item changes then without the user, and the panels are not refilled.
+    bool treeChanging_ = false;
     bool geometryApplied_ = false;
     bool closePending_ = false;
 };

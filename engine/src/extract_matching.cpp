@@ -30,6 +30,11 @@ bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const 
     // "B:\" names a diskette's root as "b:" does; on the host a backslash is part of a name.
     if (platform::fat12::hasDriveLetter(root) && !root.empty() && root.back() == '\\') root.back() = '/';
     if (root.empty() || root.back() != '/') root += '/';
+    // Entries below the directory, not those of a sibling whose name merely
+    // starts the same way ("docs" is no prefix of "docs2\a.txt").
+    std::string below = LowerAscii(archiveDir);
+    while (!below.empty() && below.back() == '\\') below.pop_back();
+    if (!below.empty()) below += '\\';
     ExtractWorkList work;
     for (const std::string& mask : SplitMasks(masks)) {
         for (std::size_t i = 0; i < Count(); ++i) {
@@ -37,7 +42,7 @@ bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const 
             // which a case-sensitive file system would otherwise change.
             const std::string& name = Catalogue[i].DisplayName;
             const std::string lower = LowerAscii(name);
-            if (lower.compare(0, archiveDir.size(), archiveDir) != 0 || !MatchesMask(TitleOf(lower), mask)) continue;
+            if (lower.compare(0, below.size(), below) != 0 || !MatchesMask(TitleOf(lower), mask)) continue;
             std::string relative = RelativeArchivePath(DropComponents(name, level - 1));
             std::replace(relative.begin(), relative.end(), '\\', '/');
             std::string path = root + relative;

@@ -97,7 +97,7 @@ std::vector<std::string> DeleteListedFiles(FileList& list, const std::function<v
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     }
     for (const auto& item : list) {
-        if (::rmdir(item.Path.c_str()) != 0 && onDirectoryError) onDirectoryError(item.Path);
+        if (!platform::RemoveDirectory(item.Path) && onDirectoryError) onDirectoryError(item.Path);
     }
     return kept;
 }
