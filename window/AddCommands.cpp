@@ -65,7 +65,7 @@ void TMDIChild::Add3Click() {
 }
 
 void TMDIChild::CtrlZipFileDragDrop(TdirOutline* source) {
-    if (!source || RefuseIfBusy() || !ZipFile() || RefuseSpanned(*this)) return;
+    if (!source || RefuseIfBusy() || RefuseSpanned(*this) || !ZipFile()) return;
     const int item = source->SelectedItem();
     if (item < 1) return;
     if (source->HasItems(item)) {
@@ -82,7 +82,7 @@ void TMDIChild::CtrlZipFileDragDrop(TdirOutline* source) {
 }
 
 void TMDIChild::DropFiles(const QStringList& paths) {
-    if (RefuseIfBusy() || !ZipFile() || RefuseSpanned(*this)) return;
+    if (RefuseIfBusy() || RefuseSpanned(*this) || !ZipFile()) return;
     QStringList files, directories;
     for (const QString& path : paths) {
         const auto attributes = platform::DosAttributesOf(path.toStdString());

@@ -246,6 +246,10 @@ TEST_F(ExtractFixture, MasksAndLevelsChooseEntriesAndTheirPaths) {
     EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.TXT", 2, password, 255));
     // Level 2 drops the selected directory's parent part; the case of the names stays.
     EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Deep/Note.txt", "Read.TXT"}));
+    // An entry that two masks match comes out once, with no question about its own copy.
+    fs::remove_all(out());
+    EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.TXT;READ.*", 2, password, 255));
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Deep/Note.txt", "Read.TXT"}));
     user.ExpectBox("No files found in :\r\n\r\n\"docs\\\"");
     EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.DOC;", 1, password, 255));
 }
