@@ -57,6 +57,7 @@ void ListHostTree(engine::FileList& list, const QString& directory) {
 
 void ListDisketteTree(engine::FileList& list, const QString& directory, DisketteDirectorySource& source) {
     for (const DirectoryEntry& entry : source.Read(directory)) {
+        if (!IsPlainName(entry.name)) continue;  // "." and ".."
         const QString path = JoinPath(directory, entry.name, true);
         if (entry.isDirectory) ListDisketteTree(list, path, source);
         list.push_back({path.toStdString(), entry.isDirectory ? 2 : 0});

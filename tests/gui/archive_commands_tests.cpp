@@ -13,6 +13,8 @@
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
+#include "platform/diskette_provider.h"
+#include "platform/files.h"
 #include "platform/scripted_responder.h"
 
 #include <QApplication>
@@ -546,6 +548,41 @@ TEST_F(ArchiveCommands, RemoveDirectoryDeletesEverythingBelowIt) {
     user.ExpectBox("Could not remove Dir :/");
     window->RemoveDirectory1Click();
     EXPECT_EQ(Read("keep/k.txt"), "k");
+}
+
+// The same commands on a diskette drive: 8.3 names, the FAT12 volume's own directories.
+TEST_F(ArchiveCommands, DirectoriesOnADisketteDrive) {
+    const QString image = Path("disk.img");
+    Run("mkfs.fat", {"-C", image, "1440"});
+    Run("mmd", {"-i", image, "::OLD", "::OLD/SUB"});
+    WriteFile("f.txt", "on the diskette");
+    Run("mcopy", {"-i", image, Path("f.txt"), "::OLD/F.TXT"});
+    Run("mcopy", {"-i", image, Path("f.txt"), "::OLD/SUB/G.TXT"});
+    auto drives = std::make_shared<platform::DisketteProvider>();
+    drives->AddDrive('A', *platform::fat12::DriveMapping::parse(image.toStdString(), nullptr));
+    platform::InstallDiskettes(drives);
+    ASSERT_TRUE(Open("a.zip"));
+    window->DirTree()->OpenPath("a:");
+    ASSERT_EQ(window->DirTree()->SelectedDirectory(), "a:");
+
+    WhenShown<TGetStringFrm>([](TGetStringFrm& d) {
+        EXPECT_EQ(d.Edit1->maxLength(), 8);
+        d.Edit1->setText(QStringLiteral("NEWDIR"));
+        d.Button1->click();
+    });
+    window->MakeDirectory1Click();
+    EXPECT_TRUE(platform::FileExists("a:\\NEWDIR"));
+    EXPECT_TRUE(Run("mdir", {"-b", "-i", image, "::"}).contains("NEWDIR"));
+
+    window->DirTree()->OpenPath("a:\\OLD");
+    ASSERT_EQ(window->DirTree()->SelectedDirectory(), "a:\\OLD");
+    user.ExpectBox("Remove directory :\r\n\r\n\"a:\\OLD\" ?", IDYES);
+    window->RemoveDirectory1Click();
+    EXPECT_FALSE(platform::FileExists("a:\\OLD"));
+    int code = -1;
+    Run("fsck.fat", {"-n", image}, &code);
+    EXPECT_EQ(code, 0);
+    platform::InstallDiskettes(nullptr);
 }
 
 // ---- drag out
