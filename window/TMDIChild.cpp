@@ -10,6 +10,8 @@
 #include "TzipViewer.h"
 #include "YieldMessages.h"
 
+#include "platform/files.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
@@ -415,7 +417,8 @@ bool TMDIChild::OpenArchive() {
     StatusLine->repaint();
     busy_ = true;
     SetWaitCursor(true);
-    if (QFileInfo::exists(archivePath_)) {
+    // platform::FileExists also sees archives on diskette drives ("A:\\SET.ZIP").
+    if (platform::FileExists(archivePath_.toStdString())) {
         if (!engine_ || !engine_->Open(archivePath_.toStdString())) {
             setEnabled(true);
             ErrorBox(QStringLiteral("Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\n"

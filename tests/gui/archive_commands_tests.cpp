@@ -222,6 +222,19 @@ TEST_F(ArchiveCommands, ExtractAllTakesTopLevelFilesWhateverTheMasks) {
     EXPECT_FALSE(window->IsBusy());
 }
 
+// The password is asked once per command, however many encrypted entries follow.
+TEST_F(ArchiveCommands, AnEncryptedArchiveAsksForThePasswordOnce) {
+    ASSERT_TRUE(Open("enc.zip", {"-P", "secret", "src"}));
+    SelectOnDisk(Path("out"));
+    AnswerString(QStringLiteral("*.*"));
+    user.ExpectBox("", IDYES);
+    user.ExpectPassword(std::string("secret"));
+    window->ExtractAll1Click();
+    EXPECT_EQ(user.Passwords().size(), 1u);
+    EXPECT_EQ(Read("out/src/docs/guide.txt"), Read("src/docs/guide.txt"));
+    EXPECT_EQ(Read("out/src/bin/data.bin"), Read("src/bin/data.bin"));
+}
+
 // Nothing selected in the directory tree: the configured directory, else home.
 TEST_F(ArchiveCommands, WithoutADirectoryTheTargetIsTheDefaultOrHome) {
     ASSERT_TRUE(Open("a.zip"));
@@ -582,6 +595,34 @@ TEST_F(ArchiveCommands, DirectoriesOnADisketteDrive) {
     int code = -1;
     Run("fsck.fat", {"-n", image}, &code);
     EXPECT_EQ(code, 0);
+    platform::InstallDiskettes(nullptr);
+}
+
+// A new archive on a diskette drive may be spanned: the set is written over the drive's diskettes.
+TEST_F(ArchiveCommands, ANewArchiveOnADisketteIsWrittenAsASet) {
+    const QString image = Path("set.img");
+    Run("mkfs.fat", {"-C", image, "1440"});
+    auto drives = std::make_shared<platform::DisketteProvider>();
+    drives->AddDrive('A', *platform::fat12::DriveMapping::parse(image.toStdString(), nullptr));
+    platform::InstallDiskettes(drives);
+    EXPECT_TRUE(ArchiveOnDiskette("a:\\SET.ZIP"));
+    EXPECT_FALSE(ArchiveOnDiskette("b:\\SET.ZIP"));  // no such drive
+    window = form.OpenArchiveWindow("A:\\SET.ZIP", true);
+    ASSERT_NE(window, nullptr);
+    SelectOnDisk(Path("src"), "readme.txt");
+    WhenShown<TFileCopyFrm>([](TFileCopyFrm& d) {
+        ASSERT_TRUE(d.CtrlSpan->isEnabled());
+        d.CtrlSpan->click();
+        d.CtrlFormat->setChecked(false);  // the image is formatted already
+        d.CtrlFullPath->setChecked(false);
+        d.OkButton->click();
+    });
+    user.ExpectDiskette(true);
+    window->Add3Click();
+    EXPECT_EQ(user.Diskettes().size(), 1u);
+    Run("mcopy", {"-i", image, "::SET.ZIP", Path("copy.zip")});
+    EXPECT_EQ(Names("copy.zip"), QStringList{"readme.txt"});
+    UnzipTestPasses("copy.zip");
     platform::InstallDiskettes(nullptr);
 }
 

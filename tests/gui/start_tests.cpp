@@ -9,6 +9,7 @@
 #include "TAddDiroptFrm.h"
 #include "TFileCopyFrm.h"
 #include "TZipFileEngine.h"
+#include "TreeDrag.h"
 #include "platform/scripted_responder.h"
 
 #include <QApplication>
@@ -112,6 +113,18 @@ TEST_F(Start, AUriListDropReachesTheOnlyWindowAfterTheDrop) {
     EXPECT_EQ(drops[0].first, archive);
     EXPECT_EQ(drops[0].second, (QStringList{"Add File To Zip", "Files Drop"}));
     EXPECT_EQ(drops[1].second, (QStringList{"Add Directory", "Directories Drop"}));
+}
+
+// Entries dragged out of an archive tree offer files too; the frame leaves them to other programs.
+TEST_F(Start, TheProgramsOwnTreeDragIsNoDropOfFiles) {
+    TMainForm form;
+    form.show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.filePath("entry.txt"))});
+    data.setData(TreeDrag::MimeType(), "archive");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 TEST_F(Start, WithSeveralWindowsTheChosenOneGetsTheFiles) {
