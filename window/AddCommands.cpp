@@ -103,14 +103,23 @@ void TMDIChild::DropFiles(const QStringList& paths) {
         }
 }
 
-bool TMDIChild::AddFileList(engine::FileList& list, const TAddOptions& o, bool withVolume) {
+bool TMDIChild::RunAdd(engine::FileList& list, const TAddOptions& o, bool withVolume, const QString& failure) {
     engine::TZipFile* zip = ZipFile();
     std::string password = o.Password.toStdString();
     const bool volume = withVolume && o.Volume;
     const bool ok = o.Span ? zip->AddFilesSpanned(list, o.FullPath, o.Format, volume, password)
                            : zip->AddFiles(list, o.Move, o.Freshen, o.Add, o.FullPath, o.Update, volume, password);
     std::fill(password.begin(), password.end(), '\0');
-    return ok;
+    const bool cancelled = Cancelled() || zip->Cancel;
+    if (!ok && !cancelled) ErrorBox(failure);
+    // Moved files go only once they are in the archive: `list` holds exactly those.
+    if (ok && o.Move) DeleteMovedFiles(list);
+    EndCommand();
+    if (ok && !cancelled) {
+        Reload();
+        OfferTest();
+    }
+    return !cancelled;
 }
 
 void TMDIChild::DeleteMovedFiles(engine::FileList& list) {
@@ -127,17 +136,7 @@ bool TMDIChild::AddSingleFiles(const QStringList& files, const TAddOptions& opti
     BeginCommand(true);
     engine::FileList list;
     for (const QString& file : files) list.push_back({file.toStdString(), 0});
-    const bool ok = AddFileList(list, options, false);
-    const bool cancelled = Cancelled() || ZipFile()->Cancel;
-    // Moved files go only once they are in the archive: `list` holds exactly those.
-    if (!ok && !cancelled) ErrorBox(QStringLiteral("Error packing file !"));
-    if (ok && options.Move) DeleteMovedFiles(list);
-    EndCommand();
-    if (ok && !cancelled) {
-        Reload();
-        OfferTest();
-    }
-    return !cancelled;
+    return RunAdd(list, options, false, QStringLiteral("Error packing file !"));
 }
 
 bool TMDIChild::AddDirectories(const QStringList& directories, const QString& masks, const TAddOptions& options) {
@@ -163,14 +162,5 @@ bool TMDIChild::AddDirectories(const QStringList& directories, const QString& ma
         return true;
     }
     ShowCancel(true);
-    const bool ok = AddFileList(list, options, true);
-    const bool cancelled = Cancelled() || ZipFile()->Cancel;
-    if (!ok && !cancelled) ErrorBox(QStringLiteral("Error packing files !"));
-    if (ok && options.Move) DeleteMovedFiles(list);
-    EndCommand();
-    if (ok && !cancelled) {
-        Reload();
-        OfferTest();
-    }
-    return !cancelled;
+    return RunAdd(list, options, true, QStringLiteral("Error packing files !"));
 }

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +84,18 @@ void TAddDialog::CtrlSpanClick() {
         CtrlUpdate->setEnabled(true);
         CtrlFreshen->setEnabled(true);
     }
+}
+
+void TAddDialog::AddClosingRows(QBoxLayout* layout) {
+    auto* password = new QHBoxLayout;
+    password->addWidget(Label1);
+    password->addWidget(Edit1, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(OkButton);
+    buttons->addWidget(CancelButton);
+    layout->addLayout(password);
+    layout->addLayout(buttons);
 }
 
 void TAddDialog::AllowSpanning(bool onDiskette) { CtrlSpan->setEnabled(onDiskette); }

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+class QBoxLayout;
 class QCheckBox;
 class QGroupBox;
 class QLabel;
@@ -62,6 +63,8 @@ protected:
     TAddDialog(const Hints& hints, QWidget* parent);
     void showEvent(QShowEvent* event) override;
     void CtrlSpanClick();
+    // The dialog's last rows: the password, then Ok and Cancel at the right.
+    void AddClosingRows(QBoxLayout* layout);
 
     QSize designSize_;
 };

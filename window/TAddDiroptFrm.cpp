@@ -74,21 +74,12 @@ TAddDiroptFrm::TAddDiroptFrm(QWidget* parent)
     middle->addWidget(ActionGroup);
     middle->addLayout(options);
 
-    auto* password = new QHBoxLayout;
-    password->addWidget(Label1);
-    password->addWidget(Edit1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Panel1);
     layout->addLayout(mask);
     layout->addLayout(middle);
-    layout->addLayout(password);
-    layout->addLayout(buttons);
+    AddClosingRows(layout);
 }
 
 TAddDiroptFrm::~TAddDiroptFrm() {

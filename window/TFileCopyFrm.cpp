@@ -29,19 +29,10 @@ TFileCopyFrm::TFileCopyFrm(QWidget* parent)
     middle->addLayout(options);
     middle->addWidget(ActionGroup);
 
-    auto* password = new QHBoxLayout;
-    password->addWidget(Label1);
-    password->addWidget(Edit1, 1);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(OkButton);
-    buttons->addWidget(CancelButton);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(Label2);
     layout->addWidget(Panel1);
     layout->addLayout(middle);
-    layout->addLayout(password);
-    layout->addLayout(buttons);
+    AddClosingRows(layout);
 }

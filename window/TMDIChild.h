@@ -145,9 +145,12 @@ private:
 
     // Extract: where extractions go (the directory tree's current directory).
     QString TargetDirectory() const;
-    // Add: the steps after an option dialog (window/AddCommands.cpp). Both
-    // return false when the user cancelled the add.
-    bool AddFileList(std::vector<engine::FileListItem>& list, const TAddOptions& options, bool withVolume);
+    // Add: the steps after an option dialog (window/AddCommands.cpp). These
+    // return false when the user cancelled the add. RunAdd adds the list of a
+    // begun command and ends it: `failure` reports a failed add; moved files
+    // are deleted, the archive read again and a test offered after a sound one.
+    bool RunAdd(std::vector<engine::FileListItem>& list, const TAddOptions& options, bool withVolume,
+                const QString& failure);
     bool AddSingleFiles(const QStringList& files, const TAddOptions& options);
     bool AddDirectories(const QStringList& directories, const QString& masks, const TAddOptions& options);
     void DeleteMovedFiles(std::vector<engine::FileListItem>& list);

@@ -74,18 +74,19 @@ protected:
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
     }
     // Runs a peer in the scratch folder; its standard output.
-    QString Run(const QString& program, const QStringList& args, int* exitCode = nullptr) {
+    QString Run(const QString& program, const QStringList& args, int* exitCode = nullptr, const QString& folder = {}) {
         QProcess p;
-        p.setWorkingDirectory(dir.path());
+        p.setWorkingDirectory(folder.isEmpty() ? dir.path() : Path(folder));
         p.start(program, args);
         EXPECT_TRUE(p.waitForFinished(20000));
         if (exitCode) *exitCode = p.exitCode();
         else EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
         return QString::fromUtf8(p.readAllStandardOutput());
     }
-    // zip -r NAME ARGS... (in the scratch folder), then the archive in a window.
-    TMDIChild* Open(const QString& name, const QStringList& args = {QStringLiteral("src")}) {
-        Run(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-r"), name} + args);
+    // zip -r NAME ARGS... (run in the scratch folder, or in `folder` below it), then the archive in a window.
+    TMDIChild* Open(const QString& name, const QStringList& args = {QStringLiteral("src")}, const QString& folder = {}) {
+        Run(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-r"), Path(name)} + args, nullptr,
+            folder);
         window = form.OpenArchiveWindow(Path(name), false);
         EXPECT_NE(window, nullptr);
         return window;
@@ -200,12 +201,7 @@ TEST_F(ArchiveCommands, ExtractAllTakesTopLevelFilesWhateverTheMasks) {
     WriteFile("top/readme.doc", "top level");
     WriteFile("top/doc/a.txt", "a");
     WriteFile("top/doc/b.doc", "b");
-    QProcess zip;
-    zip.setWorkingDirectory(Path("top"));
-    zip.start("zip", {"-q", "-r", Path("all.zip"), "readme.doc", "doc"});
-    ASSERT_TRUE(zip.waitForFinished(20000));
-    window = form.OpenArchiveWindow(Path("all.zip"), false);
-    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Open("all.zip", {"readme.doc", "doc"}, "top"));
     SelectOnDisk(Path("out"));
     AnswerString(QStringLiteral("*.TXT"));
     user.ExpectBox(("Extract all files To : \"" + Path("out") + "\" ?").toStdString(), IDYES);
@@ -398,12 +394,7 @@ TEST_F(ArchiveCommands, ASpannedArchiveIsNeverUpdated) {
 TEST_F(ArchiveCommands, RemovingAFileAsksWithItsStoredNameAndTakesAnEmptyDirectoryAlong) {
     WriteFile("up/DOCS/README.TXT", "r");
     WriteFile("up/KEEP.TXT", "k");
-    QProcess zip;
-    zip.setWorkingDirectory(Path("up"));
-    zip.start("zip", {"-q", "-r", Path("up.zip"), "DOCS", "KEEP.TXT"});
-    ASSERT_TRUE(zip.waitForFinished(20000));
-    window = form.OpenArchiveWindow(Path("up.zip"), false);
-    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Open("up.zip", {"DOCS", "KEEP.TXT"}, "up"));
     TzipViewer* tree = window->ZipTree();
     for (int i = 1; i <= tree->ItemCount(); ++i)
         if (tree->ItemText(i).compare("readme.txt", Qt::CaseInsensitive) == 0) tree->SetSelectedItem(i);
@@ -465,12 +456,7 @@ TEST_F(ArchiveCommands, RemovingByWildcardTakesExactlyTheTitlesThatMatch) {
     for (const char* name : {"w/report.txt", "w/my_report_1.txt", "w/other.txt", "w/a.tar.gz", "w/b.gz",
                              "w/notes.txt~", "w/keep.BAK", "w/sub/x.bak", "w/y.tmp", "w/z.TMP.txt"})
         WriteFile(name, "data");
-    QProcess zip;
-    zip.setWorkingDirectory(Path("w"));
-    zip.start("zip", {"-q", "-r", "-D", Path("w.zip"), "."});
-    ASSERT_TRUE(zip.waitForFinished(20000));
-    window = form.OpenArchiveWindow(Path("w.zip"), false);
-    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(Open("w.zip", {"-D", "."}, "w"));
     struct Case {
         const char* masks;
         QStringList removed;
