@@ -23,6 +23,11 @@ def write(path, data):
         f.write(data)
 
 
+def stop(process):
+    process.kill()
+    process.wait()
+
+
 def read(path):
     with open(path, "rb") as f:
         return f.read()
@@ -71,6 +76,27 @@ class Extract(Session):
             self.assertEqual(read(os.path.join(out, name)), read(self.desk.path(name)), name)
 
 
+    def test_an_entry_dragged_onto_another_program_lands_there_as_a_file(self):
+        data = os.urandom(2000) + b"dragged out\n" * 100
+        write(self.desk.path("top", "dragme.txt"), data)
+        subprocess.run(["zip", "-q", "-j", self.desk.path("d.zip"), self.desk.path("top", "dragme.txt")], check=True)
+        self.desk.start(self.desk.path("d.zip"))
+        received = self.desk.path("received.txt")
+        target = subprocess.Popen([DRAG_SOURCE, "--receive", received], env=self.desk.env,
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(stop, target)
+        self.desk.wait_window("drop target")
+        # From the archive tree's first item to the other program's window.
+        self.desk.drag([(70, 112), (90, 130), (300, 300), (600, 500), (820, 600), (850, 630)])
+        self.assertTrue(wait_until(lambda: os.path.exists(received)))
+        paths = read(received).decode().split()
+        self.assertEqual(len(paths), 1, paths)
+        self.assertEqual(os.path.basename(paths[0]), "dragme.txt")
+        self.assertFalse(paths[0].startswith(self.desk.work))  # a private folder, not the user's
+        self.assertEqual(read(paths[0]), data)
+        self.assertEqual(os.stat(os.path.dirname(paths[0])).st_mode & 0o077, 0)
+
+
 class Add(Session):
     target = "data"
 
@@ -103,16 +129,10 @@ class Add(Session):
         self.desk.start(archive)
         source = subprocess.Popen([DRAG_SOURCE, dropped], env=self.desk.env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
-        self.addCleanup(source.kill)
+        self.addCleanup(stop, source)
         self.desk.wait_window("drag source")
         d = self.desk
-        d.xdotool("mousemove", "--sync", "850", "630")
-        d.xdotool("mousedown", "1")
-        for x, y in ((800, 600), (600, 450), (400, 300), (250, 250), (240, 240)):
-            time.sleep(0.15)
-            d.xdotool("mousemove", "--sync", str(x), str(y))
-        time.sleep(0.3)
-        d.xdotool("mouseup", "1")
+        d.drag([(850, 630), (800, 600), (600, 450), (400, 300), (250, 250), (240, 240)])
         d.answer("Add File To Zip", "alt+s", shot="add-file-drop")  # no full path
         d.keys("Return")
         self.assertTrue(wait_until(lambda: "dropped.txt" in d.names(archive)), d.names(archive))

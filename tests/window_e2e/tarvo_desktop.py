@@ -107,6 +107,16 @@ class Desktop:
         time.sleep(0.2)
         self.keys(*keys)
 
+    def drag(self, points):
+        """Holds the left button down along `points` (x, y), the first press to the last release."""
+        self.xdotool("mousemove", "--sync", str(points[0][0]), str(points[0][1]))
+        self.xdotool("mousedown", "1")
+        for x, y in points[1:]:
+            time.sleep(0.15)
+            self.xdotool("mousemove", "--sync", str(x), str(y))
+        time.sleep(0.3)
+        self.xdotool("mouseup", "1")
+
     def type(self, text):
         self.xdotool("type", "--delay", "30", text)
         time.sleep(0.2)
