@@ -128,7 +128,7 @@ void TMDIChild::DeleteMovedFiles(engine::FileList& list) {
     engine::DeleteListedFiles(list, [](const std::string& path) {
         ErrorBox(QStringLiteral("Could not remove Dir :") + QString::fromStdString(path));
     });
-    Ctrldirs->RefreshSelected();
+    Ctrldirs->RefreshSelectedDirectory();
 }
 
 bool TMDIChild::AddSingleFiles(const QStringList& files, const TAddOptions& options) {

@@ -79,13 +79,8 @@ void TMDIChild::MakeDirectory1Click() {
         ErrorBox(QStringLiteral("Enable to create directory !"));
         return;
     }
-    // The directory that received it lists it: the selected one, or the one holding the selected file.
-    QTreeWidgetItem* item = Ctrldirs->currentItem();
-    if (item && item->childCount() == 0 && item->parent()) item = item->parent();
-    if (!item) return;
-    const int index = Ctrldirs->IndexOf(item);
-    if (item->isExpanded()) Ctrldirs->ToggleDirectory(index);
-    Ctrldirs->ToggleDirectory(index);
+    // The directory that received it lists it.
+    Ctrldirs->RefreshSelectedDirectory();
 }
 
 void TMDIChild::RemoveDirectory1Click() {

@@ -83,7 +83,7 @@ void TMDIChild::Extract2Click() {
         if (AskYesNo(question)) {
             const engine::ExtractWorkList list{{target.toStdString(), index, std::string()}};
             if (zip->ExtractList(nullptr, list, password.text, 80, false))
-                Ctrldirs->RefreshSelected();
+                Ctrldirs->RefreshSelectedDirectory();  // also when a file of the target is selected
             else
                 ErrorBox(QStringLiteral("Error unpacking file !"));
         }

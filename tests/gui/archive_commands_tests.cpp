@@ -125,6 +125,14 @@ protected:
             if (item->child(i)->text(0) == file) tree->setCurrentItem(item->child(i));
         ASSERT_EQ(tree->currentItem()->text(0), file);
     }
+    // The directory tree's items beside the selected one (or below it, for a directory).
+    QStringList DiskItems() const {
+        QTreeWidgetItem* item = window->DirTree()->currentItem();
+        if (item->childCount() == 0) item = item->parent();
+        QStringList texts;
+        for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
+        return texts;
+    }
     // Answers the next modal dialog of type Dialog.
     template <typename Dialog>
     void WhenShown(std::function<void(Dialog&)> act) {
@@ -169,6 +177,11 @@ TEST_F(ArchiveCommands, AFileComesOutByteForByteIntoTheSelectedDirectory) {
     user.ExpectBox("", IDYES);
     window->Extract2Click();
     EXPECT_EQ(Read("out/guide.txt"), Read("src/docs/guide.txt"));
+    // The directory tree lists the new file beside the one still selected.
+    EXPECT_EQ(window->DirTree()->currentItem()->text(0), "marker");
+    QStringList listed = DiskItems();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"guide.txt", "marker"}));
     EXPECT_EQ(user.Boxes().back().caption, "Tarvo 1.8");
     EXPECT_EQ(user.Boxes().back().icon, MB_ICONQUESTION);
     EXPECT_EQ(window->StatusText(), "Tarvo for Linux");
@@ -269,6 +282,8 @@ TEST_F(ArchiveCommands, AFileOfTheDirectoryTreeIsAddedWithTheDialogsOptions) {
     EXPECT_TRUE(Names("a.zip").contains("fresh.txt"));
     EXPECT_FALSE(QFileInfo::exists(Path("new/fresh.txt")));  // moved, once it was in
     EXPECT_TRUE(QFileInfo::exists(Path("new")));
+    EXPECT_EQ(window->DirTree()->SelectedDirectory(), Path("new"));
+    EXPECT_EQ(window->DirTree()->currentItem()->childCount(), 1);  // the empty directory's placeholder
     UnzipTestPasses("a.zip");
     // The window shows the new entry.
     SelectEntry("fresh.txt");
@@ -508,10 +523,7 @@ TEST_F(ArchiveCommands, MakeDirectoryCreatesItBelowTheCurrentDirectoryAndListsIt
     window->MakeDirectory1Click();
     EXPECT_TRUE(QFileInfo(Path("out/a long folder name")).isDir());
     EXPECT_EQ(prompts.last(), "Directory to create :");
-    QStringList listed;
-    for (int i = 0; i < window->DirTree()->currentItem()->childCount(); ++i)
-        listed << window->DirTree()->currentItem()->child(i)->text(0);
-    EXPECT_TRUE(listed.contains("a long folder name"));
+    EXPECT_TRUE(DiskItems().contains("a long folder name"));
 
     for (const char* bad : {"a long folder name", "../escape", "x/y"}) {
         SCOPED_TRACE(bad);
