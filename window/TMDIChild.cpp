@@ -11,6 +11,7 @@
 #include "YieldMessages.h"
 
 #include "engine/zip_file.h"
+#include "platform/files.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,8 +68,11 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
             [this](TzipViewer*, quint16 p) { CtrlZipFileOverAllProgress(p); });
     connect(CtrlZipFile, &TzipViewer::StatusMessage, this,
             [this](TzipViewer*, const QString& m) { CtrlZipFileStatusMessage(m); });
-    connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] { ShowEntryInfo(); });
+    connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!treeChanging_) ShowEntryInfo();
+    });
     auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
+    drag->SetArchiveDragData([this] { return ArchiveDragData(); });
     connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
     connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
     connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -267,6 +271,7 @@ void TMDIChild::BuildMenus() {
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);  // the key works wherever the focus is in this window, not only in the open menu
         }
         if (!hint.isEmpty()) a->setStatusTip(hint);
         a->setEnabled(!UnbuiltCommands().contains(QLatin1String(name)));
@@ -416,7 +421,8 @@ bool TMDIChild::OpenArchive() {
     StatusLine->repaint();
     busy_ = true;
     SetWaitCursor(true);
-    if (QFileInfo::exists(archivePath_)) {
+    // platform::FileExists also sees archives on diskette drives ("A:\\SET.ZIP").
+    if (platform::FileExists(archivePath_.toStdString())) {
         if (!engine_ || (!engine_->Open(archivePath_.toStdString()) && !OfferRebuild())) {
             setEnabled(true);
             ErrorBox(QStringLiteral("Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\n"
@@ -442,12 +448,16 @@ bool TMDIChild::OpenArchive() {
 
 void TMDIChild::ReadTree() {
     StatusLine->setText(QStringLiteral("Reading zip file..."));
+    // The tree signals a current item for every change while it is rebuilt; the
+    // panels wait for the finished tree.
+    treeChanging_ = true;
     CtrlZipFile->Clear();
     readingNames_ = true;
     CtrlZipFile->ReadFileNames();
     readingNames_ = false;
     QueltGauge1->SetProgress(0);
     CtrlZipFile->FullExpand();
+    treeChanging_ = false;
 }
 
 // Our addition: an archive whose end record is lost (a download or a copy cut
