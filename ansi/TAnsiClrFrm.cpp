@@ -154,6 +154,9 @@ void TAnsiClrFrm::Finish() {
     BtnClose->setEnabled(true);
     BtnReplay->setEnabled(true);
     BtnPause->setEnabled(false);
+    // The focus left with the disabled Pause button goes to Close.
+    const QWidget* focus = focusWidget();
+    if (!focus || !focus->isEnabled() || focus == BtnPause) BtnClose->setFocus();
     unsetCursor();
     if (wasPlaying) emit PlaybackFinished();
 }

@@ -262,6 +262,7 @@ void TMDIChild::BuildMenus() {
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);  // the key works wherever the focus is in this window
         }
         if (!hint.isEmpty()) a->setStatusTip(hint);
         a->setEnabled(!UnbuiltCommands().contains(QLatin1String(name)));

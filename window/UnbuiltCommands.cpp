@@ -16,12 +16,6 @@ const QSet<QString>& UnbuiltCommands() {
         QStringLiteral("RemoveAll2Click"),
         QStringLiteral("MakeDirectory1Click"),
         QStringLiteral("RemoveDirectory1Click"),
-        // test, view and run
-        QStringLiteral("PkUnzipTest1Click"),
-        QStringLiteral("Internal1Click"),
-        QStringLiteral("ANSIgraphicviewer1Click"),
-        QStringLiteral("Associatedprogram1Click"),
-        QStringLiteral("CtrldirsDblClick"),
         // comments
         QStringLiteral("EditZipComment1Click"),
         QStringLiteral("EditFileComment1Click"),
@@ -67,14 +61,6 @@ void TMDIChild::Bywildcard1Click() {}
 void TMDIChild::RemoveAll2Click() {}
 void TMDIChild::MakeDirectory1Click() {}
 void TMDIChild::RemoveDirectory1Click() {}
-
-// ---- test, view and run
-
-void TMDIChild::PkUnzipTest1Click() {}
-void TMDIChild::Internal1Click() {}
-void TMDIChild::ANSIgraphicviewer1Click() {}
-void TMDIChild::Associatedprogram1Click() {}
-void TMDIChild::CtrldirsDblClick() {}
 
 // ---- comments
 
