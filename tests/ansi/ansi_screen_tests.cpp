@@ -30,6 +30,8 @@ struct ScreenCase {
     std::vector<CellCheck> cells;
 };
 
+void PrintTo(const ScreenCase& c, std::ostream* os) { *os << c.name; }
+
 void Feed(AnsiParser& parser, const std::string& bytes) {
     for (char c : bytes) parser.Process(static_cast<std::uint8_t>(c));
 }
