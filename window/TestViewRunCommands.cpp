@@ -189,7 +189,6 @@ void TMDIChild::Internal1Click() {
         file.close();
         EditWorkFile(*this, work, bytes);
     }
-    file.close();
     const bool changed = work.Changed();
     const WriteBackResult result =
         changed ? WriteBack(*zip, *entry, work.Path().toStdString(), password) : WriteBackResult::Declined;
