@@ -58,11 +58,36 @@ bool IsProgram(const QString& name) {
            name.endsWith(QLatin1String(".com"), Qt::CaseInsensitive);
 }
 
+struct ViewTarget {
+    engine::TZipFile& zip;
+    std::size_t index;
+};
+
+// The start of the commands on one entry: the selected file entry (volume labels
+// only when asked for) of the real engine, and the command begun; nothing when
+// there is none or the window is busy.
+std::optional<ViewTarget> BeginEntryCommand(TMDIChild& window, bool volumeLabels) {
+    if (window.RefuseIfBusy()) return std::nullopt;
+    engine::TZipFile* zip = window.ZipFile();
+    const std::optional<std::size_t> entry = SelectedEntry(window);
+    if (!zip || !entry || (!volumeLabels && IsVolumeLabel(*zip, *entry))) return std::nullopt;
+    window.BeginCommand(false);
+    return ViewTarget{*zip, *entry};
+}
+
+// Ends the command, then reports why it stopped.
+void FailCommand(TMDIChild& window, const QString& message) {
+    window.EndCommand();
+    ErrorBox(message);
+}
+
 // Extracts the working copy; the status line and gauge return to idle afterwards.
+// When it does not come out the command ends with "Error unpacking file !".
 bool ExtractWorkFile(TMDIChild& window, EntryWorkFile& work, std::string& password) {
     const bool ok = work.Extract(password);
     window.CtrlZipFileStatusMessage(QString::fromLatin1(kIdleStatus));
     window.CtrlZipFileProgress(0);
+    if (!ok) FailCommand(window, QString::fromLatin1(kUnpackError));
     return ok;
 }
 
@@ -150,38 +175,24 @@ void TMDIChild::PkUnzipTest1Click() {
 }
 
 void TMDIChild::Internal1Click() {
-    if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
-    const std::optional<std::size_t> entry = SelectedEntry(*this);
-    if (!zip || !entry || IsVolumeLabel(*zip, *entry)) return;
-    BeginCommand(false);
+    const std::optional<ViewTarget> target = BeginEntryCommand(*this, false);
+    if (!target) return;
     std::string password;
-    EntryWorkFile work(*zip, *entry);
-    if (!ExtractWorkFile(*this, work, password)) {
-        EndCommand();
-        ErrorBox(QString::fromLatin1(kUnpackError));
-        return;
-    }
+    EntryWorkFile work(target->zip, target->index);
+    if (!ExtractWorkFile(*this, work, password)) return;
 
     if (IsProgram(work.Name())) {
         const QString program = AssociatedProgram(work.Name());
-        if (program.isEmpty()) {
-            EndCommand();
-            ErrorBox(QStringLiteral("No association for : ") + work.Name());
-            return;
-        }
+        if (program.isEmpty()) return FailCommand(*this, QStringLiteral("No association for : ") + work.Name());
         OpenWithProgram(*this, program, work, false);
         EndCommand();
         return;
     }
 
     QFile file(work.Path());
-    if (!file.open(QIODevice::ReadOnly)) {
-        EndCommand();
-        ErrorBox(QString::fromLatin1(kUnpackError));
-        return;
-    }
+    if (!file.open(QIODevice::ReadOnly)) return FailCommand(*this, QString::fromLatin1(kUnpackError));
     if (file.size() > kEditorLimit) {
+        file.close();
         SetWaitCursor(false);
         ErrorBox(QStringLiteral("File is too big for internal viewer !"));
     } else {
@@ -190,8 +201,8 @@ void TMDIChild::Internal1Click() {
         EditWorkFile(*this, work, bytes);
     }
     const bool changed = work.Changed();
-    const WriteBackResult result =
-        changed ? WriteBack(*zip, *entry, work.Path().toStdString(), password) : WriteBackResult::Declined;
+    const WriteBackResult result = changed ? WriteBack(target->zip, target->index, work.Path().toStdString(), password)
+                                           : WriteBackResult::Declined;
     if (result == WriteBackResult::Failed || result == WriteBackResult::Spanned)
         ErrorBox(QStringLiteral("Error updating zip file !"));
     EndCommand();
@@ -199,18 +210,11 @@ void TMDIChild::Internal1Click() {
 }
 
 void TMDIChild::ANSIgraphicviewer1Click() {
-    if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
-    const std::optional<std::size_t> entry = SelectedEntry(*this);
-    if (!zip || !entry) return;  // volume labels are not excluded here
-    BeginCommand(false);
+    const std::optional<ViewTarget> target = BeginEntryCommand(*this, true);  // volume labels are not excluded here
+    if (!target) return;
     std::string password;
-    EntryWorkFile work(*zip, *entry);
-    if (!ExtractWorkFile(*this, work, password)) {
-        EndCommand();
-        ErrorBox(QString::fromLatin1(kUnpackError));
-        return;
-    }
+    EntryWorkFile work(target->zip, target->index);
+    if (!ExtractWorkFile(*this, work, password)) return;
     SetWaitCursor(false);
     TAnsiClrFrm viewer(this);
     viewer.DataHandle.clear();
@@ -222,28 +226,17 @@ void TMDIChild::ANSIgraphicviewer1Click() {
 }
 
 void TMDIChild::Associatedprogram1Click() {
-    if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
-    const std::optional<std::size_t> entry = SelectedEntry(*this);
-    if (!zip || !entry || IsVolumeLabel(*zip, *entry)) return;
-    BeginCommand(false);
+    const std::optional<ViewTarget> target = BeginEntryCommand(*this, false);
+    if (!target) return;
     std::string password;
-    EntryWorkFile work(*zip, *entry);
+    EntryWorkFile work(target->zip, target->index);
     const QString program = AssociatedProgram(work.Name());
-    if (program.isEmpty()) {
-        EndCommand();
-        ErrorBox(QStringLiteral("No association for : ") + work.Name());
-        return;
-    }
-    if (!ExtractWorkFile(*this, work, password)) {
-        EndCommand();
-        ErrorBox(QString::fromLatin1(kUnpackError));
-        return;
-    }
+    if (program.isEmpty()) return FailCommand(*this, QStringLiteral("No association for : ") + work.Name());
+    if (!ExtractWorkFile(*this, work, password)) return;
     // A program that does not start is not reported; there is then nothing to wait for.
     OpenWithProgram(*this, program, work, true);
     const bool changed = work.Changed();
-    if (changed) WriteBack(*zip, *entry, work.Path().toStdString(), password);
+    if (changed) WriteBack(target->zip, target->index, work.Path().toStdString(), password);
     EndCommand();
     if (changed) ShowEntryInfo();
 }

@@ -128,6 +128,23 @@ protected:
         window.SpeedSearchChange(name);
         ASSERT_EQ(window.ZipTree()->ItemText(window.ZipTree()->SelectedItem()), name);
     }
+    // An archive of the one file `name` holding `data` (zip given `args`), open in
+    // a window with that entry selected; `archive` and `original` describe it.
+    std::unique_ptr<TMDIChild> OpenEntry(const QString& name, const QByteArray& data, const QStringList& args = {}) {
+        Write(name, data);
+        archive = Zip(QFileInfo(name).baseName() + ".zip", {name}, args);
+        original = Bytes(archive);
+        auto window = Open(archive);
+        Select(*window, QFileInfo(name).fileName());
+        return window;
+    }
+    // Once the editor opens: `text` typed at the end of its text, and the editor closed.
+    static void EditInEditor(const QString& text) {
+        WhenShown<TViewerFrm>([text](TViewerFrm& v) {
+            Type(v, text);
+            v.close();
+        });
+    }
     static QByteArray Bytes(const QString& path) {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
@@ -158,6 +175,8 @@ protected:
 
     QTemporaryDir dir;
     QString tmp;
+    QString archive;
+    QByteArray original;
     platform::ScriptedResponder user{[](const std::string& what) { ADD_FAILURE() << what; }};
 
 private:
@@ -237,11 +256,7 @@ INSTANTIATE_TEST_SUITE_P(Settings, OfferTestSetting,
 // ---- the internal editor
 
 TEST_F(ViewCommands, EditorLeavesAnUnchangedFileAlone) {
-    Write("readme.txt", "Ten chars!");
-    const QString path = Zip("u.zip", {"readme.txt"});
-    const QByteArray before = Bytes(path);
-    auto window = Open(path);
-    Select(*window, "readme.txt");
+    auto window = OpenEntry("readme.txt", "Ten chars!");
     QString shown, caption;
     WhenShown<TViewerFrm>([&](TViewerFrm& v) {
         shown = v.Memo()->toPlainText();
@@ -252,18 +267,14 @@ TEST_F(ViewCommands, EditorLeavesAnUnchangedFileAlone) {
     EXPECT_EQ(shown, "Ten chars!");
     EXPECT_EQ(caption, "Viewer [readme.txt]");
     EXPECT_TRUE(user.Boxes().empty());
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(Bytes(archive), original);
     EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
     EXPECT_FALSE(window->IsBusy());
 }
 
 // Typed and changed back: the same text is no change.
 TEST_F(ViewCommands, EditorTextChangedBackIsNoChange) {
-    Write("readme.txt", "abc\n");
-    const QString path = Zip("u.zip", {"readme.txt"});
-    const QByteArray before = Bytes(path);
-    auto window = Open(path);
-    Select(*window, "readme.txt");
+    auto window = OpenEntry("readme.txt", "abc\n");
     WhenShown<TViewerFrm>([](TViewerFrm& v) {
         Type(v, "x");
         v.Memo()->setPlainText("abc\n");
@@ -272,7 +283,7 @@ TEST_F(ViewCommands, EditorTextChangedBackIsNoChange) {
     });
     window->Internal1Click();
     EXPECT_TRUE(user.Boxes().empty());
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(Bytes(archive), original);
 }
 
 struct EditCase {
@@ -295,10 +306,7 @@ TEST_P(EditorWriteBack, StoresTheEditedBytes) {
     const QString path = Zip("w.zip", {"note.txt", "other.txt"});
     auto window = Open(path);
     Select(*window, "note.txt");
-    WhenShown<TViewerFrm>([&](TViewerFrm& v) {
-        Type(v, c.typed);
-        v.close();
-    });
+    EditInEditor(c.typed);
     user.ExpectBox(kChanged, IDYES);
     window->Internal1Click();
     ASSERT_EQ(user.Boxes().size(), 1u);
@@ -322,26 +330,17 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
 TEST_F(ViewCommands, EditorNoKeepsTheArchiveAsItWas) {
-    Write("note.txt", "text\n");
-    const QString path = Zip("n.zip", {"note.txt"});
-    const QByteArray before = Bytes(path);
-    auto window = Open(path);
-    Select(*window, "note.txt");
-    WhenShown<TViewerFrm>([](TViewerFrm& v) {
-        Type(v, "more");
-        v.close();
-    });
+    auto window = OpenEntry("note.txt", "text\n");
+    EditInEditor("more");
     user.ExpectBox(kChanged, IDNO);
     window->Internal1Click();
     EXPECT_EQ(user.Boxes().size(), 1u);  // no error after it
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(Bytes(archive), original);
     EXPECT_TRUE(Leftovers().isEmpty());
 }
 
 TEST_F(ViewCommands, EditorRefusesATextTooBigAndOpensNothing) {
-    Write("big.txt", QByteArray(8 * 1024 * 1024 + 1, 'x'));
-    auto window = Open(Zip("b.zip", {"big.txt"}));
-    Select(*window, "big.txt");
+    auto window = OpenEntry("big.txt", QByteArray(8 * 1024 * 1024 + 1, 'x'));
     bool opened = false;
     QTimer watch;
     QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -360,11 +359,7 @@ TEST_F(ViewCommands, EditorRefusesATextTooBigAndOpensNothing) {
 }
 
 TEST_F(ViewCommands, EditorShowsMixedLineEndsReadOnly) {
-    Write("mixed.txt", "one\r\ntwo\nthree\r\n");
-    const QString path = Zip("m.zip", {"mixed.txt"});
-    const QByteArray before = Bytes(path);
-    auto window = Open(path);
-    Select(*window, "mixed.txt");
+    auto window = OpenEntry("mixed.txt", "one\r\ntwo\nthree\r\n");
     bool readOnly = false;
     QString caption;
     WhenShown<TViewerFrm>([&](TViewerFrm& v) {
@@ -375,7 +370,7 @@ TEST_F(ViewCommands, EditorShowsMixedLineEndsReadOnly) {
     window->Internal1Click();
     EXPECT_TRUE(readOnly);
     EXPECT_EQ(caption, "Viewer [mixed.txt] (read only)");
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(Bytes(archive), original);
 }
 
 // Stored read-only (mode 0444 in the archive): the working copy still takes the edit.
@@ -385,20 +380,14 @@ TEST_F(ViewCommands, EditorWritesBackAReadOnlyEntry) {
     const QString path = Zip("r.zip", {"locked.txt"});
     auto window = Open(path);
     Select(*window, "locked.txt");
-    WhenShown<TViewerFrm>([](TViewerFrm& v) {
-        Type(v, "open\n");
-        v.close();
-    });
+    EditInEditor("open\n");
     user.ExpectBox(kChanged, IDYES);
     window->Internal1Click();
     EXPECT_EQ(Unzip({"-p", path, "locked.txt"}).out, "locked\nopen\n");
 }
 
 TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {
-    Write("secret.txt", "hidden words\n");
-    const QString path = Zip("s.zip", {"secret.txt"}, {"-P", "pw"});
-    auto window = Open(path);
-    Select(*window, "secret.txt");
+    auto window = OpenEntry("secret.txt", "hidden words\n", {"-P", "pw"});
     user.ExpectPassword("pw");
     WhenShown<TViewerFrm>([](TViewerFrm& v) {
         EXPECT_EQ(v.Memo()->toPlainText(), "hidden words\n");
@@ -407,28 +396,21 @@ TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {
     });
     user.ExpectBox(kChanged, IDYES);
     window->Internal1Click();
-    const auto members = test_support::ReadZipMembers(test_support::ReadFile(path.toStdString()));
+    const auto members = test_support::ReadZipMembers(test_support::ReadFile(archive.toStdString()));
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].flags & 1, 1);
-    EXPECT_EQ(Unzip({"-p", "-P", "pw", path, "secret.txt"}).out, "hidden words\nmore\n");
+    EXPECT_EQ(Unzip({"-p", "-P", "pw", archive, "secret.txt"}).out, "hidden words\nmore\n");
 }
 
 TEST_F(ViewCommands, EditorDoesNotUpdateASpannedArchive) {
-    Write("note.txt", "text\n");
-    const QString path = Zip("sp.zip", {"note.txt"});
-    const QByteArray before = Bytes(path);
-    auto window = Open(path);
+    auto window = OpenEntry("note.txt", "text\n");
     window->ZipFile()->Spanned = true;
-    Select(*window, "note.txt");
-    WhenShown<TViewerFrm>([](TViewerFrm& v) {
-        Type(v, "more");
-        v.close();
-    });
+    EditInEditor("more");
     user.ExpectBox("Cannot update spanned files !");
     user.ExpectBox("Error updating zip file !");
     window->Internal1Click();
     EXPECT_EQ(user.Boxes().size(), 2u);
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(Bytes(archive), original);
 }
 
 TEST_F(ViewCommands, ViewCommandsDoNothingWithoutASelectedFile) {
@@ -449,9 +431,7 @@ TEST_F(ViewCommands, ViewCommandsDoNothingWithoutASelectedFile) {
 // ---- the ANSI viewer
 
 TEST_F(ViewCommands, AnsiViewerPlaysTheEntryFromAPrivateFolder) {
-    Write("art.ans", "\x1b[1;31mA\x1b[0m");
-    auto window = Open(Zip("a.zip", {"art.ans"}));
-    Select(*window, "art.ans");
+    auto window = OpenEntry("art.ans", "\x1b[1;31mA\x1b[0m");
     QString file;
     QFile::Permissions folder;
     AnsiCell drawn;
@@ -480,11 +460,8 @@ TEST_F(ViewCommands, AnsiViewerPlaysTheEntryFromAPrivateFolder) {
 // The program changes the file and returns at once, as the desktop's opener does;
 // the change goes back once the user said the program is done.
 TEST_F(ViewCommands, AssociatedProgramsChangeIsWrittenBackAfterDone) {
-    Write("note.txt", "before\n");
-    const QString path = Zip("p.zip", {"note.txt"});
     Associate("txt", Script("edit.sh", "printf 'after\\n' > \"$1\""));
-    auto window = Open(path);
-    Select(*window, "note.txt");
+    auto window = OpenEntry("note.txt", "before\n");
     QString prompt;
     WhenShown<TDoneEditingFrm>([&](TDoneEditingFrm& done) {
         prompt = done.Label1->text();
@@ -495,28 +472,22 @@ TEST_F(ViewCommands, AssociatedProgramsChangeIsWrittenBackAfterDone) {
     window->Associatedprogram1Click();
     EXPECT_TRUE(prompt.startsWith("note.txt is open in another program.")) << prompt.toStdString();
     EXPECT_TRUE(prompt.contains("written back")) << prompt.toStdString();
-    EXPECT_EQ(Unzip({"-p", path, "note.txt"}).out, "after\n");
+    EXPECT_EQ(Unzip({"-p", archive, "note.txt"}).out, "after\n");
     EXPECT_TRUE(Leftovers().isEmpty());
 }
 
 // A program that only looks (or saves the same bytes again) changes nothing.
 TEST_F(ViewCommands, AssociatedProgramThatSavesTheSameBytesChangesNothing) {
-    Write("note.txt", "same\n");
-    const QString path = Zip("p.zip", {"note.txt"});
-    const QByteArray before = Bytes(path);
     Associate("txt", Script("touch.sh", "printf 'same\\n' > \"$1\"; touch -d '2030-01-01' \"$1\""));
-    auto window = Open(path);
-    Select(*window, "note.txt");
+    auto window = OpenEntry("note.txt", "same\n");
     WhenShown<TDoneEditingFrm>([](TDoneEditingFrm& done) { done.DoneButton->click(); });
     window->Associatedprogram1Click();
     EXPECT_TRUE(user.Boxes().empty());
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(Bytes(archive), original);
 }
 
 TEST_F(ViewCommands, NoAssociationIsReported) {
-    Write("data.xyz", "x");
-    auto window = Open(Zip("x.zip", {"data.xyz"}));
-    Select(*window, "data.xyz");
+    auto window = OpenEntry("data.xyz", "x");
     user.ExpectBox("No association for : data.xyz");
     window->Associatedprogram1Click();
     ASSERT_EQ(user.Boxes().size(), 1u);
@@ -528,13 +499,9 @@ TEST_F(ViewCommands, NoAssociationIsReported) {
 // A program entry is not run from the archive: it goes to its associated program,
 // and nothing is written back, even when that program changed it.
 TEST_F(ViewCommands, ProgramEntryGoesToItsAssociatedProgram) {
-    Write("tool.exe", "MZ not really a program");
-    const QString path = Zip("e.zip", {"tool.exe"});
-    const QByteArray before = Bytes(path);
     const QString marker = dir.filePath("ran");
     Associate("exe", Script("runner.sh", "cp \"$1\" '" + marker.toUtf8() + "'; printf x >> \"$1\""));
-    auto window = Open(path);
-    Select(*window, "tool.exe");
+    auto window = OpenEntry("tool.exe", "MZ not really a program");
     QString prompt;
     WhenShown<TDoneEditingFrm>([&](TDoneEditingFrm& done) {
         prompt = done.Label1->text();
@@ -544,16 +511,14 @@ TEST_F(ViewCommands, ProgramEntryGoesToItsAssociatedProgram) {
     EXPECT_EQ(Bytes(marker), "MZ not really a program");
     EXPECT_FALSE(prompt.contains("written back"));
     EXPECT_TRUE(user.Boxes().empty());
-    EXPECT_EQ(Bytes(path), before);
+    EXPECT_EQ(Bytes(archive), original);
 }
 
 // Closing the window while the other program has the file ends the wait; the
 // window closes once the command has returned.
 TEST_F(ViewCommands, ClosingTheWindowEndsTheWaitForTheProgram) {
-    Write("note.txt", "text\n");
     Associate("txt", Script("look.sh", "true"));
-    QPointer<TMDIChild> window = Open(Zip("c.zip", {"note.txt"})).release();  // it deletes itself on close
-    Select(*window, "note.txt");
+    QPointer<TMDIChild> window = OpenEntry("note.txt", "text\n").release();  // it deletes itself on close
     WhenShown<TDoneEditingFrm>([window](TDoneEditingFrm&) { EXPECT_FALSE(window->FormCloseQuery()); });
     user.ExpectBox("This form seem busy, close anyway ?", IDYES);
     window->Associatedprogram1Click();
