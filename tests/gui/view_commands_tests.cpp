@@ -329,6 +329,24 @@ INSTANTIATE_TEST_SUITE_P(
                     EditCase{"Utf8", "caf\xc3\xa9\n", QString::fromUtf8("€"), "caf\xc3\xa9\n\xe2\x82\xac"}),
     [](const testing::TestParamInfo<EditCase>& info) { return std::string(info.param.name); });
 
+// A character code page 437 lacks, typed into a CP437 text: saved as UTF-8 on Yes, not at all on No.
+TEST_F(ViewCommands, EditorAsksBeforeTurningACp437TextIntoUtf8) {
+    for (const int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        user.Clear();
+        auto window = OpenEntry("prices.txt", "5 \x9c\r\n");  // 5 £
+        EditInEditor(QString::fromUtf8("6 €"));
+        user.ExpectBox("The text holds characters that code page 437 cannot store.\r\nSave it as UTF-8 ?", answer);
+        if (answer == IDYES) user.ExpectBox(kChanged, IDYES);
+        window->Internal1Click();
+        if (answer == IDNO) {
+            EXPECT_EQ(Bytes(archive), original);
+        } else {
+            EXPECT_EQ(Unzip({"-p", archive, "prices.txt"}).out, "5 \xc2\xa3\r\n6 \xe2\x82\xac");
+        }
+    }
+}
+
 TEST_F(ViewCommands, EditorNoKeepsTheArchiveAsItWas) {
     auto window = OpenEntry("note.txt", "text\n");
     EditInEditor("more");
