@@ -2,6 +2,7 @@
 
 #include "TViewerFrm.h"
 
+#include <QCoreApplication>
 #include <QFontDatabase>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -40,7 +41,8 @@ QStringList ExternalTestCommand(const QString& tester, const QString& options, c
 
 bool StartExternalTest(const QStringList& command, const QString& archive, QWidget* owner) {
     if (command.isEmpty()) return false;
-    auto* process = new QProcess;
+    // Owned by the application: a test still running when the program ends ends with it.
+    auto* process = new QProcess(QCoreApplication::instance());
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->setStandardInputFile(QProcess::nullDevice());
     // A session of its own has no terminal: a tester cannot wait for a password typed there.
