@@ -16,17 +16,6 @@ const QSet<QString>& UnbuiltCommands() {
         QStringLiteral("RemoveAll2Click"),
         QStringLiteral("MakeDirectory1Click"),
         QStringLiteral("RemoveDirectory1Click"),
-        // comments
-        QStringLiteral("EditZipComment1Click"),
-        QStringLiteral("EditFileComment1Click"),
-        // archive tools
-        QStringLiteral("Recompress1Click"),
-        QStringLiteral("SortZipFile1Click"),
-        QStringLiteral("MakeEXEfile1Click"),
-        QStringLiteral("MakeZipfromEXE1Click"),
-        QStringLiteral("N14Click"),
-        QStringLiteral("RebuildusinglocalheaderInformation1Click"),
-        QStringLiteral("FilePropClick"),
     };
     return names;
 }
@@ -62,21 +51,3 @@ void TMDIChild::RemoveAll2Click() {}
 void TMDIChild::MakeDirectory1Click() {}
 void TMDIChild::RemoveDirectory1Click() {}
 
-// ---- comments
-
-void TMDIChild::EditZipComment1Click() {
-    if (RefuseIfBusy()) return;
-    if (WindowCommands().editZipComment) WindowCommands().editZipComment(*this);
-}
-
-void TMDIChild::EditFileComment1Click() {}
-
-// ---- archive tools
-
-void TMDIChild::Recompress1Click() {}
-void TMDIChild::SortZipFile1Click() {}
-void TMDIChild::MakeEXEfile1Click() {}
-void TMDIChild::MakeZipfromEXE1Click() {}
-void TMDIChild::N14Click() {}
-void TMDIChild::RebuildusinglocalheaderInformation1Click() {}
-void TMDIChild::FilePropClick() {}
