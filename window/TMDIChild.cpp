@@ -4,7 +4,6 @@
 #include "TQueltGauge.h"
 #include "TZipFileEngine.h"
 #include "TreeDrag.h"
-#include "UnbuiltCommands.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
@@ -75,12 +74,8 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
     drag->SetArchiveDragData([this] { return ArchiveDragData(); });
     connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
     connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
-    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (!UnbuiltCommands().contains(QStringLiteral("Internal1Click"))) Internal1Click();
-    });
-    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (!UnbuiltCommands().contains(QStringLiteral("CtrldirsDblClick"))) CtrldirsDblClick();
-    });
+    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::Internal1Click);
+    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::CtrldirsDblClick);
 
     cancelpanel->hide();
     ShowCommentPanel(Settings().FileInformation);
@@ -262,8 +257,7 @@ void TMDIChild::BuildLayout() {
 }
 
 void TMDIChild::BuildMenus() {
-    // Every entry runs its handler; entries of commands not built yet stay visible
-    // but greyed, so the menus show the whole program.
+    // Every entry runs its handler and is registered under the handler's name.
     using Handler = void (TMDIChild::*)();
     auto command = [this](QMenu* menu, const QString& text, const char* name, Handler handler,
                           const QKeySequence& key = {}, const QString& hint = {}) {
@@ -274,7 +268,6 @@ void TMDIChild::BuildMenus() {
             addAction(a);  // the key works wherever the focus is in this window, not only in the open menu
         }
         if (!hint.isEmpty()) a->setStatusTip(hint);
-        a->setEnabled(!UnbuiltCommands().contains(QLatin1String(name)));
         connect(a, &QAction::triggered, this, handler);
         commands_.insert(QLatin1String(name), a);
         return a;
