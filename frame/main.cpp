@@ -5,6 +5,7 @@
 #include "MessageBoxes.h"
 #include "ProgramIcon.h"
 #include "SingleInstance.h"
+#include "TFormatDisk.h"
 #include "TMainForm.h"
 #include "TPasswordDlg.h"
 #include "TZipFileEngine.h"
@@ -81,6 +82,7 @@ int main(int argc, char** argv) {
     InstallQtMessageBoxes();
     InstallQtPasswordPrompt();
     InstallQtDiskettePrompt();
+    InstallQtFormatter();
     InstallQtYield();
     InstallZipFileEngine();
     const std::string iniPath = platform::IniFileLocation(platform::ProgramPath());

@@ -22,6 +22,7 @@ TARVO_TEST_PACKAGES=(
   zip 7zip libarchive-tools python3
   dosfstools mtools
   xvfb xauth xdotool
+  groff-base
   appstream desktop-file-utils dpkg-dev file
 )
 

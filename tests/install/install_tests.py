@@ -113,6 +113,11 @@ class InstalledTree:
             with self.subTest(relative):
                 self.assertTrue(os.path.exists(self.path(relative)), relative)
 
+    def test_both_programs_have_manual_pages(self):
+        for program in ("tarvo", "tarvo-cli"):
+            page = self.path(f"usr/share/man/man1/{program}.1")
+            self.assertTrue(os.path.exists(page) or os.path.exists(page + ".gz"), program)
+
     def test_libraries_carry_versioned_names_and_find_each_other(self):
         for lib in LIBRARIES:
             with self.subTest(lib):
