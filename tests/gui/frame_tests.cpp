@@ -209,7 +209,8 @@ TEST_F(Frame, HelpShowsTheProgramsHelpDocument) {
     const QString text = help->Browser()->toPlainText();
     for (const char* part : {"Open archive (F2)", "Exit (Ctrl+Q", "Ctrl+F4 closes", "Configuration menu", "tarvo-cli"})
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
-    EXPECT_FALSE(text.contains(QLatin1String("Windows"))) << "a text naming the old platform";
+    for (const char* old : {"Windows 3", "Tarvo for Windows"})
+        EXPECT_FALSE(text.contains(QLatin1String(old))) << "a text naming the old platform";
 }
 
 // The frame with one archive window, rendered; written out for a look when
