@@ -6,7 +6,9 @@ set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
 ensure_packages program
-cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Optimised as the tests' build is, without its debugging information (a fifth of the time).
+cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_C_FLAGS_RELEASE="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
   -DTARVO_TESTS=OFF -DTARVO_BENCH=OFF -DTARVO_FUZZ=OFF -DTARVO_GUI=ON
 cmake --build build-run -j "$(nproc)"
 if [ -x build-run/bin/tarvo ]; then
