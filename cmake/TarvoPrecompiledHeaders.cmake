@@ -10,8 +10,13 @@ set(TARVO_QT_HEADERS
   <QMenu> <QPainter> <QPlainTextEdit> <QPointer> <QPushButton> <QRadioButton> <QString> <QStringList>
   <QTimer> <QTreeWidget> <QVBoxLayout> <QWidget>
   <functional> <memory> <optional> <string> <vector>)
-foreach(target tarvo_trees tarvo_gauge tarvo_ansi tarvo_window tarvo_frame_base tarvo_frame tarvo_format_dialog)
+# One precompiled header, made with the gauge (the library that needs nothing but
+# Qt), serves them all: they share the compiler's options.
+target_precompile_headers(tarvo_gauge PRIVATE ${TARVO_QT_HEADERS})
+foreach(target tarvo_trees tarvo_ansi tarvo_window tarvo_frame_base tarvo_frame tarvo_format_dialog)
   if(TARGET ${target})
-    target_precompile_headers(${target} PRIVATE ${TARVO_QT_HEADERS})
+    target_precompile_headers(${target} REUSE_FROM tarvo_gauge)
+    # A header that does not fit the options is said so, not silently parsed anew.
+    target_compile_options(${target} PRIVATE -Winvalid-pch)
   endif()
 endforeach()
