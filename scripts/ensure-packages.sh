@@ -10,7 +10,7 @@ TARVO_PACKAGES=(
   zip unzip 7zip libarchive-tools python3
   dosfstools mtools
   xvfb xauth xdg-utils xdotool
-  groff-base
+  groff-base zstd
 )
 
 ensure_packages() {
