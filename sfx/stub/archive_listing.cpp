@@ -30,24 +30,24 @@ std::string Line(const char* format, ...) {
 }  // namespace
 
 int ListArchive(const Layout& layout) {
-    console::Out("    Length     Packed  Method       Date       Time   Name\n"
-                 "----------  ---------  -----------  ---------------- ----\n");
-    unsigned long long total = 0, packed = 0;
-    std::size_t files = 0;
+    const char* row = "%10s %10s  %-12s %-10s %-5s  %s\n";
+    console::Out(Line(row, "Length", "Packed", "Method", "Date", "Time", "Name") +
+                 Line(row, "------", "------", "------", "----", "----", "----"));
+    unsigned long long total = 0, packed = 0, files = 0;
     bool anyEncrypted = false;
     for (const Entry& e : layout.entries) {
-        const char* mark = e.Encrypted() ? "*" : " ";
         anyEncrypted |= e.Encrypted();
-        console::Out(Line("%10lu %10lu  %-11s%s %s %s\n", static_cast<unsigned long>(e.size),
-                          static_cast<unsigned long>(e.packedSize), MethodName(e.method, e.flags), mark,
-                          DateTime(e).c_str(), DisplayName(e).c_str()));
+        const std::string method = std::string(MethodName(e.method, e.flags)) + (e.Encrypted() ? "*" : "");
+        const std::string when = DateTime(e);
+        console::Out(Line(row, std::to_string(e.size).c_str(), std::to_string(e.packedSize).c_str(), method.c_str(),
+                          when.substr(0, 10).c_str(), when.substr(11).c_str(), DisplayName(e).c_str()));
         total += e.size;
         packed += e.packedSize;
         if (!e.IsDirectory()) ++files;
     }
-    console::Out(Line("----------  ---------                                ----\n"
-                      "%10llu %10llu                                %llu file%s\n",
-                      total, packed, static_cast<unsigned long long>(files), files == 1 ? "" : "s"));
+    const std::string count = std::to_string(files) + (files == 1 ? " file" : " files");
+    console::Out(Line(row, "------", "------", "", "", "", "----") +
+                 Line(row, std::to_string(total).c_str(), std::to_string(packed).c_str(), "", "", "", count.c_str()));
     if (anyEncrypted) console::Out("* encrypted\n");
     return 0;
 }

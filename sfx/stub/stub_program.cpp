@@ -50,6 +50,14 @@ std::string JuniorHelp(const std::string& program) {
            "Passwords are asked for when an encrypted file needs one.\n";
 }
 
+// A path pasted with the quotes a shell needs.
+std::string WithoutQuotes(std::string text) {
+    while (!text.empty() && text.back() == ' ') text.pop_back();
+    while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') text = text.substr(1, text.size() - 2);
+    return text;
+}
+
 // False (after a message) on bad usage.
 bool ParseOptions(StubForm form, const std::string& program, const std::vector<std::string>& args, Options& options) {
     auto bad = [&](const std::string& problem) {
@@ -120,7 +128,7 @@ int RunStub(StubForm form, const std::string& program, const std::vector<std::st
     if (!options.folderGiven && form == StubForm::kFull) {
         const std::string here = CurrentFolder();
         auto answer = console::Ask("Extract into folder [" + here + "]: ");
-        if (answer && !answer->empty()) folder = *answer;
+        if (answer) folder = WithoutQuotes(*answer);
     }
     if (folder.empty()) folder = CurrentFolder();
     return ExtractArchive(*self, layout, folder, options.overwrite);
