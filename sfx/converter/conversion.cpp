@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cstring>
 #include <memory>
 
 #include "archive_copy.h"
@@ -26,17 +25,6 @@ std::string TitleOf(const std::string& path) {
 std::string Stem(const std::string& title) {
     const auto dot = title.rfind('.');
     return dot == std::string::npos || dot == 0 ? title : title.substr(0, dot);
-}
-
-bool EndsWithNoCase(const std::string& text, const char* suffix) {
-    const std::size_t n = std::strlen(suffix);
-    if (text.size() < n) return false;
-    for (std::size_t i = 0; i < n; ++i) {
-        char c = text[text.size() - n + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != suffix[i]) return false;
-    }
-    return true;
 }
 
 std::string Join(const std::string& folder, const std::string& title) {
@@ -146,15 +134,17 @@ std::string SelfExtractorName(const std::string& archive, bool forLinux) {
     return Stem(TitleOf(archive)) + (forLinux ? "" : ".exe");
 }
 
-std::string RestoredArchiveName(const std::string& program) {
-    const std::string title = TitleOf(program);
-    return (EndsWithNoCase(title, ".exe") ? Stem(title) : title) + ".zip";
-}
+std::string RestoredArchiveName(const std::string& program) { return Stem(TitleOf(program)) + ".zip"; }
 
 ConversionResult MakeSelfExtractor(const std::string& archive, const std::string& folder, StubKind stub) {
     ConversionResult result;
     OpenedArchive in;
     if (!OpenArchive(archive, in, result.message) || !CheckOutputFolder(folder, result.message)) return result;
+    // Peers reject an empty directory behind a program, and it would extract nothing.
+    if (in.layout.entries.empty()) {
+        result.message = archive + ": the archive is empty, a self-extracting program of it would extract nothing";
+        return result;
+    }
     for (const Entry& e : in.layout.entries) {
         if (EntryExpandable(e)) continue;
         result.message = archive + ": " + DisplayName(e) + " is stored with " +

@@ -16,7 +16,8 @@ struct ConversionResult {
 
 // Writes FOLDER/NAME.exe (NAME for a Linux program): the stub followed by the
 // archive, every offset counting from the start of the program. An input that
-// already carries a program in front of its archive gets the new one instead.
+// already carries a program in front of its archive gets the new one instead;
+// an empty archive is refused.
 ConversionResult MakeSelfExtractor(const std::string& archive, const std::string& folder, StubKind stub);
 
 // Writes FOLDER/NAME.zip: the archive without the program, offsets counting from
