@@ -164,6 +164,32 @@ for label, answers, status, text in cases:
     expect(f"{label} says {text!r}", text in r.stdout + r.stderr, r.stdout + r.stderr)
     expect(f"{label} never shows the password", PASSWORD.encode() not in r.stdout + r.stderr)
 
+if not WINE:
+    # On a terminal the typed password is not echoed.
+    import pty
+    import select
+    master, slave = pty.openpty()
+    child = subprocess.Popen([secret, "-t"], stdin=slave, stdout=slave, stderr=slave, cwd=work, env=env)
+    os.close(slave)
+    seen, typed = b"", False
+    while True:
+        ready, _, _ = select.select([master], [], [], 30)
+        if not ready:
+            break
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the terminal closed with the program
+            break
+        if not chunk:
+            break
+        seen += chunk
+        if not typed and b"Password for" in seen:
+            os.write(master, PASSWORD.encode() + b"\n")
+            typed = True
+    os.close(master)
+    expect("on a terminal the test passes", child.wait(timeout=60) == 0 and b"No errors" in seen, seen)
+    expect("on a terminal the password is not echoed", PASSWORD.encode() not in seen, seen)
+
 # Extracting with the password: the same bytes, names and folders as the sources.
 out_dir = fresh("out")
 r = run(secret, ["-d", out_dir], stdin=PASSWORD.encode() + b"\n")
