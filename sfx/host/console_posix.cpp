@@ -69,9 +69,11 @@ std::optional<std::string> Ask(const std::string& prompt) {
 }
 
 std::optional<std::string> AskSecret(const std::string& prompt) {
-    Out(prompt);
     struct termios quiet;
-    if (::tcgetattr(STDIN_FILENO, &gSavedTerminal) != 0) return ReadAnswer();
+    if (::tcgetattr(STDIN_FILENO, &gSavedTerminal) != 0) {
+        Out(prompt);
+        return ReadAnswer();
+    }
     quiet = gSavedTerminal;
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
     struct sigaction restore {}, previousInt {}, previousTerm {};
@@ -79,7 +81,9 @@ std::optional<std::string> AskSecret(const std::string& prompt) {
     ::sigaction(SIGINT, &restore, &previousInt);
     ::sigaction(SIGTERM, &restore, &previousTerm);
     gEchoOff = 1;
+    // Echo goes off before the prompt shows, so nothing typed after it is echoed.
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    Out(prompt);
     auto line = ReadLine();
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
     gEchoOff = 0;

@@ -30,10 +30,14 @@ void WriteTo(DWORD which, const std::string& text) {
 
 // A line from the console, or byte by byte from a pipe or file (so nothing after
 // the line end is taken from input that answers several questions).
-std::optional<std::string> ReadLine(bool secret) {
+// The prompt shows once echo is off, so nothing typed after it is echoed.
+std::optional<std::string> ReadLine(const std::string& prompt, bool secret) {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-    if (in == INVALID_HANDLE_VALUE || in == nullptr) return std::nullopt;
     DWORD mode = 0;
+    if (in == INVALID_HANDLE_VALUE || in == nullptr) {
+        WriteTo(STD_OUTPUT_HANDLE, prompt);
+        return std::nullopt;
+    }
     if (GetConsoleMode(in, &mode)) {
         if (secret) {
             gInput = in;
@@ -42,6 +46,7 @@ std::optional<std::string> ReadLine(bool secret) {
             gEchoOff = 1;
             SetConsoleMode(in, (mode & ~static_cast<DWORD>(ENABLE_ECHO_INPUT)) | ENABLE_LINE_INPUT);
         }
+        WriteTo(STD_OUTPUT_HANDLE, prompt);
         std::wstring line;
         line.reserve(256);
         bool ended = false;
@@ -60,7 +65,7 @@ std::optional<std::string> ReadLine(bool secret) {
             SetConsoleMode(in, mode);
             gEchoOff = 0;
             SetConsoleCtrlHandler(RestoreEcho, FALSE);
-            Out("\n");
+            WriteTo(STD_OUTPUT_HANDLE, "\n");
         }
         if (!line.empty() && line[0] == 0x1A) ended = true, line.clear();  // Ctrl+Z: end of input
         while (!line.empty() && (line.back() == L'\n' || line.back() == L'\r')) line.pop_back();
@@ -69,6 +74,7 @@ std::optional<std::string> ReadLine(bool secret) {
         SecureZeroMemory(line.data(), line.size() * sizeof(wchar_t));
         return text;
     }
+    WriteTo(STD_OUTPUT_HANDLE, prompt);
     std::string line;
     line.reserve(256);
     for (;;) {
@@ -82,7 +88,7 @@ std::optional<std::string> ReadLine(bool secret) {
         line += c;
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    Out("\n");  // input that is no console echoes nothing
+    WriteTo(STD_OUTPUT_HANDLE, "\n");  // input that is no console echoes nothing
     return line;
 }
 
@@ -91,15 +97,9 @@ std::optional<std::string> ReadLine(bool secret) {
 void Out(const std::string& text) { WriteTo(STD_OUTPUT_HANDLE, text); }
 void Error(const std::string& text) { WriteTo(STD_ERROR_HANDLE, text); }
 
-std::optional<std::string> Ask(const std::string& prompt) {
-    Out(prompt);
-    return ReadLine(false);
-}
+std::optional<std::string> Ask(const std::string& prompt) { return ReadLine(prompt, false); }
 
-std::optional<std::string> AskSecret(const std::string& prompt) {
-    Out(prompt);
-    return ReadLine(true);
-}
+std::optional<std::string> AskSecret(const std::string& prompt) { return ReadLine(prompt, true); }
 
 void Linger() {
     // Started from the desktop, the program has a console window of its own,
@@ -107,8 +107,7 @@ void Linger() {
     DWORD processes[2];
     DWORD mode = 0;
     if (GetConsoleProcessList(processes, 2) == 1 && GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode)) {
-        Out("\nPress Enter to close this window.");
-        ReadLine(false);
+        ReadLine("\nPress Enter to close this window.", false);
     }
 }
 
