@@ -199,7 +199,7 @@ LayoutResult ReadLayout(ByteSource& source, Layout& layout) {
     if (!PlaceDirectory(source, layout)) return {LayoutError::kDirectoryDamaged};
 
     std::vector<std::uint8_t> raw(layout.directorySize);
-    if (!source.ReadAt(layout.directoryAt, raw.data(), raw.size())) return {LayoutError::kUnreadable};
+    if (!raw.empty() && !source.ReadAt(layout.directoryAt, raw.data(), raw.size())) return {LayoutError::kUnreadable};
     if (!ParseDirectory(raw, layout)) return {LayoutError::kDirectoryDamaged};
     for (std::size_t i = 0; i < layout.entries.size(); ++i) {
         if (NeedsZip64(layout.entries[i])) return {LayoutError::kZip64, i};

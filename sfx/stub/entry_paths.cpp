@@ -39,7 +39,7 @@ std::string MadeSafe(std::string part, NameRules rules) {
     }
     if (rules == NameRules::kWindows) {
         while (!part.empty() && (part.back() == '.' || part.back() == ' ')) part.pop_back();
-        if (IsDeviceName(part)) part.insert(0, "_");
+        if (IsDeviceName(part)) part = "_" + part;
     }
     return part;
 }

@@ -72,7 +72,7 @@ INSTANTIATE_TEST_SUITE_P(
         // The bytes PK 5 6 inside the comment are no end record: their comment
         // length does not reach the end of the file.
         LayoutCase{"signature in the comment",
-                   [] { return testzip::Build(TwoMembers(), std::string("see PK\x05\x06 inside", 18)).bytes; },
+                   [] { return testzip::Build(TwoMembers(), "see PK\x05\x06 inside").bytes; },
                    LayoutError::kNone},
         LayoutCase{"bytes after the end record", [] { return Plain() + "trailing"; }, LayoutError::kNone},
         LayoutCase{"program in front, offsets adjusted",

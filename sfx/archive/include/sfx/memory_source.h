@@ -14,7 +14,7 @@ public:
     std::uint64_t Size() const override { return bytes_.size(); }
     bool ReadAt(std::uint64_t offset, void* data, std::size_t size) override {
         if (offset > bytes_.size() || size > bytes_.size() - offset) return false;
-        std::memcpy(data, bytes_.data() + offset, size);
+        if (size > 0) std::memcpy(data, bytes_.data() + offset, size);
         return true;
     }
 
