@@ -96,13 +96,6 @@ Descriptor StepInto(int parent, const std::string& part, bool create, std::strin
     return next;
 }
 
-// A part that could leave the folder it is looked up in.
-bool Unsafe(const RelativePath& path) {
-    for (const auto& part : path)
-        if (part.empty() || part == "." || part == ".." || part.find('/') != std::string::npos) return true;
-    return path.empty();
-}
-
 class PosixPendingFile final : public PendingFile {
 public:
     PosixPendingFile(Descriptor folder, std::string temporary, std::string final, Descriptor file)
@@ -206,7 +199,7 @@ public:
 private:
     // The folder holding the first `depth` parts of `path`.
     Descriptor Walk(const RelativePath& path, std::size_t depth, bool create, std::string& error) {
-        if (Unsafe(path)) {
+        if (LeavesFolder(path, "/")) {
             error = "the name would leave the target folder";
             return Descriptor();
         }

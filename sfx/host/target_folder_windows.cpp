@@ -41,15 +41,6 @@ bool FileTimeOf(const FileStamp& stamp, FILETIME& when) {
     return DosDateTimeToFileTime(stamp.dosDate, stamp.dosTime, &local) && LocalFileTimeToFileTime(&local, &when);
 }
 
-// A part that could leave the folder it is looked up in (the names were made
-// safe before; this is the last line).
-bool Unsafe(const RelativePath& path) {
-    for (const auto& part : path)
-        if (part.empty() || part == "." || part == ".." || part.find_first_of("/\\:") != std::string::npos)
-            return true;
-    return path.empty();
-}
-
 class WindowsPendingFile final : public PendingFile {
 public:
     WindowsPendingFile(std::wstring temporary, std::wstring final, HANDLE file)
@@ -148,7 +139,7 @@ private:
     // The folder holding the first `depth` parts of `path`; never through a link
     // or junction that was there before.
     bool Walk(const RelativePath& path, std::size_t depth, bool create, std::wstring& folder, std::string& error) {
-        if (Unsafe(path)) {
+        if (LeavesFolder(path, "/\\:")) {
             error = "the name would leave the target folder";
             return false;
         }

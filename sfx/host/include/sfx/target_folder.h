@@ -33,6 +33,17 @@ public:
 // already made safe (entry_paths.h).
 using RelativePath = std::vector<std::string>;
 
+// True when a part of `path` is empty, "." or "..", or holds one of
+// `separators`: such a path could leave the folder it is looked up in. The
+// names were made safe before; the target folders check again as the last line.
+inline bool LeavesFolder(const RelativePath& path, const char* separators) {
+    if (path.empty()) return true;
+    for (const auto& part : path)
+        if (part.empty() || part == "." || part == ".." || part.find_first_of(separators) != std::string::npos)
+            return true;
+    return false;
+}
+
 class TargetFolder {
 public:
     virtual ~TargetFolder() = default;
