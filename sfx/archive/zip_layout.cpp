@@ -208,7 +208,8 @@ LayoutResult ReadLayout(ByteSource& source, Layout& layout) {
     return ReadLocalHeaders(source, layout);
 }
 
-std::string DescribeLayoutError(const LayoutResult& result, const std::string& name) {
+std::string DescribeLayoutError(const LayoutResult& result, const Layout& layout) {
+    const std::string name = result.entry < layout.entries.size() ? DisplayName(layout.entries[result.entry]) : "";
     switch (result.error) {
     case LayoutError::kNone: return "no error";
     case LayoutError::kUnreadable: return "the file cannot be read";

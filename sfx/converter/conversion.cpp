@@ -52,9 +52,7 @@ bool OpenArchive(const std::string& path, OpenedArchive& opened, std::string& er
     }
     const LayoutResult read = ReadLayout(*opened.source, opened.layout);
     if (!read.ok()) {
-        const auto& entries = opened.layout.entries;
-        const std::string name = read.entry < entries.size() ? DisplayName(entries[read.entry]) : std::string();
-        error = path + ": " + DescribeLayoutError(read, name);
+        error = path + ": " + DescribeLayoutError(read, opened.layout);
         return false;
     }
     return true;

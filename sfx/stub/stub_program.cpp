@@ -110,10 +110,9 @@ int RunStub(StubForm form, const std::string& program, const std::vector<std::st
     const LayoutResult read = ReadLayout(*self, layout);
     if (!read.ok()) {
         if (read.error == LayoutError::kNoEndRecord) {
-            console::Error(program + ": no archive is attached to this program\n");
+            console::Error(program + ": no archive found in this program (a download may have been cut short)\n");
         } else {
-            const std::string name = read.entry < layout.entries.size() ? DisplayName(layout.entries[read.entry]) : "";
-            console::Error(program + ": " + DescribeLayoutError(read, name) + "\n");
+            console::Error(program + ": " + DescribeLayoutError(read, layout) + "\n");
         }
         return kExitNoArchive;
     }

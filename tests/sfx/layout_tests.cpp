@@ -34,7 +34,7 @@ TEST_P(LayoutTest, ReadsOrRefuses) {
     sfx::MemorySource source(c.bytes());
     sfx::Layout layout;
     const sfx::LayoutResult result = sfx::ReadLayout(source, layout);
-    ASSERT_EQ(result.error, c.error) << sfx::DescribeLayoutError(result);
+    ASSERT_EQ(result.error, c.error) << sfx::DescribeLayoutError(result, layout);
     if (c.error != LayoutError::kNone) {
         if (c.error == LayoutError::kLocalHeaderDamaged || c.error == LayoutError::kDataOutside) {
             EXPECT_EQ(result.entry, c.badEntry);

@@ -142,7 +142,7 @@ bare = os.path.join(work, "bare" + (".exe" if WINE else ""))
 shutil.copy(stub, bare)
 r = run(bare, ["-t"])
 expect("a program without archive exits 2", r.returncode == 2, r)
-expect("and says so", b"no archive is attached" in r.stderr, r.stderr)
+expect("and says so", b"no archive found in this program" in r.stderr, r.stderr)
 
 # Listing shows every name, in its folder.
 r = run(secret, ["-l"])
@@ -290,7 +290,7 @@ stub_length = len(good) - os.path.getsize(plain_zip)
 flip_at = stub_length + info.header_offset + 30 + len(info.filename) + len(info.extra) + info.compress_size // 2
 damaged_cases = [
     ("data byte flipped", good[:flip_at] + bytes([good[flip_at] ^ 0x55]) + good[flip_at + 1:], 1, b"data.bin"),
-    ("end cut off", good[:-60], 2, b"no archive is attached"),
+    ("end cut off", good[:-60], 2, b"no archive found in this program"),
     ("directory broken", good.replace(b"PK\x01\x02", b"PK\x01\x09", 2), 2, b"damaged"),
 ]
 for label, data, status, text in damaged_cases:

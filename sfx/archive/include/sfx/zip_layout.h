@@ -98,9 +98,9 @@ struct LayoutResult {
 // before anything is allocated, so a hostile file costs at most its own size.
 LayoutResult ReadLayout(ByteSource& source, Layout& layout);
 
-// The reason as a sentence fragment ("the central directory is damaged"),
-// naming the entry where there is one (`name` is its display form).
-std::string DescribeLayoutError(const LayoutResult& result, const std::string& name = {});
+// The reason as a sentence fragment ("the archive is damaged (...)"), naming
+// the entry of `layout` concerned where there is one.
+std::string DescribeLayoutError(const LayoutResult& result, const Layout& layout);
 
 // The four signatures, put together at run time (see zip_layout.cpp).
 std::uint32_t LocalHeaderSignature();
