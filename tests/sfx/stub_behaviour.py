@@ -164,6 +164,16 @@ for label, answers, status, text in cases:
     expect(f"{label} says {text!r}", text in r.stdout + r.stderr, r.stdout + r.stderr)
     expect(f"{label} never shows the password", PASSWORD.encode() not in r.stdout + r.stderr)
 
+# Written to a pipe, zip puts the sizes after the data (flag bit 3), and the
+# password's check byte is then the time's, not the CRC's.
+streamed_zip = os.path.join(work, "streamed.zip")
+with open(streamed_zip, "wb") as fh:
+    subprocess.run(["zip", "-q", "-r", "-P", PASSWORD, "-", "."], cwd=src, stdout=fh)
+expect("zip to a pipe writes data descriptors",
+       all(i.flag_bits & 8 for i in zipfile.ZipFile(streamed_zip).infolist() if not i.is_dir()))
+r = run(make_sfx(streamed_zip), ["-t"], stdin=PASSWORD.encode() + b"\n")
+expect("sizes after the data: the password opens it", r.returncode == 0 and b"No errors in 6 files." in r.stdout, r)
+
 if not WINE:
     # On a terminal the typed password is not echoed.
     import pty
