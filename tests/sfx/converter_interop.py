@@ -4,7 +4,8 @@ archive that `unzip -t`, `7zz t` and `tarvo-cli test` accept, and `-e` gives
 the original archive back byte for byte; inputs that already carry a program,
 the engine rewriting a program, the installed layout, and every refusal.
 
-Usage: converter_interop.py TARVO_SFX TARVO_CLI LEGACY_DATA_DIR BUILD_DIR
+Usage: converter_interop.py TARVO_SFX TARVO_CLI LEGACY_DATA_DIR BUILD_DIR [--no-windows]
+(--no-windows: the build made no Windows programs, for want of the cross compiler.)
 Every program runs with an argument vector, never through a shell."""
 import os
 import random
@@ -15,6 +16,7 @@ import tempfile
 import zipfile
 
 SFX, CLI, LEGACY, BUILD = (os.path.abspath(a) for a in sys.argv[1:5])
+WINDOWS = "--no-windows" not in sys.argv[5:]
 BIN = os.path.dirname(SFX)
 work = tempfile.mkdtemp(prefix="tarvo_sfx_convert_")
 failures = []
@@ -23,6 +25,12 @@ PASSWORD = "pass word"
 # (options, output name of ARC.zip, a Linux program)
 FORMS = [([], "ARC.exe", False), (["-j"], "ARC.exe", False), (["--linux"], "ARC", True),
          (["-j", "--linux"], "ARC", True)]
+STUBS = ["tarvo-sfx-full.exe", "tarvo-sfx-junior.exe", "tarvo-sfx-full.linux", "tarvo-sfx-junior.linux"]
+if not WINDOWS:
+    FORMS = [f for f in FORMS if f[2]]
+    STUBS = [s for s in STUBS if s.endswith(".linux")]
+# The form used where any will do.
+ANY_FORM, ANY_SUFFIX = ([], ".exe") if WINDOWS else (["--linux"], "")
 
 
 def expect(label, cond, detail=""):
@@ -122,13 +130,13 @@ for label, archive, password, sound in sources():
 base = os.path.join(fresh("prefixed"), "base.zip")
 run("zip", "-q", "-r", base, ".", cwd=os.path.join(work, "src"))
 ours = fresh("prefixed_ours")
-run(SFX, base, ours)
+run(SFX, *ANY_FORM, base, ours)
 concatenated = os.path.join(work, "prefixed", "cat.zip")
 write(concatenated, b"#!/bin/sh\necho an old program\nexit 0\n" + b"\0" * 500 + read(base))
 adjusted = os.path.join(work, "prefixed", "adjusted.zip")
 shutil.copy(concatenated, adjusted)
 run("zip", "-q", "-A", adjusted)
-for label, path in [("our program", os.path.join(ours, "base.exe")), ("concatenated", concatenated),
+for label, path in [("our program", os.path.join(ours, "base" + ANY_SUFFIX)), ("concatenated", concatenated),
                     ("zip -A", adjusted)]:
     out = fresh("reprefixed_" + label.replace(" ", "_"))
     r = run(SFX, "--linux", path, out)
@@ -181,7 +189,7 @@ expect("no stub: says which", b"tarvo-sfx-full.exe" in r.stderr and b"not instal
 write(os.path.join(lonely, "tarvo-sfx-full.linux"), b"\x7fELF" + b"x" * 100 + b"PK\x03\x04" + b"y" * 100)
 r = run(os.path.join(lonely, "tarvo-sfx"), "--linux", base, lonely)
 expect("a stub with a signature is refused", r.returncode == 1 and b"ZIP signature" in r.stderr, r.stderr)
-for stub in ["tarvo-sfx-full.exe", "tarvo-sfx-junior.exe", "tarvo-sfx-full.linux", "tarvo-sfx-junior.linux"]:
+for stub in STUBS:
     data = read(os.path.join(BIN, stub))
     expect(f"{stub} holds no local header or end record signature",
            b"PK\x03\x04" not in data and b"PK\x05\x06" not in data)
@@ -205,7 +213,7 @@ empty = os.path.join(errors, "empty.zip")
 zipfile.ZipFile(empty, "w").close()
 no_extension = os.path.join(errors, "plain")
 shutil.copy(base, no_extension)
-os.makedirs(os.path.join(errors, "taken", "base.exe"))
+os.makedirs(os.path.join(errors, "taken", "base" + ANY_SUFFIX))
 cases = [
     ("no arguments", [], 2, b"Usage:"),
     ("unknown option", ["--bogus", base], 2, b"unknown option --bogus"),
@@ -219,7 +227,7 @@ cases = [
     ("a method the programs lack", [bzip2, errors], 1, b"compression method 12"),
     ("an empty archive", [empty, errors], 1, b"the archive is empty"),
     ("output folder missing", [base, os.path.join(errors, "nowhere")], 1, b"no such folder"),
-    ("output name taken by a folder", [base, os.path.join(errors, "taken")], 1, b"base.exe"),
+    ("output name taken by a folder", [*ANY_FORM, base, os.path.join(errors, "taken")], 1, b"Is a directory"),
     ("output would be the input", ["--linux", no_extension, errors], 1, b"replace the archive itself"),
     ("-e of a plain archive", ["-e", base, errors], 1, b"not a self-extracting archive"),
 ]
@@ -229,14 +237,15 @@ for label, args, status, text in cases:
     expect(f"{label}: exits {status}", r.returncode == status, r)
     expect(f"{label}: says {text!r}", text in r.stderr, r.stderr)
     expect(f"{label}: writes nothing", sorted(os.listdir(errors)) == before, sorted(os.listdir(errors)))
-expect("the folder in the way is left alone", os.listdir(os.path.join(errors, "taken", "base.exe")) == [])
+expect("the folder in the way is left alone", os.listdir(os.path.join(errors, "taken", "base" + ANY_SUFFIX)) == [])
 
 # An existing output is replaced in one step.
 replace = fresh("replace")
-write(os.path.join(replace, "base.exe"), b"an older program")
-r = run(SFX, base, replace)
-expect("an existing output is replaced", r.returncode == 0 and read(os.path.join(replace, "base.exe")) != b"an older program"
-       and os.listdir(replace) == ["base.exe"], os.listdir(replace))
+write(os.path.join(replace, "base" + ANY_SUFFIX), b"an older program")
+r = run(SFX, *ANY_FORM, base, replace)
+expect("an existing output is replaced",
+       r.returncode == 0 and read(os.path.join(replace, "base" + ANY_SUFFIX)) != b"an older program" and
+       os.listdir(replace) == ["base" + ANY_SUFFIX], os.listdir(replace))
 
 r = run(SFX, "--help")
 expect("--help exits 0 and documents -e, -j and --linux",
