@@ -9,7 +9,8 @@ TARVO_PACKAGES=(
   zlib1g-dev libdeflate-dev
   zip unzip 7zip libarchive-tools python3
   dosfstools mtools
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils xdotool
+  groff-base
 )
 # Only the tests need these (./test.sh): the Windows self-extractors are built
 # with the mingw-w64 cross compiler whenever it is installed, and run under wine.

@@ -147,6 +147,7 @@ HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts) {
         return HFILE_ERROR;
     }
     facts.attributes = DosAttributesFromMode(st.st_mode, path);
+    facts.mode = static_cast<std::uint32_t>(st.st_mode);
     facts.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
     facts.modified = st.st_mtime;
     const long endAtOpen = S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
@@ -207,6 +208,16 @@ bool FileExists(const std::string& path) {
     if (auto p = ProviderFor(path)) return p->Exists(path);
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+bool MakeDirectory(const std::string& path) {
+    if (auto p = ProviderFor(path)) return p->MakeDirectory(path);
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool RemoveDirectory(const std::string& path) {
+    if (auto p = ProviderFor(path)) return p->RemoveDirectory(path);
+    return ::rmdir(path.c_str()) == 0;
 }
 
 long FileLength(HFILE file) {
