@@ -47,7 +47,8 @@ if WINE:
     # No display: the programs are console programs and must not need one.
     for name in ("DISPLAY", "WAYLAND_DISPLAY"):
         env.pop(name, None)
-    env.update(WINEPREFIX=os.path.join(work, "wineprefix"), WINEDEBUG="-all")
+    # No Mono or Gecko: a console program needs neither, and their installers would ask.
+    env.update(WINEPREFIX=os.path.join(work, "wineprefix"), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
     # Debian's wineserver script passes -p0 (end with the last client) first.
     server = next((os.path.join(os.path.dirname(WINE), n) for n in ("wineserver64", "wineserver")
                    if os.path.exists(os.path.join(os.path.dirname(WINE), n))), "wineserver")
