@@ -7,6 +7,7 @@ the engine rewriting a program, the installed layout, and every refusal.
 Usage: converter_interop.py TARVO_SFX TARVO_CLI LEGACY_DATA_DIR BUILD_DIR [--no-windows]
 (--no-windows: the build made no Windows programs, for want of the cross compiler.)
 Every program runs with an argument vector, never through a shell."""
+import atexit
 import os
 import random
 import shutil
@@ -19,6 +20,7 @@ SFX, CLI, LEGACY, BUILD = (os.path.abspath(a) for a in sys.argv[1:5])
 WINDOWS = "--no-windows" not in sys.argv[5:]
 BIN = os.path.dirname(SFX)
 work = tempfile.mkdtemp(prefix="tarvo_sfx_convert_")
+atexit.register(shutil.rmtree, work, ignore_errors=True)
 failures = []
 PASSWORD = "pass word"
 
@@ -253,7 +255,6 @@ expect("--help exits 0 and documents -e, -j and --linux",
 r = run(SFX, "--version")
 expect("--version", r.returncode == 0 and r.stdout.startswith(b"tarvo-sfx "), r)
 
-shutil.rmtree(work, ignore_errors=True)
 for f in failures:
     print("FAIL " + f)
 sys.exit(1 if failures else 0)
