@@ -6,7 +6,7 @@ TARVO_PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev fonts-dejavu-core
-  zlib1g-dev libdeflate-dev
+  zlib1g-dev libdeflate-dev libbz2-dev liblzma-dev libzstd-dev
   zip unzip 7zip libarchive-tools python3
   dosfstools mtools
   xvfb xauth xdg-utils xdotool
