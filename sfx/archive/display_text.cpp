@@ -33,7 +33,8 @@ std::string DisplayComment(const Layout& layout) {
 }
 
 bool EntryExpandable(const Entry& entry) {
-    const bool known = entry.method <= 6 || entry.method == 8;
+    // The classic methods and deflate64, which the programs' own decoder expands.
+    const bool known = entry.method <= 6 || entry.method == 8 || entry.method == 9;
     return known && !(entry.flags & kStrongEncryption);
 }
 

@@ -1,5 +1,6 @@
 // Reading the layout of an archive that may have a program in front of it.
 #include "sfx/zip_layout.h"
+#include "platform/zip_names.h"
 
 #include <algorithm>
 #include <limits>
@@ -237,23 +238,6 @@ std::optional<std::int64_t> ExtendedModificationTime(const Entry& entry) {
     return std::nullopt;
 }
 
-const char* MethodName(std::uint16_t method, std::uint16_t flags) {
-    switch (method) {
-    case 0: return "Stored";
-    case 1: return "Shrunk";
-    case 2: return "Reduced-1";
-    case 3: return "Reduced-2";
-    case 4: return "Reduced-3";
-    case 5: return "Reduced-4";
-    case 6: return "Imploded";
-    case 7: return "Tokenized";
-    case 8:
-        if ((flags & 6) == 6) return "Deflated(S)";
-        if (flags & 4) return "Deflated(F)";
-        if (flags & 2) return "Deflated(X)";
-        return "Deflated(N)";
-    default: return "Unknown";
-    }
-}
+const char* MethodName(std::uint16_t method, std::uint16_t flags) { return platform::MethodDisplayName(method, flags); }
 
 }  // namespace sfx
