@@ -149,8 +149,11 @@ class InstalledTree:
 
     def test_installed_programs_run(self):
         env = clean_environment(self.root)
-        cli = run([self.path("usr/bin/tarvo-cli"), "--version"], env=env, timeout=30)
-        self.assertEqual((cli.returncode, cli.stdout.strip()), (0, "tarvo-cli 1.8"), cli.stderr)
+        for program in ("tarvo-cli", "tarvo-sfx"):
+            with self.subTest(program):
+                result = run([self.path(f"usr/bin/{program}"), "--version"], env=env, timeout=30)
+                self.assertEqual(result.returncode, 0, result.stderr)
+                self.assertRegex(result.stdout, rf"^{program}\b.*1\.8")
         gui = run([self.path("usr/bin/tarvo"), "--help"], env=env, timeout=30)
         self.assertEqual(gui.returncode, 0, gui.stderr)
         self.assertTrue(gui.stdout.startswith("Usage: tarvo [ARCHIVE...]"), gui.stdout)
