@@ -511,6 +511,8 @@ void TMainForm::DroppedFiles(const QStringList& files) {
 }
 
 bool TMainForm::event(QEvent* event) {
+    // The area behind the archive windows follows a theme changed while the program runs.
+    if (event->type() == QEvent::PaletteChange) mdi_->setBackground(palette().color(QPalette::Dark));
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
         status_->setText(tip.isEmpty() ? QString::fromLatin1(kLongName) : tip);
