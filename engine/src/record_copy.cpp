@@ -2,7 +2,6 @@
 // compaction and merging copy.
 #include <algorithm>
 
-#include "platform/tempfile.h"
 #include "write_support.h"
 
 namespace engine {
@@ -62,18 +61,15 @@ CopyResult RunCopier::Flush() {
     return CopyBytes(from_, to_, count, buffer_);
 }
 
-TempArchive::TempArchive() { handle_ = platform::CreateTempFile(path_, "FSY"); }
-
-TempArchive::~TempArchive() {
-    CloseHandle();
-    if (!keep_ && !path_.empty()) platform::DeleteFile(path_);
-}
-
-bool TempArchive::CloseHandle() {
-    if (handle_ == HFILE_ERROR) return true;
-    bool ok = _lclose(handle_) == 0;
-    handle_ = HFILE_ERROR;
-    return ok;
+std::uint64_t CatalogueBytes(const Catalogue& catalogue, const std::function<bool(const TZipEntry&)>& kept) {
+    std::uint64_t total = kEndRecordSize;
+    for (std::size_t i = 0; i < catalogue.Count(); ++i) {
+        if (kept && !kept(catalogue[i])) continue;
+        const CentralHeader& c = catalogue[i].Central;
+        total += kLocalHeaderSize + kCentralHeaderSize + 2 * (std::uint64_t{c.nameLength} + c.extraLength) +
+                 c.commentLength + c.compressedSize;
+    }
+    return total;
 }
 
 }  // namespace engine

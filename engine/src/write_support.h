@@ -1,13 +1,17 @@
 // Pieces shared by the operations that write archives: byte copies through the
 // copy buffer, the true extent of an entry's record, joined runs of adjacent
-// records, the central directory writer and the temporary file of a rewrite.
+// records and the central directory writer. The new file of a rewrite is
+// archive_rewrite.h.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "archive_rewrite.h"
 #include "engine/zip_file.h"
 
 namespace engine {
@@ -47,30 +51,15 @@ private:
 // "Adding central directory headers...". `end` receives the counts and the size.
 bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, EndRecord& end);
 
-// Cuts a host file to `length` bytes (what follows a new end record is stale).
-bool TruncateFile(const std::string& path, std::uint64_t length);
+// What the records and the central directory of `catalogue` take, by the
+// catalogue's lengths: the size a rewrite that keeps them needs at least.
+// With `kept`, only the entries it accepts count.
+std::uint64_t CatalogueBytes(const Catalogue& catalogue,
+                             const std::function<bool(const TZipEntry&)>& kept = {});
 
-// A rewritten archive under construction in the temporary directory; deleted
-// unless Keep() was called.
-class TempArchive {
-public:
-    TempArchive();
-    ~TempArchive();
-    TempArchive(const TempArchive&) = delete;
-    TempArchive& operator=(const TempArchive&) = delete;
-
-    bool Ok() const { return handle_ != HFILE_ERROR; }
-    HFILE Handle() const { return handle_; }
-    const std::string& Path() const { return path_; }
-    // Closes the handle; true when the close succeeded.
-    bool CloseHandle();
-    void Keep() { keep_ = true; }
-
-private:
-    std::string path_;
-    HFILE handle_ = HFILE_ERROR;
-    bool keep_ = false;
-};
+// The stored names of an add list, upper-cased (ASCII): an old entry whose
+// upper-cased display name is among them is replaced.
+std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths);
 
 // Closes a handle when it goes out of scope.
 class ScopedHandle {

@@ -1,6 +1,9 @@
 #include "platform/file_faults.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -14,6 +17,9 @@ struct Plan {
     bool allWritesFail = false;
     std::set<HFILE> failingHandles;
     int failReadCountdown = 0;
+    int failWritesCountdown = 0;  // 0: none armed
+    std::uint64_t freeSpaceLimit = std::numeric_limits<std::uint64_t>::max();
+    int killCountdown = 0;  // 0: none armed
 };
 
 Plan& ThePlan() {
@@ -48,6 +54,24 @@ void FailReadAt(int n) {
     p.failReadCountdown = std::max(n, 1);
 }
 
+void FailWritesFrom(int n) {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    p.failWritesCountdown = std::max(n, 1);
+}
+
+void LimitFreeSpace(std::uint64_t bytes) {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    p.freeSpaceLimit = bytes;
+}
+
+void KillAtChange(int n) {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    p.killCountdown = std::max(n, 1);
+}
+
 void Reset() {
     auto& p = ThePlan();
     std::lock_guard guard(p.lock);
@@ -56,12 +80,19 @@ void Reset() {
     p.allWritesFail = false;
     p.failingHandles.clear();
     p.failReadCountdown = 0;
+    p.failWritesCountdown = 0;
+    p.freeSpaceLimit = std::numeric_limits<std::uint64_t>::max();
+    p.killCountdown = 0;
 }
 
 long AllowedWrite(long requested) {
     auto& p = ThePlan();
     std::lock_guard guard(p.lock);
     if (p.allWritesFail) return 0;
+    if (p.failWritesCountdown > 0 && --p.failWritesCountdown == 0) {
+        p.allWritesFail = true;
+        return 0;
+    }
     if (p.shortWriteCountdown > 0 && --p.shortWriteCountdown == 0) return std::min(requested, p.shortWriteBytes);
     return requested;
 }
@@ -71,6 +102,22 @@ bool ReadFails(HFILE file) {
     std::lock_guard guard(p.lock);
     if (p.failReadCountdown > 0 && --p.failReadCountdown == 0) return true;
     return p.failingHandles.count(file) != 0;
+}
+
+std::uint64_t ReportedFreeSpace(std::uint64_t actual) {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    return std::min(actual, p.freeSpaceLimit);
+}
+
+void BeforeChange() {
+    auto& p = ThePlan();
+    bool die = false;
+    {
+        std::lock_guard guard(p.lock);
+        die = p.killCountdown > 0 && --p.killCountdown == 0;
+    }
+    if (die) ::raise(SIGKILL);
 }
 
 }  // namespace platform::faults

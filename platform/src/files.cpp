@@ -52,6 +52,7 @@ public:
     long Write(const void* buffer, long count) override {
         long total = 0;
         auto* in = static_cast<const char*>(buffer);
+        if (count > 0) faults::BeforeChange();
         while (total < count) {
             ssize_t put = ::write(fd_, in + total, static_cast<size_t>(count - total));
             if (put < 0) {
@@ -78,6 +79,11 @@ public:
         return ::fstat(fd_, &st) == 0 ? static_cast<long>(st.st_size) : -1;
     }
     bool Sync() override { return ::fsync(fd_) == 0; }
+    bool Truncate(long length) override {
+        faults::BeforeChange();
+        return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+    }
+    int HostDescriptor() override { return fd_; }
     bool Close() override {
         if (fd_ < 0) return true;
         int fd = fd_;
@@ -192,6 +198,7 @@ std::size_t OpenHandleCount() {
 }
 
 bool DeleteFile(const std::string& path) {
+    faults::BeforeChange();
     if (auto p = ProviderFor(path)) return p->Delete(path);
     return ::unlink(path.c_str()) == 0;
 }
@@ -199,6 +206,7 @@ bool DeleteFile(const std::string& path) {
 bool RenameFile(const std::string& from, const std::string& to) {
     auto p = ProviderFor(from);
     if (p != ProviderFor(to)) return false;  // no moves between media
+    faults::BeforeChange();
     if (p) return p->Rename(from, to);
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -219,7 +227,21 @@ bool FlushFile(HFILE file) {
     return f && f->Sync();
 }
 
-std::optional<std::uint64_t> DiskFreeBytes(const std::string& path) {
+bool TruncateHandle(HFILE file, long length) {
+    FileBackend* f = Find(file);
+    return f && length >= 0 && f->Truncate(length);
+}
+
+int HostDescriptorOf(HFILE file) {
+    FileBackend* f = Find(file);
+    return f ? f->HostDescriptor() : -1;
+}
+
+bool IsHostPath(const std::string& path) { return ProviderFor(path) == nullptr; }
+
+namespace {
+
+std::optional<std::uint64_t> ActualFreeBytes(const std::string& path) {
     if (auto p = ProviderFor(path)) return p->FreeSpace(path);
     // Ask for the nearest existing directory on the way up.
     std::string probe = path.empty() ? "." : path;
@@ -238,11 +260,20 @@ std::optional<std::uint64_t> DiskFreeBytes(const std::string& path) {
     }
 }
 
+}  // namespace
+
+std::optional<std::uint64_t> DiskFreeBytes(const std::string& path) {
+    auto free = ActualFreeBytes(path);
+    if (free) *free = faults::ReportedFreeSpace(*free);
+    return free;
+}
+
 }  // namespace platform
 
 using platform::Find;
 
 HFILE _lcreat(const std::string& path, int attribute) {
+    platform::faults::BeforeChange();
     std::unique_ptr<platform::FileBackend> backend;
     if (auto p = platform::ProviderFor(path)) backend = p->Create(path);
     else backend = platform::OpenHost(path, O_RDWR | O_CREAT | O_TRUNC);

@@ -77,6 +77,11 @@ public:
 
     bool Sync() override { return WriteOut() && inner_->Sync(); }
 
+    bool Truncate(long length) override { return WriteOut() && inner_->Truncate(length); }
+
+    // Bytes still in the window are not in the file yet: callers sync first.
+    int HostDescriptor() override { return inner_->HostDescriptor(); }
+
     bool Close() override {
         if (closed_) return !failed_;
         bool ok = WriteOut();

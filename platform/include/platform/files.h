@@ -45,6 +45,10 @@ public:
     virtual long Size() = 0;
     virtual bool Sync() = 0;
     virtual bool Close() = 0;
+    // Cuts the file to `length` bytes; false where the medium cannot.
+    virtual bool Truncate(long /*length*/) { return false; }
+    // The host descriptor behind the file, or -1 for another medium.
+    virtual int HostDescriptor() { return -1; }
 };
 
 // A medium that owns some paths (for instance "a:" names on a diskette image).
@@ -95,6 +99,12 @@ bool FileExists(const std::string& path);
 long FileLength(HFILE file);
 // Writes the file's data through to the medium.
 bool FlushFile(HFILE file);
+// Cuts an open file to `length` bytes (what followed is gone).
+bool TruncateHandle(HFILE file, long length);
+// The host descriptor of an open file, -1 for a file on another medium.
+int HostDescriptorOf(HFILE file);
+// True when no provider claims the path: a file of the host file system.
+bool IsHostPath(const std::string& path);
 // Bytes free on the medium holding path (the path itself need not exist).
 std::optional<std::uint64_t> DiskFreeBytes(const std::string& path);
 
