@@ -29,6 +29,7 @@ ArchiveRewrite::ArchiveRewrite(TZipFile& zip, std::uint64_t expectedSize) : zip_
 bool ArchiveRewrite::StartBeside(std::uint64_t expectedSize) {
     target_ = platform::ResolvedPath(zip_.ArchiveName);
     auto refuse = [&](const std::string& text) {
+        zip_.rewriteRefused_ = true;
         zip_.EngineBox(zip_.ParentWindow, text, MB_OK | MB_ICONSTOP);
         return false;
     };
@@ -98,7 +99,6 @@ bool ArchiveRewrite::CommitByCopy() {
 
 void TZipFile::ArchiveOpened(HFILE file) {
     ArchiveIdentity = platform::IdentityOf(file);
-    platform::RemoveStaleTempFilesOnce();
     if (platform::IsHostPath(ArchiveName))
         platform::RemoveStaleTempFiles(platform::DirectoryOf(platform::ResolvedPath(ArchiveName)));
 }

@@ -4,10 +4,13 @@
 #include <new>
 
 #include "platform/msgbox.h"
+#include "platform/tempfile.h"
 
 namespace engine {
 
 TZipFile::TZipFile() {
+    // What killed runs left in the temporary folder goes when the next one starts.
+    platform::RemoveStaleTempFilesOnce();
     try {
         Dialog = std::make_unique<TZipDialog>(*this);
         CopyBuffer.assign(kCopyBufferSize, 0);
@@ -47,16 +50,20 @@ void TZipFile::SetOsType(std::uint8_t value) {
 
 bool TZipFile::Flush() {
     bool result = true;
+    rewriteRefused_ = false;
     if (NeedsRewrite) result = Compact();
-    if (CentralDirty) WriteCentralDirectory();
+    // A rewrite refused before it began (the archive locked or changed, no
+    // room) would be refused again, with the same message.
+    if (CentralDirty && !rewriteRefused_) WriteCentralDirectory();
     CentralDirty = false;
     return result;
 }
 
 void TZipFile::Close() {
     if (!IsOpen) return;
+    rewriteRefused_ = false;
     if (NeedsRewrite) Compact();
-    if (CentralDirty) WriteCentralDirectory();
+    if (CentralDirty && !rewriteRefused_) WriteCentralDirectory();
     CentralDirty = false;
     FreeCatalogue();
     IsOpen = false;

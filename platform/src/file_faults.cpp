@@ -20,6 +20,7 @@ struct Plan {
     int failWritesCountdown = 0;  // 0: none armed
     std::uint64_t freeSpaceLimit = std::numeric_limits<std::uint64_t>::max();
     int killCountdown = 0;  // 0: none armed
+    long changes = 0;
 };
 
 Plan& ThePlan() {
@@ -110,11 +111,18 @@ std::uint64_t ReportedFreeSpace(std::uint64_t actual) {
     return std::min(actual, p.freeSpaceLimit);
 }
 
+long ChangesMade() {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    return p.changes;
+}
+
 void BeforeChange() {
     auto& p = ThePlan();
     bool die = false;
     {
         std::lock_guard guard(p.lock);
+        ++p.changes;
         die = p.killCountdown > 0 && --p.killCountdown == 0;
     }
     if (die) ::raise(SIGKILL);

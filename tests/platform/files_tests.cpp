@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/tempfile.h"
+#include "test_support/host_files.h"
 #include "test_support/scratch_dir.h"
 
 namespace {
@@ -165,6 +167,43 @@ TEST(TempFiles, ExclusiveUniqueAndInTmpdir) {
     _lclose(h);
     for (auto& p : {a, b, c}) ::unlink(p.c_str());
     ::rmdir(dir.c_str());
+}
+
+// Temporary names carry the id of the process that made them; the files of
+// processes that have ended go at the next clean-up, nothing else does.
+TEST_F(FilesTest, TemporaryFilesOfEndedRunsAreRemoved) {
+    std::string path;
+    int error = 0;
+    HFILE own = platform::CreateTempFileIn(dir_, true, path, error);
+    ASSERT_NE(own, HFILE_ERROR);
+    _lclose(own);
+    const std::string ownName = path.substr(dir_.size() + 1);
+    EXPECT_EQ(ownName.rfind(".FSY" + std::to_string(::getpid()) + "-", 0), 0u) << ownName;
+
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::vector<std::string> stale = {"FSY" + dead + "-a1B2c3", ".FSY" + dead + "-Zz9yY8"};
+    const std::vector<std::string> kept = {
+        ownName,
+        "FSY1-abcdef",                  // a process that is still there
+        "FSY" + dead + "-a1B2c3.zip",   // a copy kept for the user
+        "FSY" + dead + "-abc",          // not one of our names
+        "FSYnotanid-abcdef",
+        "other.zip",
+    };
+    for (const auto& name : stale) test_support::WriteFile(dir_ + "/" + name, {1});
+    for (const auto& name : kept)
+        if (name != ownName) test_support::WriteFile(dir_ + "/" + name, {2});
+    ASSERT_EQ(::symlink("other.zip", (dir_ + "/FSY" + dead + "-linkXX").c_str()), 0);
+
+    platform::RemoveStaleTempFiles(dir_);
+    for (const auto& name : stale) EXPECT_FALSE(platform::FileExists(dir_ + "/" + name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(platform::FileExists(dir_ + "/" + name)) << name;
+    struct stat st {};
+    EXPECT_EQ(::lstat((dir_ + "/FSY" + dead + "-linkXX").c_str(), &st), 0) << "only regular files go";
 }
 
 TEST(TempFiles, FailsCleanlyWithoutADirectory) {

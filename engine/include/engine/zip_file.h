@@ -238,8 +238,7 @@ public:
     // written): a rewrite refuses to start when the file is no longer this one.
     std::optional<platform::FileIdentity> ArchiveIdentity;
     // Called with the open archive whose catalogue is being read: notes its
-    // identity and removes what killed runs left behind it and in the
-    // temporary folder.
+    // identity and removes what killed runs left beside it.
     void ArchiveOpened(HFILE file);
 
 private:
@@ -256,6 +255,8 @@ private:
     bool CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, ArchiveRewrite& temp);
     // Set by CopyOver when its message told the user the source holds the archive.
     bool copyOverNamedSource_ = false;
+    // Set when a rewrite was refused before it began (ArchiveRewrite).
+    bool rewriteRefused_ = false;
     friend class ArchiveRewrite;
     void FreeCatalogue();
 };

@@ -27,6 +27,8 @@ void LimitFreeSpace(std::uint64_t bytes);
 // system from now (a write reaching a file, a create, truncate, rename or
 // delete). Meant for a forked child whose parent then looks at what is left.
 void KillAtChange(int n);
+// Changes of the file system made since the process started.
+long ChangesMade();
 void Reset();
 
 // Clears every fault when it goes out of scope.
