@@ -1,6 +1,6 @@
 // tarvo-cli entry-comment ARCHIVE NAME [--set TEXT|--clear]: shows the comment
 // of entry NAME ("/" separators), or replaces it and writes the central
-// directory in place.
+// directory again.
 #include <algorithm>
 #include <cstdio>
 

@@ -132,8 +132,8 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         return false;
     };
     if (!archive.Ok()) return diskError();
-    // Small records go out in large writes; the headers are filled in inside the buffer.
-    if (!platform::BufferWrites(temp.Handle(), kTempWriteBufferSize)) return diskError();
+    // The new file collects writes (archive_rewrite.h): the headers of small
+    // records are filled in inside its buffer.
     if (!CopyStub(archive.Get(), temp.Handle())) return diskError();
     const HFILE out = temp.Handle();
 

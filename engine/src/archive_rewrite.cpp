@@ -24,6 +24,7 @@ ArchiveRewrite::ArchiveRewrite(TZipFile& zip, std::uint64_t expectedSize) : zip_
     }
     handle_ = platform::CreateTempFile(path_, "FSY");
     if (!Ok()) zip_.EngineBox(zip_.ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
+    else platform::BufferWrites(handle_, kRewriteBufferSize);
 }
 
 bool ArchiveRewrite::StartBeside(std::uint64_t expectedSize) {
@@ -48,7 +49,7 @@ bool ArchiveRewrite::StartBeside(std::uint64_t expectedSize) {
     if (auto free = platform::DiskFreeBytes(dir); free && *free < expectedSize) return refuse(kNoRoom);
     int error = 0;
     handle_ = platform::CreateBeside(target_, path_, error);
-    if (Ok()) return true;
+    if (Ok()) return platform::BufferWrites(handle_, kRewriteBufferSize, true);
     if (error == ENOSPC || error == EDQUOT) return refuse(kNoRoom);
     return refuse("Cannot create a file beside the zip file in \"" + dir + "\" !");
 }

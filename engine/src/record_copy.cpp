@@ -1,12 +1,26 @@
 // Byte copies through the copy buffer and the joined runs of records that
 // compaction and merging copy.
 #include <algorithm>
+#include <climits>
 
 #include "write_support.h"
 
 namespace engine {
+namespace {
+
+// Shorter copies (headers, names, small records) are not worth the call.
+constexpr std::uint64_t kKernelCopyThreshold = 64 * 1024;
+
+}  // namespace
 
 CopyResult CopyBytes(HFILE from, HFILE to, std::uint64_t count, std::vector<std::uint8_t>& buffer) {
+    // Long runs between host files are copied by the kernel; what it leaves
+    // (other media, an error, the end of the source) goes through the buffer,
+    // which also tells a failed read from a failed write.
+    if (count >= kKernelCopyThreshold) {
+        const long moved = platform::CopyBetween(from, to, static_cast<long>(std::min<std::uint64_t>(count, LONG_MAX)));
+        if (moved > 0) count -= static_cast<std::uint64_t>(moved);
+    }
     while (count > 0) {
         long piece = static_cast<long>(std::min<std::uint64_t>(count, buffer.size()));
         long got = _hread(from, buffer.data(), piece);

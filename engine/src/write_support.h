@@ -84,8 +84,9 @@ inline long Position(HFILE file) { return _llseek(file, 0, FILE_CURRENT); }
 // The largest offset a ZIP record without Zip64 can name.
 inline constexpr std::uint64_t kMaxZipOffset = 0xFFFFFFFFull;
 
-// Write buffer of the temporary file an add builds.
-inline constexpr std::size_t kTempWriteBufferSize = 256 * 1024;
+// Write buffer of the new file of a rewrite: small records and the 32,000-byte
+// pieces of the copies reach the file in large writes.
+inline constexpr std::size_t kRewriteBufferSize = 1024 * 1024;
 
 inline constexpr const char* kDiskErrorText = "Disk error or Disk full !";
 

@@ -111,6 +111,13 @@ std::uint64_t ReportedFreeSpace(std::uint64_t actual) {
     return std::min(actual, p.freeSpaceLimit);
 }
 
+bool DataFaultsArmed() {
+    auto& p = ThePlan();
+    std::lock_guard guard(p.lock);
+    return p.shortWriteCountdown > 0 || p.allWritesFail || p.failWritesCountdown > 0 || !p.failingHandles.empty() ||
+           p.failReadCountdown > 0;
+}
+
 long ChangesMade() {
     auto& p = ThePlan();
     std::lock_guard guard(p.lock);

@@ -20,6 +20,9 @@
 namespace platform {
 namespace {
 
+// Piece of an in-kernel copy: each is one change of the file.
+constexpr long kCopyChunk = 8L << 20;
+
 // A host file descriptor. It is the descriptor's only user, so it keeps the
 // file position itself and answers "where am I" without asking the kernel.
 class HostFile final : public FileBackend {
@@ -84,6 +87,23 @@ public:
         return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
     }
     int HostDescriptor() override { return fd_; }
+    void StartWriteBack(long offset, long length) override {
+        ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE);
+    }
+    long CopyFrom(FileBackend& source, long count) override {
+        const int from = source.HostDescriptor();
+        const long start = source.Seek(0, FILE_CURRENT);
+        const long at = Seek(0, FILE_CURRENT);
+        if (from < 0 || start < 0 || at < 0 || count <= 0) return -1;
+        loff_t in = start, out = at;
+        faults::BeforeChange();
+        const ssize_t moved = ::copy_file_range(from, &in, fd_, &out, static_cast<size_t>(count), 0);
+        if (moved <= 0) return -1;
+        // The offsets of both descriptors stay where they were: move them on.
+        source.Seek(start + static_cast<long>(moved), FILE_BEGIN);
+        Seek(at + static_cast<long>(moved), FILE_BEGIN);
+        return static_cast<long>(moved);
+    }
     bool Close() override {
         if (fd_ < 0) return true;
         int fd = fd_;
@@ -159,12 +179,12 @@ HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts) {
     return RegisterHandle(std::make_unique<HostFile>(fd, 0, endAtOpen));
 }
 
-bool BufferWrites(HFILE file, std::size_t capacity) {
+bool BufferWrites(HFILE file, std::size_t capacity, bool writeBehind) {
     auto& r = TheRegistry();
     std::lock_guard guard(r.lock);
     auto it = r.open.find(file);
     if (it == r.open.end()) return false;
-    it->second = MakeWriteBuffer(std::move(it->second), capacity);
+    it->second = MakeWriteBuffer(std::move(it->second), capacity, writeBehind);
     return true;
 }
 
@@ -225,6 +245,20 @@ long FileLength(HFILE file) {
 bool FlushFile(HFILE file) {
     FileBackend* f = Find(file);
     return f && f->Sync();
+}
+
+long CopyBetween(HFILE from, HFILE to, long count) {
+    FileBackend* source = Find(from);
+    FileBackend* target = Find(to);
+    // Faults a test arms act on the ordinary reads and writes.
+    if (!source || !target || count <= 0 || faults::DataFaultsArmed()) return -1;
+    long total = 0;
+    while (total < count) {
+        const long moved = target->CopyFrom(*source, std::min(count - total, kCopyChunk));
+        if (moved <= 0) break;
+        total += moved;
+    }
+    return total > 0 ? total : -1;
 }
 
 bool TruncateHandle(HFILE file, long length) {

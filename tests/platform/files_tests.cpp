@@ -144,6 +144,27 @@ TEST(FileProviders, ClaimedPathsReachTheirMedium) {
     EXPECT_EQ(platform::OpenHandleCount(), before);
 }
 
+// A copy the kernel makes between two host files lands where the target's
+// position is (behind bytes still in its write buffer) and moves both positions.
+TEST_F(FilesTest, KernelCopyKeepsTheOrderAndMovesBothPositions) {
+    std::string data(300000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+    test_support::WriteFile(dir_ + "/src", test_support::Bytes(data.begin(), data.end()));
+    HFILE src = _lopen(dir_ + "/src", OF_READ);
+    HFILE dst = _lcreat(dir_ + "/dst", 0);
+    ASSERT_TRUE(platform::BufferWrites(dst, 4096));
+    ASSERT_EQ(_llseek(src, 1000, FILE_BEGIN), 1000);
+    ASSERT_EQ(_hwrite(dst, "head", 4), 4);
+    ASSERT_EQ(platform::CopyBetween(src, dst, 200000), 200000);
+    EXPECT_EQ(_llseek(src, 0, FILE_CURRENT), 201000);
+    EXPECT_EQ(_llseek(dst, 0, FILE_CURRENT), 200004);
+    ASSERT_EQ(_hwrite(dst, "tail", 4), 4);
+    ASSERT_EQ(_lclose(dst), 0);
+    _lclose(src);
+    const auto copied = test_support::ReadFile(dir_ + "/dst");
+    EXPECT_EQ(std::string(copied.begin(), copied.end()), "head" + data.substr(1000, 200000) + "tail");
+}
+
 TEST(TempFiles, ExclusiveUniqueAndInTmpdir) {
     std::string dir = platform::TempDirectory() + "/tarvo_tmp_XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);

@@ -95,7 +95,9 @@ public:
     void DeleteEntry(std::size_t index);
     bool RemoveEntry(std::size_t index);
 
-    // Replaces target by a copy of source after the free-space check (copy_over.cpp).
+    // Writes source over target in place after the free-space check and cuts
+    // target at source's length: how a rewrite ends on a diskette, which
+    // cannot rename (copy_over.cpp).
     bool CopyOver(const std::string& source, const std::string& target);
     // Copies the executable stub of a self-extracting archive from `archive` to `dst`.
     bool CopyStub(HFILE archive, HFILE dst);

@@ -46,5 +46,7 @@ long AllowedWrite(long requested);
 bool ReadFails(HFILE file);
 std::uint64_t ReportedFreeSpace(std::uint64_t actual);
 void BeforeChange();
+// True while a short write or a failed read is armed.
+bool DataFaultsArmed();
 
 }  // namespace platform::faults

@@ -1,0 +1,159 @@
+// Rewrites of a large archive, tarvo-cli against zip on the same archive in the
+// same run: deleting one entry (tarvo-cli delete / zip -d) and adding one small
+// file (tarvo-cli add / zip). Rounds interleave the contenders, each on a fresh
+// copy of the archive whose data is already on the disk; the medians of the
+// rounds give the ratios (ours / zip, below 1 is faster).
+//
+// Two times per run: the process alone, and the process plus an fsync of the
+// archive afterwards ("on disk"). tarvo-cli syncs the new archive before it
+// renames it into place, so its second time is its first; zip leaves the
+// writing back to the kernel, which the fsync then waits for.
+//
+//   bench_rewrite [--mb N] [--rounds N] [WORKDIR]     (defaults 500, 5)
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool Run(const std::vector<std::string>& argv, const std::string& dir) {
+    std::vector<char*> args;
+    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    fs::path old = fs::current_path();
+    fs::current_path(dir);
+    pid_t pid = 0;
+    int status = -1;
+    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) ::waitpid(pid, &status, 0);
+    fs::current_path(old);
+    posix_spawn_file_actions_destroy(&actions);
+    if (status != 0) std::fprintf(stderr, "%s %s failed\n", argv[0].c_str(), argv[1].c_str());
+    return status == 0;
+}
+
+void SyncFile(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
+}
+
+// Incompressible bytes, so the archive is as large as its data.
+void WriteNoise(const std::string& path, std::size_t size, unsigned seed) {
+    std::vector<char> buffer(1 << 20);
+    std::ofstream out(path, std::ios::binary);
+    for (std::size_t done = 0; done < size;) {
+        for (auto& c : buffer) c = static_cast<char>((seed = seed * 1664525u + 1013904223u) >> 24);
+        const std::size_t piece = std::min(buffer.size(), size - done);
+        out.write(buffer.data(), static_cast<std::streamsize>(piece));
+        done += piece;
+    }
+}
+
+struct Contender {
+    const char* name;
+    std::vector<std::string> argv;
+    std::vector<double> process, onDisk;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::size_t megabytes = 500;
+    int rounds = 5;
+    std::string work = (fs::temp_directory_path() / "tarvo-bench-rewrite").string();
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--mb" && i + 1 < argc) megabytes = std::strtoul(argv[++i], nullptr, 10);
+        else if (arg == "--rounds" && i + 1 < argc) rounds = std::atoi(argv[++i]);
+        else work = arg;
+    }
+    fs::create_directories(work);
+    const std::string cli = TARVO_CLI_PATH;
+    const std::string base = work + "/base.zip", archive = work + "/run.zip";
+    const std::size_t entries = 50;
+    const std::string tag = work + "/base." + std::to_string(megabytes) + "mb";
+    if (!fs::exists(base) || !fs::exists(tag)) {
+        std::printf("making a %zu MB archive of %zu entries ...\n", megabytes, entries);
+        fs::remove_all(work + "/data");
+        fs::create_directories(work + "/data");
+        for (std::size_t i = 0; i < entries; ++i) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/data/f%03zu.bin", i);
+            WriteNoise(work + name, megabytes * (1u << 20) / entries, static_cast<unsigned>(i + 1));
+        }
+        fs::remove(base);
+        if (!Run({"zip", "-q", "-0", "-r", base, "data"}, work)) return 1;
+        fs::remove_all(work + "/data");
+        std::ofstream(tag) << "\n";
+    }
+    std::ofstream(work + "/small.txt") << "one small file added to a large archive\n";
+
+    struct Case {
+        const char* what;
+        std::vector<Contender> contenders;
+    };
+    std::vector<Case> cases = {
+        {"delete one entry",
+         {{"tarvo-cli", {cli, "delete", archive, "f025.bin"}, {}, {}},
+          {"zip", {"zip", "-q", "-d", archive, "data/f025.bin"}, {}, {}}}},
+        {"add one small file",
+         {{"tarvo-cli", {cli, "add", archive, "small.txt", "--level", "6"}, {}, {}},
+          {"zip", {"zip", "-q", "-6", archive, "small.txt"}, {}, {}}}},
+    };
+    std::printf("%zu MB archive (%ju bytes), %d rounds, medians:\n", megabytes,
+                static_cast<std::uintmax_t>(fs::file_size(base)), rounds);
+    for (auto& c : cases) {
+        for (int r = 0; r < rounds; ++r) {
+            for (std::size_t k = 0; k < c.contenders.size(); ++k) {
+                // Who goes first alternates from round to round.
+                Contender& who = c.contenders[(k + static_cast<std::size_t>(r)) % c.contenders.size()];
+                fs::remove(archive);
+                fs::copy_file(base, archive);
+                SyncFile(archive);
+                ::sync();
+                const auto start = Clock::now();
+                if (!Run(who.argv, work)) return 1;
+                const auto ran = Clock::now();
+                SyncFile(archive);
+                const auto synced = Clock::now();
+                who.process.push_back(Seconds(start, ran));
+                who.onDisk.push_back(Seconds(start, synced));
+            }
+        }
+        const Contender& ours = c.contenders[0];
+        const Contender& peer = c.contenders[1];
+        std::printf("%s: tarvo-cli %.3f s (on disk %.3f s), zip %.3f s (on disk %.3f s); "
+                    "ratio %.2f, on disk %.2f\n",
+                    c.what, Median(ours.process), Median(ours.onDisk), Median(peer.process), Median(peer.onDisk),
+                    Median(ours.process) / Median(peer.process), Median(ours.onDisk) / Median(peer.onDisk));
+    }
+    fs::remove(archive);
+    return 0;
+}
