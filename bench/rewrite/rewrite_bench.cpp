@@ -11,8 +11,6 @@
 //
 //   bench_rewrite [--mb N] [--rounds N] [WORKDIR]     (defaults 500, 5)
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,7 +22,7 @@
 #include <string>
 #include <vector>
 
-extern char** environ;
+#include "test_support/run_program.h"
 
 namespace fs = std::filesystem;
 
@@ -33,21 +31,9 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 bool Run(const std::vector<std::string>& argv, const std::string& dir) {
-    std::vector<char*> args;
-    for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    fs::path old = fs::current_path();
-    fs::current_path(dir);
-    pid_t pid = 0;
-    int status = -1;
-    if (posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ) == 0) ::waitpid(pid, &status, 0);
-    fs::current_path(old);
-    posix_spawn_file_actions_destroy(&actions);
-    if (status != 0) std::fprintf(stderr, "%s %s failed\n", argv[0].c_str(), argv[1].c_str());
-    return status == 0;
+    const test_support::RunResult r = test_support::RunProgram(argv, dir);
+    if (r.exitCode != 0) std::fprintf(stderr, "%s %s failed:\n%s", argv[0].c_str(), argv[1].c_str(), r.err.c_str());
+    return r.exitCode == 0;
 }
 
 void SyncFile(const std::string& path) {

@@ -49,7 +49,11 @@ bool ArchiveRewrite::StartBeside(std::uint64_t expectedSize) {
     if (auto free = platform::DiskFreeBytes(dir); free && *free < expectedSize) return refuse(kNoRoom);
     int error = 0;
     handle_ = platform::CreateBeside(target_, path_, error);
-    if (Ok()) return platform::BufferWrites(handle_, kRewriteBufferSize, true);
+    if (Ok()) {
+        // It will be synced: what reaches it goes on to the disk at once.
+        platform::BufferWrites(handle_, kRewriteBufferSize, true);
+        return true;
+    }
     if (error == ENOSPC || error == EDQUOT) return refuse(kNoRoom);
     return refuse("Cannot create a file beside the zip file in \"" + dir + "\" !");
 }

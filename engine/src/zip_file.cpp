@@ -72,6 +72,7 @@ void TZipFile::Close() {
 void TZipFile::FreeCatalogue() {
     Catalogue.Clear();
     CatalogueValid = false;
+    ArchiveIdentity.reset();
     ArchiveCommentText.clear();
     ArchiveCommentText.shrink_to_fit();
     HasArchiveComment = false;
