@@ -1,17 +1,18 @@
 #include "TMainForm.h"
 
 #include "FileLists.h"
-#include "FrameSeams.h"
 #include "HelpWindow.h"
 #include "MessageBoxes.h"
 #include "PathMasks.h"
 #include "TAboutBox.h"
 #include "TChooseDirFrm.h"
+#include "TFormatDisk.h"
 #include "TMdiChildListFrm.h"
 #include "TMDIChild.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
+#include "platform/zip_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -335,15 +336,10 @@ void TMainForm::N1New1Click() {
     dialog.setNameFilter(QStringLiteral("Zip Files (*.zip)"));
     dialog.setDefaultSuffix(QStringLiteral("zip"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    OpenArchiveWindow(dialog.selectedFiles().first(), true, 0);
+    OpenArchiveWindow(dialog.selectedFiles().first(), true, platform::ZIP_HOST_UNIX);
 }
 
-void TMainForm::FormatDiskette1Click() {
-    if (FormatterDialogHook())
-        FormatterDialogHook()(this);
-    else
-        NoticeBox(QStringLiteral("The diskette formatter is not part of this build."));
-}
+void TMainForm::FormatDiskette1Click() { ShowFormatter(this); }
 
 void TMainForm::Help2Click() {
     if (!help_) {

@@ -10,6 +10,7 @@ TARVO_PACKAGES=(
   zip unzip 7zip libarchive-tools python3
   dosfstools mtools
   xvfb xauth xdg-utils
+  groff-base
 )
 
 ensure_packages() {

@@ -10,6 +10,8 @@
 #include "TzipViewer.h"
 #include "YieldMessages.h"
 
+#include "engine/zip_file.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
@@ -82,6 +84,9 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
 
 // The trees still signal while their children are torn down; this window must not hear it.
 TMDIChild::~TMDIChild() {
+    // The drag helper filters both trees' events: it goes first, so it never
+    // looks at one tree while the other is already gone.
+    delete findChild<TreeDrag*>(QString(), Qt::FindDirectChildrenOnly);
     CtrlZipFile->disconnect(this);
     Ctrldirs->disconnect(this);
 }
@@ -412,7 +417,7 @@ bool TMDIChild::OpenArchive() {
     busy_ = true;
     SetWaitCursor(true);
     if (QFileInfo::exists(archivePath_)) {
-        if (!engine_ || !engine_->Open(archivePath_.toStdString())) {
+        if (!engine_ || (!engine_->Open(archivePath_.toStdString()) && !OfferRebuild())) {
             setEnabled(true);
             ErrorBox(QStringLiteral("Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\n"
                                     "please insert last disk of backup set."));
@@ -421,13 +426,11 @@ bool TMDIChild::OpenArchive() {
             return false;
         }
     }
-    StatusLine->setText(QStringLiteral("Reading zip file..."));
-    CtrlZipFile->Clear();
-    readingNames_ = true;
-    CtrlZipFile->ReadFileNames();
-    readingNames_ = false;
-    QueltGauge1->SetProgress(0);
-    CtrlZipFile->FullExpand();
+    // A self-extracting program can only be turned back into an archive, an archive only into a program.
+    const bool selfExtracting = SelfExtracting();
+    for (QAction* a : CommandActions(QStringLiteral("MakeEXEfile1Click"))) a->setEnabled(!selfExtracting);
+    for (QAction* a : CommandActions(QStringLiteral("MakeZipfromEXE1Click"))) a->setEnabled(selfExtracting);
+    ReadTree();
     busy_ = false;
     SetWaitCursor(false);
     ShowEntryInfo();
@@ -435,6 +438,42 @@ bool TMDIChild::OpenArchive() {
     update();
     StatusLine->setText(QString::fromLatin1(kIdleStatus));
     return true;
+}
+
+void TMDIChild::ReadTree() {
+    StatusLine->setText(QStringLiteral("Reading zip file..."));
+    CtrlZipFile->Clear();
+    readingNames_ = true;
+    CtrlZipFile->ReadFileNames();
+    readingNames_ = false;
+    QueltGauge1->SetProgress(0);
+    CtrlZipFile->FullExpand();
+}
+
+// Our addition: an archive whose end record is lost (a download or a copy cut
+// short) still has its entries' local headers, from which it can be rebuilt.
+bool TMDIChild::OfferRebuild() {
+    engine::TZipFile* zip = ZipFile();
+    if (!zip) return false;
+    const std::string path = archivePath_.toStdString();
+    HFILE probe = _lopen(path, OF_READ);
+    if (probe == HFILE_ERROR) return false;
+    const bool damaged =
+        engine::TZipFile::FindEndRecord(probe) < 0 && engine::TZipFile::FindFirstLocalHeader(probe) >= 0;
+    _lclose(probe);
+    if (!damaged) return false;
+    if (!AskYesNo(QStringLiteral("The end of this zip file is missing.\r\n\r\n"
+                                 "Rebuild it using local header information ?")))
+        return false;
+    return zip->CheckLibraries() && zip->RebuildFile(path);
+}
+
+std::optional<std::size_t> TMDIChild::SelectedEntry() const {
+    const int selected = CtrlZipFile->SelectedItem();
+    if (!engine_ || selected < 1 || CtrlZipFile->HasItems(selected)) return std::nullopt;
+    const int index = CtrlZipFile->ItemData(selected);
+    if (index < 0 || index >= engine_->Count()) return std::nullopt;
+    return static_cast<std::size_t>(index);
 }
 
 void TMDIChild::ShowEntryInfo() {

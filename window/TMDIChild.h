@@ -9,6 +9,9 @@
 #include <QList>
 #include <QWidget>
 
+#include <cstddef>
+#include <optional>
+
 class QHeaderView;
 class QLabel;
 class QLineEdit;
@@ -107,7 +110,7 @@ public slots:
     // Comments (window/CommentCommands.cpp); message 1025 runs the first.
     void EditZipComment1Click();
     void EditFileComment1Click();
-    // Archive tools (window/ArchiveTools.cpp).
+    // Archive tools (window/ArchiveTools.cpp; the self-extractor conversions in window/SfxCommands.cpp).
     void Recompress1Click();
     void SortZipFile1Click();
     void MakeEXEfile1Click();
@@ -129,6 +132,20 @@ protected:
 private:
     void BuildLayout();
     void BuildMenus();
+    // The archive tree filled again from the engine's catalogue.
+    void ReadTree();
+    // After opening failed: when the file has local headers but no end record,
+    // offers to rebuild it from them; true when it was rebuilt.
+    bool OfferRebuild();
+    // The catalogue index of the selected file item; nothing for a directory or no selection.
+    std::optional<std::size_t> SelectedEntry() const;
+    // The engine of a command that rewrites the archive; null without one, and
+    // null after "Cannot update Spanned file !" for a diskette set.
+    engine::TZipFile* RewritableZipFile();
+    // A self-extracting program: Windows programs by their name, Linux ones by their start.
+    bool SelfExtracting() const;
+    // Shows the file a conversion wrote, after asking whether the original goes.
+    void SwitchToConverted(const QString& output, const QString& question, const QString& missing);
     void ApplyHeaderToPanels();
     void Cancel();
 

@@ -10,8 +10,6 @@ class TMDIChild;
 class TdirOutline;
 
 struct WindowCommandHooks {
-    // "Edit Zip file comments", also run when an archive with a comment opens.
-    std::function<void(TMDIChild&)> editZipComment;
     // Adds the selected file or directory of a directory tree (this window's or another's).
     std::function<void(TMDIChild&, TdirOutline& source)> addFromDirectoryTree;
     // "Extract" > "File/Dir" of the selection into the directory tree's current directory.

@@ -2,7 +2,7 @@
 // a binary and an incompressible corpus, in one run. Every decoder also computes
 // the CRC-32 of its output, as expanding a ZIP member needs; zlib is shown
 // without the CRC as well. Build in Release and run:
-//   build-rel/bin/bench_inflate [megabytes per corpus, default 8] [rounds, default 5]
+//   build-rel/bin/bench_inflate [megabytes per corpus, default 8] [rounds, default 15]
 #include <libdeflate.h>
 #include <zlib.h>
 
@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/interleaved_rounds.h"
 #include "velunpack/velunpack.h"
 
 namespace {
@@ -124,26 +125,11 @@ std::uint32_t RunLibdeflate(const Bytes& packed, std::size_t size) {
     return libdeflate_crc32(0, out.data(), actual);
 }
 
-double BestSeconds(int rounds, const std::function<std::uint32_t()>& run, std::uint32_t expected, const char* who) {
-    double best = 1e30;
-    for (int r = 0; r < rounds; ++r) {
-        const auto t0 = std::chrono::steady_clock::now();
-        const std::uint32_t crc = run();
-        const auto t1 = std::chrono::steady_clock::now();
-        if (expected && crc != expected) {
-            std::fprintf(stderr, "%s: wrong CRC %08x\n", who, crc);
-            std::exit(1);
-        }
-        best = std::min(best, std::chrono::duration<double>(t1 - t0).count());
-    }
-    return best;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::size_t size = (argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 8) << 20;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
+    const int roundCount = argc > 2 ? std::atoi(argv[2]) : 15;
 
     Bytes random(size);
     std::mt19937 rng(7);
@@ -161,15 +147,29 @@ int main(int argc, char** argv) {
         const Bytes packed = Deflate(c.data);
         const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, c.data.data(), static_cast<uInt>(c.data.size())));
         const double mib = c.data.size() / 1048576.0;
-        const double tExtract = BestSeconds(rounds, [&] { return RunExtract(packed, c.data.size()); }, crc, "EXTRACT");
-        const double tZlibCrc = BestSeconds(rounds, [&] { return RunZlib(packed, true); }, crc, "zlib");
-        const double tZlib = BestSeconds(rounds, [&] { return RunZlib(packed, false); }, 0, "zlib");
-        const double tLibdeflate =
-            BestSeconds(rounds, [&] { return RunLibdeflate(packed, c.data.size()); }, crc, "libdeflate");
+        // Each contender's CRC is checked once before timing.
+        auto checked = [&](const char* who, std::uint32_t got) {
+            if (got != crc) {
+                std::fprintf(stderr, "%s: wrong CRC %08x\n", who, got);
+                std::exit(1);
+            }
+        };
+        checked("EXTRACT", RunExtract(packed, c.data.size()));
+        checked("zlib", RunZlib(packed, true));
+        checked("libdeflate", RunLibdeflate(packed, c.data.size()));
+        bench::InterleavedRounds rounds;
+        const auto ours = rounds.Add([&] { RunExtract(packed, c.data.size()); });
+        const auto zlibCrc = rounds.Add([&] { RunZlib(packed, true); });
+        const auto zlib = rounds.Add([&] { RunZlib(packed, false); });
+        const auto libdeflate = rounds.Add([&] { RunLibdeflate(packed, c.data.size()); });
+        rounds.Run(roundCount);
         std::printf("%-15s %9.1f %9.3f | %8.0f/s %8.0f/s %8.0f/s %8.0f/s | %8.2f %8.2f %8.2f\n", c.name, mib,
-                    double(packed.size()) / c.data.size(), mib / tExtract, mib / tZlibCrc, mib / tZlib,
-                    mib / tLibdeflate, tZlibCrc / tExtract, tZlib / tExtract, tLibdeflate / tExtract);
+                    double(packed.size()) / c.data.size(), mib / rounds.MedianSeconds(ours),
+                    mib / rounds.MedianSeconds(zlibCrc), mib / rounds.MedianSeconds(zlib),
+                    mib / rounds.MedianSeconds(libdeflate), rounds.MedianRatio(zlibCrc, ours),
+                    rounds.MedianRatio(zlib, ours), rounds.MedianRatio(libdeflate, ours));
     }
-    std::printf("MiB/s of output; the last three columns are the peer's time over EXTRACT's (above 1: EXTRACT is faster)\n");
+    std::printf("MiB/s of output (median of the rounds); the last three columns are the median over the rounds of\n"
+                "the peer's time over EXTRACT's (above 1: EXTRACT is faster)\n");
     return 0;
 }

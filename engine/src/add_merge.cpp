@@ -7,10 +7,12 @@
 
 namespace engine {
 
+std::string ReplaceKey(const std::string& displayName) { return UpperAscii(NameKey(displayName)); }
+
 std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths) {
     std::unordered_set<std::string> names;
     for (const auto& item : files)
-        names.insert(UpperAscii(TZipFile::StoredNameOf(item.Path, item.Object == 1 ? false : storePaths)));
+        names.insert(ReplaceKey(TZipFile::StoredNameOf(item.Path, item.Object == 1 ? false : storePaths)));
     return names;
 }
 
@@ -48,7 +50,7 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
         }
         const TZipEntry& old = Catalogue[i];
         std::uint64_t length = RecordLength(archive.Get(), old);
-        if (replaced.count(UpperAscii(old.DisplayName))) {
+        if (replaced.count(ReplaceKey(old.DisplayName))) {
             if (runs.Flush() != CopyResult::Ok) return diskError();
         } else {
             if (newPos > kMaxZipOffset) return diskError();

@@ -5,6 +5,7 @@
 #include "engine/codec_bridge.h"
 #include "engine/entry_restore.h"
 #include "engine/file_list.h"
+#include "engine/password_check.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
@@ -17,12 +18,6 @@ namespace {
 constexpr std::uint32_t kEncryptionHeaderSize = 12;
 const char kUnableToOpen[] = "Unable to open File !";
 const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // The host form of an archive name, for status and messages.
 std::string SlashName(std::string s) {
@@ -118,7 +113,7 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
         }
 
         if (entry.IsVolumeLabel()) {
-            if (!testOnly &&
+            if (!testOnly && item.Output <= 0 &&
                 EngineBox(nullptr, "Write volume ID : " + quote + title + quote + " ?", MB_YESNO | MB_ICONQUESTION) ==
                     IDYES)
                 WriteVolumeLabel(item.TargetDir, title);
@@ -126,12 +121,15 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
             continue;
         }
 
+        // Names keep their case: on this system a lower-cased name is another file's.
+        const std::string shownName = SlashName(EntryName(index));
+        // The bytes go to a handle the caller opened (standard output) instead of a file.
+        const bool toHandle = !testOnly && item.Output > 0;
         // A method the library cannot expand would come out as nothing with CRC 0.
-        const std::string shownName = testOnly ? LowerAscii(EntryName(index)) : std::string();
         if (!CanExpandMethod(entry.Central.method)) {
             EngineBox(window,
                       "Compression method not supported (" + std::to_string(entry.Central.method) + ") : " +
-                          SlashName(EntryName(index)) + " !",
+                          shownName + " !",
                       MB_OK | MB_ICONSTOP);
             allSound = false;
             progressItem();
@@ -139,8 +137,10 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
         }
 
         std::string target;
-        HFILE out = 0;
-        if (!testOnly) {
+        HFILE out = toHandle ? item.Output : 0;
+        if (toHandle) {
+            target = shownName;
+        } else if (!testOnly) {
             target = item.TargetDir;
             if (target.empty() || target.back() != '/') target += '/';
             target += title;
@@ -166,7 +166,7 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
             }
         }
         auto dropOutput = [&] {
-            if (testOnly) return;
+            if (testOnly || toHandle) return;
             if (out != HFILE_ERROR && out != 0) _lclose(out);
             out = 0;
             platform::DeleteFile(target);
@@ -194,6 +194,24 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
         else Step("Expanding : " + target + "...", 0, 1);
         if (entry.Encrypted() && password.empty()) AskPassword(password, maxLength);
 
+        // A wrong password says so, rather than showing as damage; the next
+        // encrypted entry asks for the password again.
+        if (entry.Encrypted() && entry.Central.compressedSize >= kEncryptionHeaderSize &&
+            !PasswordOpensEntry(archive, entry.Central, password)) {
+            dropOutput();
+            allSound = false;
+            password.clear();
+            if (EngineBox(window, "Wrong password for : " + shownName + "\r\nCancel processing ?",
+                          MB_YESNO | MB_ICONQUESTION) == IDYES) {
+                closeArchive();
+                Overall("", 0, 0);
+                Step("", 0, 0);
+                return false;
+            }
+            progressItem();
+            continue;
+        }
+
         // An encrypted entry too short for its own header has no data at all.
         const bool truncatedCipher = entry.Encrypted() && entry.Central.compressedSize < kEncryptionHeaderSize;
         std::uint32_t crc = 0;
@@ -201,16 +219,24 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
                         Expand(archive, out, entry.Central.compressedSize, entry.Central.uncompressedSize,
                                entry.Central.method, entry.Central.flags, crc, password);
         bool closed = true;
-        if (!testOnly) {
+        if (!testOnly && !toHandle) {
             closed = _lclose(out) == 0;
             out = 0;
+        }
+        // Cancelled inside the entry: what came out is no file, and there is nothing to ask.
+        if (Cancel) {
+            dropOutput();
+            closeArchive();
+            Overall("", 0, 0);
+            Step("", 0, 0);
+            return false;
         }
         // A short write or a failed close leaves a file that is not the entry,
         // even when the bytes that were produced match its CRC.
         const bool sound = !truncatedCipher && (testOnly || (expanded && closed)) && crc == entry.Central.crc32;
         if (!sound) {
             allSound = false;
-            if (!testOnly &&
+            if (!testOnly && !toHandle &&
                 EngineBox(window, "Crc mismatch !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
                 platform::DeleteFile(target);
             if (EngineBox(window, "Crc mismatch, cancel processing ?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
@@ -219,7 +245,7 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
                 Step("", 0, 0);
                 return false;
             }
-        } else if (!testOnly) {
+        } else if (!testOnly && !toHandle) {
             RestoreEntryStamp(target, entry.Central);
         }
         progressItem();

@@ -24,12 +24,29 @@ std::string DropComponents(std::string name, int count) {
 
 }  // namespace
 
-bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const std::string& archiveDir,
-                               const std::string& masks, int level, std::string& password, std::size_t maxLength) {
+std::string ExtractRoot(const std::string& targetDir) {
     std::string root = targetDir;
     // "B:\" names a diskette's root as "b:" does; on the host a backslash is part of a name.
     if (platform::fat12::hasDriveLetter(root) && !root.empty() && root.back() == '\\') root.back() = '/';
     if (root.empty() || root.back() != '/') root += '/';
+    return root;
+}
+
+ExtractItem ExtractItemBelow(const std::string& root, const std::string& displayName, std::size_t index, int level) {
+    std::string relative = RelativeArchivePath(DropComponents(displayName, level - 1));
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    std::string path = root + relative;
+    ExtractItem item;
+    const std::size_t cut = path.find_last_of('/');
+    item.TargetDir = path.substr(0, cut == 0 ? 1 : cut);  // the root keeps its "/"
+    item.Index = index;
+    item.Root = root;
+    return item;
+}
+
+bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const std::string& archiveDir,
+                               const std::string& masks, int level, std::string& password, std::size_t maxLength) {
+    const std::string root = ExtractRoot(targetDir);
     ExtractWorkList work;
     for (const std::string& mask : SplitMasks(masks)) {
         for (std::size_t i = 0; i < Count(); ++i) {
@@ -38,15 +55,7 @@ bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const 
             const std::string& name = Catalogue[i].DisplayName;
             const std::string lower = LowerAscii(name);
             if (lower.compare(0, archiveDir.size(), archiveDir) != 0 || !MatchesMask(TitleOf(lower), mask)) continue;
-            std::string relative = RelativeArchivePath(DropComponents(name, level - 1));
-            std::replace(relative.begin(), relative.end(), '\\', '/');
-            std::string path = root + relative;
-            ExtractItem item;
-            const std::size_t cut = path.find_last_of('/');
-            item.TargetDir = path.substr(0, cut == 0 ? 1 : cut);  // the root keeps its "/"
-            item.Index = i;
-            item.Root = root;
-            work.push_back(std::move(item));
+            work.push_back(ExtractItemBelow(root, name, i, level));
         }
     }
     if (work.empty()) {

@@ -8,7 +8,15 @@
 namespace engine {
 namespace {
 
+// A cancel request ends the transfer at the next block either way: a read
+// that delivers nothing (the mark of a cancelled diskette prompt) ends the
+// library's input, a write that takes nothing its output; neither is a disk
+// error worth a message.
 void AnswerRead(TZipFile& zip, IOBLOCK& block) {
+    if (zip.Cancel) {
+        block.cbDone = -1;
+        return;
+    }
     HFILE handle = block.hFile;
     long got = block.lpBuffer && block.cbRequested > 0 ? zip.SpanRead(handle, block.lpBuffer, block.cbRequested) : 0;
     // A diskette change gives the rest of the call a new handle.
@@ -18,6 +26,10 @@ void AnswerRead(TZipFile& zip, IOBLOCK& block) {
 }
 
 void AnswerWrite(TZipFile& zip, IOBLOCK& block, bool& failureShown) {
+    if (zip.Cancel) {
+        block.cbDone = 0;
+        return;
+    }
     long written = block.lpBuffer && block.cbRequested > 0 ? _hwrite(block.hFile, block.lpBuffer, block.cbRequested) : 0;
     if (written < 0) written = 0;
     block.cbDone = static_cast<std::int32_t>(written);

@@ -129,14 +129,14 @@ bool DisketteProvider::PlaceFile(char letter, const std::string& path) {
     return true;
 }
 
-bool DisketteProvider::MakeBlankIfMissing(char letter) {
+bool DisketteProvider::MakeBlankIfMissing(char letter, unsigned sizeCode) {
     Slot* slot = SlotFor(letter);
     if (!slot) return false;
     fat12::DisketteDrive& drive = *slot->drive;
     if (drive.mapping().kind() == fat12::MediumKind::BlockDevice) return true;
     struct stat st {};
     if (::stat(drive.currentPath().c_str(), &st) == 0) return true;
-    return drive.placeImage(drive.currentImage(), true, nullptr);
+    return drive.placeImage(drive.currentImage(), true, nullptr, sizeCode);
 }
 
 std::shared_ptr<fat12::Fat12Volume> DisketteProvider::Mount(char letter) {

@@ -34,8 +34,9 @@ public:
     // Puts a medium the user picked into the drive instead.
     bool PlaceFile(char letter, const std::string& path);
     // When the drive's image does not exist yet, makes it blank (unformatted),
-    // of the drive's size; only once the user has agreed to write on it.
-    bool MakeBlankIfMissing(char letter);
+    // of the size code given (the format about to be written) or else of the
+    // drive's size; only once the user has agreed to write on it.
+    bool MakeBlankIfMissing(char letter, unsigned sizeCode = 0);
 
     // The volume label as a directory search reports it ("PKBACK#.001").
     std::optional<std::string> SearchVolumeLabel(char letter);
