@@ -1,8 +1,8 @@
 // Rewrites of a large archive, tarvo-cli against zip on the same archive in the
 // same run: deleting one entry (tarvo-cli delete / zip -d) and adding one small
 // file (tarvo-cli add / zip). Rounds interleave the contenders, each on a fresh
-// copy of the archive whose data is already on the disk; the medians of the
-// rounds give the ratios (ours / zip, below 1 is faster).
+// copy of the archive whose data is already on the disk; medians of the rounds,
+// and ratios as medians of the rounds' own ratios (ours / zip, below 1 is faster).
 //
 // Two times per run: the process alone, and the process plus an fsync of the
 // archive afterwards ("on disk"). tarvo-cli syncs the new archive before it
@@ -14,7 +14,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,13 +21,12 @@
 #include <string>
 #include <vector>
 
+#include "support/interleaved_rounds.h"
 #include "test_support/run_program.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool Run(const std::vector<std::string>& argv, const std::string& dir) {
     const test_support::RunResult r = test_support::RunProgram(argv, dir);
@@ -43,13 +41,6 @@ void SyncFile(const std::string& path) {
     ::close(fd);
 }
 
-double Seconds(Clock::time_point a, Clock::time_point b) { return std::chrono::duration<double>(b - a).count(); }
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
-
 // Incompressible bytes, so the archive is as large as its data.
 void WriteNoise(const std::string& path, std::size_t size, unsigned seed) {
     std::vector<char> buffer(1 << 20);
@@ -61,12 +52,6 @@ void WriteNoise(const std::string& path, std::size_t size, unsigned seed) {
         done += piece;
     }
 }
-
-struct Contender {
-    const char* name;
-    std::vector<std::string> argv;
-    std::vector<double> process, onDisk;
-};
 
 }  // namespace
 
@@ -103,43 +88,43 @@ int main(int argc, char** argv) {
 
     struct Case {
         const char* what;
-        std::vector<Contender> contenders;
+        std::vector<std::string> ours, peer;
     };
-    std::vector<Case> cases = {
-        {"delete one entry",
-         {{"tarvo-cli", {cli, "delete", archive, "f025.bin"}, {}, {}},
-          {"zip", {"zip", "-q", "-d", archive, "data/f025.bin"}, {}, {}}}},
-        {"add one small file",
-         {{"tarvo-cli", {cli, "add", archive, "small.txt", "--level", "6"}, {}, {}},
-          {"zip", {"zip", "-q", "-6", archive, "small.txt"}, {}, {}}}},
+    const std::vector<Case> cases = {
+        {"delete one entry", {cli, "delete", archive, "data/f025.bin"}, {"zip", "-q", "-d", archive, "data/f025.bin"}},
+        {"add one small file", {cli, "add", archive, "small.txt", "--level", "6"},
+         {"zip", "-q", "-6", archive, "small.txt"}},
     };
     std::printf("%zu MB archive (%ju bytes), %d rounds, medians:\n", megabytes,
                 static_cast<std::uintmax_t>(fs::file_size(base)), rounds);
-    for (auto& c : cases) {
-        for (int r = 0; r < rounds; ++r) {
-            for (std::size_t k = 0; k < c.contenders.size(); ++k) {
-                // Who goes first alternates from round to round.
-                Contender& who = c.contenders[(k + static_cast<std::size_t>(r)) % c.contenders.size()];
-                fs::remove(archive);
-                fs::copy_file(base, archive);
-                SyncFile(archive);
-                ::sync();
-                const auto start = Clock::now();
-                if (!Run(who.argv, work)) return 1;
-                const auto ran = Clock::now();
-                SyncFile(archive);
-                const auto synced = Clock::now();
-                who.process.push_back(Seconds(start, ran));
-                who.onDisk.push_back(Seconds(start, synced));
-            }
-        }
-        const Contender& ours = c.contenders[0];
-        const Contender& peer = c.contenders[1];
+    // Each run gets a fresh copy of the archive whose data is on the disk, so
+    // no writing back of an earlier run falls into it.
+    auto fresh = [&] {
+        fs::remove(archive);
+        fs::copy_file(base, archive);
+        SyncFile(archive);
+        ::sync();
+    };
+    bool failed = false;
+    for (const auto& c : cases) {
+        bench::InterleavedRounds timing;
+        auto run = [&](const std::vector<std::string>& argv, bool untilOnDisk) {
+            return [&, argv, untilOnDisk] {
+                failed = !Run(argv, work) || failed;
+                if (untilOnDisk) SyncFile(archive);
+            };
+        };
+        const std::size_t ours = timing.Add(run(c.ours, false), fresh);
+        const std::size_t peer = timing.Add(run(c.peer, false), fresh);
+        const std::size_t oursOnDisk = timing.Add(run(c.ours, true), fresh);
+        const std::size_t peerOnDisk = timing.Add(run(c.peer, true), fresh);
+        timing.Run(rounds);
         std::printf("%s: tarvo-cli %.3f s (on disk %.3f s), zip %.3f s (on disk %.3f s); "
                     "ratio %.2f, on disk %.2f\n",
-                    c.what, Median(ours.process), Median(ours.onDisk), Median(peer.process), Median(peer.onDisk),
-                    Median(ours.process) / Median(peer.process), Median(ours.onDisk) / Median(peer.onDisk));
+                    c.what, timing.MedianSeconds(ours), timing.MedianSeconds(oursOnDisk), timing.MedianSeconds(peer),
+                    timing.MedianSeconds(peerOnDisk), timing.MedianRatio(ours, peer),
+                    timing.MedianRatio(oursOnDisk, peerOnDisk));
     }
     fs::remove(archive);
-    return 0;
+    return failed ? 1 : 0;
 }
