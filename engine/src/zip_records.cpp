@@ -152,6 +152,13 @@ std::string MethodDisplayName(std::uint16_t method, std::uint16_t flags) {
         if (flags & 4) return "Deflated(F)";
         if (flags & 2) return "Deflated(X)";
         return "Deflated(N)";
+    // Methods other tools write, beyond those of the original program.
+    case 9: return "Deflate64";
+    case 12: return "BZip2";
+    case 14: return "LZMA";
+    case 93: return "Zstandard";
+    case 95: return "XZ";
+    case 98: return "PPMd";
     default: return "Unknown";
     }
 }
