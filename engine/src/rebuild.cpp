@@ -108,7 +108,7 @@ bool TZipFile::RebuildFile(const std::string& name) {
     if (IsOpen) Close();
     FreeCatalogue();
     ArchiveName = name;
-    IsSfx = EndsInExe(name);
+    IsSfx = SelfExtractingFile(name);
     SfxLength = 0;
     Spanned = false;
     CurrentDisk = 0;

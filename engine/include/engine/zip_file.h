@@ -104,6 +104,9 @@ public:
     bool CopyOver(const std::string& source, const std::string& target);
     // Copies the executable stub of a self-extracting archive from `archive` to `dst`.
     bool CopyStub(HFILE archive, HFILE dst);
+    // Whether the file is a self-extracting program (its name ends in EXE, or it
+    // is a Linux program): IsSfx after opening it.
+    static bool SelfExtractingFile(const std::string& name);
 
     // The write half of the codec bridge: compresses `src` (at its start) into
     // `dst`, encrypting when a password is given (deflate_bridge.cpp).
