@@ -1,5 +1,6 @@
 #include "TMDIChild.h"
 
+#include "DesktopFont.h"
 #include "MessageBoxes.h"
 #include "TQueltGauge.h"
 #include "TZipFileEngine.h"
@@ -33,12 +34,8 @@ namespace {
 
 const char* const kIdleStatus = "Tarvo for Linux";
 
-QFont SystemFont(int pixels, bool bold) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
+// The forms' pixel sizes, grown or shrunk with the desktop's font size.
+QFont SystemFont(int pixels, bool bold) { return DesktopScaledFont(pixels, bold); }
 
 QLabel* ValuePanel(const QString& hint) {
     auto* label = new QLabel;
@@ -205,10 +202,10 @@ void TMDIChild::BuildLayout() {
     // Bottom: status line, Cancel, the two gauges.
     auto* Panel3 = new QWidget;
     Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedHeight(26);
     StatusLine = new QLabel(QString::fromLatin1(kIdleStatus));
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setFont(SystemFont(9 + 3, true));
+    Panel3->setFixedHeight(std::max(26, QFontMetrics(StatusLine->font()).height() + 10));
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     cancelpanel = new QWidget;
     cancelpanel->setObjectName(QStringLiteral("cancelpanel"));
@@ -415,7 +412,7 @@ bool TMDIChild::OpenArchive() {
     busy_ = true;
     SetWaitCursor(true);
     // platform::FileExists also sees archives on diskette drives ("A:\\SET.ZIP").
-    if (platform::FileExists(archivePath_.toStdString())) {
+    if (mustExist_ || platform::FileExists(archivePath_.toStdString())) {
         if (!engine_ || (!engine_->Open(archivePath_.toStdString()) && !OfferRebuild())) {
             setEnabled(true);
             ErrorBox(QStringLiteral("Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\n"

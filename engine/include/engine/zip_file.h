@@ -229,7 +229,7 @@ public:
     // sound (even if the user chose to go on past it).
     bool ExtractList(HWND window, const ExtractWorkList& list, std::string& password, std::size_t maxLength,
                      bool testOnly);
-    // Extracts every entry below `archiveDir` (lower case, "\" separators, may be
+    // Extracts every entry below `archiveDir` (any case, "\" separators, may be
     // empty) whose title matches one of `masks` (";"-separated) into `targetDir`,
     // dropping the first level - 1 components of each name. True when nothing matched.
     bool ExtractMatching(HWND window, const std::string& targetDir, const std::string& archiveDir,
