@@ -7,6 +7,7 @@ TARVO_PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev fonts-dejavu-core
   zlib1g-dev libdeflate-dev
+  nettle-dev
   zip unzip 7zip libarchive-tools python3
   dosfstools mtools
   xvfb xauth xdg-utils

@@ -1,0 +1,196 @@
+// AES entries made by 7-Zip, read through tarvo-cli: a wrong password is told
+// as one, a changed byte fails the authentication, AE-1 entries are held to
+// their CRC as well, list shows the real method; other strong encryption is
+// refused by name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "platform/crc32.h"
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/zip_layout.h"
+#include "zip_builder.h"
+
+using namespace extract_test;
+using test_support::HaveProgram;
+using test_support::RunProgram;
+using test_support::ScratchDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCli = TARVO_CLI_PATH;
+const char kPassword[] = "Quitte 7";
+
+std::string Text(std::size_t size) {
+    std::string text;
+    for (unsigned i = 0; text.size() < size; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of notes\n";
+    text.resize(size);
+    return text;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+class SevenZipAes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveProgram("7zz")) GTEST_SKIP() << "7zz is not installed";
+        fs::create_directories(dir.file("src/docs"));
+        notes = Text(40000);
+        WriteFile(dir.file("src/docs/notes.txt"), notes);
+        WriteFile(dir.file("src/tiny.txt"), "tiny");
+        archive = dir.file("aes.zip");
+        auto made = RunProgram({"7zz", "a", "-tzip", "-mem=AES256", std::string("-p") + kPassword, "-bso0", "-bsp0",
+                                archive, "docs", "tiny.txt"},
+                               dir.file("src"));
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
+
+    test_support::RunResult Test(const std::string& path, const std::string& password = kPassword) {
+        return RunProgram({kCli, "test", path, "--password", password});
+    }
+    test_support::ZipMember Member(const std::string& name) {
+        for (const auto& m : test_support::ReadZipMembers(Bytes(ReadFile(archive))))
+            if (m.name == name) return m;
+        ADD_FAILURE() << name << " not in the archive";
+        return {};
+    }
+
+    ScratchDir dir;
+    std::string notes;
+    std::string archive;
+};
+
+TEST_F(SevenZipAes, AWrongPasswordIsToldAsOneAndWritesNothing) {
+    auto tested = Test(archive, "quitte 7");
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_EQ(tested.out, "Zip file has errors !\n");
+    EXPECT_NE(tested.err.find("Wrong password for : docs/notes.txt"), std::string::npos) << tested.err;
+    EXPECT_NE(tested.err.find("Wrong password for : tiny.txt"), std::string::npos) << tested.err;
+    EXPECT_EQ(tested.err.find("Authentication failed"), std::string::npos) << tested.err;
+    EXPECT_EQ(tested.err.find("Crc mismatch"), std::string::npos) << tested.err;
+
+    auto extracted = RunProgram({kCli, "extract", archive, "--to", dir.file("out"), "--password", "x"});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_FALSE(fs::exists(dir.file("out/docs/notes.txt")));
+    EXPECT_FALSE(fs::exists(dir.file("out/tiny.txt")));
+}
+
+TEST_F(SevenZipAes, AChangedByteFailsTheAuthentication) {
+    const auto notesMember = Member("docs/notes.txt");
+    struct Case {
+        const char* what;
+        std::size_t offset;  // from the start of the entry's data
+    };
+    const Case cases[] = {
+        {"a byte of the data", 16 + 2 + notesMember.packedSize / 2 - 14},
+        {"the first data byte", 16 + 2},
+        {"the last byte of the code", notesMember.packedSize - 1},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = ReadFile(archive);
+        bytes[notesMember.dataOffset + c.offset] ^= 0x20;
+        const std::string damaged = dir.file("damaged.zip");
+        WriteFile(damaged, bytes);
+        auto tested = Test(damaged);
+        EXPECT_EQ(tested.exitCode, 1) << c.what;
+        EXPECT_EQ(tested.out, "Zip file has errors !\n") << c.what;
+        EXPECT_NE(tested.err.find("docs/notes.txt: Authentication failed, cancel processing ?"), std::string::npos)
+            << c.what << ": " << tested.err;
+        EXPECT_EQ(tested.err.find("tiny.txt:"), std::string::npos) << c.what << ": " << tested.err;
+    }
+}
+
+TEST_F(SevenZipAes, ListShowsTheRealMethodAndTheEncryptedMark) {
+    auto listed = RunProgram({kCli, "list", archive});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    // index name size packed method date time attr crc
+    bool seen = false;
+    std::size_t at = 0;
+    while (at < listed.out.size()) {
+        const std::string line = listed.out.substr(at, listed.out.find('\n', at) - at);
+        at += line.size() + 1;
+        std::vector<std::string> fields;
+        for (std::size_t from = 0;;) {
+            std::size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        ASSERT_EQ(fields.size(), 9u) << line;
+        if (fields[1] != "docs/notes.txt") continue;
+        seen = true;
+        EXPECT_EQ(fields[2], std::to_string(notes.size()));
+        EXPECT_EQ(fields[4].substr(0, 9), "Deflated(") << line;
+        EXPECT_EQ(fields[7][0], '*') << line;
+        EXPECT_EQ(fields[8], "00000000") << "AE-2 stores no CRC";
+    }
+    EXPECT_TRUE(seen) << listed.out;
+}
+
+// An AE-1 entry keeps its CRC, which is checked besides the code: the same
+// sound data with a wrong CRC is a CRC mismatch, not an authentication failure.
+TEST_F(SevenZipAes, AnAe1EntryIsHeldToItsCrcToo) {
+    const auto m = Member("docs/notes.txt");
+    const std::uint32_t realCrc = platform::Crc32(0, notes.data(), notes.size());
+    auto asAe1 = [&](std::uint32_t crc) {
+        std::string bytes = ReadFile(archive);
+        // In the entry's local and central header: the field's version 2 becomes
+        // 1 and the CRC field, 0 in AE-2, gets `crc`.
+        const std::string ae2("\x01\x99\x07\x00\x02\x00" "AE", 8);
+        auto patch = [&](std::size_t header, std::size_t crcAt) {
+            bytes[bytes.find(ae2, header) + 4] = 1;
+            for (int i = 0; i < 4; ++i) bytes[header + crcAt + i] = static_cast<char>(crc >> (8 * i));
+        };
+        patch(bytes.rfind("PK\x03\x04", m.dataOffset), 14);
+        for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 1))
+            if (bytes.compare(at + 46, m.name.size(), m.name) == 0) patch(at, 16);
+        const std::string path = dir.file("ae1.zip");
+        WriteFile(path, bytes);
+        return path;
+    };
+    auto sound = Test(asAe1(realCrc));
+    EXPECT_EQ(sound.out, "Zip file verified !\n") << sound.err;
+    auto wrongCrc = Test(asAe1(realCrc ^ 1));
+    EXPECT_EQ(wrongCrc.out, "Zip file has errors !\n");
+    EXPECT_NE(wrongCrc.err.find("docs/notes.txt: Crc mismatch, cancel processing ?"), std::string::npos)
+        << wrongCrc.err;
+    EXPECT_EQ(wrongCrc.err.find("Authentication failed"), std::string::npos) << wrongCrc.err;
+}
+
+TEST(StrongEncryption, IsRefusedByNameAndNotTakenForDamage) {
+    ScratchDir dir;
+    BuiltEntry flagged;  // flag bit 6 beside bit 0
+    flagged.name = "strong.bin";
+    flagged.data = std::string(64, 's');
+    flagged.method = 8;
+    flagged.flags = 0x41;
+    flagged.crcOfData = false;
+    BuiltEntry noField;  // method 99 without the field that says how
+    noField.name = "m99.bin";
+    noField.data = std::string(64, 'm');
+    noField.method = 99;
+    noField.flags = 0x01;
+    noField.crcOfData = false;
+    BuiltEntry plain;
+    plain.name = "plain.txt";
+    plain.data = "plain";
+    WriteFile(dir.file("strong.zip"), BuildZip({flagged, noField, plain}));
+
+    auto tested = RunProgram({kCli, "test", dir.file("strong.zip"), "--password", "pw"});
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_EQ(tested.out, "Zip file has errors !\n");
+    EXPECT_NE(tested.err.find("Strong encryption is not supported : strong.bin !"), std::string::npos) << tested.err;
+    EXPECT_NE(tested.err.find("Strong encryption is not supported : m99.bin !"), std::string::npos) << tested.err;
+    EXPECT_EQ(tested.err.find("Crc mismatch"), std::string::npos) << tested.err;
+    EXPECT_EQ(tested.err.find("Wrong password"), std::string::npos) << tested.err;
+
+    auto extracted = RunProgram({kCli, "extract", dir.file("strong.zip"), "--to", dir.file("out")});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_EQ(ReadFile(dir.file("out/plain.txt")), "plain");
+    EXPECT_FALSE(fs::exists(dir.file("out/strong.bin")));
+    EXPECT_FALSE(fs::exists(dir.file("out/m99.bin")));
+}
+
+}  // namespace
