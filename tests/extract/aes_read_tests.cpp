@@ -159,6 +159,37 @@ TEST_F(SevenZipAes, AnAe1EntryIsHeldToItsCrcToo) {
     EXPECT_EQ(wrongCrc.err.find("Authentication failed"), std::string::npos) << wrongCrc.err;
 }
 
+// Hand-made AES entries that cannot be sound: told as damage or as an
+// unsupported method, and the sound entry beside them still comes out.
+TEST(DamagedAesEntries, AreToldAndPassedOver) {
+    ScratchDir dir;
+    const std::string field = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03", 9);
+    BuiltEntry shorter;  // less than salt, verifier and code
+    shorter.name = "short.bin";
+    shorter.data = std::string(27, 'x');
+    shorter.method = 99;
+    shorter.flags = 1;
+    shorter.extra = field + std::string("\x08\x00", 2);
+    shorter.crcOfData = false;
+    BuiltEntry nested = shorter;  // AES inside AES
+    nested.name = "nested.bin";
+    nested.data = std::string(200, 'n');
+    nested.extra = field + std::string("\x63\x00", 2);
+    BuiltEntry plain;
+    plain.name = "plain.txt";
+    plain.data = "plain";
+    WriteFile(dir.file("damaged.zip"), BuildZip({shorter, nested, plain}));
+
+    auto extracted = RunProgram({kCli, "extract", dir.file("damaged.zip"), "--to", dir.file("out"), "--password", "pw"});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_NE(extracted.err.find("short.bin: Authentication failed, cancel processing ?"), std::string::npos)
+        << extracted.err;
+    EXPECT_NE(extracted.err.find("Compression method not supported (99) : nested.bin !"), std::string::npos)
+        << extracted.err;
+    EXPECT_EQ(ReadFile(dir.file("out/plain.txt")), "plain");
+    EXPECT_FALSE(fs::exists(dir.file("out/nested.bin")));
+}
+
 TEST(StrongEncryption, IsRefusedByNameAndNotTakenForDamage) {
     ScratchDir dir;
     BuiltEntry flagged;  // flag bit 6 beside bit 0
