@@ -36,19 +36,8 @@ std::map<std::string, AesMember> AesMembers(const std::string& archive) {
     return members;
 }
 
-class AesWrite : public AddFixture {
+class AesWrite : public SourceTreeFixture {
 protected:
-    void SetUp() override {
-        AddFixture::SetUp();
-        // Text that deflates, noise that is stored, a tiny file and an empty one, in folders.
-        sources_ = {{"src/readme.txt", TextOf(30000, 1)},
-                    {"src/data.bin", NoiseOf(12000, 2)},
-                    {"src/sub/notes.txt", TextOf(70000, 3)},
-                    {"src/sub/one.txt", "x"},
-                    {"src/empty.txt", ""}};
-        for (const auto& [name, bytes] : sources_) File(name, bytes);
-    }
-
     // Extracted by 7-Zip with `password`, the files are the sources byte for byte.
     void ExpectSevenZipExtractsTheSources(const std::string& archive, const std::string& password) {
         const std::string pw = "-p" + password;  // "-p" alone would ask
@@ -69,8 +58,6 @@ protected:
         EXPECT_EQ(add.status, 0) << add.output;
         return archive;
     }
-
-    std::map<std::string, std::string> sources_;
 };
 
 TEST_F(AesWrite, SevenZipVerifiesAndExtractsWhatAddWrites) {

@@ -32,6 +32,15 @@ std::string Text(std::size_t size) {
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
 
+// A test that found errors, with the messages it must and must not have given.
+void ExpectErrors(const test_support::RunResult& tested, const std::vector<std::string>& said,
+                  const std::vector<std::string>& unsaid) {
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_EQ(tested.out, "Zip file has errors !\n");
+    for (const auto& text : said) EXPECT_NE(tested.err.find(text), std::string::npos) << text << " in\n" << tested.err;
+    for (const auto& text : unsaid) EXPECT_EQ(tested.err.find(text), std::string::npos) << text << " in\n" << tested.err;
+}
+
 class SevenZipAes : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -63,13 +72,8 @@ protected:
 };
 
 TEST_F(SevenZipAes, AWrongPasswordIsToldAsOneAndWritesNothing) {
-    auto tested = Test(archive, "quitte 7");
-    EXPECT_EQ(tested.exitCode, 1);
-    EXPECT_EQ(tested.out, "Zip file has errors !\n");
-    EXPECT_NE(tested.err.find("Wrong password for : docs/notes.txt"), std::string::npos) << tested.err;
-    EXPECT_NE(tested.err.find("Wrong password for : tiny.txt"), std::string::npos) << tested.err;
-    EXPECT_EQ(tested.err.find("Authentication failed"), std::string::npos) << tested.err;
-    EXPECT_EQ(tested.err.find("Crc mismatch"), std::string::npos) << tested.err;
+    ExpectErrors(Test(archive, "quitte 7"), {"Wrong password for : docs/notes.txt", "Wrong password for : tiny.txt"},
+                 {"Authentication failed", "Crc mismatch"});
 
     auto extracted = RunProgram({kCli, "extract", archive, "--to", dir.file("out"), "--password", "x"});
     EXPECT_EQ(extracted.exitCode, 1);
@@ -93,12 +97,8 @@ TEST_F(SevenZipAes, AChangedByteFailsTheAuthentication) {
         bytes[notesMember.dataOffset + c.offset] ^= 0x20;
         const std::string damaged = dir.file("damaged.zip");
         WriteFile(damaged, bytes);
-        auto tested = Test(damaged);
-        EXPECT_EQ(tested.exitCode, 1) << c.what;
-        EXPECT_EQ(tested.out, "Zip file has errors !\n") << c.what;
-        EXPECT_NE(tested.err.find("docs/notes.txt: Authentication failed, cancel processing ?"), std::string::npos)
-            << c.what << ": " << tested.err;
-        EXPECT_EQ(tested.err.find("tiny.txt:"), std::string::npos) << c.what << ": " << tested.err;
+        SCOPED_TRACE(c.what);
+        ExpectErrors(Test(damaged), {"docs/notes.txt: Authentication failed, cancel processing ?"}, {"tiny.txt:"});
     }
 }
 
@@ -152,11 +152,8 @@ TEST_F(SevenZipAes, AnAe1EntryIsHeldToItsCrcToo) {
     };
     auto sound = Test(asAe1(realCrc));
     EXPECT_EQ(sound.out, "Zip file verified !\n") << sound.err;
-    auto wrongCrc = Test(asAe1(realCrc ^ 1));
-    EXPECT_EQ(wrongCrc.out, "Zip file has errors !\n");
-    EXPECT_NE(wrongCrc.err.find("docs/notes.txt: Crc mismatch, cancel processing ?"), std::string::npos)
-        << wrongCrc.err;
-    EXPECT_EQ(wrongCrc.err.find("Authentication failed"), std::string::npos) << wrongCrc.err;
+    ExpectErrors(Test(asAe1(realCrc ^ 1)), {"docs/notes.txt: Crc mismatch, cancel processing ?"},
+                 {"Authentication failed"});
 }
 
 // Hand-made AES entries that cannot be sound: told as damage or as an
@@ -209,13 +206,9 @@ TEST(StrongEncryption, IsRefusedByNameAndNotTakenForDamage) {
     plain.data = "plain";
     WriteFile(dir.file("strong.zip"), BuildZip({flagged, noField, plain}));
 
-    auto tested = RunProgram({kCli, "test", dir.file("strong.zip"), "--password", "pw"});
-    EXPECT_EQ(tested.exitCode, 1);
-    EXPECT_EQ(tested.out, "Zip file has errors !\n");
-    EXPECT_NE(tested.err.find("Strong encryption is not supported : strong.bin !"), std::string::npos) << tested.err;
-    EXPECT_NE(tested.err.find("Strong encryption is not supported : m99.bin !"), std::string::npos) << tested.err;
-    EXPECT_EQ(tested.err.find("Crc mismatch"), std::string::npos) << tested.err;
-    EXPECT_EQ(tested.err.find("Wrong password"), std::string::npos) << tested.err;
+    ExpectErrors(RunProgram({kCli, "test", dir.file("strong.zip"), "--password", "pw"}),
+                 {"Strong encryption is not supported : strong.bin !", "Strong encryption is not supported : m99.bin !"},
+                 {"Crc mismatch", "Wrong password"});
 
     auto extracted = RunProgram({kCli, "extract", dir.file("strong.zip"), "--to", dir.file("out")});
     EXPECT_EQ(extracted.exitCode, 1);
