@@ -129,6 +129,24 @@ TEST_F(SevenZipAes, ListShowsTheRealMethodAndTheEncryptedMark) {
     EXPECT_TRUE(seen) << listed.out;
 }
 
+// The tools that rebuild the directory from the local headers or move the
+// records keep what makes an entry AES: its field, its sizes, its data.
+TEST_F(SevenZipAes, RebuildSortAndDeleteKeepTheEntriesReadable) {
+    for (const std::vector<std::string>& tool : std::vector<std::vector<std::string>>{
+             {"rebuild", archive}, {"sort", archive}, {"delete", archive, "tiny.txt"}}) {
+        std::vector<std::string> argv = {kCli};
+        argv.insert(argv.end(), tool.begin(), tool.end());
+        auto done = RunProgram(argv);
+        ASSERT_EQ(done.exitCode, 0) << tool[0] << ": " << done.err;
+        auto tested = Test(archive);
+        EXPECT_EQ(tested.out, "Zip file verified !\n") << tool[0] << ": " << tested.err;
+    }
+    auto extracted = RunProgram({kCli, "extract", archive, "--to", dir.file("out"), "--password", kPassword});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_EQ(ReadFile(dir.file("out/docs/notes.txt")), notes);
+    EXPECT_EQ(RunProgram({"7zz", "t", std::string("-p") + kPassword, archive}).exitCode, 0);
+}
+
 // An AE-1 entry keeps its CRC, which is checked besides the code: the same
 // sound data with a wrong CRC is a CRC mismatch, not an authentication failure.
 TEST_F(SevenZipAes, AnAe1EntryIsHeldToItsCrcToo) {
