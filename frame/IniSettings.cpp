@@ -91,6 +91,8 @@ void LoadFromIni(TarvoSettings& s) {
     s.DefOpenDir = ReadText(ini, "DefOpenDir", d.DefOpenDir);
     s.DefAddDir = ReadText(ini, "DefAddDir", d.DefAddDir);
     s.Encryption = ReadByte(ini, "Encryption", d.Encryption) == 1 ? 1 : 0;
+
+    s.ExternalTester = ReadText(ini, "ExternalTester", d.ExternalTester);
 }
 
 void SaveToIni(const TarvoSettings& s) {
@@ -108,6 +110,8 @@ void SaveToIni(const TarvoSettings& s) {
     w.Text("DefOpenDir", s.DefOpenDir);
     w.Text("DefAddDir", s.DefAddDir);
     w.Int("Encryption", s.Encryption);
+
+    w.Text("ExternalTester", s.ExternalTester);
 }
 
 void LoadPlacementFromIni(TarvoSettings& s) {

@@ -8,6 +8,7 @@
 #include "TChooseDirFrm.h"
 #include "TFormatDisk.h"
 #include "TMdiChildListFrm.h"
+#include "TreeDrag.h"
 #include "TMDIChild.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
@@ -449,7 +450,8 @@ void TMainForm::HandOver(const QString& fileName) {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    // Entries dragged out of an archive tree are files for other programs, not new files for an archive.
+    if (event->mimeData()->hasUrls() && !event->mimeData()->hasFormat(TreeDrag::MimeType())) event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {

@@ -23,6 +23,9 @@ struct TarvoSettings {
     std::string DefAddDir;
     uint8_t Encryption = 0;  // of entries added with a password: 0 traditional, 1 AES-256
 
+    // The external ZIP tester, run as TESTER -t OPTIONS ARCHIVE.
+    std::string ExternalTester = "unzip";
+
     // Window placement.
     int16_t MainX = 0;
     int16_t MainY = 0;

@@ -6,18 +6,26 @@ TARVO_PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev fonts-dejavu-core
-  zlib1g-dev libdeflate-dev
+  zlib1g-dev libdeflate-dev libbz2-dev liblzma-dev libzstd-dev
   nettle-dev
   zip unzip 7zip libarchive-tools python3
   dosfstools mtools
-  xvfb xauth xdg-utils
-  groff-base
+  xvfb xauth xdg-utils xdotool
+  groff-base zstd
+)
+# Only the tests need these (./test.sh): the Windows self-extractors are built
+# with the mingw-w64 cross compiler whenever it is installed, and run under wine.
+TARVO_TEST_PACKAGES=(
+  g++-mingw-w64-x86-64-win32 wine64
 )
 
+# ensure_packages [--tests]
 ensure_packages() {
+  local wanted=("${TARVO_PACKAGES[@]}")
+  if [ "${1:-}" = "--tests" ]; then wanted+=("${TARVO_TEST_PACKAGES[@]}"); fi
   local missing=()
   local p
-  for p in "${TARVO_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -4,13 +4,13 @@
 #include "TQueltGauge.h"
 #include "TZipFileEngine.h"
 #include "TreeDrag.h"
-#include "UnbuiltCommands.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
 #include "YieldMessages.h"
 
 #include "engine/zip_file.h"
+#include "platform/files.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -67,16 +67,15 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
             [this](TzipViewer*, quint16 p) { CtrlZipFileOverAllProgress(p); });
     connect(CtrlZipFile, &TzipViewer::StatusMessage, this,
             [this](TzipViewer*, const QString& m) { CtrlZipFileStatusMessage(m); });
-    connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] { ShowEntryInfo(); });
+    connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!treeChanging_) ShowEntryInfo();
+    });
     auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
+    drag->SetArchiveDragData([this] { return ArchiveDragData(); });
     connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
     connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
-    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (!UnbuiltCommands().contains(QStringLiteral("Internal1Click"))) Internal1Click();
-    });
-    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (!UnbuiltCommands().contains(QStringLiteral("CtrldirsDblClick"))) CtrldirsDblClick();
-    });
+    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::Internal1Click);
+    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::CtrldirsDblClick);
 
     cancelpanel->hide();
     ShowCommentPanel(Settings().FileInformation);
@@ -258,8 +257,7 @@ void TMDIChild::BuildLayout() {
 }
 
 void TMDIChild::BuildMenus() {
-    // Every entry runs its handler; entries of commands not built yet stay visible
-    // but greyed, so the menus show the whole program.
+    // Every entry runs its handler and is registered under the handler's name.
     using Handler = void (TMDIChild::*)();
     auto command = [this](QMenu* menu, const QString& text, const char* name, Handler handler,
                           const QKeySequence& key = {}, const QString& hint = {}) {
@@ -267,9 +265,9 @@ void TMDIChild::BuildMenus() {
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);  // the key works wherever the focus is in this window, not only in the open menu
         }
         if (!hint.isEmpty()) a->setStatusTip(hint);
-        a->setEnabled(!UnbuiltCommands().contains(QLatin1String(name)));
         connect(a, &QAction::triggered, this, handler);
         commands_.insert(QLatin1String(name), a);
         return a;
@@ -416,7 +414,8 @@ bool TMDIChild::OpenArchive() {
     StatusLine->repaint();
     busy_ = true;
     SetWaitCursor(true);
-    if (QFileInfo::exists(archivePath_)) {
+    // platform::FileExists also sees archives on diskette drives ("A:\\SET.ZIP").
+    if (platform::FileExists(archivePath_.toStdString())) {
         if (!engine_ || (!engine_->Open(archivePath_.toStdString()) && !OfferRebuild())) {
             setEnabled(true);
             ErrorBox(QStringLiteral("Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\n"
@@ -442,12 +441,16 @@ bool TMDIChild::OpenArchive() {
 
 void TMDIChild::ReadTree() {
     StatusLine->setText(QStringLiteral("Reading zip file..."));
+    // The tree signals a current item for every change while it is rebuilt; the
+    // panels wait for the finished tree.
+    treeChanging_ = true;
     CtrlZipFile->Clear();
     readingNames_ = true;
     CtrlZipFile->ReadFileNames();
     readingNames_ = false;
     QueltGauge1->SetProgress(0);
     CtrlZipFile->FullExpand();
+    treeChanging_ = false;
 }
 
 // Our addition: an archive whose end record is lost (a download or a copy cut

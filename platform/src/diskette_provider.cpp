@@ -214,6 +214,20 @@ bool DisketteProvider::Delete(const std::string& path) {
     return volume && volume->removeFile(parsed->path) == fat12::Status::Ok && volume->device().flush();
 }
 
+bool DisketteProvider::MakeDirectory(const std::string& path) {
+    auto parsed = fat12::parseDiskettePath(path);
+    if (!parsed || parsed->path.empty()) return false;
+    auto volume = Mount(parsed->drive);
+    return volume && volume->makeDirectory(parsed->path) == fat12::Status::Ok && volume->device().flush();
+}
+
+bool DisketteProvider::RemoveDirectory(const std::string& path) {
+    auto parsed = fat12::parseDiskettePath(path);
+    if (!parsed || parsed->path.empty()) return false;
+    auto volume = Mount(parsed->drive);
+    return volume && volume->removeDirectory(parsed->path) == fat12::Status::Ok && volume->device().flush();
+}
+
 // The volume keeps no rename; nothing of the program renames on a diskette.
 bool DisketteProvider::Rename(const std::string&, const std::string&) { return false; }
 

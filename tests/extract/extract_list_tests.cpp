@@ -177,7 +177,7 @@ TEST_F(ExtractFixture, CrcMismatchAsksTwiceAndTheListStillFails) {
 
 TEST_F(ExtractFixture, UnsupportedMethodsAreNeverVerifiedEvenWithCrcZero) {
     // (99 without its AES field is strong encryption, refused by name: aes_read_tests.cpp.)
-    for (std::uint16_t method : {7, 9, 12, 14, 0x0108}) {
+    for (std::uint16_t method : {7, 10, 98, 0x0108}) {
         BuiltEntry e = Stored("m.bin", "");
         e.method = method;
         e.crcOfData = false;
@@ -249,8 +249,25 @@ TEST_F(ExtractFixture, MasksAndLevelsChooseEntriesAndTheirPaths) {
     EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.TXT", 2, password, 255));
     // Level 2 drops the selected directory's parent part; the case of the names stays.
     EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Deep/Note.txt", "Read.TXT"}));
+    // An entry that two masks match comes out once, with no question about its own copy.
+    fs::remove_all(out());
+    EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.TXT;READ.*", 2, password, 255));
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Deep/Note.txt", "Read.TXT"}));
     user.ExpectBox("No files found in :\r\n\r\n\"docs\\\"");
     EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.DOC;", 1, password, 255));
+}
+
+// The directory as the tree hands it over: without a closing separator and in
+// the case it shows. A sibling that only starts with the same letters stays out.
+TEST_F(ExtractFixture, ADirectoryTakesOnlyWhatLiesBelowIt) {
+    OpenArchive({Stored("Docs/a.txt", "a"), Stored("Docs2/b.txt", "b"), Stored("Docsextra/c.txt", "c")});
+    for (const char* dir : {"docs", "Docs", "DOCS\\"}) {
+        SCOPED_TRACE(dir);
+        fs::remove_all(out());
+        std::string password;
+        EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), dir, "*.*", 1, password, 255));
+        EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Docs/a.txt"}));
+    }
 }
 
 TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {

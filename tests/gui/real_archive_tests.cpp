@@ -6,7 +6,6 @@
 #include "TZipFileEngine.h"
 #include "TarvoSettings.h"
 #include "TzipViewer.h"
-#include "WindowSeams.h"
 #include "platform/scripted_responder.h"
 
 #include <QDir>
@@ -43,7 +42,6 @@ protected:
     }
     void TearDown() override {
         EngineFactory() = nullptr;
-        WindowCommands() = {};
         Settings() = TarvoSettings{};
     }
     void WriteFile(const QString& name, const QByteArray& data) {

@@ -187,4 +187,15 @@ TEST_F(IniSettingsTest, AFailedWriteIsReportedAndTheValueStays) {
     user.ExpectBox("");  // the placement on the way out
 }
 
+// The external tester: unzip without a key; a value of the file is read and written back.
+TEST_F(IniSettingsTest, ExternalTesterDefaultsToUnzipAndIsKept) {
+    LoadSettings();
+    EXPECT_EQ(Settings().ExternalTester, "unzip");
+    Write("[Tarvo10]\nExternalTester=/opt/tools/unzip -v\n");
+    LoadSettings();
+    EXPECT_EQ(Settings().ExternalTester, "/opt/tools/unzip -v");
+    SaveSettings();
+    EXPECT_EQ(Value("ExternalTester"), "/opt/tools/unzip -v");
+}
+
 }  // namespace

@@ -56,6 +56,8 @@ public:
     bool Rename(const std::string& from, const std::string& to) override;
     bool Exists(const std::string& path) override;
     std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
+    bool MakeDirectory(const std::string& path) override;
+    bool RemoveDirectory(const std::string& path) override;
 
 private:
     struct Slot {
