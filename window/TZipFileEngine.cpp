@@ -43,7 +43,7 @@ EntryInfo TZipFileEngine::Entry(int i) const {
     info.packedSize = c.compressedSize;
     info.attributes = zip_.EntryAttributes(index);
     info.method = engine::ExpandedMethod(zip_.Catalogue[index]);  // AES entries: the real method
-    info.flags = c.flags;
+    info.flags = zip_.EntryEncrypted(index) ? c.flags | engine::kFlagEncrypted : c.flags;
     info.dosDate = c.date;
     info.dosTime = c.time;
     info.comment = zip_.EntryCommentText(index);

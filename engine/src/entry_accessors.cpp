@@ -60,7 +60,10 @@ void TZipFile::SetEntryAttributes(std::size_t i, std::uint16_t attributes) {
     CentralDirty = true;
 }
 
-bool TZipFile::EntryEncrypted(std::size_t i) const { return Catalogue.Valid(i) && Catalogue[i].Encrypted(); }
+// An AES entry is encrypted also where a writer left flag bit 0 clear.
+bool TZipFile::EntryEncrypted(std::size_t i) const {
+    return Catalogue.Valid(i) && (Catalogue[i].Encrypted() || AesFieldOf(Catalogue[i]));
+}
 
 std::uint32_t TZipFile::EntryCrc(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].Central.crc32 : 0; }
 

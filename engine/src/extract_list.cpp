@@ -201,7 +201,7 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
 
         if (testOnly) Step("Testing : " + shownName + "...", 0, 1);
         else Step("Expanding : " + target + "...", 0, 1);
-        if (entry.Encrypted() && password.empty()) AskPassword(password, maxLength);
+        if ((entry.Encrypted() || aes) && password.empty()) AskPassword(password, maxLength);
 
         // A wrong password says so, rather than showing as damage; the next
         // encrypted entry asks for the password again. True to stop.

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
+#include "engine/aes_cipher.h"
 #include "platform/crc32.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
@@ -58,6 +60,18 @@ protected:
 
     test_support::RunResult Test(const std::string& path, const std::string& password = kPassword) {
         return RunProgram({kCli, "test", path, "--password", password});
+    }
+    // A copy of the archive in which `change` has edited the local and the
+    // central header of entry `name` (given their offsets in the bytes).
+    std::string Patched(const std::string& name,
+                        const std::function<void(std::string& bytes, std::size_t header, bool central)>& change) {
+        std::string bytes = ReadFile(archive);
+        change(bytes, bytes.rfind("PK\x03\x04", Member(name).dataOffset), false);
+        for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 1))
+            if (bytes.compare(at + 46, name.size(), name) == 0) change(bytes, at, true);
+        const std::string path = dir.file("patched.zip");
+        WriteFile(path, bytes);
+        return path;
     }
     test_support::ZipMember Member(const std::string& name) {
         for (const auto& m : test_support::ReadZipMembers(Bytes(ReadFile(archive))))
@@ -150,28 +164,74 @@ TEST_F(SevenZipAes, RebuildSortAndDeleteKeepTheEntriesReadable) {
 // An AE-1 entry keeps its CRC, which is checked besides the code: the same
 // sound data with a wrong CRC is a CRC mismatch, not an authentication failure.
 TEST_F(SevenZipAes, AnAe1EntryIsHeldToItsCrcToo) {
-    const auto m = Member("docs/notes.txt");
     const std::uint32_t realCrc = platform::Crc32(0, notes.data(), notes.size());
+    // The field's version 2 becomes 1, and the CRC field, 0 in AE-2, gets `crc`.
     auto asAe1 = [&](std::uint32_t crc) {
-        std::string bytes = ReadFile(archive);
-        // In the entry's local and central header: the field's version 2 becomes
-        // 1 and the CRC field, 0 in AE-2, gets `crc`.
-        const std::string ae2("\x01\x99\x07\x00\x02\x00" "AE", 8);
-        auto patch = [&](std::size_t header, std::size_t crcAt) {
-            bytes[bytes.find(ae2, header) + 4] = 1;
-            for (int i = 0; i < 4; ++i) bytes[header + crcAt + i] = static_cast<char>(crc >> (8 * i));
-        };
-        patch(bytes.rfind("PK\x03\x04", m.dataOffset), 14);
-        for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 1))
-            if (bytes.compare(at + 46, m.name.size(), m.name) == 0) patch(at, 16);
-        const std::string path = dir.file("ae1.zip");
-        WriteFile(path, bytes);
-        return path;
+        return Patched("docs/notes.txt", [crc](std::string& bytes, std::size_t header, bool central) {
+            bytes[bytes.find(std::string("\x01\x99\x07\x00\x02\x00" "AE", 8), header) + 4] = 1;
+            for (int i = 0; i < 4; ++i) bytes[header + (central ? 16 : 14) + i] = static_cast<char>(crc >> (8 * i));
+        });
     };
     auto sound = Test(asAe1(realCrc));
     EXPECT_EQ(sound.out, "Zip file verified !\n") << sound.err;
     ExpectErrors(Test(asAe1(realCrc ^ 1)), {"docs/notes.txt: Crc mismatch, cancel processing ?"},
                  {"Authentication failed"});
+}
+
+// The field makes the entry AES: one whose writer left flag bit 0 clear is
+// still shown as encrypted, asks for its password and is checked.
+TEST_F(SevenZipAes, AnEntryWithoutTheEncryptedFlagIsStillTakenForAes) {
+    const std::string path = Patched("docs/notes.txt", [](std::string& bytes, std::size_t header, bool central) {
+        bytes[header + (central ? 8 : 6)] &= ~1;
+    });
+    const std::string listed = RunProgram({kCli, "list", path}).out;
+    const std::size_t at = listed.find("docs/notes.txt\t");
+    ASSERT_NE(at, std::string::npos) << listed;
+    EXPECT_NE(listed.substr(at, listed.find('\n', at) - at).find("\t*"), std::string::npos) << listed;
+    auto tested = RunProgram({kCli, "test", path, "docs/notes.txt"}, ".", {std::string("TARVO_PASSWORD=") + kPassword});
+    EXPECT_EQ(tested.out, "Zip file verified !\n") << tested.err;
+    ExpectErrors(Test(path, "other"), {"Wrong password for : docs/notes.txt"}, {});
+}
+
+// An entry made here with the engine's own cipher: a deflate stream of
+// "hello" followed by bytes the decoder never asks for, more than one read
+// brings. The code covers those too, so they are read and checked.
+TEST(AesEntries, TheCodeCoversTheDataTheDecoderLeaves) {
+    ScratchDir dir;
+    const std::uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    auto entryData = [&](std::size_t flipAt) {
+        std::string plain("\xcb\x48\xcd\xc9\xc9\x07\x00", 7);
+        plain += std::string(40000, 'j');
+        std::vector<std::uint8_t> data(plain.begin(), plain.end());
+        engine::AesEntryCipher cipher(kPassword, salt, 3);
+        cipher.Encrypt(data.data(), data.size());
+        const engine::AesCode code = cipher.Code();
+        if (flipAt < data.size()) data[flipAt] ^= 1;
+        std::string stored(reinterpret_cast<const char*>(salt), sizeof salt);
+        stored.append(reinterpret_cast<const char*>(cipher.Verifier().data()), 2);
+        stored.append(data.begin(), data.end());
+        return stored.append(reinterpret_cast<const char*>(code.data()), code.size());
+    };
+    for (std::size_t flipAt : {std::size_t{1} << 30, std::size_t{38000}}) {
+        BuiltEntry e;
+        e.name = "hello.txt";
+        e.data = entryData(flipAt);
+        e.method = 99;
+        e.flags = 1;
+        e.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x08\x00", 11);
+        e.crcOfData = false;
+        e.uncompressedSize = 5;
+        WriteFile(dir.file("hello.zip"), BuildZip({e}));
+        auto extracted = RunProgram({kCli, "extract", dir.file("hello.zip"), "--to", dir.file("out"), "--password",
+                                     kPassword, "--overwrite", "always"});
+        if (flipAt > e.data.size()) {
+            EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+            EXPECT_EQ(ReadFile(dir.file("out/hello.txt")), "hello");
+        } else {
+            EXPECT_EQ(extracted.exitCode, 1);
+            EXPECT_NE(extracted.err.find("hello.txt: Authentication failed"), std::string::npos) << extracted.err;
+        }
+    }
 }
 
 // Hand-made AES entries that cannot be sound: told as damage or as an
