@@ -38,6 +38,7 @@ bool TZipFile::Expand(HFILE& archive, HFILE out, std::uint32_t compressedSize, s
                       std::uint16_t method, std::uint16_t flags, std::uint32_t& crc, const std::string& password) {
     // The read handler follows diskette changes through this handle.
     ExpandArchiveHandle = archive;
+    Dialog->BeginTransfer();
     std::int16_t result = Codecs().Extract(Dialog.get(), archive, out, static_cast<std::int32_t>(compressedSize),
                                            static_cast<std::int32_t>(uncompressedSize), &crc, method, flags, 1,
                                            password.c_str());

@@ -29,7 +29,7 @@ void AnswerRead(TZipFile& zip, IOBLOCK& block) {
         zip.ExpandCipher->Decrypt(block.lpBuffer, static_cast<std::size_t>(got));
 }
 
-void AnswerWrite(TZipFile& zip, IOBLOCK& block) {
+void AnswerWrite(TZipFile& zip, IOBLOCK& block, bool& failureShown) {
     if (zip.Cancel) {
         block.cbDone = 0;
         return;
@@ -37,8 +37,10 @@ void AnswerWrite(TZipFile& zip, IOBLOCK& block) {
     long written = block.lpBuffer && block.cbRequested > 0 ? _hwrite(block.hFile, block.lpBuffer, block.cbRequested) : 0;
     if (written < 0) written = 0;
     block.cbDone = static_cast<std::int32_t>(written);
-    if (written != block.cbRequested)
+    if (written != block.cbRequested && !failureShown) {
+        failureShown = true;
         zip.EngineBox(zip.ParentWindow, "Temporary Disk full !", MB_OK | MB_ICONSTOP);
+    }
 }
 
 }  // namespace
@@ -52,7 +54,7 @@ platform::LRESULT TZipDialog::WndProc(platform::UINT msg, platform::WPARAM wPara
         if (IOBLOCK* block = IoBlockFrom(lParam)) AnswerRead(zip_, *block);
         return 0;
     case UM_WRITEBLOCK:
-        if (IOBLOCK* block = IoBlockFrom(lParam)) AnswerWrite(zip_, *block);
+        if (IOBLOCK* block = IoBlockFrom(lParam)) AnswerWrite(zip_, *block, writeFailureShown_);
         return 0;
     default:
         return 0;

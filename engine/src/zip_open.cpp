@@ -147,6 +147,7 @@ bool TZipFile::ReadCentralDirectory() {
     }
 
     HFILE file = _lopen(ArchiveName, OF_READ);
+    if (file != HFILE_ERROR) ArchiveOpened(file);
     const std::uint16_t expected = EndRecord.entriesOnThisDisk;
     IsOpen = true;
     CatalogueValid = false;
