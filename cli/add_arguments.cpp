@@ -14,4 +14,13 @@ bool ParseAddLevel(const Options& options, std::uint8_t& level) {
     return false;
 }
 
+bool ParseEncryption(const Options& options, engine::EncryptionKind& kind) {
+    auto value = options.Value("encryption");
+    if (!value) return true;
+    if (*value == "aes256") kind = engine::EncryptionKind::Aes256;
+    else if (*value == "traditional") kind = engine::EncryptionKind::Traditional;
+    else return false;
+    return true;
+}
+
 }  // namespace cli

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 
+#include "engine/zip_file.h"
 #include "options.h"
 
 namespace cli {
@@ -11,5 +12,9 @@ namespace cli {
 // --level 1|3|6|9 into `level` (left as it is when the option is absent);
 // false for any other value.
 bool ParseAddLevel(const Options& options, std::uint8_t& level);
+
+// --encryption aes256|traditional into `kind` (left as it is when the option
+// is absent); false for any other value.
+bool ParseEncryption(const Options& options, engine::EncryptionKind& kind);
 
 }  // namespace cli

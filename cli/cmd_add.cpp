@@ -1,7 +1,7 @@
 // tarvo-cli add ARCHIVE PATH... [--recurse] [--no-paths] [--level 1|3|6|9]
 // [--password PW] [--update|--freshen] [--move] [--hidden] [--masks M]
-// [--volume-label]: files, and directories listed with the masks, into the
-// archive, which is created when missing.
+// [--volume-label] [--encryption aes256|traditional]: files, and directories
+// listed with the masks, into the archive, which is created when missing.
 #include <cstdio>
 
 #include "add_arguments.h"
@@ -22,6 +22,8 @@ int RunAdd(const Options& options) {
     const bool update = options.Has("update");
     const bool freshen = options.Has("freshen");
     if (!ParseAddLevel(options, level)) return UsageError(options, "--level takes 1, 3, 6 or 9");
+    engine::EncryptionKind encryption = engine::EncryptionKind::Traditional;
+    if (!ParseEncryption(options, encryption)) return UsageError(options, "--encryption takes aes256 or traditional");
     if (update && freshen) return UsageError(options, "--update and --freshen exclude each other");
     const auto password = GivenPassword(options);
     if (!password) return kExitUsage;
@@ -66,6 +68,7 @@ int RunAdd(const Options& options) {
     }
     if (!zip.Open(archivePath) || !zip.IsOpen) return kExitUsage;
     zip.CompressionLevel = level;
+    zip.Encryption = encryption;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
 
     // An interrupt stops the add inside the file in hand; the archive stays

@@ -1,5 +1,6 @@
-// tarvo-cli recompress ARCHIVE --level N [--old-password PW] [--new-password PW]:
-// every entry deflated again; prints the average ratio before and after.
+// tarvo-cli recompress ARCHIVE --level N [--old-password PW] [--new-password PW]
+// [--encryption aes256|traditional]: every entry deflated again; prints the
+// average ratio before and after.
 #include <cstdio>
 
 #include "add_arguments.h"
@@ -15,6 +16,8 @@ int RunRecompress(const Options& options) {
     std::uint8_t level = 0;
     if (!options.Value("level") || !ParseAddLevel(options, level))
         return UsageError(options, "recompress needs --level 1, 3, 6 or 9");
+    engine::EncryptionKind encryption = engine::EncryptionKind::Traditional;
+    if (!ParseEncryption(options, encryption)) return UsageError(options, "--encryption takes aes256 or traditional");
     const auto oldPassword = GivenPassword(options, "old-password");
     const auto newPassword = GivenPassword(options, "new-password");
     if (!oldPassword || !newPassword) return kExitUsage;
@@ -25,6 +28,7 @@ int RunRecompress(const Options& options) {
         std::fprintf(stderr, "Nothing to do !\n");
         return kExitFailed;
     }
+    zip.Encryption = encryption;
     const int before = zip.AverageRatio();
     bool ok = false;
     {

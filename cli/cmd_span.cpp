@@ -1,6 +1,6 @@
 // tarvo-cli span a:ARCHIVE PATH... [--recurse] [--format] [--level N]
-// [--no-paths] [--hidden] [--masks M] [--volume-label]: a new archive spread
-// over the diskettes of a drive.
+// [--no-paths] [--hidden] [--masks M] [--volume-label] [--encryption
+// aes256|traditional]: a new archive spread over the diskettes of a drive.
 #include <cstdio>
 
 #include "add_arguments.h"
@@ -20,6 +20,8 @@ namespace cli {
 int RunSpan(const Options& options) {
     std::uint8_t level = 9;
     if (!ParseAddLevel(options, level)) return UsageError(options, "--level takes 1, 3, 6 or 9");
+    engine::EncryptionKind encryption = engine::EncryptionKind::Traditional;
+    if (!ParseEncryption(options, encryption)) return UsageError(options, "--encryption takes aes256 or traditional");
     const auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     const std::string archivePath = options.operands[0];
@@ -56,6 +58,7 @@ int RunSpan(const Options& options) {
     engine::TZipFile zip;
     zip.ArchiveName = archivePath;
     zip.CompressionLevel = level;
+    zip.Encryption = encryption;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
     EngineWatch watch(zip, options);
     const bool ok = zip.AddFilesSpanned(files, !options.Has("no-paths"), options.Has("format"),

@@ -31,6 +31,9 @@ const OptionSpec kOptions[] = {
     {"new-password", 0, "PW", "the password the entries get (none when not given)"},
     {"new-password-file", 0, "FILE", "the new password: the first line of FILE"},
     {"new-password-fd", 0, "N", "the new password: the first line read from descriptor N"},
+    {"encryption", 0, "aes256|traditional",
+     "how entries get encrypted with the password: AES-256, or the traditional ZIP cipher (default) that every "
+     "tool reads"},
     {"set", 0, "TEXT", "replace the comment by TEXT"},
     {"from", 0, "FILE", "replace the comment by the contents of FILE (at most 65,535 bytes)"},
     {"clear", 0, nullptr, "remove the comment"},
@@ -66,7 +69,7 @@ const std::vector<CommandSpec> kCommands = {
      "Adds files, and directories listed with the masks (default *.*); the archive\n"
      "is created when missing. Paths are stored as given.",
      {"recurse", "no-paths", "level", "update", "freshen", "move", "hidden", "masks", "volume-label",
-      PASSWORDS("password"), "quiet", "verbose"},
+      PASSWORDS("password"), "encryption", "quiet", "verbose"},
      2, kAnyNumber, RunAdd, true},
     {"delete", "ARCHIVE NAME|PATTERN...",
      "Deletes the entries named (or, with --masks alone, those whose title matches),\n"
@@ -80,7 +83,8 @@ const std::vector<CommandSpec> kCommands = {
     {"recompress", "ARCHIVE --level N",
      "Deflates every entry again at level N, with a new password or none;\n"
      "prints the average ratio before and after.",
-     {"level", PASSWORDS("old-password"), PASSWORDS("new-password"), "quiet"}, 1, 1, RunRecompress, true},
+     {"level", PASSWORDS("old-password"), PASSWORDS("new-password"), "encryption", "quiet"}, 1, 1, RunRecompress,
+     true},
     {"comment", "ARCHIVE",
      "Shows the archive comment, or replaces it (--set, --from) or removes it (--clear).",
      {"set", "from", "clear"}, 1, 1, RunComment, true},
@@ -89,8 +93,8 @@ const std::vector<CommandSpec> kCommands = {
      {"set", "clear"}, 2, 2, RunEntryComment, true},
     {"span", "a:ARCHIVE PATH...",
      "Writes a new archive over the diskettes of a drive, asking for each one.",
-     {"recurse", "format", "level", "no-paths", "hidden", "masks", "volume-label", PASSWORDS("password"), "quiet",
-      "verbose"},
+     {"recurse", "format", "level", "no-paths", "hidden", "masks", "volume-label", PASSWORDS("password"),
+      "encryption", "quiet", "verbose"},
      2, kAnyNumber, RunSpan, true},
     {"format", "DRIVE --size 360|720|122|144",
      "Formats the diskette in a drive of the [Drives] mapping (a:, b:).",

@@ -90,6 +90,7 @@ void LoadFromIni(TarvoSettings& s) {
     s.storepath = ReadBool8(ini, "storepath", d.storepath);
     s.DefOpenDir = ReadText(ini, "DefOpenDir", d.DefOpenDir);
     s.DefAddDir = ReadText(ini, "DefAddDir", d.DefAddDir);
+    s.Encryption = ReadByte(ini, "Encryption", d.Encryption) == 1 ? 1 : 0;
 
     s.ExternalTester = ReadText(ini, "ExternalTester", d.ExternalTester);
 }
@@ -108,6 +109,7 @@ void SaveToIni(const TarvoSettings& s) {
     w.Bool("storepath", s.storepath);
     w.Text("DefOpenDir", s.DefOpenDir);
     w.Text("DefAddDir", s.DefAddDir);
+    w.Int("Encryption", s.Encryption);
 
     w.Text("ExternalTester", s.ExternalTester);
 }

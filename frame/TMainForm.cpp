@@ -46,7 +46,7 @@ void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) 
 }
 
 const QList<int> kTestAfterValues{0, 1, 2}, kOverwriteValues{0, 1, 2}, kLevelValues{1, 3, 6, 9},
-    kMultiTaskValues{0, 1, 2, 3};
+    kMultiTaskValues{0, 1, 2, 3}, kEncryptionValues{0, 1};
 
 // The windows that are not minimized share the area evenly: side by side, or
 // one above the other with each as wide as the area.
@@ -245,6 +245,11 @@ void TMainForm::BuildConfigurationMenu(QMenu* menu) {
           s.Compression, true,
           {QStringLiteral("Set compression level to Low (Fastest)"), QStringLiteral("Set compression level to Medium"),
            QStringLiteral("Set compression level to High"), QStringLiteral("Set compression level to Extra (Slowest)")});
+    group(menu->addMenu(QStringLiteral("&Encryption")), encryption_, kEncryptionValues,
+          {{"Traditional1", QStringLiteral("&Traditional")}, {"Aes2561", QStringLiteral("&AES-256")}}, s.Encryption,
+          true,
+          {QStringLiteral("Encrypt with the traditional ZIP cipher, which every tool reads"),
+           QStringLiteral("Encrypt with AES-256, which most current tools read")});
     group(menu->addMenu(QStringLiteral("Overwrite")), overwrite_, kOverwriteValues,
           {{"Allways1", QStringLiteral("&Allways")}, {"Onlyifnewer1", QStringLiteral("Only if &newer")},
            {"Prompt1", QStringLiteral("&Prompt")}},
@@ -278,6 +283,7 @@ void TMainForm::SetCheckMarks() {
     viewFileInfo_->setChecked(s.FileInformation);
     SetMark(testAfter_, kTestAfterValues, s.TestAfter);
     SetMark(level_, kLevelValues, s.Compression);
+    SetMark(encryption_, kEncryptionValues, s.Encryption);
     SetMark(multiTask_, kMultiTaskValues, s.MultiTask);
     storePath_->setChecked(s.storepath);
     recurse_->setChecked(s.recursedir);
@@ -293,6 +299,7 @@ void TMainForm::ApplyToArchiveWindows() {
     for (TMDIChild* child : ArchiveWindows()) {
         if (ArchiveEngine* engine = child->Engine()) {
             engine->SetCompressionLevel(s.Compression);
+            engine->SetEncryption(s.Encryption);
             engine->SetOverwriteMode(s.Extract_Overwrite);
         }
         child->ShowCommentPanel(s.FileInformation);

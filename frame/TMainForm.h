@@ -84,7 +84,7 @@ private:
     QAction* newItem_ = nullptr;
     QAction* formatItem_ = nullptr;
     // Check-marked groups of the Configuration menu, by value.
-    QList<QAction*> testAfter_, overwrite_, level_, multiTask_;
+    QList<QAction*> testAfter_, overwrite_, level_, multiTask_, encryption_;
     QAction* viewFileInfo_ = nullptr;
     QAction* viewZipComments_ = nullptr;
     QAction* recurse_ = nullptr;

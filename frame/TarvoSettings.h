@@ -21,6 +21,7 @@ struct TarvoSettings {
     bool storepath = true;
     std::string DefOpenDir;
     std::string DefAddDir;
+    uint8_t Encryption = 0;  // of entries added with a password: 0 traditional, 1 AES-256
 
     // The external ZIP tester, run as TESTER -t OPTIONS ARCHIVE.
     std::string ExternalTester = "unzip";

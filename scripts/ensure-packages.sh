@@ -4,14 +4,14 @@
 # and the ones only the tests, benchmarks and fuzzers need (test.sh).
 # Sourced by run.sh and test.sh.
 
-# Building the programs (the codec libraries' bzip2, LZMA and zstd among them), and
+# Building the programs (the codec libraries' bzip2, LZMA and zstd, the engine's AES), and
 # what they load or start at run time: Qt's platform plugins (X11 and Wayland), the
 # fixed-pitch font of the PC character set, the default external ZIP tester and the
 # desktop's opener and mailer.
 TARVO_PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl1-mesa-dev fonts-dejavu-core
-  libbz2-dev liblzma-dev libzstd-dev
+  libbz2-dev liblzma-dev libzstd-dev nettle-dev
   unzip xdg-utils
 )
 

@@ -21,6 +21,8 @@ public:
     virtual bool CreateNew(const std::string& fileName) = 0;
     // The host system written into new entries (0 MS-DOS).
     virtual void SetOsType(uint8_t) {}
+    // The cipher of entries added with a password: 0 traditional, 1 AES-256.
+    virtual void SetEncryption(uint8_t) {}
 };
 
 // How archive windows get their engine; empty until the engine is linked in.

@@ -1,5 +1,7 @@
 #include "TZipFileEngine.h"
 
+#include "engine/aes_format.h"
+
 TZipFileEngine::TZipFileEngine() {
     zip_.OnProgress = [this](engine::TZipFile*, std::uint16_t p) {
         if (events_) events_->OnProgress(p);
@@ -40,8 +42,8 @@ EntryInfo TZipFileEngine::Entry(int i) const {
     info.size = c.uncompressedSize;
     info.packedSize = c.compressedSize;
     info.attributes = zip_.EntryAttributes(index);
-    info.method = c.method;
-    info.flags = c.flags;
+    info.method = engine::ExpandedMethod(zip_.Catalogue[index]);  // AES entries: the real method
+    info.flags = zip_.EntryEncrypted(index) ? c.flags | engine::kFlagEncrypted : c.flags;
     info.dosDate = c.date;
     info.dosTime = c.time;
     info.comment = zip_.EntryCommentText(index);

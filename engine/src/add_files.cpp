@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "ascii_case.h"
+#include "engine/aes_format.h"
 #include "engine/traditional_cipher.h"
 #include "platform/attributes.h"
 #include "platform/files.h"
@@ -40,12 +41,16 @@ bool SameFile(const std::string& item, const std::string& archiveName, const Fil
 // Puts the final local header over the placeholder at the start of the record
 // and returns to its end. Done as soon as the entry is complete, the record is
 // usually still in the write buffer and this costs no I/O.
-bool WriteLocalHeader(HFILE out, const CentralHeader& central, std::uint64_t recordEnd) {
+bool WriteLocalHeader(HFILE out, const TZipEntry& entry, std::uint64_t recordEnd) {
+    const CentralHeader& central = entry.Central;
     auto bytes = SerializeLocalHeader(LocalHeaderFor(central));
+    std::string record(bytes.begin(), bytes.end());
+    // An extra field (the AES field, which names the real method) follows the name.
+    if (!entry.Extra.empty()) record += entry.StoredName + entry.Extra;
     const long at = static_cast<long>(central.localHeaderOffset);
     const long end = static_cast<long>(recordEnd);
     return _llseek(out, at, FILE_BEGIN) == at &&
-           _hwrite(out, bytes.data(), static_cast<long>(bytes.size())) == static_cast<long>(bytes.size()) &&
+           _hwrite(out, record.data(), static_cast<long>(record.size())) == static_cast<long>(record.size()) &&
            _llseek(out, end, FILE_BEGIN) == end;
 }
 
@@ -178,25 +183,29 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
 
         auto entry = NewAddedEntry(CurrentFile, name, OsType, static_cast<std::uint32_t>(writeEnd));
         CentralHeader& c = entry->Central;
+        ChooseEncryption(*entry, password);
 
         // The local header is written once the sizes are known.
         LocalHeaderBytes placeholder{};
         if (_hwrite(out, placeholder.data(), static_cast<long>(placeholder.size())) != static_cast<long>(placeholder.size()) ||
-            _hwrite(out, entry->StoredName.data(), c.nameLength) != c.nameLength)
+            _hwrite(out, entry->StoredName.data(), c.nameLength) != c.nameLength ||
+            _hwrite(out, entry->Extra.data(), c.extraLength) != c.extraLength)
             return diskError();
         Overall("Adding : " + path, static_cast<std::uint16_t>(j / 5), static_cast<std::uint16_t>(n));
 
         if (CurrentFile.Size == 0) {
             // Labels, directories and empty files: no data to compress.
-            if (PrepareDataFreeEntry(c, !password.empty()) && !EncryptCopy(source.Get(), out, 0, 0, password))
-                return diskError();
+            if (PrepareDataFreeEntry(c, !password.empty())) {
+                c.compressedSize = EncryptionOverhead(*entry);
+                if (!EncryptEntryData(*entry, source.Get(), out, 0, 0, password)) return diskError();
+            }
         } else {
             std::uint32_t headerSize = 0;
             c.flags &= platform::ZIP_FLAG_UTF8;
             if (!password.empty()) {
                 c.flags |= kFlagEncrypted;
                 c.versionMadeBy = kVersionMadeByEncrypted;
-                headerSize = kEncryptionHeaderSize;
+                headerSize = EncryptionOverhead(*entry);
             }
             c.flags |= LevelFlags(CompressionLevel);
             c.method = kMethodDeflated;
@@ -224,7 +233,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
                 if (_llseek(out, dataStart, FILE_BEGIN) != dataStart || _llseek(source.Get(), 0, FILE_BEGIN) != 0)
                     return diskError();
                 if (!password.empty()) {
-                    if (!EncryptCopy(source.Get(), out, c.uncompressedSize, c.crc32, password)) {
+                    if (!EncryptEntryData(*entry, source.Get(), out, c.uncompressedSize, c.crc32, password)) {
                         // Tell a source that failed to read from a full disk.
                         if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
                             skipItem("Cannot read file, not added : ");
@@ -232,7 +241,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
                         }
                         return diskError();
                     }
-                    c.compressedSize += static_cast<std::uint32_t>(kEncryptionHeaderSize);
+                    c.compressedSize += headerSize;
                 } else {
                     CopyResult r = CopyBytes(source.Get(), out, c.uncompressedSize, CopyBuffer);
                     if (r == CopyResult::ReadFailed) {
@@ -243,8 +252,10 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
                 }
             }
         }
-        writeEnd = std::uint64_t{c.localHeaderOffset} + kLocalHeaderSize + c.nameLength + c.compressedSize;
-        if (!WriteLocalHeader(out, c, writeEnd)) return diskError();
+        SealAesEntry(*entry);
+        writeEnd = std::uint64_t{c.localHeaderOffset} + kLocalHeaderSize + c.nameLength + c.extraLength +
+                   c.compressedSize;
+        if (!WriteLocalHeader(out, *entry, writeEnd)) return diskError();
         fresh.Append(std::move(entry));
         Overall("Adding : " + path, static_cast<std::uint16_t>((j + 1) / 5), static_cast<std::uint16_t>(n));
         ++j;

@@ -1,6 +1,7 @@
 // Creating a spanned archive: entries go straight onto the diskettes, each
 // local header and its data running on to the next diskette when one fills
 // up; the central directory and end record follow on the last one(s).
+#include "engine/aes_format.h"
 #include "engine/traditional_cipher.h"
 #include "platform/attributes.h"
 #include "platform/msgbox.h"
@@ -101,22 +102,26 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
         auto entry = NewAddedEntry(CurrentFile, name, OsType, static_cast<std::uint32_t>(offset));
         CentralHeader& c = entry->Central;
         c.diskNumberStart = CurrentDisk;
+        ChooseEncryption(*entry, password);
         Overall("Adding : " + path, static_cast<std::uint16_t>(j / 3), static_cast<std::uint16_t>(n));
 
         if (CurrentFile.Size == 0) {
             // Labels, directories and empty files: the header and the name, and
             // an empty file's encryption header when a password is given.
             const bool encrypted = PrepareDataFreeEntry(c, !password.empty());
+            if (encrypted) c.compressedSize = EncryptionOverhead(*entry);
+            SealAesEntry(*entry);
             auto bytes = SerializeLocalHeader(LocalHeaderFor(c));
             const long ok1 = SpanWrite(handle, bytes.data(), static_cast<long>(bytes.size()));
             follow(SpanWriteHandle);
+            const std::string nameAndExtra = entry->StoredName.substr(0, c.nameLength) + entry->Extra;
             const long ok2 = ok1 == static_cast<long>(bytes.size())
-                                 ? SpanWrite(handle, entry->StoredName.data(), c.nameLength)
+                                 ? SpanWrite(handle, nameAndExtra.data(), static_cast<long>(nameAndExtra.size()))
                                  : -1;
             follow(SpanWriteHandle);
-            if (ok2 != c.nameLength) return diskError();
+            if (ok2 != static_cast<long>(nameAndExtra.size())) return diskError();
             if (encrypted) {
-                const bool written = EncryptCopy(source.Get(), handle, 0, 0, password);
+                const bool written = EncryptEntryData(*entry, source.Get(), handle, 0, 0, password);
                 follow(SpanWriteHandle);
                 if (!written || handle == HFILE_ERROR) return diskError();
             }
@@ -147,6 +152,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
                 skipItem("Cannot read file, not added : ");
                 continue;
             }
+            SealAesEntry(*entry);
         }
         fresh.Append(std::move(entry));
         Overall("Adding : " + path, static_cast<std::uint16_t>((j + 1) / 3), static_cast<std::uint16_t>(n));

@@ -1,6 +1,7 @@
 // The write half of the codec bridge: one file through COMPRESS into the
 // archive being built, straight or through a temporary file that is then
 // encrypted (or, for a spanned set, copied) into place.
+#include "engine/aes_format.h"
 #include "engine/traditional_cipher.h"
 #include "platform/tempfile.h"
 #include "velpack/velpack.h"
@@ -35,11 +36,15 @@ bool TZipFile::Deflate(TZipEntry& entry, const std::string& password, int level,
 
     if (wasSpanned) {
         Spanned = true;
-        LocalHeader local = LocalHeaderFor(entry.Central);
-        local.compressedSize = compressedSize + (password.empty() ? 0 : kEncryptionHeaderSize);
+        // An AES entry's header says 99, its field the real method and follows the name.
+        TZipEntry sealed = entry;
+        SealAesEntry(sealed);
+        LocalHeader local = LocalHeaderFor(sealed.Central);
+        local.compressedSize = compressedSize + (password.empty() ? 0 : EncryptionOverhead(entry));
         auto bytes = SerializeLocalHeader(local);
         std::string name = entry.StoredName;
         name.resize(entry.Central.nameLength, '\0');
+        name += sealed.Extra;
         if (SpanWrite(dst, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()) ||
             SpanWrite(dst, name.data(), static_cast<long>(name.size())) != static_cast<long>(name.size()))
             result = false;
@@ -47,8 +52,8 @@ bool TZipFile::Deflate(TZipEntry& entry, const std::string& password, int level,
     if (throughTemp) {
         if (result) {
             if (!password.empty()) {
-                result = EncryptCopy(out, dst, compressedSize, crc, password);
-                if (result) compressedSize += static_cast<std::uint32_t>(kEncryptionHeaderSize);
+                result = EncryptEntryData(entry, out, dst, compressedSize, crc, password);
+                if (result) compressedSize += EncryptionOverhead(entry);
             } else {
                 result = _llseek(out, 0, FILE_BEGIN) == 0 && SpanCopy(dst, out, compressedSize);
             }

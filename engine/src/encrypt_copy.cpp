@@ -1,10 +1,8 @@
 // Writing an entry encrypted: the 12-byte header, then the data, in one key stream.
-#include <sys/random.h>
-
-#include <cerrno>
 #include <functional>
 #include <vector>
 
+#include "engine/random_bytes.h"
 #include "engine/traditional_cipher.h"
 #include "engine/zip_file.h"
 
@@ -38,17 +36,7 @@ bool EncryptCopyThrough(HFILE src, std::uint32_t count, std::uint32_t crc, const
 }  // namespace
 
 bool MakeEncryptionHeader(std::uint32_t crc, std::array<std::uint8_t, kEncryptionHeaderSize>& header) {
-    // The random bytes come from the kernel's generator, never from a clock seed,
-    // so two headers made in the same second differ.
-    std::size_t got = 0;
-    while (got < 10) {
-        ssize_t n = ::getrandom(header.data() + got, 10 - got, 0);
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        got += static_cast<std::size_t>(n);
-    }
+    if (!RandomBytes(header.data(), 10)) return false;
     header[10] = static_cast<std::uint8_t>(crc >> 16);
     header[11] = static_cast<std::uint8_t>(crc >> 24);
     return true;

@@ -1,6 +1,7 @@
 // What the window and the tree read from catalogue entries.
 #include <cstdint>
 
+#include "engine/aes_format.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
 #include "platform/dostime.h"
@@ -33,8 +34,9 @@ std::uint32_t TZipFile::EntryPackedSize(std::size_t i) const {
     return Catalogue.Valid(i) ? Catalogue[i].Central.compressedSize : 0;
 }
 
+// AES entries show the method their data is compressed with.
 std::string TZipFile::EntryMethodName(std::size_t i) const {
-    return Catalogue.Valid(i) ? MethodDisplayName(Catalogue[i].Central.method, Catalogue[i].Central.flags) : "";
+    return Catalogue.Valid(i) ? MethodDisplayName(ExpandedMethod(Catalogue[i]), Catalogue[i].Central.flags) : "";
 }
 
 std::uint16_t TZipFile::EntryAttributes(std::size_t i) const {
@@ -58,7 +60,10 @@ void TZipFile::SetEntryAttributes(std::size_t i, std::uint16_t attributes) {
     CentralDirty = true;
 }
 
-bool TZipFile::EntryEncrypted(std::size_t i) const { return Catalogue.Valid(i) && Catalogue[i].Encrypted(); }
+// An AES entry is encrypted also where a writer left flag bit 0 clear.
+bool TZipFile::EntryEncrypted(std::size_t i) const {
+    return Catalogue.Valid(i) && (Catalogue[i].Encrypted() || AesFieldOf(Catalogue[i]));
+}
 
 std::uint32_t TZipFile::EntryCrc(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].Central.crc32 : 0; }
 

@@ -1,6 +1,7 @@
 // ExtractList: extracting or testing a list of entries, one at a time.
 #include <algorithm>
 
+#include "engine/aes_format.h"
 #include "engine/byte_order.h"
 #include "engine/codec_bridge.h"
 #include "engine/entry_restore.h"
@@ -125,10 +126,18 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
         const std::string shownName = SlashName(EntryName(index));
         // The bytes go to a handle the caller opened (standard output) instead of a file.
         const bool toHandle = !testOnly && item.Output > 0;
+        // Strong encryption would come out as damage; AES entries hold their real method.
+        if (UsesStrongEncryption(entry)) {
+            EngineBox(window, "Strong encryption is not supported : " + shownName + " !", MB_OK | MB_ICONSTOP);
+            allSound = false;
+            progressItem();
+            continue;
+        }
+        const bool aes = AesFieldOf(entry).has_value();
         // A method the library cannot expand would come out as nothing with CRC 0.
-        if (!CanExpandMethod(entry.Central.method)) {
+        if (!CanExpandMethod(ExpandedMethod(entry))) {
             EngineBox(window,
-                      "Compression method not supported (" + std::to_string(entry.Central.method) + ") : " +
+                      "Compression method not supported (" + std::to_string(ExpandedMethod(entry)) + ") : " +
                           shownName + " !",
                       MB_OK | MB_ICONSTOP);
             allSound = false;
@@ -192,12 +201,11 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
 
         if (testOnly) Step("Testing : " + shownName + "...", 0, 1);
         else Step("Expanding : " + target + "...", 0, 1);
-        if (entry.Encrypted() && password.empty()) AskPassword(password, maxLength);
+        if ((entry.Encrypted() || aes) && password.empty()) AskPassword(password, maxLength);
 
         // A wrong password says so, rather than showing as damage; the next
-        // encrypted entry asks for the password again.
-        if (entry.Encrypted() && entry.Central.compressedSize >= kEncryptionHeaderSize &&
-            !PasswordOpensEntry(archive, entry.Central, password)) {
+        // encrypted entry asks for the password again. True to stop.
+        auto refusePassword = [&] {
             dropOutput();
             allSound = false;
             password.clear();
@@ -206,18 +214,30 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
                 closeArchive();
                 Overall("", 0, 0);
                 Step("", 0, 0);
-                return false;
+                return true;
             }
             progressItem();
+            return false;
+        };
+        if (entry.Encrypted() && !aes && entry.Central.compressedSize >= kEncryptionHeaderSize &&
+            !PasswordOpensEntry(archive, entry.Central, password)) {
+            if (refusePassword()) return false;
             continue;
         }
 
         // An encrypted entry too short for its own header has no data at all.
-        const bool truncatedCipher = entry.Encrypted() && entry.Central.compressedSize < kEncryptionHeaderSize;
+        const bool truncatedCipher = entry.Encrypted() && !aes && entry.Central.compressedSize < kEncryptionHeaderSize;
         std::uint32_t crc = 0;
-        bool expanded = !truncatedCipher &&
-                        Expand(archive, out, entry.Central.compressedSize, entry.Central.uncompressedSize,
-                               entry.Central.method, entry.Central.flags, crc, password);
+        // AES entries: the verifier, the decryption and the authentication code (aes_expand.cpp).
+        AesCheck aesCheck = AesCheck::Sound;
+        bool expanded = aes ? ExpandAes(archive, out, entry, crc, password, aesCheck)
+                            : !truncatedCipher && Expand(archive, out, entry.Central.compressedSize,
+                                                         entry.Central.uncompressedSize, entry.Central.method,
+                                                         entry.Central.flags, crc, password);
+        if (aesCheck == AesCheck::WrongPassword && !Cancel) {
+            if (refusePassword()) return false;
+            continue;
+        }
         bool closed = true;
         if (!testOnly && !toHandle) {
             closed = _lclose(out) == 0;
@@ -233,13 +253,17 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
         }
         // A short write or a failed close leaves a file that is not the entry,
         // even when the bytes that were produced match its CRC.
-        const bool sound = !truncatedCipher && (testOnly || (expanded && closed)) && crc == entry.Central.crc32;
+        // AE-2 entries store no CRC: their authentication code stands for it.
+        const bool authentic = aesCheck == AesCheck::Sound;
+        const bool sound = !truncatedCipher && (testOnly || (expanded && closed)) && authentic &&
+                           (!StoresCrc(entry) || crc == entry.Central.crc32);
         if (!sound) {
             allSound = false;
+            const std::string fault = authentic ? "Crc mismatch" : "Authentication failed";
             if (!testOnly && !toHandle &&
-                EngineBox(window, "Crc mismatch !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
+                EngineBox(window, fault + " !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
                 platform::DeleteFile(target);
-            if (EngineBox(window, "Crc mismatch, cancel processing ?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
+            if (EngineBox(window, fault + ", cancel processing ?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
                 closeArchive();
                 Overall("", 0, 0);
                 Step("", 0, 0);

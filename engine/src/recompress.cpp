@@ -5,6 +5,7 @@
 // failure at any step leaves the archive file and the catalogue as they were.
 #include <algorithm>
 
+#include "engine/aes_format.h"
 #include "engine/traditional_cipher.h"
 #include "platform/msgbox.h"
 #include "platform/tempfile.h"
@@ -45,10 +46,17 @@ bool CarriedUnchanged(const TZipEntry& entry) {
 
 // The local name and extra field lengths, which other tools often make differ
 // from the central ones; the new local header must describe the bytes copied.
+// An entry now encrypted with AES ends its local extra field with the AES
+// field, whose method is known only once the entry is written.
 struct LocalLengths {
     std::uint16_t name = 0;
     std::uint16_t extra = 0;
+    bool aesField = false;
 };
+
+bool ReadBytes(HFILE file, std::string& bytes) {
+    return bytes.empty() || _hread(file, bytes.data(), static_cast<long>(bytes.size())) == static_cast<long>(bytes.size());
+}
 
 }  // namespace
 
@@ -99,17 +107,23 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
             return fail(nullptr);
         const LocalHeader local = ParseLocalHeader(raw);
         if (local.signature != kLocalHeaderSignature) return fail(nullptr);
-        lengths[i] = {local.nameLength, local.extraLength};
-        if (_hwrite(a, raw.data(), static_cast<long>(raw.size())) != static_cast<long>(raw.size()) ||
-            CopyBytes(archive.Get(), a, std::uint64_t{local.nameLength} + local.extraLength, CopyBuffer) !=
-                CopyResult::Ok)
-            return fail(kDiskErrorText);
+        std::string localName(local.nameLength, '\0'), localExtra(local.extraLength, '\0');
+        if (!ReadBytes(archive.Get(), localName) || !ReadBytes(archive.Get(), localExtra)) return fail(nullptr);
+        // The record's header, name and extra field, once the entry's encryption is known.
+        auto writeHead = [&](bool aesField) {
+            lengths[i] = {local.nameLength, static_cast<std::uint16_t>(localExtra.size()), aesField};
+            return _hwrite(a, raw.data(), static_cast<long>(raw.size())) == static_cast<long>(raw.size()) &&
+                   _hwrite(a, localName.data(), static_cast<long>(localName.size())) ==
+                       static_cast<long>(localName.size()) &&
+                   _hwrite(a, localExtra.data(), static_cast<long>(localExtra.size())) ==
+                       static_cast<long>(localExtra.size());
+        };
         c.localHeaderOffset = static_cast<std::uint32_t>(newOffset);
         // No descriptor is written: the sizes go into the local header.
         c.flags &= static_cast<std::uint16_t>(~kFlagDescriptor);
 
         if (CarriedUnchanged(entry)) {
-            if (CopyBytes(archive.Get(), a, c.compressedSize, CopyBuffer) != CopyResult::Ok)
+            if (!writeHead(false) || CopyBytes(archive.Get(), a, c.compressedSize, CopyBuffer) != CopyResult::Ok)
                 return fail(kDiskErrorText);
             overall("Recompressing : " + entry.DisplayName, i * 10 / 4 + 1, count * 10);
             continue;
@@ -121,10 +135,22 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         if (!expanded.Ok()) return fail(kDiskErrorText);
         std::uint32_t crc = 0;
         HFILE source = archive.Get();
-        bool ok = Expand(source, expanded.Handle(), c.compressedSize, c.uncompressedSize, c.method, c.flags, crc,
-                         oldPassword);
+        // AES entries: decrypted and authenticated on the way (aes_expand.cpp).
+        AesCheck aesCheck = AesCheck::Sound;
+        bool ok = AesFieldOf(entry) ? ExpandAes(source, expanded.Handle(), entry, crc, oldPassword, aesCheck)
+                                    : Expand(source, expanded.Handle(), c.compressedSize, c.uncompressedSize,
+                                             c.method, c.flags, crc, oldPassword);
         // Data that cannot be expanded is as damaged as data with a wrong CRC.
-        if (!ok || crc != c.crc32) return fail("CRC error !");
+        if (!ok || aesCheck != AesCheck::Sound || (StoresCrc(entry) && crc != c.crc32)) return fail("CRC error !");
+        c.crc32 = crc;
+        // The new encryption decides the AES field, in the central and the local extra field.
+        DropAesField(entry);
+        ChooseEncryption(entry, newPassword);
+        localExtra = WithoutExtraBlock(localExtra, kAesExtraId);
+        if (IsAesEntry(entry)) {
+            if (localExtra.size() + kAesExtraBlockSize > 0xFFFF) localExtra.clear();
+            localExtra += AesFieldBlock(AesField{});
+        }
 
         if (!expanded.Rewind()) return fail(kDiskErrorText);
         ScratchFile packed;
@@ -134,7 +160,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         // A name stored as UTF-8 keeps its mark; everything else is rebuilt.
         const std::uint16_t keep = c.flags & platform::ZIP_FLAG_UTF8;
         const std::uint16_t encrypted = newPassword.empty() ? 0 : kFlagEncrypted;
-        const std::uint64_t h = encrypted ? kEncryptionHeaderSize : 0;
+        const std::uint64_t h = encrypted ? EncryptionOverhead(entry) : 0;
         c.flags = static_cast<std::uint16_t>(keep | encrypted | LevelFlags(level));
         c.method = kMethodDeflated;
         std::uint16_t attributes = c.internalAttributes;
@@ -145,6 +171,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
             packedCrc != crc)
             return fail("Error packing file !");
         c.internalAttributes = attributes;
+        if (!writeHead(IsAesEntry(entry))) return fail(kDiskErrorText);
 
         if (h + c.uncompressedSize < packedSize) {
             // Stored is smaller (a tie keeps the deflated data).
@@ -153,9 +180,9 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
             c.compressedSize = c.uncompressedSize;
             if (!expanded.Rewind()) return fail(kDiskErrorText);
             if (encrypted) {
-                if (!EncryptCopy(expanded.Handle(), a, c.uncompressedSize, crc, newPassword))
+                if (!EncryptEntryData(entry, expanded.Handle(), a, c.uncompressedSize, crc, newPassword))
                     return fail(kDiskErrorText);
-                c.compressedSize += static_cast<std::uint32_t>(kEncryptionHeaderSize);
+                c.compressedSize += static_cast<std::uint32_t>(h);
             } else if (CopyBytes(expanded.Handle(), a, c.uncompressedSize, CopyBuffer) != CopyResult::Ok) {
                 return fail(kDiskErrorText);
             }
@@ -164,6 +191,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
             if (!packed.Rewind() || CopyBytes(packed.Handle(), a, packedSize, CopyBuffer) != CopyResult::Ok)
                 return fail(kDiskErrorText);
         }
+        SealAesEntry(entry);
         overall("Recompressing : " + entry.DisplayName, i * 10 / 4 + 1, count * 10);
     }
     archive.Reset();
@@ -179,6 +207,14 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         if (_llseek(a, at, FILE_BEGIN) != at ||
             _hwrite(a, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()))
             return fail(kDiskErrorText);
+        if (auto field = lengths[i].aesField ? AesFieldOf(rewritten[i]) : std::nullopt) {
+            const std::string block = AesFieldBlock(*field);
+            const long fieldAt = at + static_cast<long>(kLocalHeaderSize + lengths[i].name + lengths[i].extra -
+                                                        kAesExtraBlockSize);
+            if (_llseek(a, fieldAt, FILE_BEGIN) != fieldAt ||
+                _hwrite(a, block.data(), static_cast<long>(block.size())) != static_cast<long>(block.size()))
+                return fail(kDiskErrorText);
+        }
         Step("Updating local headers...", static_cast<std::uint16_t>(std::min<std::size_t>(i + 1, 0xFFFF)),
              static_cast<std::uint16_t>(std::min<std::size_t>(count, 0xFFFF)));
     }

@@ -2,6 +2,7 @@
 // transfers they ask for.
 #include "engine/zip_dialog.h"
 
+#include "engine/aes_cipher.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
 
@@ -23,6 +24,9 @@ void AnswerRead(TZipFile& zip, IOBLOCK& block) {
     if (handle != block.hFile && block.hFile == zip.ExpandArchiveHandle) zip.ExpandArchiveHandle = handle;
     block.hFile = handle;
     block.cbDone = static_cast<std::int32_t>(got < 0 ? -1 : got);
+    // AES entries: the library gets the data decrypted (aes_expand.cpp).
+    if (zip.ExpandCipher && got > 0)
+        zip.ExpandCipher->Decrypt(block.lpBuffer, static_cast<std::size_t>(got));
 }
 
 void AnswerWrite(TZipFile& zip, IOBLOCK& block, bool& failureShown) {

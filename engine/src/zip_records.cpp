@@ -115,7 +115,8 @@ EndRecordBytes SerializeEndRecord(const EndRecord& r) {
 
 LocalHeader LocalHeaderFor(const CentralHeader& e) {
     LocalHeader h;
-    h.versionNeeded = kVersionNeededLocal;
+    // An AES entry (method 99) needs a reader of 5.1, and says so in both headers.
+    h.versionNeeded = e.method == kMethodAes ? e.versionNeeded : kVersionNeededLocal;
     h.versionNeededHost = 0;
     h.flags = e.flags;
     h.method = e.method;

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -173,6 +174,22 @@ protected:
     std::string oldTmp_;
     bool hadTmp_ = false;
     std::unique_ptr<platform::ScriptedResponder> user_;
+};
+
+// A small tree below "src": text that deflates, noise that is stored, a tiny
+// file and an empty one, in folders.
+class SourceTreeFixture : public AddFixture {
+protected:
+    void SetUp() override {
+        AddFixture::SetUp();
+        sources_ = {{"src/readme.txt", TextOf(30000, 1)},
+                    {"src/data.bin", NoiseOf(12000, 2)},
+                    {"src/sub/notes.txt", TextOf(70000, 3)},
+                    {"src/sub/one.txt", "x"},
+                    {"src/empty.txt", ""}};
+        for (const auto& [name, bytes] : sources_) File(name, bytes);
+    }
+    std::map<std::string, std::string> sources_;
 };
 
 }  // namespace addtest

@@ -10,19 +10,7 @@
 namespace addtest {
 namespace {
 
-class InteropTest : public AddFixture {
-protected:
-    void SetUp() override {
-        AddFixture::SetUp();
-        sources_ = {{"src/readme.txt", TextOf(30000, 1)},
-                    {"src/data.bin", NoiseOf(12000, 2)},
-                    {"src/sub/notes.txt", TextOf(70000, 3)},
-                    {"src/sub/one.txt", "x"},
-                    {"src/empty.txt", ""}};
-        for (const auto& [name, bytes] : sources_) File(name, bytes);
-    }
-    std::map<std::string, std::string> sources_;
-};
+using InteropTest = SourceTreeFixture;
 
 struct Variant {
     int level;

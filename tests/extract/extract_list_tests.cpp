@@ -176,7 +176,8 @@ TEST_F(ExtractFixture, CrcMismatchAsksTwiceAndTheListStillFails) {
 }
 
 TEST_F(ExtractFixture, UnsupportedMethodsAreNeverVerifiedEvenWithCrcZero) {
-    for (std::uint16_t method : {7, 10, 98, 99, 0x0108}) {
+    // (99 without its AES field is strong encryption, refused by name: aes_read_tests.cpp.)
+    for (std::uint16_t method : {7, 10, 98, 0x0108}) {
         BuiltEntry e = Stored("m.bin", "");
         e.method = method;
         e.crcOfData = false;

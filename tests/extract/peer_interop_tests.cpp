@@ -90,6 +90,18 @@ std::vector<PeerArchive> AllPeerArchives() {
     all.push_back({"7zz -mx=9", {"7zz", "a", "-tzip", "-mx=9", "-bso0", "-bsp0", "ARCHIVE", "text.txt", "sub"}, "7zz"});
     all.push_back({"7zz -p", {"7zz", "a", "-tzip", "-pzippy", "-bso0", "-bsp0", "ARCHIVE", "text.txt", "sub"}, "7zz",
                    "zippy"});
+    // AES: strengths 256, 192 and 128, deflated and stored.
+    all.push_back({"7zz AES256", {"7zz", "a", "-tzip", "-mem=AES256", "-pzippy", "-bso0", "-bsp0", "ARCHIVE",
+                                  "text.txt", "sub"}, "7zz", "zippy"});
+    all.push_back({"7zz AES192 -mx=9", {"7zz", "a", "-tzip", "-mem=AES192", "-mx=9", "-pzippy", "-bso0", "-bsp0",
+                                        "ARCHIVE", "text.txt", "sub"}, "7zz", "zippy"});
+    all.push_back({"7zz AES128 stored", {"7zz", "a", "-tzip", "-mem=AES128", "-mm=Copy", "-pzippy", "-bso0", "-bsp0",
+                                         "ARCHIVE", "text.txt", "sub"}, "7zz", "zippy"});
+    // AES over the methods beyond deflate: the field names the method the library is asked for.
+    all.push_back({"7zz AES256 LZMA", {"7zz", "a", "-tzip", "-mem=AES256", "-mm=LZMA", "-pzippy", "-bso0", "-bsp0",
+                                       "ARCHIVE", "text.txt", "sub"}, "7zz", "zippy"});
+    all.push_back({"7zz AES256 BZip2", {"7zz", "a", "-tzip", "-mem=AES256", "-mm=BZip2", "-pzippy", "-bso0", "-bsp0",
+                                        "ARCHIVE", "text.txt", "sub"}, "7zz", "zippy"});
     all.push_back({"bsdtar", {"bsdtar", "-a", "-cf", "ARCHIVE", "text.txt", "sub"}, "bsdtar"});
     all.push_back({"bsdtar stored", {"bsdtar", "--format", "zip", "--options", "zip:compression=store", "-cf",
                                      "ARCHIVE", "text.txt", "sub"}, "bsdtar"});

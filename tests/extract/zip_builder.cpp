@@ -36,12 +36,13 @@ std::string BuildZip(const std::vector<BuiltEntry>& entries, long localOffsetShi
             Le32(out, static_cast<std::uint32_t>(e.data.size()));
             Le32(out, size);
             Le16(out, static_cast<std::uint32_t>(e.name.size()));
-            Le16(out, 0);
+            Le16(out, static_cast<std::uint32_t>(e.extra.size()));
         };
         Le32(zip, 0x04034B50);
         Le16(zip, 20);
         common(zip);
         zip += e.name;
+        zip += e.extra;
         zip += e.data;
 
         Le32(central, 0x02014B50);
@@ -55,6 +56,7 @@ std::string BuildZip(const std::vector<BuiltEntry>& entries, long localOffsetShi
         Le32(central, e.externalAttributes);
         Le32(central, static_cast<std::uint32_t>(offset + localOffsetShift));
         central += e.name;
+        central += e.extra;
     }
     const std::uint32_t centralOffset = static_cast<std::uint32_t>(zip.size());
     zip += central;

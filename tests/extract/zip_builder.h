@@ -11,6 +11,7 @@ namespace extract_test {
 struct BuiltEntry {
     std::string name;            // stored bytes, "/" or anything else
     std::string data;            // the bytes after the local header, as stored
+    std::string extra{};         // the extra field of both headers
     std::uint16_t method = 0;
     std::uint16_t flags = 0;
     std::uint32_t crc = 0;       // see crcOfData

@@ -160,6 +160,36 @@ TEST_F(RealArchives, ArchiveCommentOpensTheEditorWhenTheSettingAsks) {
     }
 }
 
+// AES entries show their real method and the encrypted mark; the Encryption
+// setting reaches the engine of an open window and follows the menu.
+TEST_F(RealArchives, AesEntriesAndTheEncryptionSetting) {
+    QProcess sevenZip;
+    sevenZip.setWorkingDirectory(dir.path());
+    sevenZip.start(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"),
+                                           QStringLiteral("-psecret"), QStringLiteral("aes.zip"), QStringLiteral("src")});
+    ASSERT_TRUE(sevenZip.waitForFinished(20000));
+    ASSERT_EQ(sevenZip.exitCode(), 0) << sevenZip.readAllStandardError().toStdString();
+    Settings().Encryption = 1;
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(dir.filePath(QStringLiteral("aes.zip")), false);
+    ASSERT_NE(window, nullptr);
+    auto* engine = dynamic_cast<TZipFileEngine*>(window->Engine());
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->ZipFile().Encryption, engine::EncryptionKind::Aes256);
+
+    window->SpeedSearchChange(QStringLiteral("GU"));
+    const QStringList info = window->InfoPanelTexts();
+    EXPECT_EQ(info[4], "Deflated(N)");
+    EXPECT_EQ(info[6].left(1), "*");
+
+    auto* traditional = form.findChild<QAction*>(QStringLiteral("Traditional1"));
+    ASSERT_NE(traditional, nullptr);
+    traditional->trigger();
+    EXPECT_EQ(Settings().Encryption, 0);
+    EXPECT_EQ(engine->ZipFile().Encryption, engine::EncryptionKind::Traditional);
+}
+
 TEST_F(RealArchives, NewArchiveStartsEmpty) {
     TMainForm form;
     form.show();

@@ -113,6 +113,27 @@ TEST_F(IniSettingsTest, ValuesAreReadByTheirRulesAndCutToTheirWidth) {
     EXPECT_EQ(s.DefOpenDir, "/tmp/some where");
 }
 
+// Only 1 (in a byte) means AES-256: anything else is the traditional cipher,
+// as before the setting existed.
+TEST_F(IniSettingsTest, TheEncryptionIsReadCheckedAndWritten) {
+    const std::pair<const char*, bool> cases[] = {
+        {"", false}, {"Encryption=1\n", true}, {"Encryption=2\n", false}, {"Encryption=257\n", true}};
+    for (const auto& [text, aes] : cases) {
+        SCOPED_TRACE(text);
+        Write((std::string("[Tarvo10]\n") + text).c_str());
+        TMainForm form;
+        EXPECT_EQ(Settings().Encryption, aes ? 1 : 0);
+        EXPECT_EQ(Item(form, "Aes2561")->isChecked(), aes);
+        EXPECT_EQ(Item(form, "Traditional1")->isChecked(), !aes);
+    }
+    TMainForm form;
+    Item(form, "Aes2561")->trigger();
+    EXPECT_EQ(Value("Encryption"), "1");
+    EXPECT_FALSE(Item(form, "Traditional1")->isChecked());
+    Item(form, "Traditional1")->trigger();
+    EXPECT_EQ(Value("Encryption"), "0");
+}
+
 TEST_F(IniSettingsTest, LongTextsAreCutTo255Characters) {
     const std::string longDir = "/" + std::string(300, 'd');
     Write(("[Tarvo10]\nDefAddDir=" + longDir + "\n").c_str());

@@ -109,33 +109,46 @@ TEST_F(SpannedSet, OpensOnTheLastDisketteAndExtractsAskingForEachDiskette) {
             << zip.EntryName(i);
 }
 
+// With either cipher: the AES salt, data and code run on like the traditional header and data.
 TEST_F(SpannedSet, EncryptedEntriesRunOnAcrossDisketteBoundariesAndExtractWithThePassword) {
-    engine::TZipFile zip;
-    zip.ArchiveName = "a:SET.ZIP";
-    ASSERT_TRUE(zip.AddFilesSpanned(files, true, true, false, "Quitte 7")) << (boxes.empty() ? "" : boxes.back());
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
-    EXPECT_EQ(zip.CurrentDisk, 2);
-    // The first entry's encrypted data fills diskette 1 and goes on on 2.
-    EXPECT_EQ(zip.Catalogue[0].Central.diskNumberStart, 0);
-    EXPECT_EQ(zip.Catalogue[1].Central.diskNumberStart, 1);
-    const std::uint64_t firstRecord = 30 + zip.Catalogue[0].Central.nameLength + zip.Catalogue[0].Central.compressedSize;
-    EXPECT_EQ(archiveOn(1).size() + zip.Catalogue[1].Central.localHeaderOffset, firstRecord);
-    for (std::size_t i = 0; i < zip.Count(); ++i) EXPECT_TRUE(zip.Catalogue[i].Central.flags & 1) << i;
-    zip.Close();
-    prompts.clear();
+    for (auto kind : {engine::EncryptionKind::Traditional, engine::EncryptionKind::Aes256}) {
+        SCOPED_TRACE(kind == engine::EncryptionKind::Aes256 ? "AES" : "traditional");
+        prompts.clear();
+        engine::TZipFile zip;
+        zip.ArchiveName = "a:SET.ZIP";
+        zip.Encryption = kind;
+        ASSERT_TRUE(zip.AddFilesSpanned(files, true, true, false, "Quitte 7")) << (boxes.empty() ? "" : boxes.back());
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        EXPECT_EQ(zip.CurrentDisk, 2);
+        // The first entry's encrypted data fills diskette 1 and goes on on 2.
+        EXPECT_EQ(zip.Catalogue[0].Central.diskNumberStart, 0);
+        EXPECT_EQ(zip.Catalogue[1].Central.diskNumberStart, 1);
+        const engine::CentralHeader& first = zip.Catalogue[0].Central;
+        const std::uint64_t firstRecord = 30 + first.nameLength + first.extraLength + first.compressedSize;
+        EXPECT_EQ(archiveOn(1).size() + zip.Catalogue[1].Central.localHeaderOffset, firstRecord);
+        for (std::size_t i = 0; i < zip.Count(); ++i) {
+            EXPECT_TRUE(zip.Catalogue[i].Central.flags & 1) << i;
+            EXPECT_EQ(zip.Catalogue[i].Central.method == engine::kMethodAes,
+                      kind == engine::EncryptionKind::Aes256)
+                << i;
+        }
+        zip.Close();
+        prompts.clear();
 
-    engine::TZipFile reader;
-    ASSERT_TRUE(reader.Open("a:SET.ZIP"));
-    const std::string out = scratch.file("out");
-    ::mkdir(out.c_str(), 0700);
-    engine::ExtractWorkList list;
-    for (std::size_t i = 0; i < reader.Count(); ++i) list.push_back({out, i, ""});
-    std::string password = "Quitte 7";
-    ASSERT_TRUE(reader.ExtractList(nullptr, list, password, 80, false)) << (boxes.empty() ? "" : boxes.back());
-    EXPECT_TRUE(boxes.empty()) << boxes.front();
-    for (std::size_t i = 0; i < files.size(); ++i)
-        EXPECT_EQ(testing_support::readHostFile(out + "/" + engine::TitleOf(reader.EntryName(i))), source(i))
-            << reader.EntryName(i);
+        engine::TZipFile reader;
+        ASSERT_TRUE(reader.Open("a:SET.ZIP"));
+        const std::string out = scratch.file("out");
+        ::mkdir(out.c_str(), 0700);
+        engine::ExtractWorkList list;
+        for (std::size_t i = 0; i < reader.Count(); ++i) list.push_back({out, i, ""});
+        std::string password = "Quitte 7";
+        reader.OverwriteMode = 0;
+        ASSERT_TRUE(reader.ExtractList(nullptr, list, password, 80, false)) << (boxes.empty() ? "" : boxes.back());
+        EXPECT_TRUE(boxes.empty()) << boxes.front();
+        for (std::size_t i = 0; i < files.size(); ++i)
+            EXPECT_EQ(testing_support::readHostFile(out + "/" + engine::TitleOf(reader.EntryName(i))), source(i))
+                << reader.EntryName(i);
+    }
 }
 
 // Empty files and directories go onto the set as entries without data (an

@@ -28,6 +28,13 @@ namespace engine {
 class TZipFile;
 class ArchiveRewrite;
 class ScopedHandle;
+class AesEntryCipher;
+
+// How entries added with a password are encrypted.
+enum class EncryptionKind : std::uint8_t { Traditional, Aes256 };
+
+// What the AES checks of one entry found.
+enum class AesCheck : std::uint8_t { Sound, WrongPassword, AuthenticationFailed };
 
 using Eprogress = std::function<void(TZipFile* sender, std::uint16_t progress)>;
 using Estatus = std::function<void(TZipFile* sender, const std::string& msg)>;
@@ -66,6 +73,8 @@ public:
     std::uint8_t OsType = 0;
     std::uint8_t OverwriteMode = 2;
     std::uint8_t CompressionLevel = 9;
+    // The cipher of entries added or recompressed with a password.
+    EncryptionKind Encryption = EncryptionKind::Traditional;
     bool Spanned = false;
     bool IsSfx = false;
     std::uint32_t SfxLength = 0;
@@ -240,6 +249,25 @@ public:
 
     // The archive handle of the codec call in progress (HFILE_ERROR between calls).
     HFILE ExpandArchiveHandle = HFILE_ERROR;
+
+    // AES entries (aes_expand.cpp, aes_write.cpp).
+    // Expands an AES entry like Expand: checks the password verifier first,
+    // serves the library the decrypted data of the real method and compares
+    // the authentication code afterwards; `check` says what was found.
+    bool ExpandAes(HFILE& archive, HFILE out, const TZipEntry& entry, std::uint32_t& crc,
+                   const std::string& password, AesCheck& check);
+    // The cipher the read handler decrypts through while ExpandAes runs.
+    AesEntryCipher* ExpandCipher = nullptr;
+    // With a password and AES chosen, a new entry for a file (not a directory
+    // or a volume label) is marked for AES before its local header is written.
+    void ChooseEncryption(TZipEntry& entry, const std::string& password) const;
+    // Bytes encryption adds to an entry's data: the traditional header or the
+    // AES salt, verifier and code.
+    static std::uint32_t EncryptionOverhead(const TZipEntry& entry);
+    // Writes `count` bytes of `src` (from its start) to `dst` encrypted as the
+    // entry is marked (with SpanWrite, as EncryptCopy does).
+    bool EncryptEntryData(const TZipEntry& entry, HFILE src, HFILE dst, std::uint32_t count, std::uint32_t crc,
+                          const std::string& password);
 
     // Shows an engine message box ("Dromik Ver 1.2"); returns the answer.
     int EngineBox(HWND owner, const std::string& text, unsigned type) const;

@@ -30,6 +30,8 @@ inline constexpr std::uint16_t kFlagDeflateOptions = 0x0006;
 
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflated = 8;
+// AES-encrypted data; the real method is in the entry's 0x9901 extra field (aes_format.h).
+inline constexpr std::uint16_t kMethodAes = 99;
 
 struct LocalHeader {
     std::uint32_t signature = kLocalHeaderSignature;

@@ -1,0 +1,298 @@
+// AES entries made by 7-Zip, read through tarvo-cli: a wrong password is told
+// as one, a changed byte fails the authentication, AE-1 entries are held to
+// their CRC as well, list shows the real method; other strong encryption is
+// refused by name.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "engine/aes_cipher.h"
+#include "platform/crc32.h"
+#include "test_support/run_program.h"
+#include "test_support/scratch_dir.h"
+#include "test_support/zip_layout.h"
+#include "zip_builder.h"
+
+using namespace extract_test;
+using test_support::HaveProgram;
+using test_support::RunProgram;
+using test_support::ScratchDir;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kCli = TARVO_CLI_PATH;
+const char kPassword[] = "Quitte 7";
+
+std::string Text(std::size_t size) {
+    std::string text;
+    for (unsigned i = 0; text.size() < size; ++i) text += "line " + std::to_string(i * 7919 % 1000) + " of notes\n";
+    text.resize(size);
+    return text;
+}
+
+std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
+
+// A test that found errors, with the messages it must and must not have given.
+void ExpectErrors(const test_support::RunResult& tested, const std::vector<std::string>& said,
+                  const std::vector<std::string>& unsaid) {
+    EXPECT_EQ(tested.exitCode, 1);
+    EXPECT_EQ(tested.out, "Zip file has errors !\n");
+    for (const auto& text : said) EXPECT_NE(tested.err.find(text), std::string::npos) << text << " in\n" << tested.err;
+    for (const auto& text : unsaid) EXPECT_EQ(tested.err.find(text), std::string::npos) << text << " in\n" << tested.err;
+}
+
+class SevenZipAes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!HaveProgram("7zz")) GTEST_SKIP() << "7zz is not installed";
+        fs::create_directories(dir.file("src/docs"));
+        notes = Text(40000);
+        WriteFile(dir.file("src/docs/notes.txt"), notes);
+        WriteFile(dir.file("src/tiny.txt"), "tiny");
+        archive = dir.file("aes.zip");
+        auto made = RunProgram({"7zz", "a", "-tzip", "-mem=AES256", std::string("-p") + kPassword, "-bso0", "-bsp0",
+                                archive, "docs", "tiny.txt"},
+                               dir.file("src"));
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+    }
+
+    test_support::RunResult Test(const std::string& path, const std::string& password = kPassword) {
+        return RunProgram({kCli, "test", path, "--password", password});
+    }
+    // A copy of the archive in which `change` has edited the local and the
+    // central header of entry `name` (given their offsets in the bytes).
+    std::string Patched(const std::string& name,
+                        const std::function<void(std::string& bytes, std::size_t header, bool central)>& change) {
+        std::string bytes = ReadFile(archive);
+        change(bytes, bytes.rfind("PK\x03\x04", Member(name).dataOffset), false);
+        for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 1))
+            if (bytes.compare(at + 46, name.size(), name) == 0) change(bytes, at, true);
+        const std::string path = dir.file("patched.zip");
+        WriteFile(path, bytes);
+        return path;
+    }
+    test_support::ZipMember Member(const std::string& name) {
+        for (const auto& m : test_support::ReadZipMembers(Bytes(ReadFile(archive))))
+            if (m.name == name) return m;
+        ADD_FAILURE() << name << " not in the archive";
+        return {};
+    }
+
+    ScratchDir dir;
+    std::string notes;
+    std::string archive;
+};
+
+TEST_F(SevenZipAes, AWrongPasswordIsToldAsOneAndWritesNothing) {
+    ExpectErrors(Test(archive, "quitte 7"), {"Wrong password for : docs/notes.txt", "Wrong password for : tiny.txt"},
+                 {"Authentication failed", "Crc mismatch"});
+
+    auto extracted = RunProgram({kCli, "extract", archive, "--to", dir.file("out"), "--password", "x"});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_FALSE(fs::exists(dir.file("out/docs/notes.txt")));
+    EXPECT_FALSE(fs::exists(dir.file("out/tiny.txt")));
+}
+
+TEST_F(SevenZipAes, AChangedByteFailsTheAuthentication) {
+    const auto notesMember = Member("docs/notes.txt");
+    struct Case {
+        const char* what;
+        std::size_t offset;  // from the start of the entry's data
+    };
+    const Case cases[] = {
+        {"a byte of the data", 16 + 2 + notesMember.packedSize / 2 - 14},
+        {"the first data byte", 16 + 2},
+        {"the last byte of the code", notesMember.packedSize - 1},
+    };
+    for (const auto& c : cases) {
+        std::string bytes = ReadFile(archive);
+        bytes[notesMember.dataOffset + c.offset] ^= 0x20;
+        const std::string damaged = dir.file("damaged.zip");
+        WriteFile(damaged, bytes);
+        SCOPED_TRACE(c.what);
+        ExpectErrors(Test(damaged), {"docs/notes.txt: Authentication failed, cancel processing ?"}, {"tiny.txt:"});
+    }
+}
+
+TEST_F(SevenZipAes, ListShowsTheRealMethodAndTheEncryptedMark) {
+    auto listed = RunProgram({kCli, "list", archive});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    // index name size packed method date time attr crc
+    bool seen = false;
+    std::size_t at = 0;
+    while (at < listed.out.size()) {
+        const std::string line = listed.out.substr(at, listed.out.find('\n', at) - at);
+        at += line.size() + 1;
+        std::vector<std::string> fields;
+        for (std::size_t from = 0;;) {
+            std::size_t tab = line.find('\t', from);
+            fields.push_back(line.substr(from, tab - from));
+            if (tab == std::string::npos) break;
+            from = tab + 1;
+        }
+        ASSERT_EQ(fields.size(), 9u) << line;
+        if (fields[1] != "docs/notes.txt") continue;
+        seen = true;
+        EXPECT_EQ(fields[2], std::to_string(notes.size()));
+        EXPECT_EQ(fields[4].substr(0, 9), "Deflated(") << line;
+        EXPECT_EQ(fields[7][0], '*') << line;
+        EXPECT_EQ(fields[8], "00000000") << "AE-2 stores no CRC";
+    }
+    EXPECT_TRUE(seen) << listed.out;
+}
+
+// The tools that rebuild the directory from the local headers or move the
+// records keep what makes an entry AES: its field, its sizes, its data.
+TEST_F(SevenZipAes, RebuildSortAndDeleteKeepTheEntriesReadable) {
+    for (const std::vector<std::string>& tool : std::vector<std::vector<std::string>>{
+             {"rebuild", archive}, {"sort", archive}, {"delete", archive, "tiny.txt"}}) {
+        std::vector<std::string> argv = {kCli};
+        argv.insert(argv.end(), tool.begin(), tool.end());
+        auto done = RunProgram(argv);
+        ASSERT_EQ(done.exitCode, 0) << tool[0] << ": " << done.err;
+        auto tested = Test(archive);
+        EXPECT_EQ(tested.out, "Zip file verified !\n") << tool[0] << ": " << tested.err;
+    }
+    auto extracted = RunProgram({kCli, "extract", archive, "--to", dir.file("out"), "--password", kPassword});
+    EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+    EXPECT_EQ(ReadFile(dir.file("out/docs/notes.txt")), notes);
+    EXPECT_EQ(RunProgram({"7zz", "t", std::string("-p") + kPassword, archive}).exitCode, 0);
+}
+
+// An AE-1 entry keeps its CRC, which is checked besides the code: the same
+// sound data with a wrong CRC is a CRC mismatch, not an authentication failure.
+TEST_F(SevenZipAes, AnAe1EntryIsHeldToItsCrcToo) {
+    const std::uint32_t realCrc = platform::Crc32(0, notes.data(), notes.size());
+    // The field's version 2 becomes 1, and the CRC field, 0 in AE-2, gets `crc`.
+    auto asAe1 = [&](std::uint32_t crc) {
+        return Patched("docs/notes.txt", [crc](std::string& bytes, std::size_t header, bool central) {
+            bytes[bytes.find(std::string("\x01\x99\x07\x00\x02\x00" "AE", 8), header) + 4] = 1;
+            for (int i = 0; i < 4; ++i) bytes[header + (central ? 16 : 14) + i] = static_cast<char>(crc >> (8 * i));
+        });
+    };
+    auto sound = Test(asAe1(realCrc));
+    EXPECT_EQ(sound.out, "Zip file verified !\n") << sound.err;
+    ExpectErrors(Test(asAe1(realCrc ^ 1)), {"docs/notes.txt: Crc mismatch, cancel processing ?"},
+                 {"Authentication failed"});
+}
+
+// The field makes the entry AES: one whose writer left flag bit 0 clear is
+// still shown as encrypted, asks for its password and is checked.
+TEST_F(SevenZipAes, AnEntryWithoutTheEncryptedFlagIsStillTakenForAes) {
+    const std::string path = Patched("docs/notes.txt", [](std::string& bytes, std::size_t header, bool central) {
+        bytes[header + (central ? 8 : 6)] &= ~1;
+    });
+    const std::string listed = RunProgram({kCli, "list", path}).out;
+    const std::size_t at = listed.find("docs/notes.txt\t");
+    ASSERT_NE(at, std::string::npos) << listed;
+    EXPECT_NE(listed.substr(at, listed.find('\n', at) - at).find("\t*"), std::string::npos) << listed;
+    auto tested = RunProgram({kCli, "test", path, "docs/notes.txt"}, ".", {std::string("TARVO_PASSWORD=") + kPassword});
+    EXPECT_EQ(tested.out, "Zip file verified !\n") << tested.err;
+    ExpectErrors(Test(path, "other"), {"Wrong password for : docs/notes.txt"}, {});
+}
+
+// An entry made here with the engine's own cipher: a deflate stream of
+// "hello" followed by bytes the decoder never asks for, more than one read
+// brings. The code covers those too, so they are read and checked.
+TEST(AesEntries, TheCodeCoversTheDataTheDecoderLeaves) {
+    ScratchDir dir;
+    const std::uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    auto entryData = [&](std::size_t flipAt) {
+        std::string plain("\xcb\x48\xcd\xc9\xc9\x07\x00", 7);
+        plain += std::string(40000, 'j');
+        std::vector<std::uint8_t> data(plain.begin(), plain.end());
+        engine::AesEntryCipher cipher(kPassword, salt, 3);
+        cipher.Encrypt(data.data(), data.size());
+        const engine::AesCode code = cipher.Code();
+        if (flipAt < data.size()) data[flipAt] ^= 1;
+        std::string stored(reinterpret_cast<const char*>(salt), sizeof salt);
+        stored.append(reinterpret_cast<const char*>(cipher.Verifier().data()), 2);
+        stored.append(data.begin(), data.end());
+        return stored.append(reinterpret_cast<const char*>(code.data()), code.size());
+    };
+    for (std::size_t flipAt : {std::size_t{1} << 30, std::size_t{38000}}) {
+        BuiltEntry e;
+        e.name = "hello.txt";
+        e.data = entryData(flipAt);
+        e.method = 99;
+        e.flags = 1;
+        e.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x08\x00", 11);
+        e.crcOfData = false;
+        e.uncompressedSize = 5;
+        WriteFile(dir.file("hello.zip"), BuildZip({e}));
+        auto extracted = RunProgram({kCli, "extract", dir.file("hello.zip"), "--to", dir.file("out"), "--password",
+                                     kPassword, "--overwrite", "always"});
+        if (flipAt > e.data.size()) {
+            EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
+            EXPECT_EQ(ReadFile(dir.file("out/hello.txt")), "hello");
+        } else {
+            EXPECT_EQ(extracted.exitCode, 1);
+            EXPECT_NE(extracted.err.find("hello.txt: Authentication failed"), std::string::npos) << extracted.err;
+        }
+    }
+}
+
+// Hand-made AES entries that cannot be sound: told as damage or as an
+// unsupported method, and the sound entry beside them still comes out.
+TEST(DamagedAesEntries, AreToldAndPassedOver) {
+    ScratchDir dir;
+    const std::string field = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03", 9);
+    BuiltEntry shorter;  // less than salt, verifier and code
+    shorter.name = "short.bin";
+    shorter.data = std::string(27, 'x');
+    shorter.method = 99;
+    shorter.flags = 1;
+    shorter.extra = field + std::string("\x08\x00", 2);
+    shorter.crcOfData = false;
+    BuiltEntry nested = shorter;  // AES inside AES
+    nested.name = "nested.bin";
+    nested.data = std::string(200, 'n');
+    nested.extra = field + std::string("\x63\x00", 2);
+    BuiltEntry plain;
+    plain.name = "plain.txt";
+    plain.data = "plain";
+    WriteFile(dir.file("damaged.zip"), BuildZip({shorter, nested, plain}));
+
+    auto extracted = RunProgram({kCli, "extract", dir.file("damaged.zip"), "--to", dir.file("out"), "--password", "pw"});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_NE(extracted.err.find("short.bin: Authentication failed, cancel processing ?"), std::string::npos)
+        << extracted.err;
+    EXPECT_NE(extracted.err.find("Compression method not supported (99) : nested.bin !"), std::string::npos)
+        << extracted.err;
+    EXPECT_EQ(ReadFile(dir.file("out/plain.txt")), "plain");
+    EXPECT_FALSE(fs::exists(dir.file("out/nested.bin")));
+}
+
+TEST(StrongEncryption, IsRefusedByNameAndNotTakenForDamage) {
+    ScratchDir dir;
+    BuiltEntry flagged;  // flag bit 6 beside bit 0
+    flagged.name = "strong.bin";
+    flagged.data = std::string(64, 's');
+    flagged.method = 8;
+    flagged.flags = 0x41;
+    flagged.crcOfData = false;
+    BuiltEntry noField;  // method 99 without the field that says how
+    noField.name = "m99.bin";
+    noField.data = std::string(64, 'm');
+    noField.method = 99;
+    noField.flags = 0x01;
+    noField.crcOfData = false;
+    BuiltEntry plain;
+    plain.name = "plain.txt";
+    plain.data = "plain";
+    WriteFile(dir.file("strong.zip"), BuildZip({flagged, noField, plain}));
+
+    ExpectErrors(RunProgram({kCli, "test", dir.file("strong.zip"), "--password", "pw"}),
+                 {"Strong encryption is not supported : strong.bin !", "Strong encryption is not supported : m99.bin !"},
+                 {"Crc mismatch", "Wrong password"});
+
+    auto extracted = RunProgram({kCli, "extract", dir.file("strong.zip"), "--to", dir.file("out")});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_EQ(ReadFile(dir.file("out/plain.txt")), "plain");
+    EXPECT_FALSE(fs::exists(dir.file("out/strong.bin")));
+    EXPECT_FALSE(fs::exists(dir.file("out/m99.bin")));
+}
+
+}  // namespace
