@@ -9,12 +9,16 @@ ensure_packages --tests
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Optimised as a release is, without debugging information: a fifth of the build's time.
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 cmake --build build -j "$jobs"
 (cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
 
 # Engine, platform and codec tests again under AddressSanitizer and UBSan.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_GUI=OFF -DTARVO_BENCH=OFF
+# The Windows self-extractors were built and run above; they are not built again here.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_GUI=OFF -DTARVO_BENCH=OFF \
+  -DTARVO_SFX_WINDOWS=OFF
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 -LE nosanitize)
 
@@ -22,7 +26,7 @@ cmake --build build-asan -j "$jobs"
 if command -v clang++ >/dev/null; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DTARVO_FUZZ=ON -DTARVO_GUI=OFF -DTARVO_BENCH=OFF -DTARVO_TESTS=OFF
+    -DTARVO_FUZZ=ON -DTARVO_GUI=OFF -DTARVO_BENCH=OFF -DTARVO_TESTS=OFF -DTARVO_SFX_WINDOWS=OFF
   cmake --build build-fuzz -j "$jobs"
   (cd build-fuzz && FUZZ_SECONDS="${FUZZ_SECONDS:-20}" ctest --output-on-failure -j "$jobs" -L fuzz)
 fi
