@@ -63,7 +63,7 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
     const std::string quote = "\"";
     Overall("", 0, 0);
     Cancel = false;
-    HFILE archive = _lopen(ArchiveName, OF_READ);
+    HFILE archive = OpenForReading(ArchiveName);
     if (archive == HFILE_ERROR) {
         EngineBox(window, kUnableToOpen, MB_OK);
         return false;
@@ -74,11 +74,17 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
     };
     bool allSound = true;
     std::vector<std::uint8_t> skip;
+    // The overall gauge hears of a change only: thousands of small entries would
+    // otherwise repaint and yield once each for the same percentage.
+    int overallShown = -1;
 
     for (std::size_t i = 0; i < list.size(); ++i) {
         const ExtractItem& item = list[i];
         auto progressItem = [&] {
-            Overall("", static_cast<std::uint16_t>(std::min<std::size_t>((i + 1) * 100 / list.size(), 100)), 100);
+            const int percent = static_cast<int>(std::min<std::size_t>((i + 1) * 100 / list.size(), 100));
+            if (percent == overallShown) return;
+            overallShown = percent;
+            Overall("", static_cast<std::uint16_t>(percent), 100);
         };
         if (Cancel) {
             closeArchive();
@@ -105,7 +111,7 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
                 return true;
             }
             CurrentDisk = entry.Central.diskNumberStart;
-            archive = _lopen(ArchiveName, OF_READ);
+            archive = OpenForReading(ArchiveName);
             if (archive == HFILE_ERROR) {
                 EngineBox(window, kUnableToOpen, MB_OK);
                 Overall("", 0, 0);

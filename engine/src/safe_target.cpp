@@ -68,7 +68,12 @@ std::string RelativeArchivePath(const std::string& displayName) {
         if (c == '/') c = '\\';
     if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') name.erase(0, 2);
     std::string out;
-    for (const auto& part : Split(name, '\\')) {
+    out.reserve(name.size());
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = name.find('\\', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string_view part(name.data() + start, end - start);
+        start = end + 1;
         if (part.empty() || part == "." || part == "..") continue;
         if (!out.empty()) out += '\\';
         out += part;
