@@ -78,6 +78,11 @@ public:
         return ::fstat(fd_, &st) == 0 ? static_cast<long>(st.st_size) : -1;
     }
     bool Sync() override { return ::fsync(fd_) == 0; }
+    std::optional<HostFileId> HostIdentity() override {
+        struct stat st {};
+        if (::fstat(fd_, &st) != 0) return std::nullopt;
+        return HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    }
     bool Close() override {
         if (fd_ < 0) return true;
         int fd = fd_;
@@ -209,6 +214,11 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+std::optional<HostFileId> HostIdentityOf(HFILE file) {
+    FileBackend* f = Find(file);
+    return f ? f->HostIdentity() : std::nullopt;
+}
+
 long FileLength(HFILE file) {
     FileBackend* f = Find(file);
     return f ? f->Size() : -1;
@@ -269,7 +279,10 @@ HFILE _lopen(const std::string& path, int mode) {
 long _hread(HFILE file, void* buffer, long count) {
     platform::FileBackend* f = Find(file);
     if (!f || count < 0 || (count > 0 && !buffer)) return -1;
-    if (platform::faults::ReadFails(file)) return -1;
+    if (platform::faults::ReadFails(file)) {
+        errno = EIO;  // what a damaged medium gives
+        return -1;
+    }
     return f->Read(buffer, count);
 }
 
@@ -277,8 +290,14 @@ long _hwrite(HFILE file, const void* buffer, long count) {
     platform::FileBackend* f = Find(file);
     if (!f || count < 0 || (count > 0 && !buffer)) return -1;
     long allowed = platform::faults::AllowedWrite(count);
-    if (allowed == 0 && count > 0) return 0;
-    return f->Write(buffer, allowed);
+    // An injected short write looks like a full medium to whoever asks why.
+    if (allowed == 0 && count > 0) {
+        errno = ENOSPC;
+        return 0;
+    }
+    long written = f->Write(buffer, allowed);
+    if (allowed < count) errno = ENOSPC;
+    return written;
 }
 
 long _llseek(HFILE file, long offset, int origin) {

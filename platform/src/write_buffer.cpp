@@ -16,6 +16,8 @@ public:
     }
     ~WriteBufferedFile() override { Close(); }
 
+    std::optional<HostFileId> HostIdentity() override { return inner_->HostIdentity(); }
+
     long Read(void* buffer, long count) override {
         if (!WriteOut()) return -1;
         long got = inner_->Read(buffer, count);

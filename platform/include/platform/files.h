@@ -35,10 +35,19 @@ HFILE _lclose(HFILE file);
 
 namespace platform {
 
+// Which host file an open handle is: its device and inode.
+struct HostFileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const HostFileId&) const = default;
+};
+
 // One open file. Read and Write return the bytes moved or -1.
 class FileBackend {
 public:
     virtual ~FileBackend() = default;
+    // Files of other media have no host identity.
+    virtual std::optional<HostFileId> HostIdentity() { return std::nullopt; }
     virtual long Read(void* buffer, long count) = 0;
     virtual long Write(const void* buffer, long count) = 0;
     virtual long Seek(long offset, int origin) = 0;
@@ -91,6 +100,8 @@ std::size_t OpenHandleCount();
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 bool FileExists(const std::string& path);
+// The host file behind a handle; nothing for other media and unknown handles.
+std::optional<HostFileId> HostIdentityOf(HFILE file);
 // Size of an open file, -1 for an unknown handle.
 long FileLength(HFILE file);
 // Writes the file's data through to the medium.
