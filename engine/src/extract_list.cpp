@@ -3,20 +3,24 @@
 
 #include "engine/byte_order.h"
 #include "engine/codec_bridge.h"
-#include "engine/entry_restore.h"
+#include "engine/fault_texts.h"
 #include "engine/file_list.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
+#include "platform/zip_names.h"
 
 namespace engine {
 namespace {
 
 constexpr std::uint32_t kEncryptionHeaderSize = 12;
+constexpr std::uint32_t kUnixTypeMask = 0170000;
+constexpr std::uint32_t kUnixDirectory = 0040000;
 const char kUnableToOpen[] = "Unable to open File !";
 const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
+const char kErrorOpening[] = "Error openening : \r\n";
 
 std::string LowerAscii(std::string s) {
     for (char& c : s)
@@ -30,11 +34,15 @@ std::string SlashName(std::string s) {
     return s;
 }
 
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 // Whatever lies below `root` in `dir` may not climb out of it again.
 bool DirStaysBelowRoot(const std::string& root, const std::string& dir) {
     if (root.empty() || root == dir) return true;
-    std::string base = root;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string base = WithoutTrailingSlashes(root);
     if (dir.compare(0, base.size(), base) != 0) return false;
     std::string rest = dir.substr(base.size());
     std::size_t at = 0;
@@ -46,6 +54,17 @@ bool DirStaysBelowRoot(const std::string& root, const std::string& dir) {
         at = next + 1;
     }
     return true;
+}
+
+// A folder: a name ending in "\", or (as archives made on MS-DOS have them)
+// an entry without data marked as a folder by its attributes alone; an entry
+// made on Unix says so in its mode when it records one.
+bool IsFolderEntry(const TZipEntry& entry) {
+    if (!entry.DisplayName.empty() && entry.DisplayName.back() == '\\') return true;
+    if (entry.Central.uncompressedSize != 0 || entry.IsVolumeLabel()) return false;
+    const std::uint32_t type = (entry.Central.externalAttributes >> 16) & kUnixTypeMask;
+    if (entry.Central.hostSystem == platform::ZIP_HOST_UNIX && type != 0) return type == kUnixDirectory;
+    return (entry.Central.externalAttributes & platform::FA_DIRECTORY) != 0;
 }
 
 // Volume labels belong to diskette media: on a diskette drive the label
@@ -60,175 +79,271 @@ void WriteVolumeLabel(const std::string& targetDir, const std::string& label) {
     if (platform::IsDisketteRoot(root)) platform::CreateVolumeLabel(root, label);
 }
 
+// A folder made for an entry, given its time and mode once every file below
+// it is in place (writing them changes the folder's time).
+struct MadeFolder {
+    std::string root;
+    std::string path;
+    CentralHeader header;
+};
+
+// The state of one run over a work list.
+class ListRun {
+public:
+    ListRun(TZipFile& zip, HWND window, std::string& password, std::size_t maxLength, bool testOnly)
+        : zip_(zip), window_(window), password_(password), maxLength_(maxLength), testOnly_(testOnly) {}
+    ~ListRun() {
+        CloseArchive();
+        StampFolders();
+    }
+
+    enum class Outcome { Next, Stop, StopQuietly };
+
+    bool OpenArchive() {
+        archive_ = _lopen(zip_.ArchiveName, OF_READ);
+        if (archive_ == HFILE_ERROR) return false;
+        archiveId_ = platform::HostIdentityOf(archive_);
+        archiveLength_ = platform::FileLength(archive_);
+        return true;
+    }
+    void CloseArchive() {
+        if (archive_ != HFILE_ERROR) _lclose(archive_);
+        archive_ = HFILE_ERROR;
+    }
+    bool AllSound() const { return allSound_; }
+
+    Outcome Process(const ExtractItem& item);
+
+private:
+    Outcome MakeFolder(const ExtractItem& item, const TZipEntry& entry, const std::string& title);
+    Outcome ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title);
+    // Reads the local header and skips its name and extra field; nothing when
+    // there is none. Gives the position of the entry's data.
+    std::optional<std::uint64_t> SkipLocalHeader(const TZipEntry& entry);
+    // A damage report that asks whether to stop; the list then fails.
+    Outcome Damaged(const std::string& entryName, const std::string& cause);
+    // The output could not be written: a full target ends the list.
+    Outcome WriteFailed(const std::string& target, int error);
+    Outcome CannotCreate(const std::string& text) {
+        zip_.EngineBox(nullptr, text, MB_OK);
+        allSound_ = false;
+        return Outcome::Next;
+    }
+    void StampFolders();
+
+    TZipFile& zip_;
+    HWND window_;
+    std::string& password_;
+    std::size_t maxLength_;
+    bool testOnly_;
+    HFILE archive_ = HFILE_ERROR;
+    std::optional<platform::HostFileId> archiveId_;
+    long archiveLength_ = -1;
+    bool allSound_ = true;
+    std::vector<std::uint8_t> skip_;
+    std::vector<MadeFolder> folders_;
+};
+
+ListRun::Outcome ListRun::Process(const ExtractItem& item) {
+    const std::size_t index = item.Index;
+    if (!zip_.Catalogue.Valid(index)) return Outcome::Next;
+    const TZipEntry& entry = zip_.Catalogue[index];
+    // The title without a drive prefix a name of another system may carry ("D:x").
+    const std::string title = TitleOf(RelativeArchivePath(entry.DisplayName));
+    if (IsFolderEntry(entry)) return testOnly_ ? Outcome::Next : MakeFolder(item, entry, title);
+    if (title.empty()) return Outcome::Next;
+
+    if (zip_.Spanned && zip_.CurrentDisk != entry.Central.diskNumberStart) {
+        CloseArchive();
+        if (!zip_.AskDisk(window_, zip_.ArchiveDrive(), entry.Central.diskNumberStart, true, false))
+            return Outcome::StopQuietly;
+        zip_.CurrentDisk = entry.Central.diskNumberStart;
+        if (!OpenArchive()) {
+            zip_.EngineBox(window_, kUnableToOpen, MB_OK);
+            return Outcome::Stop;
+        }
+    }
+
+    if (entry.IsVolumeLabel()) {
+        if (!testOnly_ && zip_.EngineBox(nullptr, "Write volume ID : \"" + title + "\" ?",
+                                         MB_YESNO | MB_ICONQUESTION) == IDYES)
+            WriteVolumeLabel(item.TargetDir, title);
+        return Outcome::Next;
+    }
+
+    // A method the library cannot expand would come out as nothing with CRC 0.
+    if (!CanExpandMethod(entry.Central.method)) {
+        zip_.EngineBox(window_,
+                       "Compression method not supported (" + std::to_string(entry.Central.method) + ") : " +
+                           SlashName(zip_.EntryName(index)) + " !",
+                       MB_OK | MB_ICONSTOP);
+        allSound_ = false;
+        return Outcome::Next;
+    }
+    return ExpandEntry(item, index, title);
+}
+
+ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& entry, const std::string& title) {
+    // Folders of diskette targets come into being with the files in them.
+    if (IsDriveLetterPath(item.TargetDir)) return Outcome::Next;
+    const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
+    // "NAME/" names the folder TargetDir itself; a folder by attribute is the title in it.
+    std::string path = WithoutTrailingSlashes(item.TargetDir);
+    if (!title.empty()) {
+        if (!IsSafeTitle(title)) return CannotCreate(kErrorOpening + path + "/" + title);
+        path += (path == "/" ? "" : "/") + title;
+    } else if (item.Root.empty()) {
+        return Outcome::Next;  // the directory the caller chose is there already
+    }
+    // The folder the user chose is not the entry's to stamp.
+    if (path == WithoutTrailingSlashes(root)) return Outcome::Next;
+    if (!DirStaysBelowRoot(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
+    folders_.push_back({root, path, entry.Central});
+    return Outcome::Next;
+}
+
+std::optional<std::uint64_t> ListRun::SkipLocalHeader(const TZipEntry& entry) {
+    std::uint8_t local[kLocalHeaderSize];
+    if (_llseek(archive_, static_cast<long>(entry.Central.localHeaderOffset), FILE_BEGIN) < 0 ||
+        zip_.SpanRead(archive_, local, kLocalHeaderSize) != static_cast<long>(kLocalHeaderSize) ||
+        GetLe32(local) != kLocalHeaderSignature)
+        return std::nullopt;
+    const std::size_t skipBytes = std::size_t{GetLe16(local + 26)} + GetLe16(local + 28);
+    skip_.resize(skipBytes);
+    if (skipBytes != 0 &&
+        zip_.SpanRead(archive_, skip_.data(), static_cast<long>(skipBytes)) != static_cast<long>(skipBytes))
+        return std::nullopt;
+    return std::uint64_t{entry.Central.localHeaderOffset} + kLocalHeaderSize + skipBytes;
+}
+
+ListRun::Outcome ListRun::Damaged(const std::string& entryName, const std::string& cause) {
+    allSound_ = false;
+    const int answer = zip_.EngineBox(window_, DamagedEntryText(entryName, cause) + kCancelProcessingQuestion,
+                                      MB_YESNO | MB_ICONSTOP);
+    return answer == IDYES ? Outcome::Stop : Outcome::Next;
+}
+
+ListRun::Outcome ListRun::WriteFailed(const std::string& target, int error) {
+    allSound_ = false;
+    zip_.EngineBox(window_, WriteFaultText(target, error), MB_OK | MB_ICONSTOP);
+    return TargetIsFull(error) ? Outcome::Stop : Outcome::Next;
+}
+
+ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title) {
+    const TZipEntry& entry = zip_.Catalogue[index];
+    const CentralHeader& c = entry.Central;
+    const std::string entryName = zip_.EntryName(index);
+
+    std::string target;
+    const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
+    if (!testOnly_) {
+        target = item.TargetDir;
+        if (target.empty() || target.back() != '/') target += '/';
+        target += title;
+        // Names from the archive never choose where a file goes.
+        if (!IsSafeTitle(title) || !DirStaysBelowRoot(item.Root, item.TargetDir))
+            return CannotCreate(kErrorOpening + target);
+        // Reading the archive while its own name is written over would destroy it.
+        if (archiveId_ && IsSameHostFile(target, *archiveId_)) return CannotCreate(ArchiveItselfText(target));
+        if (!zip_.ShouldReplace(target, index, window_)) return Outcome::Next;
+    }
+
+    const std::optional<std::uint64_t> dataAt = SkipLocalHeader(entry);
+    if (!dataAt) {
+        zip_.EngineBox(nullptr, kNoLocalHeader, MB_OK | MB_ICONSTOP);
+        return Outcome::Stop;
+    }
+    // Damage the catalogue shows before a byte is expanded. A set's data goes
+    // on on the next diskette, so its length proves nothing.
+    const bool encrypted = entry.Encrypted();
+    if (!zip_.Spanned && archiveLength_ >= 0 &&
+        *dataAt + c.compressedSize > static_cast<std::uint64_t>(archiveLength_))
+        return Damaged(entryName, ReadFaultCause(0));
+    if (c.method == kMethodStored &&
+        std::uint64_t{c.compressedSize} != std::uint64_t{c.uncompressedSize} + (encrypted ? kEncryptionHeaderSize : 0))
+        return Damaged(entryName, StoredSizeCause());
+
+    OutputFile out;
+    if (!testOnly_ && !out.Create(root, target, archiveId_))
+        return CannotCreate(out.HitArchive() ? ArchiveItselfText(target) : kErrorOpening + target);
+
+    if (testOnly_) zip_.Step("Testing : " + LowerAscii(entryName) + "...", 0, 1);
+    else zip_.Step("Expanding : " + target + "...", 0, 1);
+    if (encrypted && password_.empty()) zip_.AskPassword(password_, maxLength_);
+
+    // An encrypted entry too short for its own header has no data at all.
+    const bool truncatedCipher = encrypted && c.compressedSize < kEncryptionHeaderSize;
+    std::uint32_t crc = 0;
+    zip_.ExpandingToTarget = !testOnly_;
+    const bool expanded = !truncatedCipher && zip_.Expand(archive_, testOnly_ ? 0 : out.Handle(), c.compressedSize,
+                                                          c.uncompressedSize, c.method, c.flags, crc, password_);
+    zip_.ExpandingToTarget = false;
+    const TZipFile::TransferFaults faults = truncatedCipher ? TZipFile::TransferFaults{} : zip_.LastTransfer;
+
+    if (faults.readShort) return Damaged(entryName, ReadFaultCause(faults.readError));
+    if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError);
+    if (expanded && !truncatedCipher && crc == c.crc32) {
+        if (!testOnly_ && !out.Commit(&c)) return WriteFailed(target, out.Error());
+        return Outcome::Next;
+    }
+
+    allSound_ = false;
+    if (!testOnly_) {
+        // Whoever keeps a damaged file asked for it; the one it replaces goes then.
+        if (zip_.EngineBox(window_, "Crc mismatch !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
+            out.Discard();
+        else
+            out.Commit(nullptr);
+    }
+    if (zip_.EngineBox(window_, "Crc mismatch, cancel processing ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
+        return Outcome::Stop;
+    return Outcome::Next;
+}
+
+void ListRun::StampFolders() {
+    // Deepest first: a folder whose mode takes away its own search permission
+    // still lets nothing below it be reached.
+    std::stable_sort(folders_.begin(), folders_.end(), [](const MadeFolder& a, const MadeFolder& b) {
+        return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
+    });
+    for (const MadeFolder& folder : folders_) StampTargetDirectory(folder.root, folder.path, folder.header);
+    folders_.clear();
+}
+
 }  // namespace
 
 bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string& password, std::size_t maxLength,
                            bool testOnly) {
-    const std::string quote = "\"";
     Overall("", 0, 0);
     Cancel = false;
-    HFILE archive = _lopen(ArchiveName, OF_READ);
-    if (archive == HFILE_ERROR) {
+    ListRun run(*this, window, password, maxLength, testOnly);
+    if (!run.OpenArchive()) {
         EngineBox(window, kUnableToOpen, MB_OK);
         return false;
     }
-    auto closeArchive = [&] {
-        if (archive != HFILE_ERROR) _lclose(archive);
-        archive = HFILE_ERROR;
-    };
-    bool allSound = true;
-    std::vector<std::uint8_t> skip;
 
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const ExtractItem& item = list[i];
-        auto progressItem = [&] {
-            Overall("", static_cast<std::uint16_t>(std::min<std::size_t>((i + 1) * 100 / list.size(), 100)), 100);
-        };
         if (Cancel) {
-            closeArchive();
             Overall("", 0, 0);
             return false;
         }
-        const std::size_t index = item.Index;
-        if (!Catalogue.Valid(index)) {
-            progressItem();
-            continue;
-        }
-        const TZipEntry& entry = Catalogue[index];
-        // The title without a drive prefix a name of another system may carry ("D:x").
-        const std::string title = TitleOf(RelativeArchivePath(entry.DisplayName));
-        if (title.empty()) {  // a directory
-            progressItem();
-            continue;
-        }
-
-        if (Spanned && CurrentDisk != entry.Central.diskNumberStart) {
-            closeArchive();
-            if (!AskDisk(window, ArchiveDrive(), entry.Central.diskNumberStart, true, false)) {
-                Overall("", 0, 0);
-                return true;
-            }
-            CurrentDisk = entry.Central.diskNumberStart;
-            archive = _lopen(ArchiveName, OF_READ);
-            if (archive == HFILE_ERROR) {
-                EngineBox(window, kUnableToOpen, MB_OK);
-                Overall("", 0, 0);
-                return false;
-            }
-        }
-
-        if (entry.IsVolumeLabel()) {
-            if (!testOnly &&
-                EngineBox(nullptr, "Write volume ID : " + quote + title + quote + " ?", MB_YESNO | MB_ICONQUESTION) ==
-                    IDYES)
-                WriteVolumeLabel(item.TargetDir, title);
-            progressItem();
-            continue;
-        }
-
-        // A method the library cannot expand would come out as nothing with CRC 0.
-        const std::string shownName = testOnly ? LowerAscii(EntryName(index)) : std::string();
-        if (!CanExpandMethod(entry.Central.method)) {
-            EngineBox(window,
-                      "Compression method not supported (" + std::to_string(entry.Central.method) + ") : " +
-                          SlashName(EntryName(index)) + " !",
-                      MB_OK | MB_ICONSTOP);
-            allSound = false;
-            progressItem();
-            continue;
-        }
-
-        std::string target;
-        HFILE out = 0;
-        if (!testOnly) {
-            target = item.TargetDir;
-            if (target.empty() || target.back() != '/') target += '/';
-            target += title;
-            // Names from the archive never choose where a file goes.
-            if (!IsSafeTitle(title) || !DirStaysBelowRoot(item.Root, item.TargetDir)) {
-                EngineBox(nullptr, "Error openening : \r\n" + target, MB_OK);
-                closeArchive();
-                Overall("", 0, 0);
-                return false;
-            }
-            if (!ShouldReplace(target, index, window)) {
-                progressItem();
-                continue;
-            }
-            if ((entry.Central.externalAttributes & 0x07) && TargetExists(target))
-                platform::SetDosAttributes(target, platform::FA_ARCHIVE);
-            out = CreateTargetFile(item.Root.empty() ? item.TargetDir : item.Root, target);
-            if (out == HFILE_ERROR) {
-                EngineBox(nullptr, "Error openening : \r\n" + target, MB_OK);
-                closeArchive();
-                Overall("", 0, 0);
-                return false;
-            }
-        }
-        auto dropOutput = [&] {
-            if (testOnly) return;
-            if (out != HFILE_ERROR && out != 0) _lclose(out);
-            out = 0;
-            platform::DeleteFile(target);
-        };
-
-        std::uint8_t local[kLocalHeaderSize];
-        bool found = _llseek(archive, static_cast<long>(entry.Central.localHeaderOffset), FILE_BEGIN) >= 0 &&
-                     SpanRead(archive, local, kLocalHeaderSize) == static_cast<long>(kLocalHeaderSize) &&
-                     GetLe32(local) == kLocalHeaderSignature;
-        if (found) {
-            const std::size_t skipBytes = std::size_t{GetLe16(local + 26)} + GetLe16(local + 28);
-            skip.resize(skipBytes);
-            found = skipBytes == 0 || SpanRead(archive, skip.data(), static_cast<long>(skipBytes)) ==
-                                          static_cast<long>(skipBytes);
-        }
-        if (!found) {
-            EngineBox(nullptr, kNoLocalHeader, MB_OK | MB_ICONSTOP);
-            dropOutput();
-            closeArchive();
+        switch (run.Process(list[i])) {
+        case ListRun::Outcome::Next:
+            break;
+        case ListRun::Outcome::StopQuietly:
             Overall("", 0, 0);
+            return true;
+        case ListRun::Outcome::Stop:
+            Overall("", 0, 0);
+            Step("", 0, 0);
             return false;
         }
-
-        if (testOnly) Step("Testing : " + shownName + "...", 0, 1);
-        else Step("Expanding : " + target + "...", 0, 1);
-        if (entry.Encrypted() && password.empty()) AskPassword(password, maxLength);
-
-        // An encrypted entry too short for its own header has no data at all.
-        const bool truncatedCipher = entry.Encrypted() && entry.Central.compressedSize < kEncryptionHeaderSize;
-        std::uint32_t crc = 0;
-        bool expanded = !truncatedCipher &&
-                        Expand(archive, out, entry.Central.compressedSize, entry.Central.uncompressedSize,
-                               entry.Central.method, entry.Central.flags, crc, password);
-        bool closed = true;
-        if (!testOnly) {
-            closed = _lclose(out) == 0;
-            out = 0;
-        }
-        // A short write or a failed close leaves a file that is not the entry,
-        // even when the bytes that were produced match its CRC.
-        const bool sound = !truncatedCipher && (testOnly || (expanded && closed)) && crc == entry.Central.crc32;
-        if (!sound) {
-            allSound = false;
-            if (!testOnly &&
-                EngineBox(window, "Crc mismatch !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
-                platform::DeleteFile(target);
-            if (EngineBox(window, "Crc mismatch, cancel processing ?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
-                closeArchive();
-                Overall("", 0, 0);
-                Step("", 0, 0);
-                return false;
-            }
-        } else if (!testOnly) {
-            RestoreEntryStamp(target, entry.Central);
-        }
-        progressItem();
+        Overall("", static_cast<std::uint16_t>(std::min<std::size_t>((i + 1) * 100 / list.size(), 100)), 100);
     }
 
     Overall("", 0, 0);
     Step("", 0, 0);
-    closeArchive();
-    return allSound;
+    return run.AllSound();
 }
 
 }  // namespace engine

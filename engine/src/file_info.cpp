@@ -45,7 +45,11 @@ TFileInfo DescribeFile(const std::string& path) {
     if (auto when = platform::FileModificationTime(path)) SetTime(info, *when);
     // Directories have no size of their own.
     if (!(info.Attributes & platform::FA_DIRECTORY)) {
-        HFILE file = _lopen(path, OF_READ);
+        // A host file is opened without waiting (a FIFO would block a plain
+        // open); files of other media are opened through their provider.
+        platform::OpenedFileFacts facts;
+        HFILE file = platform::OpenDescribed(path, facts);
+        if (file == HFILE_ERROR) file = _lopen(path, OF_READ);
         if (file != HFILE_ERROR) {
             info.Size = platform::FileLength(file);
             _lclose(file);

@@ -4,7 +4,9 @@
 // the place of the catalogue only once the new archive is in place, so a
 // failure at any step leaves the archive file and the catalogue as they were.
 #include <algorithm>
+#include <cerrno>
 
+#include "engine/fault_texts.h"
 #include "engine/traditional_cipher.h"
 #include "platform/msgbox.h"
 #include "platform/tempfile.h"
@@ -69,6 +71,13 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         Overall(" ", 0, 1);
         return false;
     };
+    // Data that cannot be read is the archive's damage, not a full disk.
+    auto unreadable = [&](const TZipEntry& entry, int error) {
+        return fail(DamagedEntryText(entry.DisplayName, ReadFaultCause(error)).c_str());
+    };
+    auto copyFailed = [&](const TZipEntry& entry, CopyResult result, int error) {
+        return result == CopyResult::ReadFailed ? unreadable(entry, error) : fail(kDiskErrorText);
+    };
 
     engine::Catalogue rewritten;
     rewritten.Reserve(count);
@@ -97,17 +106,20 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         const LocalHeader local = ParseLocalHeader(raw);
         if (local.signature != kLocalHeaderSignature) return fail(nullptr);
         lengths[i] = {local.nameLength, local.extraLength};
-        if (_hwrite(a, raw.data(), static_cast<long>(raw.size())) != static_cast<long>(raw.size()) ||
-            CopyBytes(archive.Get(), a, std::uint64_t{local.nameLength} + local.extraLength, CopyBuffer) !=
-                CopyResult::Ok)
+        if (_hwrite(a, raw.data(), static_cast<long>(raw.size())) != static_cast<long>(raw.size()))
             return fail(kDiskErrorText);
+        errno = 0;
+        if (CopyResult r = CopyBytes(archive.Get(), a, std::uint64_t{local.nameLength} + local.extraLength, CopyBuffer);
+            r != CopyResult::Ok)
+            return copyFailed(entry, r, errno);
         c.localHeaderOffset = static_cast<std::uint32_t>(newOffset);
         // No descriptor is written: the sizes go into the local header.
         c.flags &= static_cast<std::uint16_t>(~kFlagDescriptor);
 
         if (CarriedUnchanged(entry)) {
-            if (CopyBytes(archive.Get(), a, c.compressedSize, CopyBuffer) != CopyResult::Ok)
-                return fail(kDiskErrorText);
+            errno = 0;
+            if (CopyResult r = CopyBytes(archive.Get(), a, c.compressedSize, CopyBuffer); r != CopyResult::Ok)
+                return copyFailed(entry, r, errno);
             overall("Recompressing : " + entry.DisplayName, i * 10 / 4 + 1, count * 10);
             continue;
         }
@@ -120,6 +132,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         HFILE source = archive.Get();
         bool ok = Expand(source, expanded.Handle(), c.compressedSize, c.uncompressedSize, c.method, c.flags, crc,
                          oldPassword);
+        if (LastTransfer.readShort) return unreadable(entry, LastTransfer.readError);
         // Data that cannot be expanded is as damaged as data with a wrong CRC.
         if (!ok || crc != c.crc32) return fail("CRC error !");
 

@@ -2,6 +2,8 @@
 // transfers they ask for.
 #include "engine/zip_dialog.h"
 
+#include <cerrno>
+
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
 
@@ -10,19 +12,33 @@ namespace {
 
 void AnswerRead(TZipFile& zip, IOBLOCK& block) {
     HFILE handle = block.hFile;
+    errno = 0;
     long got = block.lpBuffer && block.cbRequested > 0 ? zip.SpanRead(handle, block.lpBuffer, block.cbRequested) : 0;
+    const int error = errno;
     // A diskette change gives the rest of the call a new handle.
     if (handle != block.hFile && block.hFile == zip.ExpandArchiveHandle) zip.ExpandArchiveHandle = handle;
     block.hFile = handle;
     block.cbDone = static_cast<std::int32_t>(got < 0 ? -1 : got);
+    // The library asks for no more than the entry still has: anything less is
+    // missing data (a cancelled diskette prompt is no fault of the archive).
+    if (got < block.cbRequested && !zip.Cancel && !zip.LastTransfer.readShort) {
+        zip.LastTransfer.readShort = true;
+        zip.LastTransfer.readError = got < 0 ? (error ? error : EIO) : 0;
+    }
 }
 
 void AnswerWrite(TZipFile& zip, IOBLOCK& block) {
+    errno = 0;
     long written = block.lpBuffer && block.cbRequested > 0 ? _hwrite(block.hFile, block.lpBuffer, block.cbRequested) : 0;
+    const int error = errno;
     if (written < 0) written = 0;
     block.cbDone = static_cast<std::int32_t>(written);
-    if (written != block.cbRequested)
-        zip.EngineBox(zip.ParentWindow, "Temporary Disk full !", MB_OK | MB_ICONSTOP);
+    if (written == block.cbRequested) return;
+    if (!zip.LastTransfer.writeShort) {
+        zip.LastTransfer.writeShort = true;
+        zip.LastTransfer.writeError = error ? error : ENOSPC;
+    }
+    if (!zip.ExpandingToTarget) zip.EngineBox(zip.ParentWindow, "Temporary Disk full !", MB_OK | MB_ICONSTOP);
 }
 
 }  // namespace
