@@ -1,18 +1,8 @@
 #include "add_arguments.h"
 
-#include <filesystem>
-#include <system_error>
+#include <string>
 
 namespace cli {
-
-std::string FullHostPath(const std::string& path) {
-    std::error_code ec;
-    auto full = std::filesystem::absolute(path, ec);
-    if (ec) return path;
-    std::string text = full.lexically_normal().string();
-    while (text.size() > 1 && text.back() == '/') text.pop_back();
-    return text;
-}
 
 bool ParseAddLevel(const Options& options, std::uint8_t& level) {
     auto value = options.Value("level");

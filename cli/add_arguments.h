@@ -8,9 +8,6 @@
 
 namespace cli {
 
-// A full path without "." or ".." parts, so stored paths are what the user expects.
-std::string FullHostPath(const std::string& path);
-
 // --level 1|3|6|9 into `level` (left as it is when the option is absent);
 // false for any other value.
 bool ParseAddLevel(const Options& options, std::uint8_t& level);

@@ -11,9 +11,9 @@
 #include "engine/file_list.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
-#include "platform/diskette_provider.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
+#include "platform/zip_names.h"
 
 namespace cli {
 namespace {
@@ -46,8 +46,10 @@ int RunAdd(const Options& options) {
 
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
-        const std::string& given = options.operands[i];
-        std::string path = platform::IsDisketteRoot(given) ? given : FullHostPath(given);  // a:NAME stays a diskette path
+        // Paths are listed as given, so an entry is stored under the path the
+        // user typed (relative ones stay relative; the engine drops "." and ".."
+        // parts and an absolute path's leading "/"); a:NAME is a diskette path.
+        const std::string& path = options.operands[i];
         auto found = platform::DosAttributesOf(path);
         if (!found) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
@@ -75,7 +77,7 @@ int RunAdd(const Options& options) {
     }
     if (!zip.Open(archivePath) || !zip.IsOpen) return kExitUsage;
     zip.CompressionLevel = level;
-    zip.SetOsType(0);
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
 
     // Ctrl-C cancels between steps, so the archive and the temporary files are
     // left as an interrupted add leaves them: untouched and removed.

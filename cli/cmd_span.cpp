@@ -11,6 +11,7 @@
 #include "platform/diskette_provider.h"
 #include "platform/fat12/diskette_path.h"
 #include "platform/msgbox.h"
+#include "platform/zip_names.h"
 
 namespace cli {
 namespace {
@@ -41,7 +42,7 @@ int RunSpan(const Options& options) {
 
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
-        const std::string path = FullHostPath(options.operands[i]);
+        const std::string& path = options.operands[i];  // stored as given, as add does
         auto found = platform::DosAttributesOf(path);
         if (!found) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
@@ -60,7 +61,7 @@ int RunSpan(const Options& options) {
     engine::TZipFile zip;
     zip.ArchiveName = archivePath;
     zip.CompressionLevel = level;
-    zip.SetOsType(0);
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
     const bool ok = zip.AddFilesSpanned(files, true, options.Has("format"), false, GivenPassword(options));
     zip.Close();
     if (!ok) {

@@ -12,6 +12,7 @@
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
+#include "platform/zip_names.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -335,7 +336,7 @@ void TMainForm::N1New1Click() {
     dialog.setNameFilter(QStringLiteral("Zip Files (*.zip)"));
     dialog.setDefaultSuffix(QStringLiteral("zip"));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    OpenArchiveWindow(dialog.selectedFiles().first(), true, 0);
+    OpenArchiveWindow(dialog.selectedFiles().first(), true, platform::ZIP_HOST_UNIX);
 }
 
 void TMainForm::FormatDiskette1Click() {

@@ -7,6 +7,9 @@
 
 TQueltGauge::TQueltGauge(QWidget* parent) : QWidget(parent) {
     resize(100, 100);
+    // Every pixel is painted (frame, filled and empty parts), so a repaint at each
+    // percent redraws the gauge alone, not the panels behind it.
+    setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
 void TQueltGauge::SetProgress(int value) {

@@ -25,9 +25,11 @@ inline QByteArray UpperKey(const QString& s) {
     return bytes;
 }
 
-inline QByteArray LowerKey(const QString& s) {
-    QByteArray bytes = s.toUtf8();
-    for (char& c : bytes)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-    return bytes;
+// The look-up key of a name: it lower-cased, sharing the name's text when it has
+// no letter to change (most names), so keying costs no copy.
+inline QString LowerName(const QString& s) {
+    for (QChar c : s)
+        if (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) return AsciiLower(s);
+    return s;
 }
+

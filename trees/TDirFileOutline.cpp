@@ -6,7 +6,7 @@ TDirFileOutline::TDirFileOutline(QWidget* parent) : TQueltOutline(parent) {
     setRootIsDecorated(true);
     // Items changed by anyone else make the per-parent index stale.
     auto drop = [this] {
-        if (!ownChange_) index_.clear();
+        if (!ownChange_) ForgetIndex();
     };
     connect(model(), &QAbstractItemModel::rowsInserted, this, drop);
     connect(model(), &QAbstractItemModel::rowsRemoved, this, drop);
@@ -14,6 +14,11 @@ TDirFileOutline::TDirFileOutline(QWidget* parent) : TQueltOutline(parent) {
 }
 
 TDirFileOutline::~TDirFileOutline() { model()->disconnect(this); }
+
+void TDirFileOutline::ForgetIndex() {
+    index_.clear();
+    lastDirectoryValid_ = false;
+}
 
 void TDirFileOutline::BeginBulkInsert() {
     bulk_ = true;
@@ -65,7 +70,7 @@ TDirFileOutline::ChildIndex& TDirFileOutline::IndexFor(QTreeWidgetItem* parent) 
     const int n = ChildCountOf(parent);
     for (int i = 0; i < n; ++i) {
         QTreeWidgetItem* child = ChildOf(parent, i);
-        const QByteArray key = LowerKey(child->text(0));
+        const QString key = LowerName(child->text(0));
         if (!index.byName.contains(key)) index.byName.insert(key, child);
     }
     ExtendPrefix(parent, index);
@@ -86,7 +91,7 @@ void TDirFileOutline::ExtendPrefix(QTreeWidgetItem* parent, ChildIndex& index) {
 
 QTreeWidgetItem* TDirFileOutline::FindOrAddDirectory(QTreeWidgetItem* parent, const QString& name) {
     ChildIndex& index = IndexFor(parent);
-    const QByteArray lower = LowerKey(name);
+    const QString lower = LowerName(name);
     if (QTreeWidgetItem* found = index.byName.value(lower, nullptr)) return found;
 
     // The new directory goes before the first file or the first greater directory.
@@ -125,7 +130,7 @@ void TDirFileOutline::AddFile(QTreeWidgetItem* parent, const QString& name, int3
     const bool parentWasEmpty = parent && parent->childCount() == 0;
     QTreeWidgetItem* item = MakeItem(name, data);
     InsertChildAt(parent, ChildCountOf(parent), item);
-    const QByteArray lower = LowerKey(name);
+    const QString lower = LowerName(name);
     if (!index.byName.contains(lower)) index.byName.insert(lower, item);
     if (parentWasEmpty) NoteFirstChild(parent);
 }
@@ -141,8 +146,23 @@ void TDirFileOutline::NoteFirstChild(QTreeWidgetItem* item) {
 
 void TDirFileOutline::AddPathItem(const QString& path, int32_t data) {
     if (path.isEmpty() || path.endsWith(QLatin1Char('\\'))) return;
-    const QStringList parts = path.split(QLatin1Char('\\'));
+    const qsizetype lastSeparator = path.lastIndexOf(QLatin1Char('\\'));
+    const QStringView directory = QStringView(path).left(std::max<qsizetype>(lastSeparator, 0));
+    // Archives keep the entries of a directory together: the directory of the
+    // previous entry, looked up once, serves every file after it.
     QTreeWidgetItem* parent = nullptr;
-    for (qsizetype i = 0; i + 1 < parts.size(); ++i) parent = FindOrAddDirectory(parent, parts[i]);
-    AddFile(parent, parts.back(), data);
+    if (lastSeparator >= 0 && lastDirectoryValid_ && directory == lastDirectory_) {
+        parent = lastParent_;
+    } else if (lastSeparator >= 0) {
+        qsizetype start = 0;
+        while (start <= lastSeparator) {
+            const qsizetype end = path.indexOf(QLatin1Char('\\'), start);
+            parent = FindOrAddDirectory(parent, path.mid(start, end - start));
+            start = end + 1;
+        }
+        lastDirectory_ = directory.toString();
+        lastParent_ = parent;
+        lastDirectoryValid_ = true;
+    }
+    AddFile(parent, path.mid(lastSeparator + 1), data);
 }

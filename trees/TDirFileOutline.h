@@ -28,7 +28,7 @@ protected:
 
 private:
     struct ChildIndex {
-        QHash<QByteArray, QTreeWidgetItem*> byName;  // lower-cased name -> first such child
+        QHash<QString, QTreeWidgetItem*> byName;  // lower-cased name -> first such child
         int dirPrefix = 0;                           // leading children that have children
         bool prefixSorted = true;                    // those leading children are in key order
     };
@@ -43,9 +43,14 @@ private:
     QTreeWidgetItem* FindOrAddDirectory(QTreeWidgetItem* parent, const QString& name);
     void AddFile(QTreeWidgetItem* parent, const QString& name, int32_t data);
     void NoteFirstChild(QTreeWidgetItem* item);
+    // The index and the directory remembered from the last path no longer hold.
+    void ForgetIndex();
 
     QHash<QTreeWidgetItem*, ChildIndex> index_;  // key nullptr: the top level
     bool bulk_ = false;
     bool ownChange_ = false;
     QList<QTreeWidgetItem*> pendingTop_;
+    QString lastDirectory_;  // directory part of the last path added, as it was written
+    QTreeWidgetItem* lastParent_ = nullptr;
+    bool lastDirectoryValid_ = false;
 };

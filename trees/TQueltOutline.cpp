@@ -43,14 +43,45 @@ void TQueltOutline::SetItemHeight(int height) {
     doItemsLayout();
 }
 
-QTreeWidgetItem* TQueltOutline::MakeItem(const QString& text, int32_t data) {
-    auto* item = new QTreeWidgetItem(QStringList{text});
-    item->setData(0, Qt::UserRole, data);
-    return item;
-}
+namespace {
+
+// An outline item keeps its text and data value in members: the general item
+// stores each role in a list of variants, which costs several allocations per
+// item and dominated filling trees of many thousand entries. Other roles (and
+// changes made while in a view, which the view must hear of) go through the
+// general item as before.
+class OutlineItem : public QTreeWidgetItem {
+public:
+    OutlineItem(const QString& text, int32_t data) : QTreeWidgetItem(kType), text_(text), data_(data) {}
+
+    QVariant data(int column, int role) const override {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) return text_;
+        if (column == 0 && role == Qt::UserRole) return data_;
+        return QTreeWidgetItem::data(column, role);
+    }
+    void setData(int column, int role, const QVariant& value) override {
+        if (column == 0 && (role == Qt::DisplayRole || role == Qt::EditRole)) text_ = value.toString();
+        else if (column == 0 && role == Qt::UserRole) data_ = value.toInt();
+        QTreeWidgetItem::setData(column, role, value);
+    }
+    QTreeWidgetItem* clone() const override { return new OutlineItem(text_, data_); }
+
+    int32_t Data() const { return data_; }
+    static constexpr int kType = QTreeWidgetItem::UserType + 1;
+
+private:
+    QString text_;
+    int32_t data_;
+};
+
+}  // namespace
+
+QTreeWidgetItem* TQueltOutline::MakeItem(const QString& text, int32_t data) { return new OutlineItem(text, data); }
 
 int32_t TQueltOutline::DataOf(const QTreeWidgetItem* item) {
-    return item ? item->data(0, Qt::UserRole).toInt() : 0;
+    if (!item) return 0;
+    if (item->type() == OutlineItem::kType) return static_cast<const OutlineItem*>(item)->Data();
+    return item->data(0, Qt::UserRole).toInt();
 }
 
 int TQueltOutline::LevelOf(const QTreeWidgetItem* item) {
@@ -160,7 +191,20 @@ void TQueltOutline::Clear() {
     Invalidate();
 }
 
-void TQueltOutline::FullExpand() { expandAll(); }
+// Every item with children, expanded while a full layout is pending: the view then
+// only notes each one and lays the whole tree out once, instead of once per item.
+void TQueltOutline::FullExpand() {
+    scheduleDelayedItemsLayout();
+    std::vector<QTreeWidgetItem*> stack;
+    for (int i = topLevelItemCount() - 1; i >= 0; --i) stack.push_back(topLevelItem(i));
+    while (!stack.empty()) {
+        QTreeWidgetItem* item = stack.back();
+        stack.pop_back();
+        if (item->childCount() == 0) continue;
+        item->setExpanded(true);
+        for (int i = item->childCount() - 1; i >= 0; --i) stack.push_back(item->child(i));
+    }
+}
 
 void TQueltOutline::FullCollapse() { collapseAll(); }
 

@@ -25,6 +25,8 @@ struct BusyScope {
 };
 
 int Decode(std::uint8_t method, std::uint16_t flags) {
+    // The old methods keep their window and tables in the shared work area.
+    if (method >= 1 && method <= 6) ClearWorkArea();
     switch (method) {
     case 0: return CopyStored();
     case 1: return Unshrink();

@@ -1,123 +1,185 @@
-// Method 8: the deflate format of RFC 1951. The last 32,768 output bytes stay in
-// the work area as the sliding window; full windows go to the output.
+// Method 8: the deflate format of RFC 1951.
+//
+// The member is decoded straight into a buffer far larger than the 32 KiB window
+// the format needs. Bytes go to the output from there in whole blocks, without a
+// copy; when the buffer is full, its last 32 KiB (the window) move to its start
+// and decoding goes on behind them. Every match source is thus contiguous behind
+// the write position, and the fast loop may write a few bytes past a match's end
+// (the slack at the buffer's end takes them). A distance reaching before the
+// member's first byte is invalid, so nothing of an earlier member can show through
+// and the buffer never needs clearing.
 #include <algorithm>
 #include <cstring>
 
-#include "decode_table.h"
+#include "inflate_tables.h"
 #include "member_io.h"
 
 namespace velunpack {
 namespace {
 
-constexpr unsigned kWindowSize = 32768;
+constexpr std::size_t kWindowSize = 32768;
 constexpr unsigned kMaxMatch = 258;
+// Decoding stops at this position to flush and slide; the rest of the buffer is
+// the slack of the longest match and the word-wide copies.
+constexpr std::size_t kSlideAt = kInflateBufferSize - kInflateBufferSlack;
+static_assert(kInflateBufferSlack >= kMaxMatch + 16, "the slack must take the longest match and its word copies");
+static_assert(kSlideAt - kWindowSize >= kBlockSize, "a slide must free at least one output block");
 
-// Lookup widths of the first-level tables.
-constexpr unsigned kDynamicLiteralBits = 9;
-constexpr unsigned kDynamicDistanceBits = 6;
-constexpr unsigned kCodeLengthBits = 7;
-constexpr unsigned kFixedLiteralBits = 7;
-constexpr unsigned kFixedDistanceBits = 5;
-
-// Length symbols 257..287 and distance symbols 0..29; 286 and 287 are invalid.
+// Length symbols 257..287 and distance symbols 0..31; 286, 287, 30 and 31 must not occur.
 constexpr std::uint16_t kLengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
                                            35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
 constexpr std::uint8_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
-                                           3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, kOpInvalid, kOpInvalid};
-constexpr std::uint16_t kDistanceBase[30] = {1,   2,   3,   4,   5,   7,    9,    13,   17,   25,
-                                             33,  49,  65,  97,  129, 193,  257,  385,  513,  769,
-                                             1025, 1537, 2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577};
-constexpr std::uint8_t kDistanceExtra[30] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,
-                                             6, 7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13};
+                                           3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, kNoSuchSymbol, kNoSuchSymbol};
+constexpr std::uint16_t kDistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25, 33,
+                                             49,   65,   97,   129,  193,  257,   385,   513,   769, 1025, 1537,
+                                             2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
+constexpr std::uint8_t kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,             6,
+                                             7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, kNoSuchSymbol, kNoSuchSymbol};
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+
+constexpr SymbolMeaning kLiteralMeaning{257, kLengthBase, kLengthExtra};
+constexpr SymbolMeaning kDistanceMeaning{0, kDistanceBase, kDistanceExtra};
+constexpr SymbolMeaning kCodeLengthMeaning{0, nullptr, nullptr};
 
 constexpr unsigned kMaxLiteralCodes = 286;
 constexpr unsigned kMaxDistanceCodes = 30;
+constexpr unsigned kFixedLiteralBits = 9;
+constexpr unsigned kFixedDistanceBits = 5;
 
-// A table that could not be built ends the block: out of memory, or a code set
-// that is empty, over-subscribed or incomplete.
-int TableFailure(int tableStatus) { return tableStatus == kTableNoMemory ? kDecodeNoMemory : kDecodeBadData; }
+inline std::uint64_t LowBits(std::uint64_t v, unsigned n) { return v & ((std::uint64_t{1} << n) - 1); }
 
-// Owns a table chain for the length of a block.
-class TableHolder {
-public:
-    TableHolder() = default;
-    TableHolder(const TableHolder&) = delete;
-    TableHolder& operator=(const TableHolder&) = delete;
-    ~TableHolder() { FreeDecodeTable(table_); }
-    DecodeTable** Slot() { return &table_; }
-    const DecodeTable* Get() const { return table_; }
+// The dynamic tables of the block being decoded (one call at a time: the library's
+// busy flag sees to that).
+alignas(64) InflateEntry gLiteralStorage[kLiteralTableSize];
+alignas(64) InflateEntry gDistanceStorage[kDistanceTableSize];
+alignas(64) InflateEntry gCodeLengthStorage[kCodeLengthTableSize];
 
-private:
-    DecodeTable* table_ = nullptr;
+// The fixed codes' tables, built once for the library's life.
+struct FixedTables {
+    InflateEntry literalStorage[1u << kFixedLiteralBits];
+    InflateEntry distanceStorage[1u << kFixedDistanceBits];
+    InflateTable literals, distances;
+
+    FixedTables() {
+        std::uint8_t lengths[288];
+        std::fill(lengths, lengths + 144, 8);
+        std::fill(lengths + 144, lengths + 256, 9);
+        std::fill(lengths + 256, lengths + 280, 7);
+        std::fill(lengths + 280, lengths + 288, 8);
+        BuildInflateTable(lengths, 288, kLiteralMeaning, kFixedLiteralBits, literalStorage, &literals);
+        std::fill(lengths, lengths + 32, 5);
+        BuildInflateTable(lengths, 32, kDistanceMeaning, kFixedDistanceBits, distanceStorage, &distances);
+    }
 };
+
+const FixedTables& Fixed() {
+    static const FixedTables tables;
+    return tables;
+}
+
+int TableFailure() { return kDecodeBadData; }
+
+// Copies a match whose source lies `distance` behind `out`; may write up to fifteen
+// bytes past the match's end.
+inline void CopyMatch(std::uint8_t* out, std::size_t distance, unsigned length) {
+    const std::uint8_t* src = out - distance;
+    std::uint8_t* const end = out + length;
+    if (distance >= 16) {
+        do {
+            std::memcpy(out, src, 16);
+            out += 16;
+            src += 16;
+        } while (out < end);
+    } else if (distance >= 8) {
+        // Each eight bytes read here were written before they are read.
+        do {
+            std::memcpy(out, src, 8);
+            std::memcpy(out + 8, src + 8, 8);
+            out += 16;
+            src += 16;
+        } while (out < end);
+    } else if (distance == 1) {
+        const std::uint64_t pattern = 0x0101010101010101ull * *src;
+        do {
+            std::memcpy(out, &pattern, 8);
+            out += 8;
+        } while (out < end);
+    } else if (length < 16) {
+        for (unsigned i = 0; i < length; ++i) out[i] = src[i];
+    } else {
+        // A short period: the copied part doubles with each piece.
+        for (std::size_t i = 0; i < distance; ++i) out[i] = src[i];
+        std::size_t done = distance;
+        while (done < length) {
+            const std::size_t piece = std::min<std::size_t>(length - done, done);
+            std::memcpy(out + done, out, piece);
+            done += piece;
+        }
+    }
+}
 
 class Inflater {
 public:
     int Run();
 
 private:
-    // Bit reader: a 64-bit buffer, least significant bit next. Bits above `bitCount_`
+    // Bit reader: a 64-bit buffer, least significant bit next. Bits above `count_`
     // are either zero or copies of the unread bytes at `in_`, so refills may OR
     // whole words in. When the input is used up, zero bytes are appended as
-    // "phantom" bytes; a decoder step that consumed any of them has run past the
-    // end of the member.
+    // "phantom" bytes; a step that consumed any of them has run past the end of
+    // the member.
     bool NextChunk();
     void RefillSlow();
-    bool Overrun() const { return phantomBytes_ * 8 > bitCount_; }
-    std::uint32_t Peek(unsigned n) const { return static_cast<std::uint32_t>(bitBuffer_ & ((1ull << n) - 1)); }
+    bool Overrun() const { return phantomBytes_ * 8 > count_; }
     void Drop(unsigned n) {
-        bitBuffer_ >>= n;
-        bitCount_ -= n;
+        bits_ >>= n;
+        count_ -= n;
     }
     std::uint32_t Take(unsigned n) {
-        const std::uint32_t v = Peek(n);
+        const auto v = static_cast<std::uint32_t>(LowBits(bits_, n));
         Drop(n);
         return v;
     }
-    // Reads n bits (n <= 32), refilling as needed.
     std::uint32_t Bits(unsigned n) {
-        if (bitCount_ < n) RefillSlow();
+        if (count_ < n) RefillSlow();
         return Take(n);
     }
-    DecodeEntry Decode(const DecodeTable& table) {
-        DecodeEntry e = table.entries[Peek(table.rootBits)];
-        if (IsSubTableLink(e.op)) {
-            Drop(e.bits);
-            e = SubTableOf(table, e)[Peek(e.op - kOpLiteral)];
+    // The slot for the next code of `table`, past a link; its own bits still unread.
+    InflateEntry Lookup(const InflateTable& table) {
+        InflateEntry e = table.entries[LowBits(bits_, table.rootBits)];
+        if (e & kEntryLink) {
+            Drop(EntryTotalBits(e));
+            e = table.entries[EntryValue(e) + LowBits(bits_, EntryCodeBits(e))];
         }
-        Drop(e.bits);
         return e;
+    }
+    // The length or distance a slot gives, its bits consumed.
+    unsigned TakeValue(InflateEntry e) {
+        const unsigned total = EntryTotalBits(e);
+        const auto v = EntryValue(e) + static_cast<unsigned>(LowBits(bits_, total) >> EntryCodeBits(e));
+        Drop(total);
+        return v;
     }
 
     int StoredBlock();
-    int FixedBlock();
     int DynamicBlock();
-    int DecodeData(const DecodeTable& literals, const DecodeTable* distances);
-    int FastLoop(const DecodeTable& literals, const DecodeTable* distances, bool* endOfBlock);
-    int SlowStep(const DecodeTable& literals, const DecodeTable* distances, bool* endOfBlock);
+    int DecodeData(const InflateTable& literals, const InflateTable* distances);
+    int FastLoop(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock);
+    int SlowStep(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock);
 
-    int PutLiteral(std::uint8_t byte) {
-        window_[position_++] = byte;
-        return position_ == kWindowSize ? FlushFullWindow() : kDecodeOk;
-    }
-    int CopyMatch(unsigned length, unsigned distance);
-    int FlushFullWindow();
-    int FlushPending(std::size_t n);
+    int Slide();
+    int Flush(std::size_t n);
 
-    std::uint64_t bitBuffer_ = 0;
-    unsigned bitCount_ = 0;
+    std::uint64_t bits_ = 0;
+    unsigned count_ = 0;
     unsigned phantomBytes_ = 0;
     const std::uint8_t* in_ = nullptr;
     const std::uint8_t* inEnd_ = nullptr;
     bool inputDry_ = false;
 
-    std::uint8_t* window_ = WorkArea();
-    unsigned position_ = 0;
-    unsigned pendingStart_ = 0;  // window bytes before this one have gone out already
-    std::uint64_t flushedWindows_ = 0;  // bytes of this member already passed out of the window
-
-    TableHolder fixedLiterals_, fixedDistances_;
+    std::uint8_t* const buffer_ = InflateBuffer();
+    std::size_t pos_ = 0;
+    std::size_t pendingStart_ = 0;  // bytes before this one have gone out already
 };
 
 bool Inflater::NextChunk() {
@@ -134,106 +196,69 @@ bool Inflater::NextChunk() {
 }
 
 void Inflater::RefillSlow() {
-    while (bitCount_ <= 56) {
+    while (count_ <= 56) {
         if (in_ == inEnd_ && !NextChunk()) {
             ++phantomBytes_;  // zero bits; using any of them is an overrun
-            bitCount_ += 8;
+            count_ += 8;
             continue;
         }
-        bitBuffer_ |= static_cast<std::uint64_t>(*in_++) << bitCount_;
-        bitCount_ += 8;
+        bits_ |= static_cast<std::uint64_t>(*in_++) << count_;
+        count_ += 8;
     }
 }
 
-int Inflater::FlushPending(std::size_t n) {
-    const unsigned start = pendingStart_;
-    pendingStart_ += static_cast<unsigned>(n);
-    if (!PutBytes(window_ + start, n)) return kDecodeOutputLimit;
+int Inflater::Flush(std::size_t n) {
+    const std::size_t start = pendingStart_;
+    pendingStart_ += n;
+    if (n && !PutBytes(buffer_ + start, n)) return kDecodeOutputLimit;
     if (WriteFailed()) return kDecodeWriteFailed;  // nothing more would be written
     return kDecodeOk;
 }
 
-int Inflater::FlushFullWindow() {
-    const int status = FlushPending(kWindowSize - pendingStart_);
-    position_ = 0;
-    pendingStart_ = 0;
-    flushedWindows_ += kWindowSize;
-    return status;
-}
-
-// The general copy: the source may lie in the older part of the window (behind
-// the write position after a wrap) and the copy may cross the window's end.
-int Inflater::CopyMatch(unsigned length, unsigned distance) {
-    if (distance > flushedWindows_ + position_) return kDecodeBadData;  // before the entry's first byte
-    unsigned source = (position_ - distance) & (kWindowSize - 1);
-    while (length > 0) {
-        const unsigned piece = std::min(length, kWindowSize - std::max(source, position_));
-        std::uint8_t* d = window_ + position_;
-        const std::uint8_t* s = window_ + source;
-        if (source < position_ && position_ - source >= piece)
-            std::memcpy(d, s, piece);
-        else
-            for (unsigned i = 0; i < piece; ++i) d[i] = s[i];  // overlapping: repeats the pattern
-        position_ += piece;
-        source = (source + piece) & (kWindowSize - 1);
-        length -= piece;
-        if (position_ == kWindowSize)
-            if (int status = FlushFullWindow()) return status;
-    }
+// Passes the whole blocks waiting on (the output takes them without a copy) and
+// moves the window to the buffer's start.
+int Inflater::Slide() {
+    if (int status = Flush((pos_ - pendingStart_) / kBlockSize * kBlockSize)) return status;
+    const std::size_t shift = pos_ - kWindowSize;
+    std::memmove(buffer_, buffer_ + shift, kWindowSize);
+    pos_ = kWindowSize;
+    pendingStart_ -= shift;  // fewer than a block wait, all inside the window
     return kDecodeOk;
 }
 
 int Inflater::StoredBlock() {
-    Drop(bitCount_ & 7);
-    if (bitCount_ < 32) RefillSlow();
+    Drop(count_ & 7);
+    if (count_ < 32) RefillSlow();
     const std::uint32_t len = Take(16);
     const std::uint32_t nlen = Take(16);
     if (Overrun()) return kDecodeInputEnded;
     if (len != (~nlen & 0xFFFF)) return kDecodeBadData;
     unsigned left = len;
-    while (left > 0 && bitCount_ >= 8) {
-        if (bitCount_ <= phantomBytes_ * 8) return kDecodeInputEnded;
-        if (int status = PutLiteral(static_cast<std::uint8_t>(Take(8)))) return status;
+    // Whole bytes still in the bit buffer come first.
+    while (left > 0 && count_ >= 8) {
+        if (count_ <= phantomBytes_ * 8) return kDecodeInputEnded;
+        if (pos_ >= kSlideAt)
+            if (int status = Slide()) return status;
+        buffer_[pos_++] = static_cast<std::uint8_t>(Take(8));
         --left;
     }
     if (left == 0) return kDecodeOk;
-    bitBuffer_ = 0;  // the copy below moves past bytes the buffer may mirror
+    bits_ = 0;  // the copy below moves past bytes the buffer may mirror
     while (left > 0) {
         if (in_ == inEnd_ && !NextChunk()) return kDecodeInputEnded;
-        const unsigned piece = std::min<unsigned>({left, static_cast<unsigned>(inEnd_ - in_), kWindowSize - position_});
-        std::memcpy(window_ + position_, in_, piece);
+        if (pos_ >= kSlideAt)
+            if (int status = Slide()) return status;
+        const std::size_t piece = std::min<std::size_t>({left, static_cast<std::size_t>(inEnd_ - in_), kSlideAt - pos_});
+        std::memcpy(buffer_ + pos_, in_, piece);
         in_ += piece;
-        position_ += piece;
-        left -= piece;
-        // Long stored runs go out a whole output block at a time, straight from the window.
-        while (position_ - pendingStart_ >= OutputBlockRoom())
-            if (int status = FlushPending(OutputBlockRoom())) return status;
-        if (position_ == kWindowSize)
-            if (int status = FlushFullWindow()) return status;
+        pos_ += piece;
+        left -= static_cast<unsigned>(piece);
     }
     return kDecodeOk;
 }
 
-int Inflater::FixedBlock() {
-    if (!fixedLiterals_.Get()) {
-        std::uint8_t lengths[288];
-        std::fill(lengths, lengths + 144, 8);
-        std::fill(lengths + 144, lengths + 256, 9);
-        std::fill(lengths + 256, lengths + 280, 7);
-        std::fill(lengths + 280, lengths + 288, 8);
-        unsigned width = kFixedLiteralBits;
-        int status = BuildDecodeTable(lengths, 288, 257, kLengthBase, kLengthExtra, &width, fixedLiterals_.Slot());
-        if (status != kTableOk) return TableFailure(status);
-        std::fill(lengths, lengths + 30, 5);
-        width = kFixedDistanceBits;
-        status = BuildDecodeTable(lengths, 30, 0, kDistanceBase, kDistanceExtra, &width, fixedDistances_.Slot());
-        if (status != kTableOk && status != kTableIncomplete) return TableFailure(status);  // two of 32 codes are unused
-    }
-    return DecodeData(*fixedLiterals_.Get(), fixedDistances_.Get());
-}
-
 int Inflater::DynamicBlock() {
-    if (bitCount_ < 14) RefillSlow();
+    if (count_ < 14) RefillSlow();
     const unsigned literalCount = Take(5) + 257;
     const unsigned distanceCount = Take(5) + 1;
     const unsigned codeLengthCount = Take(4) + 4;
@@ -244,221 +269,213 @@ int Inflater::DynamicBlock() {
     std::uint8_t codeLengths[19] = {};
     for (unsigned i = 0; i < codeLengthCount; ++i) codeLengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(Bits(3));
     if (Overrun()) return kDecodeInputEnded;
-    {
-        TableHolder codeLengthTable;
-        unsigned width = kCodeLengthBits;
-        if (int status = BuildDecodeTable(codeLengths, 19, 19, nullptr, nullptr, &width, codeLengthTable.Slot()))
-            return TableFailure(status);
-        const unsigned total = literalCount + distanceCount;
-        unsigned previous = 0;
-        for (unsigned i = 0; i < total;) {
-            if (bitCount_ < 16) RefillSlow();
-            const DecodeEntry e = Decode(*codeLengthTable.Get());
-            if (e.op == kOpInvalid) return kDecodeBadData;
-            const unsigned symbol = e.value;
-            unsigned repeat = 0, value = 0;
-            if (symbol < 16) {
-                lengths[i++] = static_cast<std::uint8_t>(symbol);
-                previous = symbol;
-            } else if (symbol == 16) {
-                repeat = 3 + Take(2);
-                value = previous;
-            } else if (symbol == 17) {
-                repeat = 3 + Take(3);
-                previous = 0;
-            } else {
-                repeat = 11 + Take(7);
-                previous = 0;
-            }
-            if (Overrun()) return kDecodeInputEnded;
-            if (repeat) {
-                if (i + repeat > total) return kDecodeBadData;  // a repeat past the end
-                std::fill(lengths + i, lengths + i + repeat, static_cast<std::uint8_t>(value));
-                i += repeat;
-            }
+
+    InflateTable codeLengthTable;
+    if (BuildInflateTable(codeLengths, 19, kCodeLengthMeaning, kCodeLengthRootBits, gCodeLengthStorage,
+                          &codeLengthTable) != kInflateTableOk)
+        return TableFailure();
+    const unsigned total = literalCount + distanceCount;
+    unsigned previous = 0;
+    for (unsigned i = 0; i < total;) {
+        if (count_ < 16) RefillSlow();
+        const InflateEntry e = Lookup(codeLengthTable);
+        if (e & kEntryInvalid) return kDecodeBadData;
+        Drop(EntryTotalBits(e));
+        const unsigned symbol = EntryValue(e);
+        unsigned repeat = 0, value = 0;
+        if (symbol < 16) {
+            lengths[i++] = static_cast<std::uint8_t>(symbol);
+            previous = symbol;
+        } else if (symbol == 16) {
+            repeat = 3 + Take(2);
+            value = previous;
+        } else if (symbol == 17) {
+            repeat = 3 + Take(3);
+            previous = 0;
+        } else {
+            repeat = 11 + Take(7);
+            previous = 0;
+        }
+        if (Overrun()) return kDecodeInputEnded;
+        if (repeat) {
+            if (i + repeat > total) return kDecodeBadData;  // a repeat past the end
+            std::fill(lengths + i, lengths + i + repeat, static_cast<std::uint8_t>(value));
+            i += repeat;
         }
     }
     if (lengths[256] == 0) return kDecodeBadData;  // no end of block: the block could never end
 
-    TableHolder literals, distances;
-    unsigned width = kDynamicLiteralBits;
-    if (int status = BuildDecodeTable(lengths, literalCount, 257, kLengthBase, kLengthExtra, &width, literals.Slot()))
-        return TableFailure(status);
+    InflateTable literals, distances;
+    if (BuildInflateTable(lengths, literalCount, kLiteralMeaning, kLiteralRootBits, gLiteralStorage,
+                          &literals) != kInflateTableOk)
+        return TableFailure();
     // A block of literals only may have no distance code at all (RFC 1951, 3.2.7);
     // any match in it then finds no distance and fails as invalid.
     const bool noDistances = std::all_of(lengths + literalCount, lengths + literalCount + distanceCount,
                                          [](std::uint8_t l) { return l == 0; });
-    if (!noDistances) {
-        width = kDynamicDistanceBits;
-        if (int status = BuildDecodeTable(lengths + literalCount, distanceCount, 0, kDistanceBase, kDistanceExtra,
-                                          &width, distances.Slot()))
-            return TableFailure(status);
-    }
-    return DecodeData(*literals.Get(), distances.Get());
+    if (!noDistances && BuildInflateTable(lengths + literalCount, distanceCount, kDistanceMeaning, kDistanceRootBits,
+                                          gDistanceStorage, &distances) != kInflateTableOk)
+        return TableFailure();
+    return DecodeData(literals, noDistances ? nullptr : &distances);
 }
 
-// One symbol with every bound checked: used near the end of the input chunk and
-// of the window.
-int Inflater::SlowStep(const DecodeTable& literals, const DecodeTable* distances, bool* endOfBlock) {
+// One symbol with every bound checked: used near the end of the input chunk. A
+// code read from the phantom bits past the input's end reports the end of the
+// input, whatever it decodes to.
+int Inflater::SlowStep(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock) {
     RefillSlow();
-    DecodeEntry e = Decode(literals);
-    if (Overrun()) return kDecodeInputEnded;
-    if (e.op == kOpLiteral) return PutLiteral(static_cast<std::uint8_t>(e.value));
-    if (e.op == kOpEndOfBlock) {
-        *endOfBlock = true;
+    InflateEntry e = Lookup(literals);
+    if (!(e & kEntryLiteral)) {
+        if ((e & kEntryExceptional) || !distances) {
+            Drop(EntryTotalBits(e));
+            if (Overrun()) return kDecodeInputEnded;
+            if (!(e & kEntryEndOfBlock)) return kDecodeBadData;
+            *endOfBlock = true;
+            return kDecodeOk;
+        }
+        const unsigned length = TakeValue(e);
+        e = Lookup(*distances);
+        if (e & kEntryExceptional) {
+            Drop(EntryTotalBits(e));
+            return Overrun() ? kDecodeInputEnded : kDecodeBadData;
+        }
+        const unsigned distance = TakeValue(e);
+        if (Overrun()) return kDecodeInputEnded;
+        if (distance > pos_) return kDecodeBadData;  // before the member's first byte
+        CopyMatch(buffer_ + pos_, distance, length);
+        pos_ += length;
         return kDecodeOk;
     }
-    if (e.op == kOpInvalid || !distances) return kDecodeBadData;
-    const unsigned length = e.value + Take(e.op);
-    e = Decode(*distances);
-    if (e.op == kOpInvalid) return kDecodeBadData;
-    const unsigned distance = e.value + Take(e.op);
+    Drop(EntryTotalBits(e));
     if (Overrun()) return kDecodeInputEnded;
-    return CopyMatch(length, distance);
+    buffer_[pos_++] = static_cast<std::uint8_t>(EntryValue(e));
+    return kDecodeOk;
 }
 
-namespace {
+// The bulk of the decoding. The bit reader and the write position live in locals
+// here: stores into the buffer could otherwise alias them and force reloads.
+int Inflater::FastLoop(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock) {
+    if (inEnd_ - in_ < 16) return kDecodeOk;
+    const InflateEntry* const lit = literals.entries;
+    const std::uint64_t litMask = (std::uint64_t{1} << literals.rootBits) - 1;
+    const InflateEntry* const dist = distances ? distances->entries : nullptr;
+    const std::uint64_t distMask = distances ? (std::uint64_t{1} << distances->rootBits) - 1 : 0;
 
-// Copies a match whose source lies in the current window pass (distance <= write
-// position) and whose end stays inside the window. No byte past the end of the
-// match is touched: the bytes there are still the older window's history.
-inline void CopyWithinWindow(std::uint8_t* d, unsigned length, unsigned distance) {
-    const std::uint8_t* s = d - distance;
-    if (distance >= 8) {
-        if (length >= 8) {
-            unsigned n = length;
-            for (; n > 8; n -= 8, d += 8, s += 8) std::memcpy(d, s, 8);
-            std::memcpy(d + n - 8, s + n - 8, 8);  // the last eight, overlapping ones already copied
-        } else if (length >= 4) {
-            std::memcpy(d, s, 4);
-            std::memcpy(d + length - 4, s + length - 4, 4);
-        } else {
-            d[0] = s[0];
-            d[1] = s[1];
-            d[2] = s[2];
-        }
-    } else if (distance == 1) {
-        std::memset(d, *s, length);
-    } else if (length < 16) {
-        for (unsigned n = 0; n < length; ++n) d[n] = s[n];
-    } else {
-        // A short period: the copied part doubles with each piece.
-        for (unsigned n = 0; n < distance; ++n) d[n] = s[n];
-        unsigned done = distance;
-        while (done < length) {
-            const unsigned piece = std::min(length - done, done);
-            std::memcpy(d + done, d, piece);
-            done += piece;
-        }
-    }
-}
-
-}  // namespace
-
-// The bulk of the decoding. The bit reader and the window position live in locals
-// here: stores into the window could otherwise alias them and force reloads.
-int Inflater::FastLoop(const DecodeTable& literals, const DecodeTable* distances, bool* endOfBlock) {
-    const DecodeEntry* lit = literals.entries;
-    const std::uint64_t litMask = (1u << literals.rootBits) - 1;
-    const DecodeEntry* dist = distances ? distances->entries : nullptr;
-    const std::uint64_t distMask = distances ? (1u << distances->rootBits) - 1 : 0;
-    const unsigned distRoot = distances ? distances->rootBits : 0;
-    const unsigned litRoot = literals.rootBits;
-
-    std::uint64_t bits = bitBuffer_;
-    unsigned count = bitCount_;
+    std::uint64_t bits = bits_;
+    unsigned count = count_;
     const std::uint8_t* in = in_;
     const std::uint8_t* const inLimit = inEnd_ - 16;  // two word refills per step
-    std::uint8_t* const window = window_;
-    unsigned pos = position_;
+    std::uint8_t* const buffer = buffer_;
+    std::uint8_t* out = buffer + pos_;
+    std::uint8_t* const outLimit = buffer + kSlideAt;
     int status = kDecodeOk;
 
+    // Only the low six bits of `count` mean anything: slots are subtracted whole
+    // (their consumed bits sit in their low five bits), which saves masking them.
     auto refill = [&] {
         std::uint64_t word;
         std::memcpy(&word, in, 8);  // little-endian host
-        bits |= word << count;
-        in += (63 - count) >> 3;
+        bits |= word << (count & 63);
+        in += (~count & 63) >> 3;
         count |= 56;
     };
-    auto drop = [&](unsigned n) {
-        bits >>= n;
-        count -= n;
+    auto consume = [&](InflateEntry e) {
+        bits >>= (e & 63);
+        count -= e;
     };
+    auto putLiteral = [&](InflateEntry e) { *out++ = static_cast<std::uint8_t>(EntryValue(e)); };
 
-    if (inEnd_ - in_ >= 16) {
-        while (in <= inLimit && pos <= kWindowSize - kMaxMatch) {
-            refill();
-            DecodeEntry e = lit[bits & litMask];
-            if (e.op == kOpLiteral) {
-                // Literals come in runs: a second one needs no refill.
-                drop(e.bits);
-                window[pos++] = static_cast<std::uint8_t>(e.value);
+    while (in <= inLimit && out < outLimit) {
+        refill();
+        InflateEntry e = lit[bits & litMask];
+        if (e & kEntryLiteral) {
+            // Literals come in runs: four first-level slots need no refill.
+            consume(e);
+            putLiteral(e);
+            e = lit[bits & litMask];
+            if (e & kEntryLiteral) {
+                consume(e);
+                putLiteral(e);
                 e = lit[bits & litMask];
-                if (e.op == kOpLiteral) {
-                    drop(e.bits);
-                    window[pos++] = static_cast<std::uint8_t>(e.value);
+                if (e & kEntryLiteral) {
+                    consume(e);
+                    putLiteral(e);
+                    // Three first-level codes leave at least 23 bits: enough for a
+                    // fourth symbol of any kind but a distance.
+                    e = lit[bits & litMask];
+                    if (e & kEntryLiteral) {
+                        consume(e);
+                        putLiteral(e);
+                        continue;
+                    }
+                }
+            }
+        }
+        if (e & kEntryExceptional) {
+            if (e & kEntryLink) {
+                consume(e);
+                e = lit[EntryValue(e) + LowBits(bits, EntryCodeBits(e))];
+                if (e & kEntryLiteral) {
+                    consume(e);
+                    putLiteral(e);
                     continue;
                 }
             }
-            if (IsSubTableLink(e.op)) {
-                drop(litRoot);
-                e = SubTableOf(literals, e)[bits & ((1u << (e.op - kOpLiteral)) - 1)];
-            }
-            drop(e.bits);
-            if (e.op == kOpLiteral) {
-                window[pos++] = static_cast<std::uint8_t>(e.value);
-                continue;
-            }
-            if (e.op == kOpEndOfBlock) {
-                *endOfBlock = true;
+            if (e & kEntryExceptional) {
+                if (e & kEntryEndOfBlock) {
+                    consume(e);
+                    *endOfBlock = true;
+                } else {
+                    status = kDecodeBadData;
+                }
                 break;
             }
-            if (e.op == kOpInvalid || !dist) {
-                status = kDecodeBadData;
-                break;
-            }
-            if (count < 48) refill();
-            const unsigned length = e.value + static_cast<unsigned>(bits & ((1u << e.op) - 1));
-            drop(e.op);
-            e = dist[bits & distMask];
-            if (IsSubTableLink(e.op)) {
-                drop(distRoot);
-                e = SubTableOf(*distances, e)[bits & ((1u << (e.op - kOpLiteral)) - 1)];
-            }
-            drop(e.bits);
-            if (e.op == kOpInvalid) {
-                status = kDecodeBadData;
-                break;
-            }
-            const unsigned distance = e.value + static_cast<unsigned>(bits & ((1u << e.op) - 1));
-            drop(e.op);
-            if (distance <= pos) {
-                CopyWithinWindow(window + pos, length, distance);
-                pos += length;
-                if (pos < kWindowSize) continue;
-                position_ = pos;
-                status = FlushFullWindow();
-            } else {
-                position_ = pos;
-                status = CopyMatch(length, distance);
-            }
-            pos = position_;
-            if (status) break;
         }
+        if (!dist) {
+            status = kDecodeBadData;
+            break;
+        }
+        const unsigned length =
+            EntryValue(e) + static_cast<unsigned>(LowBits(bits, EntryTotalBits(e)) >> EntryCodeBits(e));
+        consume(e);
+        refill();
+        e = dist[bits & distMask];
+        if (e & kEntryExceptional) {
+            if (e & kEntryLink) {
+                consume(e);
+                e = dist[EntryValue(e) + LowBits(bits, EntryCodeBits(e))];
+            }
+            if (e & kEntryExceptional) {
+                status = kDecodeBadData;
+                break;
+            }
+        }
+        const std::size_t distance =
+            EntryValue(e) + static_cast<std::size_t>(LowBits(bits, EntryTotalBits(e)) >> EntryCodeBits(e));
+        consume(e);
+        if (distance > static_cast<std::size_t>(out - buffer)) {
+            status = kDecodeBadData;  // before the member's first byte
+            break;
+        }
+        CopyMatch(out, distance, length);
+        out += length;
     }
-    bitBuffer_ = bits;
-    bitCount_ = count;
+    bits_ = bits;
+    count_ = count & 63;
     in_ = in;
-    position_ = pos;
+    pos_ = static_cast<std::size_t>(out - buffer);
     return status;
 }
 
-int Inflater::DecodeData(const DecodeTable& literals, const DecodeTable* distances) {
+int Inflater::DecodeData(const InflateTable& literals, const InflateTable* distances) {
     for (;;) {
+        if (pos_ >= kSlideAt)
+            if (int status = Slide()) return status;
         bool endOfBlock = false;
         if (int status = FastLoop(literals, distances, &endOfBlock)) return status;
         if (endOfBlock) return kDecodeOk;
-        // Near the end of the input chunk or of the window: one step with every bound checked.
+        if (pos_ >= kSlideAt) continue;
+        // Near the end of the input chunk: one step with every bound checked.
         if (int status = SlowStep(literals, distances, &endOfBlock)) return status;
         if (endOfBlock) return kDecodeOk;
     }
@@ -466,20 +483,20 @@ int Inflater::DecodeData(const DecodeTable& literals, const DecodeTable* distanc
 
 int Inflater::Run() {
     for (bool last = false; !last;) {
-        if (bitCount_ < 3) RefillSlow();
+        if (count_ < 3) RefillSlow();
         last = Take(1) != 0;
         const unsigned type = Take(2);
         if (Overrun()) return kDecodeInputEnded;
         int status = kDecodeOk;
         switch (type) {
         case 0: status = StoredBlock(); break;
-        case 1: status = FixedBlock(); break;
+        case 1: status = DecodeData(Fixed().literals, &Fixed().distances); break;
         case 2: status = DynamicBlock(); break;
         default: return kDecodeBadData;  // block type 3
         }
         if (status) return status;
     }
-    return FlushPending(position_ - pendingStart_) == kDecodeOutputLimit ? kDecodeOutputLimit : kDecodeOk;
+    return Flush(pos_ - pendingStart_) == kDecodeOutputLimit ? kDecodeOutputLimit : kDecodeOk;
 }
 
 }  // namespace

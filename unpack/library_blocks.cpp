@@ -15,6 +15,7 @@ void AllocateBlocks() {
     LibraryBlocks& b = Blocks();
     if (!b.input) b.input = new (std::nothrow) std::uint8_t[kBlockSize]();
     if (!b.output) b.output = new (std::nothrow) std::uint8_t[kBlockSize]();
+    if (!b.inflate) b.inflate = new (std::nothrow) std::uint8_t[kInflateBufferSize];
     if (!b.transfer) b.transfer = new (std::nothrow) IOBLOCK();
 }
 
@@ -22,6 +23,7 @@ void FreeBlocks() {
     LibraryBlocks& b = Blocks();
     delete[] b.input;
     delete[] b.output;
+    delete[] b.inflate;
     delete b.transfer;
     b = LibraryBlocks{};
 }

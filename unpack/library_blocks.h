@@ -1,6 +1,6 @@
 // The blocks the library allocates once when it is loaded and frees at unload:
-// the input block, the output block and the transfer record of the read and
-// write requests. A block that could not be allocated is null, which EXTRACT
+// the input block, the output block, inflate's buffer and the transfer record of
+// the read and write requests. A block that could not be allocated is null, which EXTRACT
 // reports as "Not enough memory !".
 #pragma once
 
@@ -13,9 +13,10 @@ namespace velunpack {
 struct LibraryBlocks {
     std::uint8_t* input = nullptr;
     std::uint8_t* output = nullptr;
+    std::uint8_t* inflate = nullptr;
     IOBLOCK* transfer = nullptr;
 
-    bool Complete() const { return input && output && transfer; }
+    bool Complete() const { return input && output && inflate && transfer; }
 };
 
 LibraryBlocks& Blocks();

@@ -89,7 +89,6 @@ void BeginMember(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cb
     c.declaredUnpacked = static_cast<std::uint32_t>(cbUnpacked);
     c.bits = BitBuffer{};
     gHeaderLeft = 0;
-    std::memset(gWorkArea, 0, sizeof gWorkArea);
 }
 
 std::uint32_t EndMember() {
@@ -229,5 +228,7 @@ std::uint32_t DeclaredUnpackedSize() { return Call().declaredUnpacked; }
 std::uint32_t DeclaredPackedSize() { return Call().declaredPacked; }
 std::uint64_t Produced() { return Call().produced; }
 std::uint8_t* WorkArea() { return gWorkArea; }
+void ClearWorkArea() { std::memset(gWorkArea, 0, sizeof gWorkArea); }
+std::uint8_t* InflateBuffer() { return Blocks().inflate; }
 
 }  // namespace velunpack

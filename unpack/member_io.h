@@ -12,6 +12,10 @@ namespace velunpack {
 
 inline constexpr std::size_t kBlockSize = 30720;      // input and output blocks
 inline constexpr std::size_t kWorkAreaSize = 32776;   // shared by the decoders in turn
+// Inflate's output buffer: its 32 KiB window, eight output blocks decoded in
+// place, and slack for the copies that run past a match's end.
+inline constexpr std::size_t kInflateBufferSlack = 512;
+inline constexpr std::size_t kInflateBufferSize = 32768 + 8 * kBlockSize + kInflateBufferSlack;
 
 // Decoder results. 0 is a clean end; any other value says why decoding stopped.
 enum DecodeStatus : int {
@@ -70,9 +74,13 @@ std::uint32_t DeclaredPackedSize();
 // Bytes produced so far (passed to the output, flushed or not).
 std::uint64_t Produced();
 
-// The 32,776-byte work area shared by the decoders; cleared to zero at the start
-// of every member, so no byte of an earlier member can reappear.
+// The 32,776-byte work area shared by explode, unshrink and unreduce; each clears
+// it before a member (ClearWorkArea), so no byte of an earlier member can reappear.
 std::uint8_t* WorkArea();
+void ClearWorkArea();
+// Inflate's buffer (allocated with the library's blocks); inflate keeps earlier
+// members out by its bound on distances instead of clearing it.
+std::uint8_t* InflateBuffer();
 
 // The decoders, each expanding the whole member.
 int CopyStored();

@@ -21,7 +21,8 @@ QPointer<QTreeWidget>& CurrentSource() {
 }  // namespace
 
 TreeDrag::TreeDrag(TzipViewer* zipTree, TdirOutline* dirTree, QObject* parent)
-    : QObject(parent), zipTree_(zipTree), dirTree_(dirTree) {
+    : QObject(parent), zipTree_(zipTree), dirTree_(dirTree), zipViewport_(zipTree->viewport()),
+      dirViewport_(dirTree->viewport()) {
     for (QTreeWidget* tree : {static_cast<QTreeWidget*>(zipTree), static_cast<QTreeWidget*>(dirTree)}) {
         tree->viewport()->setAcceptDrops(true);
         tree->viewport()->installEventFilter(this);
@@ -50,9 +51,11 @@ bool TreeDrag::Accepts(QTreeWidget* target) const {
 }
 
 bool TreeDrag::eventFilter(QObject* watched, QEvent* event) {
-    QTreeWidget* tree = watched == zipTree_->viewport()   ? static_cast<QTreeWidget*>(zipTree_)
-                        : watched == dirTree_->viewport() ? static_cast<QTreeWidget*>(dirTree_)
-                                                          : nullptr;
+    // Compared, never asked: while the window is torn down one tree may be gone
+    // already when the other's viewport still sends events.
+    QTreeWidget* tree = watched == zipViewport_   ? static_cast<QTreeWidget*>(zipTree_)
+                        : watched == dirViewport_ ? static_cast<QTreeWidget*>(dirTree_)
+                                                  : nullptr;
     if (!tree) return QObject::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::MouseButtonPress: {

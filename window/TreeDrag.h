@@ -34,6 +34,8 @@ private:
 
     TzipViewer* zipTree_;
     TdirOutline* dirTree_;
+    const QObject* zipViewport_;
+    const QObject* dirViewport_;
     QPoint pressPos_;
     QPointer<QTreeWidget> pressed_;
 };

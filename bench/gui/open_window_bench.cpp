@@ -1,6 +1,6 @@
-// Time from OpenArchiveWindow to a filled, expanded archive tree for a real
-// 20,000-entry archive made by Info-ZIP zip, offscreen, beside the time
-// `unzip -l` takes to list the same archive.
+// Time from OpenArchiveWindow to a filled, expanded and laid-out archive tree for
+// a real archive made by Info-ZIP zip (20,000 entries, or --entries=N), offscreen,
+// beside the time `unzip -l` takes to list the same archive.
 #include "TMDIChild.h"
 #include "TMainForm.h"
 #include "TZipFileEngine.h"
@@ -17,16 +17,19 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 
 QTemporaryDir* workDir = nullptr;
 QString archivePath;
+int entries = 20000;
 
-// 200 directories over two levels, 100 small files in each.
+// Directories over two levels, 100 small files in each.
 bool MakeArchive() {
     const QString root = workDir->filePath(QStringLiteral("tree"));
-    for (int d = 0; d < 200; ++d) {
+    for (int d = 0; d < entries / 100; ++d) {
         const QString dir = root + QStringLiteral("/module%1/part%2").arg(d % 20).arg(d / 20);
         QDir().mkpath(dir);
         for (int f = 0; f < 100; ++f) {
@@ -55,7 +58,7 @@ void BM_OpenArchiveWindow(benchmark::State& state) {
             state.SkipWithError("the archive did not open");
             break;
         }
-        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();  // the tree's layout runs here
         items = window->ZipTree()->ItemCount();
         state.PauseTiming();
         delete window->parentWidget();
@@ -81,6 +84,13 @@ BENCHMARK(BM_UnzipList)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--entries=", 10) == 0) {
+            entries = std::atoi(argv[i] + 10);
+            for (int j = i; j + 1 < argc; ++j) argv[j] = argv[j + 1];
+            --argc;
+            break;
+        }
     QTemporaryDir dir;
     workDir = &dir;
     if (!MakeArchive()) {

@@ -44,7 +44,7 @@ void BM_ReadFileNames(benchmark::State& state) {
         QCoreApplication::processEvents();
     }
 }
-BENCHMARK(BM_ReadFileNames)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadFileNames)->Arg(20000)->Arg(65000)->Arg(100000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -55,7 +55,8 @@ bool OpenListedFile(const std::string& path, ScopedHandle& source, TFileInfo& in
     platform::OpenedFileFacts facts;
     source.Reset(platform::OpenDescribed(path, facts));
     if (source.Ok()) {
-        info = DescribeOpenedFile(path, facts.attributes, static_cast<std::time_t>(facts.modified), facts.size);
+        info = DescribeOpenedFile(path, facts.attributes, facts.mode, static_cast<std::time_t>(facts.modified),
+                                  facts.size);
         if (facts.attributes & platform::FA_DIRECTORY) source.Reset();
         return true;
     }
@@ -156,11 +157,12 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
                 skipItem("Cannot read file, not added : ");
                 continue;
             }
-            if (CurrentFile.Size == 0) {
-                // Empty files and directories are not stored.
-                files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
-                continue;
-            }
+        }
+        const std::string name = StoredNameOf(path, isLabel ? false : storePaths);
+        // A FIFO or a device holds no file's data; a path such as "." names no entry.
+        if (IsSpecialFile(CurrentFile) || name.empty()) {
+            files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
+            continue;
         }
         if (static_cast<std::uint64_t>(CurrentFile.Size) >= kMaxZipOffset) {
             skipItem("File too large for a zip file, not added : ");
@@ -168,10 +170,8 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
         if (writeEnd > kMaxZipOffset) return diskError();
 
-        auto entry = NewAddedEntry(CurrentFile, StoredNameOf(path, isLabel ? false : storePaths), OsType,
-                                   static_cast<std::uint32_t>(writeEnd));
+        auto entry = NewAddedEntry(CurrentFile, name, OsType, static_cast<std::uint32_t>(writeEnd));
         CentralHeader& c = entry->Central;
-        const std::uint16_t nameFlag = c.flags & platform::ZIP_FLAG_UTF8;
 
         // The local header is written once the sizes are known.
         LocalHeaderBytes placeholder{};
@@ -180,13 +180,13 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             return diskError();
         Overall("Adding : " + path, static_cast<std::uint16_t>(j / 5), static_cast<std::uint16_t>(n));
 
-        if (isLabel) {
-            c.compressedSize = c.uncompressedSize = c.crc32 = 0;
-            c.method = 0;
-            c.flags = nameFlag;
+        if (CurrentFile.Size == 0) {
+            // Labels, directories and empty files: no data to compress.
+            if (PrepareDataFreeEntry(c, !password.empty()) && !EncryptCopy(source.Get(), out, 0, 0, password))
+                return diskError();
         } else {
             std::uint32_t headerSize = 0;
-            c.flags = nameFlag;
+            c.flags &= platform::ZIP_FLAG_UTF8;
             if (!password.empty()) {
                 c.flags |= kFlagEncrypted;
                 c.versionMadeBy = kVersionMadeByEncrypted;

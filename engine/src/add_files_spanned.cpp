@@ -66,43 +66,47 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
             files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
         };
+        auto dropItem = [&]() { files.erase(files.begin() + static_cast<std::ptrdiff_t>(j)); };
         ScopedHandle source;
         if (isLabel) {
             CurrentFile = LabelItemInfo(path);
         } else {
             auto attributes = platform::DosAttributesOf(path);
-            if (attributes && !(*attributes & platform::FA_DIRECTORY)) {
+            if (attributes) CurrentFile = DescribeFile(path);
+            // Gone since it was listed, or a FIFO or a device: nothing goes in.
+            if (!attributes || IsSpecialFile(CurrentFile)) {
+                dropItem();
+                continue;
+            }
+            if (!(*attributes & platform::FA_DIRECTORY)) {
                 source.Reset(_lopen(path, OF_READ));
                 if (!source.Ok()) {
                     skipItem("Cannot read file, not added : ");
                     continue;
                 }
             }
-            CurrentFile = DescribeFile(path);
-            if (!attributes || CurrentFile.Size == 0) {
-                // Empty files and directories are not stored.
-                files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
-                continue;
-            }
             if (static_cast<std::uint64_t>(CurrentFile.Size) >= kMaxZipOffset) {
                 skipItem("File too large for a zip file, not added : ");
                 continue;
             }
         }
+        const std::string name = StoredNameOf(path, isLabel ? false : storePaths);
+        if (name.empty()) {  // a path such as "." names no entry
+            dropItem();
+            continue;
+        }
 
         const long offset = Position(handle);
         if (offset < 0) return diskError();
-        auto entry = NewAddedEntry(CurrentFile, StoredNameOf(path, isLabel ? false : storePaths), OsType,
-                                   static_cast<std::uint32_t>(offset));
+        auto entry = NewAddedEntry(CurrentFile, name, OsType, static_cast<std::uint32_t>(offset));
         CentralHeader& c = entry->Central;
         c.diskNumberStart = CurrentDisk;
-        const std::uint16_t nameFlag = c.flags & platform::ZIP_FLAG_UTF8;
         Overall("Adding : " + path, static_cast<std::uint16_t>(j / 3), static_cast<std::uint16_t>(n));
 
-        if (isLabel) {
-            c.compressedSize = c.uncompressedSize = c.crc32 = 0;
-            c.method = 0;
-            c.flags = nameFlag;
+        if (CurrentFile.Size == 0) {
+            // Labels, directories and empty files: the header and the name, and
+            // an empty file's encryption header when a password is given.
+            const bool encrypted = PrepareDataFreeEntry(c, !password.empty());
             auto bytes = SerializeLocalHeader(LocalHeaderFor(c));
             const long ok1 = SpanWrite(handle, bytes.data(), static_cast<long>(bytes.size()));
             follow(SpanWriteHandle);
@@ -111,8 +115,13 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
                                  : -1;
             follow(SpanWriteHandle);
             if (ok2 != c.nameLength) return diskError();
+            if (encrypted) {
+                const bool written = EncryptCopy(source.Get(), handle, 0, 0, password);
+                follow(SpanWriteHandle);
+                if (!written || handle == HFILE_ERROR) return diskError();
+            }
         } else {
-            c.flags = nameFlag | LevelFlags(CompressionLevel);
+            c.flags = static_cast<std::uint16_t>((c.flags & platform::ZIP_FLAG_UTF8) | LevelFlags(CompressionLevel));
             if (!password.empty()) {
                 c.flags |= kFlagEncrypted;
                 c.versionMadeBy = kVersionMadeByEncrypted;

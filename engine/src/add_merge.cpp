@@ -39,7 +39,8 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
         return s;
     };
     std::unordered_set<std::string> replaced;
-    for (const auto& item : files) replaced.insert(upper(StoredNameOf(item.Path, item.Object == 1 ? false : storePaths)));
+    for (const auto& item : files)
+        replaced.insert(upper(NameKey(StoredNameOf(item.Path, item.Object == 1 ? false : storePaths))));
     for (std::size_t i = 0; i < Catalogue.Count(); ++i) {
         if (Cancel) {
             Step(" ", 0, 1);
@@ -48,7 +49,7 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
         }
         const TZipEntry& old = Catalogue[i];
         std::uint64_t length = RecordLength(archive.Get(), old);
-        if (replaced.count(upper(old.DisplayName))) {
+        if (replaced.count(upper(NameKey(old.DisplayName)))) {
             if (runs.Flush() != CopyResult::Ok) return diskError();
         } else {
             if (newPos > kMaxZipOffset) return diskError();

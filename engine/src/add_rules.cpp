@@ -2,8 +2,10 @@
 // stands for them and whether that entry is older.
 #include <ctime>
 #include <tuple>
+#include <vector>
 
 #include "ascii_case.h"
+#include "engine/traditional_cipher.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
 #include "platform/zip_names.h"
@@ -17,12 +19,11 @@ using Moment = std::tuple<int, int, int, int, int, int>;
 }  // namespace
 
 std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
-    std::string name;
-    if (storePaths) {
-        name = path.substr(DrivePartOf(path).size());
-    } else {
-        auto slash = path.find_last_of("/\\");
-        name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string relative = PathInsideArchive(path.substr(DrivePartOf(path).size()));
+    std::string name = relative;
+    if (!storePaths) {
+        auto slash = relative.find_last_of('/');
+        if (slash != std::string::npos) name = relative.substr(slash + 1);
     }
     // The name as the catalogue will hold it once it has been stored.
     TZipEntry probe;
@@ -30,11 +31,35 @@ std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
     return probe.DisplayName;
 }
 
+std::string PathInsideArchive(const std::string& path) {
+    std::vector<std::string> parts;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find_first_of("/\\", at);
+        if (end == std::string::npos) end = path.size();
+        std::string part = path.substr(at, end - at);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(std::move(part));
+        }
+        at = end + 1;
+    }
+    std::string joined;
+    for (const auto& part : parts) joined += (joined.empty() ? "" : "/") + part;
+    return joined;
+}
+
+std::string NameKey(std::string displayName) {
+    if (!displayName.empty() && displayName.back() == '\\') displayName.pop_back();
+    return displayName;
+}
+
 std::size_t TZipFile::FindEntry(const std::string& path, bool storePaths) const {
     if (Catalogue.Empty()) return 0;
-    const std::string name = StoredNameOf(path, storePaths);
+    const std::string name = NameKey(StoredNameOf(path, storePaths));
     for (std::size_t i = 0; i < Catalogue.Count(); ++i)
-        if (Catalogue[i].DisplayName == name) return i + 1;
+        if (NameKey(Catalogue[i].DisplayName) == name) return i + 1;
     return 0;
 }
 
@@ -53,12 +78,24 @@ bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
 }
 
 bool TZipFile::InAddList(const FileList& files, const std::string& name, bool storePaths) {
-    const std::string wanted = UpperAscii(name);
+    const std::string wanted = UpperAscii(NameKey(name));
     for (const auto& item : files) {
         std::string stored = item.Object == 1 ? StoredNameOf(item.Path, false) : StoredNameOf(item.Path, storePaths);
-        if (UpperAscii(stored) == wanted) return true;
+        if (UpperAscii(NameKey(stored)) == wanted) return true;
     }
     return false;
+}
+
+bool PrepareDataFreeEntry(CentralHeader& c, bool passwordGiven) {
+    c.compressedSize = c.uncompressedSize = c.crc32 = 0;
+    c.method = kMethodStored;
+    c.flags &= platform::ZIP_FLAG_UTF8;
+    const bool emptyFile = !(c.externalAttributes & (platform::FA_VOLUME | platform::FA_DIRECTORY));
+    if (!passwordGiven || !emptyFile) return false;
+    c.flags |= kFlagEncrypted;
+    c.versionMadeBy = kVersionMadeByEncrypted;
+    c.compressedSize = kEncryptionHeaderSize;
+    return true;
 }
 
 TFileInfo LabelItemInfo(const std::string& path) {
@@ -82,10 +119,19 @@ std::unique_ptr<TZipEntry> NewAddedEntry(const TFileInfo& file, const std::strin
     c.uncompressedSize = static_cast<std::uint32_t>(file.Size);
     c.externalAttributes = file.Attributes & 0xFF;
     c.localHeaderOffset = localHeaderOffset;
-    SetEntryName(*entry, storedName);
-    // Info-ZIP unzip reads a UTF-8 name of an MS-DOS entry as OEM text once
-    // more; marked as made on Win32 the name comes back as it was.
-    if ((c.flags & platform::ZIP_FLAG_UTF8) && c.hostSystem == 0) c.hostSystem = c.versionNeededHost = 10;
+    const bool label = file.Attributes & platform::FA_VOLUME;
+    if (label) {
+        // A label is an MS-DOS thing: marked so, Unix tools skip it rather than
+        // make a file of it (with no permissions at all).
+        c.hostSystem = c.versionNeededHost = 0;
+    } else if (osType == platform::ZIP_HOST_UNIX) {
+        const std::uint32_t mode = file.Mode ? file.Mode : platform::UnixModeFromDos(file.Attributes);
+        c.externalAttributes |= (mode & 0xFFFF) << 16;
+    }
+    std::string name = storedName;
+    // A directory's entry is its name with a separator behind it.
+    if (!label && (file.Attributes & platform::FA_DIRECTORY) && !name.empty() && name.back() != '\\') name += '\\';
+    SetEntryName(*entry, name);
     return entry;
 }
 

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/zip_file.h"
+#include "platform/attributes.h"
 #include "platform/dostime.h"
 #include "platform/zip_names.h"
 
@@ -42,7 +43,18 @@ std::uint16_t TZipFile::EntryAttributes(std::size_t i) const {
 
 void TZipFile::SetEntryAttributes(std::size_t i, std::uint16_t attributes) {
     if (!Catalogue.Valid(i)) return;
-    Catalogue[i].Central.externalAttributes = attributes;
+    CentralHeader& c = Catalogue[i].Central;
+    std::uint32_t mode = c.externalAttributes >> 16;
+    if (c.hostSystem == platform::ZIP_HOST_UNIX && mode != 0) {
+        // A Unix entry keeps its mode, which unzip would otherwise restore as
+        // no permissions at all; read-only clears its write bits, its absence
+        // gives the owner's back, as for host files.
+        if (attributes & platform::FA_READONLY) mode &= ~0222u;
+        else mode |= 0200u;
+        c.externalAttributes = mode << 16 | attributes;
+    } else {
+        c.externalAttributes = attributes;
+    }
     CentralDirty = true;
 }
 

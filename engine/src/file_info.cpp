@@ -1,6 +1,8 @@
 // Describing a file on disk.
 #include "engine/file_info.h"
 
+#include <sys/stat.h>
+
 #include "platform/attributes.h"
 #include "platform/files.h"
 
@@ -24,15 +26,20 @@ void SetTime(TFileInfo& info, std::time_t when) {
 
 }  // namespace
 
-TFileInfo DescribeOpenedFile(const std::string& path, std::uint16_t attributes, std::time_t modified,
-                             std::int64_t size) {
+TFileInfo DescribeOpenedFile(const std::string& path, std::uint16_t attributes, std::uint32_t mode,
+                             std::time_t modified, std::int64_t size) {
     TFileInfo info;
     info.Path = path;
     info.Title = TitleOf(path);
     info.Attributes = attributes;
+    info.Mode = mode;
     SetTime(info, modified);
     info.Size = (attributes & platform::FA_DIRECTORY) ? 0 : size;
     return info;
+}
+
+bool IsSpecialFile(const TFileInfo& info) {
+    return info.Mode != 0 && !S_ISREG(info.Mode) && !S_ISDIR(info.Mode);
 }
 
 TFileInfo DescribeFile(const std::string& path) {
@@ -42,14 +49,12 @@ TFileInfo DescribeFile(const std::string& path) {
     info.Attributes = platform::DosAttributesOf(path).value_or(0);
     info.Size = 0;
     if (info.Attributes & platform::FA_VOLUME) return info;
+    info.Mode = platform::HostModeOf(path).value_or(0);
     if (auto when = platform::FileModificationTime(path)) SetTime(info, *when);
-    // Directories have no size of their own.
-    if (!(info.Attributes & platform::FA_DIRECTORY)) {
-        // A host file is opened without waiting (a FIFO would block a plain
-        // open); files of other media are opened through their provider.
-        platform::OpenedFileFacts facts;
-        HFILE file = platform::OpenDescribed(path, facts);
-        if (file == HFILE_ERROR) file = _lopen(path, OF_READ);
+    // Directories have no size of their own; a FIFO or a device is not opened
+    // (a FIFO would wait for a writer).
+    if (!(info.Attributes & platform::FA_DIRECTORY) && !IsSpecialFile(info)) {
+        HFILE file = _lopen(path, OF_READ);
         if (file != HFILE_ERROR) {
             info.Size = platform::FileLength(file);
             _lclose(file);

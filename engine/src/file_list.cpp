@@ -68,6 +68,23 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
     if (base.empty() || base.back() != '/') base += '/';
     std::vector<DirectoryName> names = NamesIn(base);
 
+    // A directory with nothing in it is listed itself, so that it goes into the
+    // archive as a directory entry rather than being lost; removal lists, which
+    // take directories as they are, get no such item.
+    const bool empty = !names.empty() && std::all_of(names.begin(), names.end(), [](const DirectoryName& n) {
+        return n.name == "." || n.name == "..";
+    });
+    if (empty && !(attributes & platform::FA_DIRECTORY)) {
+        const std::string path = base.size() > 1 ? base.substr(0, base.size() - 1) : base;
+        auto found = platform::DosAttributesOf(path);
+        auto slash = path.find_last_of('/');
+        const std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
+        const bool hiddenRefused = found && (*found & platform::FA_HIDDEN) && !(attributes & platform::FA_HIDDEN);
+        if (found && !hiddenRefused && TZipFile::MatchesMask(title, mask)) list.push_back({path, 0});
+        if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
+        return;
+    }
+
     if (recurse) {
         for (const auto& [name, type] : names) {
             if (name == "." || name == "..") continue;
@@ -92,6 +109,12 @@ std::vector<std::string> DeleteListedFiles(FileList& list, const std::function<v
     std::vector<std::string> kept;
     for (std::size_t i = list.size(); i-- > 0;) {
         if (list[i].Object != 0) continue;
+        // An empty directory that went in stays, as the directories of moved files do.
+        struct stat st {};
+        if (::stat(list[i].Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
+            continue;
+        }
         platform::SetDosAttributes(list[i].Path, platform::FA_ARCHIVE);
         if (!platform::DeleteFile(list[i].Path)) kept.push_back(list[i].Path);
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));

@@ -1,14 +1,87 @@
 // Rebuild: a new catalogue from the local headers, then a rewrite that gives
 // the archive a sound central directory again.
 #include <string>
+#include <unordered_map>
 
 #include "ascii_case.h"
 #include "engine/codec_bridge.h"
 #include "engine/local_scan.h"
+#include "platform/attributes.h"
 #include "platform/msgbox.h"
+#include "platform/zip_names.h"
 #include "write_support.h"
 
 namespace engine {
+namespace {
+
+// What a central directory read before the rebuild still tells about its
+// entries and local headers do not: the system that made each one and its
+// attributes (on Unix the file's mode). An entry found again is known by the
+// position of its local header and its name bytes, or, where the offsets were
+// wrong, by name bytes, CRC and compressed size. Entries the directory does
+// not describe keep what the local header says, unless an extra field shows
+// they come from Unix.
+class SurvivingEntries {
+public:
+    explicit SurvivingEntries(const Catalogue& catalogue) {
+        for (std::size_t i = 0; i < catalogue.Count(); ++i) {
+            const TZipEntry& e = catalogue[i];
+            Known known{e.StoredName, e.Central};
+            byOffset_.emplace(e.Central.localHeaderOffset, known);
+            byName_.emplace(e.StoredName, known);
+        }
+    }
+
+    // Gives a recreated entry back what its earlier record said.
+    void Restore(TZipEntry& entry) const {
+        const CentralHeader* old = nullptr;
+        if (auto at = byOffset_.find(entry.Central.localHeaderOffset);
+            at != byOffset_.end() && at->second.name == entry.StoredName) {
+            old = &at->second.central;
+        } else if (auto named = byName_.find(entry.StoredName);
+                   named != byName_.end() && named->second.central.crc32 == entry.Central.crc32 &&
+                   named->second.central.compressedSize == entry.Central.compressedSize) {
+            old = &named->second.central;
+        }
+        if (old) {
+            entry.Central.versionMadeBy = old->versionMadeBy;
+            entry.Central.hostSystem = old->hostSystem;
+            entry.Central.internalAttributes = old->internalAttributes;
+            entry.Central.externalAttributes = old->externalAttributes;
+        } else if (MadeOnUnix(entry)) {
+            // The name bytes are its creator's; its mode is lost, and a Unix
+            // entry without one would come out with no permissions at all.
+            const bool directory = !entry.StoredName.empty() && entry.StoredName.back() == '/';
+            entry.Central.hostSystem = platform::ZIP_HOST_UNIX;
+            entry.Central.externalAttributes =
+                (platform::UnixModeFromDos(directory ? platform::FA_DIRECTORY : 0) << 16) |
+                (directory ? platform::FA_DIRECTORY : 0);
+        } else {
+            return;
+        }
+        entry.DisplayName =
+            DisplayNameFromStored(entry.StoredName, entry.Central.flags, entry.Central.hostSystem, entry.Extra);
+    }
+
+private:
+    // Extra fields that only Unix ports write (Info-ZIP's "UX", "ux" and "Ux",
+    // PKWARE's Unix field) tell that an entry found in its local header alone
+    // was made on Unix.
+    static bool MadeOnUnix(const TZipEntry& entry) {
+        for (std::uint16_t id : {0x5855, 0x7875, 0x7855, 0x000d})
+            if (FindExtraBlock(entry.Extra, id)) return true;
+        return false;
+    }
+
+    struct Known {
+        std::string name;
+        CentralHeader central;
+    };
+    std::unordered_map<std::uint32_t, Known> byOffset_;
+    std::unordered_map<std::string, Known> byName_;
+};
+
+}  // namespace
 
 bool TZipFile::RebuildFile(const std::string& name) {
     if (IsOpen) Close();
@@ -24,6 +97,7 @@ bool TZipFile::RebuildFile(const std::string& name) {
 
 bool TZipFile::Rebuild() {
     if (Spanned) return false;
+    const SurvivingEntries surviving(Catalogue);
     Catalogue.Clear();
     CatalogueValid = false;
 
@@ -65,7 +139,10 @@ bool TZipFile::Rebuild() {
                                             });
     file.Reset();
     Catalogue.Reserve(scan.Entries.size());
-    for (auto& entry : scan.Entries) Catalogue.Append(std::move(entry));
+    for (auto& entry : scan.Entries) {
+        surviving.Restore(*entry);
+        Catalogue.Append(std::move(entry));
+    }
     EndRecord.entriesOnThisDisk = static_cast<std::uint16_t>(Catalogue.Count());
 
     if (scan.Lost()) {

@@ -48,7 +48,10 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
                 CopyBytes(archive.Get(), out, length, CopyBuffer) != CopyResult::Ok)
                 return fail();
         } else {
-            local.flags = replacement.flags;
+            // The name stays, and with it the mark that says how its bytes read:
+            // local and central headers must agree on it.
+            local.flags = static_cast<std::uint16_t>((replacement.flags & ~platform::ZIP_FLAG_UTF8) |
+                                                     (local.flags & platform::ZIP_FLAG_UTF8));
             local.method = replacement.method;
             local.time = replacement.time;
             local.date = replacement.date;

@@ -100,12 +100,28 @@ inline constexpr std::size_t kTempWriteBufferSize = 256 * 1024;
 
 inline constexpr const char* kDiskErrorText = "Disk error or Disk full !";
 
+// A listed path as a path inside the archive: "/" between its parts, and no
+// empty, "." or ".." parts (a ".." takes the part before it away, or is
+// dropped at the start), so no stored name reaches above the archive's root.
+std::string PathInsideArchive(const std::string& path);
+
+// The name an entry is matched by when files are added: a directory entry
+// ("DIR\") stands for the directory DIR.
+std::string NameKey(std::string displayName);
+
+// Entries without data (volume labels, directories and empty files) are stored
+// with sizes and CRC 0. With a password an empty file is still encrypted, as
+// other tools do: its data is the 12-byte encryption header alone. True when
+// the caller must write that header.
+bool PrepareDataFreeEntry(CentralHeader& central, bool passwordGiven);
+
 // The file information of the volume label item of an add list.
 TFileInfo LabelItemInfo(const std::string& path);
 
 // A new entry for a listed file as the add writes it: the central header from
-// `file` and the archive's host system, the name in its stored form; flags,
-// method, CRC and sizes are the caller's.
+// `file` and the archive's host system (on Unix with the file's mode in the
+// high word of the external attributes), the name in its stored form, a
+// directory's with a separator behind it; flags, method, CRC and sizes are the caller's.
 std::unique_ptr<TZipEntry> NewAddedEntry(const TFileInfo& file, const std::string& storedName, std::uint8_t osType,
                                          std::uint32_t localHeaderOffset);
 

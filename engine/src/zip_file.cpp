@@ -4,6 +4,7 @@
 #include <new>
 
 #include "platform/msgbox.h"
+#include "platform/zip_names.h"
 
 namespace engine {
 
@@ -41,7 +42,7 @@ int TZipFile::EngineBox(HWND owner, const std::string& text, unsigned type) cons
 }
 
 void TZipFile::SetOsType(std::uint8_t value) {
-    if (value == 0 || value == 10) OsType = value;
+    if (value == 0 || value == platform::ZIP_HOST_UNIX || value == 10) OsType = value;
     else EngineBox(ParentWindow, "Invalid Os type !", MB_OK | MB_ICONSTOP);
 }
 

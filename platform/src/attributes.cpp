@@ -47,6 +47,19 @@ std::uint16_t DosAttributesFromMode(unsigned mode, const std::string& path) {
     return attr;
 }
 
+std::optional<std::uint32_t> HostModeOf(const std::string& path) {
+    if (DisketteEntryOf(path)) return std::nullopt;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<std::uint32_t>(st.st_mode);
+}
+
+std::uint32_t UnixModeFromDos(std::uint16_t attributes) {
+    std::uint32_t mode = (attributes & FA_DIRECTORY) ? (S_IFDIR | 0755) : (S_IFREG | 0644);
+    if (attributes & FA_READONLY) mode &= ~static_cast<std::uint32_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    return mode;
+}
+
 bool SetDosAttributes(const std::string& path, std::uint16_t attributes) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;

@@ -152,6 +152,7 @@ HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts) {
         return HFILE_ERROR;
     }
     facts.attributes = DosAttributesFromMode(st.st_mode, path);
+    facts.mode = static_cast<std::uint32_t>(st.st_mode);
     facts.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
     facts.modified = st.st_mtime;
     const long endAtOpen = S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;

@@ -46,9 +46,12 @@ std::string DecodeEntryName(std::string_view stored, std::uint16_t flags, std::u
     return DecodeEntryText(stored, flags, hostSystem);
 }
 
-StoredName EncodeEntryName(std::string_view utf8) {
-    if (auto oem = Utf8ToCp437(utf8)) return {*oem, false};
-    return {std::string(utf8), true};
+StoredName EncodeEntryName(std::string_view text) {
+    bool ascii = true;
+    for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    // Bytes that are no UTF-8 (a host name in some other character set) go in
+    // as they are, unmarked, as archives made on Unix hold their creator's bytes.
+    return {std::string(text), !ascii && IsValidUtf8(text)};
 }
 
 }  // namespace platform

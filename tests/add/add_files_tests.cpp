@@ -9,6 +9,7 @@
 #include "add_fixture.h"
 #include "engine/file_list.h"
 #include "engine/traditional_cipher.h"
+#include "platform/zip_names.h"
 
 namespace addtest {
 namespace {
@@ -104,20 +105,105 @@ TEST_F(AddFilesTest, DataThatDoesNotShrinkIsStored) {
     }
 }
 
-TEST_F(AddFilesTest, EmptyFilesAndDirectoriesAreLeftOutOfArchiveAndList) {
+// Empty files and directories go in as entries without data, with their modes
+// when the archive is made on Unix; a FIFO goes in as nothing.
+TEST_F(AddFilesTest, EmptyFilesAndDirectoriesAreStoredWithTheirModes) {
     std::string empty = File("empty.txt", "");
     fs::create_directories(Path("dir"));
-    std::string full = File("full.txt", "content");
-    engine::TZipFile zip;
-    ASSERT_TRUE(zip.CreateNew(Path("e.zip")));
-    auto list = ListOf({empty, Path("dir"), full});
-    ASSERT_TRUE(zip.AddFiles(list, false, false, true, true, false, false, ""));
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(list[0].Path, full);
-    EXPECT_EQ(Names(zip).size(), 1u);
-    std::string stored = full.substr(1);  // the host path without its leading "/"
-    std::replace(stored.begin(), stored.end(), '/', '\\');
-    EXPECT_EQ(zip.EntryName(0), stored);
+    std::string full = File("full.sh", TextOf(3000));
+    std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    ::chmod(empty.c_str(), 0600);
+    ::chmod(Path("dir").c_str(), 0750);
+    ::chmod(full.c_str(), 0755);
+    struct Expected {
+        std::string name;
+        std::uint32_t attributes;
+        std::uint32_t size;
+    };
+    const Expected expected[] = {{"empty.txt", 0100600u << 16 | 0x20, 0},
+                                 {"dir\\", 040750u << 16 | 0x10, 0},
+                                 {"full.sh", 0100755u << 16 | 0x20, 3000}};
+    for (const std::string password : {"", "pw"}) {
+        SCOPED_TRACE("password '" + password + "'");
+        engine::TZipFile zip;
+        std::string archive = Path("e" + password + ".zip");
+        ASSERT_TRUE(zip.CreateNew(archive));
+        zip.SetOsType(platform::ZIP_HOST_UNIX);
+        auto list = ListOf({empty, Path("dir"), full, fifo});
+        ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, password));
+        EXPECT_EQ(list.size(), 3u) << "the FIFO is no longer listed";
+        ASSERT_EQ(zip.Count(), 3u);
+        for (std::size_t i = 0; i < 3; ++i) {
+            const auto& c = zip.Catalogue[i].Central;
+            EXPECT_EQ(zip.EntryName(i), expected[i].name);
+            EXPECT_EQ(c.hostSystem, platform::ZIP_HOST_UNIX);
+            EXPECT_EQ(c.externalAttributes, expected[i].attributes) << expected[i].name;
+            EXPECT_EQ(c.uncompressedSize, expected[i].size);
+        }
+        // No data: stored, CRC 0; only the empty file is encrypted (its header alone).
+        for (std::size_t i = 0; i < 2; ++i) {
+            const auto& c = zip.Catalogue[i].Central;
+            const bool encrypted = i == 0 && !password.empty();
+            EXPECT_EQ(c.method, engine::kMethodStored);
+            EXPECT_EQ(c.crc32, 0u);
+            EXPECT_EQ(c.compressedSize, encrypted ? 12u : 0u);
+            EXPECT_EQ(c.flags, encrypted ? engine::kFlagEncrypted : 0);
+        }
+        // Adding the directory again replaces its entry rather than adding a second.
+        auto again = ListOf({Path("dir")});
+        ASSERT_TRUE(zip.AddFiles(again, false, false, true, false, false, false, password));
+        EXPECT_EQ(Names(zip), (std::vector<std::string>{"dir\\", "empty.txt", "full.sh"}));
+        zip.Close();
+        std::vector<std::string> unzip = {"unzip", "-tq"};
+        if (!password.empty()) unzip.insert(unzip.end(), {"-P", password});
+        unzip.push_back(archive);
+        RunResult tested = RunProgram(unzip);
+        EXPECT_EQ(tested.status, 0) << tested.output;
+        auto members = PythonMembers(archive, password);
+        ASSERT_EQ(members.size(), 3u);
+        EXPECT_EQ(members[0].name, "dir/");
+    }
+}
+
+// The desktop program's add of a directory: the frame's list of the tree, the
+// full path without its drive part ("/") or the titles only, Unix entries.
+// unzip gives the tree back with its names, modes and empty entries.
+TEST_F(AddFilesTest, ATreeAddedAsTheWindowDoesComesBackFromUnzip) {
+    struct Item {
+        std::string name;
+        std::string bytes;  // a folder when "/"
+        mode_t mode;
+    };
+    const Item tree[] = {{"run.sh", "#!/bin/sh\n", 0755},           {"secret", "mine", 0600},
+                         {"gr\xC3\xBC\xC3\x9F" "e.txt", "de", 0644}, {"\xCE\xB1 b/\xE6\x97\xA5.txt", "", 0644},
+                         {"leer", "/", 0750}};
+    for (const auto& item : tree) {
+        if (item.bytes == "/") fs::create_directories(Path("tree/" + item.name));
+        else File("tree/" + item.name, item.bytes);
+        ::chmod(Path("tree/" + item.name).c_str(), item.mode);
+    }
+    for (bool fullPath : {true, false}) {
+        SCOPED_TRACE(fullPath ? "full path" : "titles");
+        engine::FileList list;
+        engine::BuildFileList(list, Path("tree"), "*.*", true, engine::kListFiles);
+        engine::TZipFile zip;
+        std::string archive = Path(fullPath ? "full.zip" : "titles.zip");
+        ASSERT_TRUE(zip.CreateNew(archive));
+        zip.SetOsType(platform::ZIP_HOST_UNIX);
+        ASSERT_TRUE(zip.AddFiles(list, false, false, true, fullPath, false, false, ""));
+        zip.Close();
+        std::string out = Path(fullPath ? "x-full" : "x-titles");
+        ASSERT_EQ(RunProgram({"unzip", "-q", archive, "-d", out}).status, 0);
+        for (const auto& item : tree) {
+            std::string name = fullPath ? Path("tree/" + item.name).substr(1) : fs::path(item.name).filename().string();
+            struct stat st {};
+            ASSERT_EQ(::stat((out + "/" + name).c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_mode & 07777, item.mode) << name;
+            if (item.bytes == "/") EXPECT_TRUE(S_ISDIR(st.st_mode)) << name;
+            else EXPECT_EQ(ReadBytes(out + "/" + name), item.bytes) << name;
+        }
+    }
 }
 
 TEST_F(AddFilesTest, TheArchiveItselfIsSkippedWithItsText) {
@@ -288,6 +374,38 @@ TEST_F(AddFilesTest, ReplaceEntryTakesTheDataOfAnotherArchivesFirstEntry) {
     EXPECT_EQ(members[1].crc, CrcOf(TextOf(7000, 8)));
     EXPECT_EQ(members[1].name, "b.txt");
     EXPECT_TRUE(Leftovers().empty());
+}
+
+// Writing an edited file back keeps the entry's name bytes with their UTF-8
+// mark (in both headers), its host system and its mode, whatever the edited
+// copy was stored as.
+TEST_F(AddFilesTest, ReplaceEntryKeepsNameMarkHostAndMode) {
+    const std::string name = "gr\xC3\xBC\xC3\x9F" "e.sh";
+    std::string script = File(name, TextOf(2000, 1));
+    ::chmod(script.c_str(), 0755);
+    engine::TZipFile zip;
+    std::string archive = Path("unix.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
+    auto list = ListOf({script});
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+    const engine::CentralHeader before = zip.Catalogue[0].Central;
+    const std::string storedBefore = zip.Catalogue[0].StoredName;
+    std::string single = MakeArchive("single.zip", {File("edit/plain.txt", TextOf(5000, 2))}, 9);
+    ASSERT_TRUE(zip.ReplaceEntry(0, single));
+    zip.Close();
+
+    ASSERT_TRUE(zip.Open(archive));
+    const auto& after = zip.Catalogue[0];
+    EXPECT_EQ(after.StoredName, storedBefore);
+    EXPECT_EQ(after.Central.flags & platform::ZIP_FLAG_UTF8, platform::ZIP_FLAG_UTF8);
+    EXPECT_EQ(after.Central.hostSystem, before.hostSystem);
+    EXPECT_EQ(after.Central.externalAttributes, before.externalAttributes);
+    EXPECT_EQ(zip.EntrySize(0), 5000u);
+    zip.Close();
+    RunResult tested = RunProgram({"unzip", "-t", archive});
+    EXPECT_EQ(tested.status, 0) << tested.output;
+    EXPECT_EQ(tested.output.find("mismatch"), std::string::npos) << tested.output;
 }
 
 }  // namespace

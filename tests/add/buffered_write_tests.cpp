@@ -289,8 +289,8 @@ TEST_F(OpenedSourceTest, ReadsEndAtTheEndAndFollowChanges) {
     }
 }
 
-// A FIFO in the list used to wait for a writer for ever; it opens at once,
-// reads as empty and goes in as nothing, like other empty files.
+// A FIFO in the list used to wait for a writer for ever; it opens at once and
+// goes in as nothing (it holds no file's data).
 TEST_F(OpenedSourceTest, AFifoInTheListDoesNotWait) {
     std::string fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);

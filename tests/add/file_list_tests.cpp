@@ -21,9 +21,10 @@ protected:
         File("d/sub/inner/deepest.txt", "6");
         fs::create_symlink(Path("d"), Path("d/sub/loop"));
     }
-    std::vector<std::string> Listed(const std::string& mask, bool recurse, std::uint8_t attributes) {
+    std::vector<std::string> Listed(const std::string& mask, bool recurse, std::uint8_t attributes,
+                                    const std::string& directory) {
         engine::FileList list;
-        engine::BuildFileList(list, Path("d"), mask, recurse, attributes);
+        engine::BuildFileList(list, Path(directory), mask, recurse, attributes);
         std::vector<std::string> out;
         for (const auto& item : list) {
             EXPECT_EQ(item.Object, 0);
@@ -31,16 +32,22 @@ protected:
         }
         return out;
     }
-};
-
-TEST_F(FileListTest, MasksAttributesAndRecursion) {
     struct Case {
         std::string mask;
         bool recurse;
         std::uint8_t attributes;
         std::vector<std::string> expected;
     };
-    const Case cases[] = {
+    void ExpectListed(const std::vector<Case>& cases, const std::string& directory) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.mask + (c.recurse ? " recursive " : " ") + std::to_string(c.attributes));
+            EXPECT_EQ(Listed(c.mask, c.recurse, c.attributes, directory), c.expected);
+        }
+    }
+};
+
+TEST_F(FileListTest, MasksAttributesAndRecursion) {
+    ExpectListed({
         {"*.TXT", false, engine::kListFiles, {"TOP2.TXT", "top.txt"}},
         {"*.txt", false, engine::kListHiddenSystem, {".hidden.txt", "TOP2.TXT", "top.txt"}},
         {"*.*", false, engine::kListFiles, {"TOP2.TXT", "notes.doc", "top.txt"}},
@@ -49,11 +56,24 @@ TEST_F(FileListTest, MasksAttributesAndRecursion) {
          {"sub/inner/deepest.txt", "sub/deep.txt", "TOP2.TXT", "top.txt"}},
         // Everything: "." and ".." and the directories are listed like files.
         {"*.*", false, engine::kListEverything, {".", "..", ".hidden.txt", "TOP2.TXT", "notes.doc", "sub", "top.txt"}},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.mask + (c.recurse ? " recursive " : " ") + std::to_string(c.attributes));
-        EXPECT_EQ(Listed(c.mask, c.recurse, c.attributes), c.expected);
-    }
+    }, "d");
+}
+
+// A directory with nothing in it goes into add lists itself, so that it is not
+// lost; one with content is given by its files.
+TEST_F(FileListTest, EmptyDirectoriesAreListedThemselves) {
+    File("e/a.txt", "1");
+    for (const char* dir : {"e/empty", "e/sub/inner", "e/.cache"}) fs::create_directories(Path(dir));
+    ExpectListed({
+        {"*.*", true, engine::kListFiles, {"empty", "sub/inner", "a.txt"}},
+        {"*.*", true, engine::kListHiddenSystem, {".cache", "empty", "sub/inner", "a.txt"}},
+        {"*.txt", true, engine::kListFiles, {"a.txt"}},  // the masks are for directories too
+        {"*.*", false, engine::kListFiles, {"a.txt"}},
+    }, "e");
+    // The directory named by the caller, when empty, is the one item.
+    EXPECT_EQ(Listed("*.*", false, engine::kListFiles, "e/empty"), (std::vector<std::string>{"empty"}));
+    // Lists that take directories as they are (removal) get no extra item.
+    EXPECT_EQ(Listed("*.*", false, engine::kListEverything, "e/empty"), (std::vector<std::string>{"empty/.", "empty/.."}));
 }
 
 TEST_F(FileListTest, StatusCountsListedFilesForEveryEntryFound) {
@@ -74,22 +94,45 @@ TEST_F(FileListTest, MissingDirectoryAddsNothing) {
     EXPECT_TRUE(list.empty());
 }
 
-TEST_F(FileListTest, MovedFilesAreDeletedAlsoWhenReadOnly) {
+TEST_F(FileListTest, MovedFilesAreDeletedAlsoWhenReadOnlyAndDirectoriesStay) {
     ::chmod(Path("d/top.txt").c_str(), 0444);
-    engine::FileList list{{Path("d/top.txt"), 0}, {Path("d/sub/deep.txt"), 0}};
-    EXPECT_TRUE(engine::DeleteListedFiles(list).empty());
+    fs::create_directories(Path("d/void"));
+    engine::FileList list{{Path("d/top.txt"), 0}, {Path("d/void"), 0}, {Path("d/sub/deep.txt"), 0}};
+    EXPECT_TRUE(engine::DeleteListedFiles(list).empty()) << "an added empty directory is no failed deletion";
     EXPECT_TRUE(list.empty());
     EXPECT_FALSE(fs::exists(Path("d/top.txt")));
     EXPECT_FALSE(fs::exists(Path("d/sub/deep.txt")));
     EXPECT_TRUE(fs::exists(Path("d/sub")));
+    EXPECT_TRUE(fs::exists(Path("d/void")));
 }
 
 TEST(DrivePart, HostAndDisketteForms) {
     EXPECT_EQ(engine::DrivePartOf("/home/a.txt"), "/");
     EXPECT_EQ(engine::DrivePartOf("A:\\DIR\\X.TXT"), "A:\\");
-    EXPECT_EQ(engine::TZipFile::StoredNameOf("/home/u/a.txt", true), "home\\u\\a.txt");
-    EXPECT_EQ(engine::TZipFile::StoredNameOf("A:\\DIR\\X.TXT", true), "DIR\\X.TXT");
-    EXPECT_EQ(engine::TZipFile::StoredNameOf("/home/u/a.txt", false), "a.txt");
+    EXPECT_EQ(engine::DrivePartOf("src/a.txt"), "");
+}
+
+// Stored names: without the drive part, relative paths kept, and no empty, "."
+// or ".." parts, so no name reaches above the archive's root.
+TEST(StoredNames, PathsAsGivenWithoutDriveOrDotParts) {
+    const struct {
+        std::string path;
+        bool storePaths;
+        std::string stored;
+    } cases[] = {
+        {"/home/u/a.txt", true, "home\\u\\a.txt"},
+        {"/home/u/a.txt", false, "a.txt"},
+        {"A:\\DIR\\X.TXT", true, "DIR\\X.TXT"},
+        {"src/sub/a.txt", true, "src\\sub\\a.txt"},
+        {"./src//sub/./a.txt", true, "src\\sub\\a.txt"},
+        {"../../other/a.txt", true, "other\\a.txt"},
+        {"src/../lib/a.txt", true, "lib\\a.txt"},
+        {"../other/a.txt", false, "a.txt"},
+        {"gr\xC3\xBC\xC3\x9F" "e/\xE6\x97\xA5 x.txt", true, "gr\xC3\xBC\xC3\x9F" "e\\\xE6\x97\xA5 x.txt"},
+        {".", true, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::TZipFile::StoredNameOf(c.path, c.storePaths), c.stored) << c.path << " " << c.storePaths;
 }
 
 }  // namespace

@@ -17,9 +17,9 @@ protected:
         sources_ = {{"src/readme.txt", TextOf(30000, 1)},
                     {"src/data.bin", NoiseOf(12000, 2)},
                     {"src/sub/notes.txt", TextOf(70000, 3)},
-                    {"src/sub/one.txt", "x"}};
+                    {"src/sub/one.txt", "x"},
+                    {"src/empty.txt", ""}};
         for (const auto& [name, bytes] : sources_) File(name, bytes);
-        File("src/empty.txt", "");
     }
     std::map<std::string, std::string> sources_;
 };
@@ -81,8 +81,8 @@ INSTANTIATE_TEST_SUITE_P(Variants, LevelPasswordPaths,
                                     (info.param.paths ? "Paths" : "Titles");
                          });
 
-TEST_F(InteropTest, NamesOutsideCodePage437ComeBackUnchanged) {
-    // café.txt fits CP437 and is stored so; the others are stored as UTF-8.
+TEST_F(InteropTest, NamesBeyondAsciiComeBackUnchanged) {
+    // Every name that is not pure ASCII is stored as UTF-8 and marked so.
     const std::vector<std::string> names = {"café.txt", "日本語.txt", "Łódź ünï.txt"};
     std::vector<std::string> argv = {Cli(), "add", Path("names.zip"), "--no-paths"};
     for (const auto& n : names) argv.push_back(File("n/" + n, "content of " + n));
@@ -91,8 +91,7 @@ TEST_F(InteropTest, NamesOutsideCodePage437ComeBackUnchanged) {
     for (const auto& m : PythonMembers(Path("names.zip"))) seen.push_back(m.name);
     EXPECT_EQ(seen, names);
     ASSERT_EQ(RunProgram({"unzip", "-q", Path("names.zip"), "-d", Path("out")}).status, 0);
-    for (std::size_t i = 1; i < names.size(); ++i)
-        EXPECT_EQ(ReadBytes(Path("out/" + names[i])), "content of " + names[i]) << names[i];
+    for (const auto& n : names) EXPECT_EQ(ReadBytes(Path("out/" + n)), "content of " + n) << n;
 }
 
 TEST_F(InteropTest, MoveDeletesSourcesOnlyAfterSuccess) {
@@ -106,7 +105,7 @@ TEST_F(InteropTest, MoveDeletesSourcesOnlyAfterSuccess) {
     ASSERT_EQ(ok.status, 0) << ok.output;
     EXPECT_FALSE(fs::exists(Path("src/readme.txt")));
     EXPECT_FALSE(fs::exists(Path("src/sub/notes.txt")));
-    EXPECT_TRUE(fs::exists(Path("src/empty.txt")));  // not added, so not moved
+    EXPECT_FALSE(fs::exists(Path("src/empty.txt")));
     EXPECT_TRUE(fs::exists(Path("src/sub")));
     EXPECT_EQ(PythonMembers(archive).size(), sources_.size());
 }
@@ -132,7 +131,7 @@ TEST_F(InteropTest, DeleteByMasksCompactsOnceOrSaysNoFilesFound) {
     RunResult del = RunProgram({Cli(), "delete", archive, "*.BIN", "ONE.*"});
     ASSERT_EQ(del.status, 0) << del.output;
     auto members = PythonMembers(archive);
-    EXPECT_EQ(members.size(), 2u);
+    EXPECT_EQ(members.size(), sources_.size() - 2);
     EXPECT_EQ(RunProgram({"unzip", "-tq", archive}).status, 0);
     EXPECT_TRUE(Leftovers().empty());
 }

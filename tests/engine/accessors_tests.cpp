@@ -54,6 +54,9 @@ TEST(TZipFileState, SetOsType) {
     EXPECT_EQ(user.Boxes()[0].icon, MB_ICONSTOP);
     zip.SetOsType(0);
     EXPECT_EQ(zip.OsType, 0);
+    zip.SetOsType(3);  // Unix, what adds made here record
+    EXPECT_EQ(zip.OsType, 3);
+    EXPECT_EQ(user.Boxes().size(), 1u);
 }
 
 TEST(TZipFileEvents, StatusBeforeProgressAndTheGaugeArithmetic) {
@@ -104,6 +107,19 @@ TEST_F(OpenedArchive, EntryAccessors) {
     zip_.SetEntryAttributes(1, 0x01);
     EXPECT_EQ(zip_.Catalogue[1].Central.externalAttributes, 0x01u);
     EXPECT_TRUE(zip_.CentralDirty);
+}
+
+// An entry made on Unix keeps its file type and mode; the read-only bit
+// decides its write bits.
+TEST_F(OpenedArchive, SetEntryAttributesKeepsTheModeOfAUnixEntry) {
+    testzip::Member script{"run.sh", "#!/bin/sh"};
+    script.host = 3;
+    script.external = 0100775u << 16 | 0x20;
+    Open({script});
+    zip_.SetEntryAttributes(0, 0x21);
+    EXPECT_EQ(zip_.Catalogue[0].Central.externalAttributes, 0100555u << 16 | 0x21);
+    zip_.SetEntryAttributes(0, 0x20);
+    EXPECT_EQ(zip_.Catalogue[0].Central.externalAttributes, 0100755u << 16 | 0x20);
 }
 
 TEST_F(OpenedArchive, AverageRatioUsesIntegerTermsOverAllEntries) {

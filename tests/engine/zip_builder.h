@@ -25,6 +25,7 @@ struct Member {
     std::uint8_t host = 0;
     std::uint32_t external = 0x20;
     std::string extra;
+    std::string localExtra;
     std::string comment;
     std::uint16_t date = (41 << 9) | (6 << 5) | 15;  // 2021-06-15
     std::uint16_t time = (13 << 11) | (45 << 5) | 15;  // 13:45:30
@@ -75,8 +76,8 @@ inline Built Build(const std::vector<Member>& members, const std::string& commen
         Le32(b.bytes, static_cast<std::uint32_t>(m.data.size()));
         Le32(b.bytes, static_cast<std::uint32_t>(m.data.size()));
         Le16(b.bytes, static_cast<std::uint32_t>(m.name.size()));
-        Le16(b.bytes, 0);
-        b.bytes += m.name + m.data;
+        Le16(b.bytes, static_cast<std::uint32_t>(m.localExtra.size()));
+        b.bytes += m.name + m.localExtra + m.data;
     }
     b.centralOffset = b.bytes.size();
     for (std::size_t i = 0; i < members.size(); ++i) {

@@ -204,7 +204,9 @@ TEST(GetStringDialog, TextsAndAnswers) {
         const std::optional<QString> text =
             GetString(nullptr, QStringLiteral("Select extract mask : (*.TXT;*.ME;...)"), QStringLiteral("*.*"));
         EXPECT_EQ(text.has_value(), ok);
-        if (ok) EXPECT_EQ(*text, "*.TXT;*.ME");
+        if (ok) {
+            EXPECT_EQ(*text, "*.TXT;*.ME");
+        }
     }
 }
 

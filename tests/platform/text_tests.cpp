@@ -73,15 +73,22 @@ TEST(EntryNames, ReadingRule) {
 }
 
 TEST(EntryNames, WritingRuleKeepsEveryName) {
-    auto cp = platform::EncodeEntryName("caf\xC3\xA9.txt");
-    EXPECT_FALSE(cp.utf8);
-    EXPECT_EQ(cp.bytes, "caf\x82.txt");
-    auto wide = platform::EncodeEntryName("\xE2\x82\xAC.txt");
-    EXPECT_TRUE(wide.utf8);
-    EXPECT_EQ(wide.bytes, "\xE2\x82\xAC.txt");
-    for (const auto& n : {std::string("caf\xC3\xA9.txt"), std::string("\xE2\x82\xAC.txt"), std::string("DOCS/READ.ME")}) {
-        auto s = platform::EncodeEntryName(n);
-        EXPECT_EQ(platform::DecodeEntryName(s.bytes, s.utf8 ? 0x0800 : 0, 0, ""), n);
+    const struct {
+        const char* what;
+        std::string name;
+        bool marked;
+        std::string shown;  // read back as an entry made here (Unix)
+    } cases[] = {
+        {"ASCII as it is", "DOCS/READ.ME", false, "DOCS/READ.ME"},
+        {"a CP437 letter goes in as UTF-8 all the same", "caf\xC3\xA9.txt", true, "caf\xC3\xA9.txt"},
+        {"beyond CP437", "\xE2\x82\xAC.txt", true, "\xE2\x82\xAC.txt"},
+        {"host bytes that are no UTF-8 stay as they are, unmarked", "caf\x82.txt", false, "caf\xC3\xA9.txt"},
+    };
+    for (const auto& c : cases) {
+        auto s = platform::EncodeEntryName(c.name);
+        EXPECT_EQ(s.bytes, c.name) << c.what;
+        EXPECT_EQ(s.utf8, c.marked) << c.what;
+        EXPECT_EQ(platform::DecodeEntryName(s.bytes, s.utf8 ? 0x0800 : 0, 3, ""), c.shown) << c.what;
     }
 }
 

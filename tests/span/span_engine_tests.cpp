@@ -138,6 +138,38 @@ TEST_F(SpannedSet, EncryptedEntriesRunOnAcrossDisketteBoundariesAndExtractWithTh
             << reader.EntryName(i);
 }
 
+// Empty files and directories go onto the set as entries without data (an
+// empty file's encryption header alone with a password), with the modes of a
+// set made on Unix; the one diskette of a small set is a whole archive for unzip.
+TEST_F(SpannedSet, EmptyFilesAndDirectoriesGoOnTheSetWithTheirModes) {
+    const std::string empty = sourceFile("empty.txt", 0, 4);
+    const std::string folder = scratch.file("src/leer");
+    ::mkdir(folder.c_str(), 0750);
+    ::chmod(folder.c_str(), 0750);
+    ::chmod(empty.c_str(), 0600);
+    engine::FileList small = {{empty, 0}, {folder, 0}, {sourceFile("note.txt", 3000, 2), 0}};
+    engine::TZipFile zip;
+    zip.ArchiveName = "a:SMALL.ZIP";
+    zip.SetOsType(3);
+    ASSERT_TRUE(zip.AddFilesSpanned(small, false, true, false, "pw")) << (boxes.empty() ? "" : boxes.back());
+    ASSERT_EQ(zip.Count(), 3u);
+    EXPECT_EQ(zip.EntryName(1), "leer\\");
+    EXPECT_EQ(zip.Catalogue[0].Central.externalAttributes, 0100600u << 16 | 0x20);
+    EXPECT_EQ(zip.Catalogue[1].Central.externalAttributes, 040750u << 16 | 0x10);
+    EXPECT_EQ(zip.Catalogue[0].Central.compressedSize, 12u);
+    EXPECT_EQ(zip.Catalogue[1].Central.compressedSize, 0u);
+    EXPECT_EQ(zip.Catalogue[1].Central.flags & 1, 0) << "a directory is not encrypted";
+    zip.Close();
+
+    const std::string copy = scratch.file("small.zip");
+    testing_support::writeHostFile(copy, archiveOn(1, "SMALL.ZIP"));
+    auto tested = testing_support::runPeer({"unzip", "-t", "-P", "pw", copy});
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    auto listed = testing_support::runPeer({"unzip", "-Z", copy});
+    EXPECT_NE(listed.output.find("-rw-------"), std::string::npos) << listed.output;
+    EXPECT_NE(listed.output.find("drwxr-x---"), std::string::npos) << listed.output;
+}
+
 TEST_F(SpannedSet, AWrongLabelMakesTheReadingPromptComeAgain) {
     writeSet();
     engine::TZipFile zip;

@@ -40,6 +40,54 @@ TEST_F(RebuildTest, CentralDirectoryCutOffIsRecoveredAndWrittenAgain) {
     EXPECT_EQ(LeftoverTempFiles(), 0);
 }
 
+// Local headers carry neither the system that made an entry nor its
+// attributes: where the directory still tells them, the rebuild keeps them,
+// and with them the reading of names that Unix tools store unmarked.
+TEST_F(RebuildTest, HostSystemsModesAndNamesOfADirectoryThatStillTellsThemSurvive) {
+    const std::string unmarked = "gr\xC3\xBC\xC3\x9F" "e.txt";  // UTF-8 without bit 11, as zip writes it on Unix
+    std::vector<Member> members = {{unmarked, "data"}, {"dir/", ""}, {"dos.txt", "old"}};
+    members[0].host = members[1].host = 3;
+    members[0].external = 0100755u << 16;
+    members[1].external = 040700u << 16 | 0x10;
+    members[2].external = 0x21;
+    std::string path = dir_.Write("unix.zip", Build(members).bytes);
+    ASSERT_TRUE(zip_.Open(path));
+    ASSERT_TRUE(zip_.Rebuild());
+    zip_.Close();
+    ASSERT_TRUE(zip_.Open(path));
+    ASSERT_EQ(zip_.Count(), 3u);
+    EXPECT_EQ(zip_.EntryName(0), unmarked);
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_EQ(zip_.Catalogue[i].Central.hostSystem, members[i].host) << members[i].name;
+        EXPECT_EQ(zip_.Catalogue[i].Central.externalAttributes, members[i].external) << members[i].name;
+        EXPECT_EQ(zip_.Catalogue[i].StoredName, members[i].name);
+    }
+}
+
+// Without a directory, an extra field that only Unix ports write marks an
+// entry as made on Unix; it gets a plain mode, as its own is lost.
+TEST_F(RebuildTest, LocalHeadersWithAUnixExtraFieldComeBackAsUnixEntries) {
+    const std::string unmarked = "gr\xC3\xBC\xC3\x9F" "e.txt";
+    std::string ux = "ux";
+    testzip::Le16(ux, 11);
+    ux += std::string("\x01\x04\xE8\x03\x00\x00\x04\xE8\x03\x00\x00", 11);  // uid and gid 1000
+    std::vector<Member> members = {{unmarked, "data"}, {"dir/", ""}, {"plain.txt", "x"}};
+    members[0].localExtra = members[1].localExtra = ux;
+    auto built = Build(members);
+    std::string path = dir_.Write("cut.zip", built.bytes.substr(0, built.centralOffset));
+    ASSERT_TRUE(zip_.RebuildFile(path));
+    zip_.Close();
+    ASSERT_TRUE(zip_.Open(path));
+    ASSERT_EQ(zip_.Count(), 3u);
+    EXPECT_EQ(zip_.EntryName(0), unmarked);
+    const std::uint32_t expected[] = {0100644u << 16, 040755u << 16 | 0x10, 0};
+    for (std::size_t i = 0; i < members.size(); ++i) {
+        EXPECT_EQ(zip_.Catalogue[i].Central.hostSystem, i < 2 ? 3 : 0) << members[i].name;
+        EXPECT_EQ(zip_.Catalogue[i].Central.externalAttributes, expected[i]) << members[i].name;
+    }
+    EXPECT_TRUE(AllEntriesSound());
+}
+
 TEST_F(RebuildTest, DamagedCentralHeaderOpensThenRebuilds) {
     auto built = Build(testzip::ThreeMembers());
     built.bytes[built.centralHeaders[2]] = 'X';

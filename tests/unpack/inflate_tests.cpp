@@ -170,6 +170,82 @@ TEST(InflateEdges, LiteralOnlyBlockWithoutDistanceCodesDecodes) {
     EXPECT_EQ(run.output, (Bytes{'x', 'x'}));
 }
 
+TEST(InflateEdges, LongOutputsKeepTheirHistoryAndGoOutInWholeBlocks) {
+    // Far more output than the decoder holds at once: matches 32,768 bytes back
+    // reach across every point where it moves its window, stored blocks run across
+    // them too, and the output arrives in whole blocks but for the last.
+    Bytes repeats;
+    const Bytes chunk = RandomCorpus(32768, 11);
+    for (int i = 0; i < 25; ++i) repeats.insert(repeats.end(), chunk.begin(), chunk.end());
+    const struct {
+        const char* name;
+        Bytes data;
+        int level;
+    } cases[] = {{"repeats_at_the_window_size", repeats, 9},
+                 {"text", TextCorpus(700000, 5), 6},
+                 {"stored", RandomCorpus(600000, 6), 0}};
+    for (const auto& c : cases) {
+        const Bytes packed = ZlibDeflate(c.data, c.level);
+        MemberWindow w(packed);
+        MemberCall call;
+        call.method = 8;
+        call.cbUnpacked = static_cast<std::int32_t>(c.data.size());
+        const auto out = Extract(w, packed.size(), call);
+        EXPECT_EQ(out.result, 0) << c.name;
+        EXPECT_TRUE(w.output == c.data) << c.name;
+        EXPECT_EQ(out.crc, Crc32Of(c.data)) << c.name;
+        ASSERT_FALSE(w.writeSizes.empty());
+        for (std::size_t i = 0; i + 1 < w.writeSizes.size(); ++i) EXPECT_EQ(w.writeSizes[i], 30720) << c.name << " " << i;
+        EXPECT_EQ(w.writeSizes.back(), static_cast<std::int32_t>((c.data.size() - 1) % 30720 + 1)) << c.name;
+    }
+}
+
+TEST(InflateEdges, CodesOfEveryLengthUpToFifteenBits) {
+    // Complete code sets with one code of each length 1..14 and two of 15 bits:
+    // the long ones need the decoder's second-level tables.
+    std::vector<std::uint8_t> lit(286, 0);
+    const unsigned litSymbols[16] = {'e', 't', 'a', 256, 'o', 'i', 257, 'n', 's', 'h', 'r', 'd', 'l', 284, 'u', 285};
+    for (unsigned i = 0; i < 16; ++i) lit[litSymbols[i]] = static_cast<std::uint8_t>(std::min(i + 1, 15u));
+    std::vector<std::uint8_t> dist(30, 0);
+    const unsigned distSymbols[16] = {3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 0, 1};
+    for (unsigned i = 0; i < 16; ++i) dist[distSymbols[i]] = static_cast<std::uint8_t>(std::min(i + 1, 15u));
+    const auto litCodes = DeflateWriter::CanonicalCodes(lit);
+    const auto distCodes = DeflateWriter::CanonicalCodes(dist);
+
+    struct Match {
+        unsigned lengthSymbol, lengthExtra, lengthExtraBits, length;
+        unsigned distSymbol, distExtra, distExtraBits, distance;
+    };
+    const Match matches[] = {
+        {285, 0, 0, 258, 0, 0, 0, 1},     // 15-bit length code, 15-bit distance code
+        {284, 3, 5, 230, 1, 0, 0, 2},     // 14-bit length code with extra bits, the other 15-bit distance
+        {257, 0, 0, 3, 4, 0, 1, 5},       // a 2-bit distance code with one extra bit
+        {257, 0, 0, 3, 16, 100, 7, 357},  // a 14-bit distance code with seven extra bits
+    };
+    DeflateWriter w;
+    w.DynamicHeader(true, lit, dist);
+    Bytes expected;
+    // Many rounds, so the decoder's fast loop sees them as well as its careful steps.
+    for (int round = 0; round < 300; ++round) {
+        for (unsigned s : litSymbols)
+            if (s < 256) {
+                w.Code(litCodes[s], lit[s]);
+                expected.push_back(static_cast<std::uint8_t>(s));
+            }
+        for (const Match& m : matches) {
+            w.Code(litCodes[m.lengthSymbol], lit[m.lengthSymbol]);
+            w.Bits(m.lengthExtra, m.lengthExtraBits);
+            w.Code(distCodes[m.distSymbol], dist[m.distSymbol]);
+            w.Bits(m.distExtra, m.distExtraBits);
+            for (unsigned i = 0; i < m.length; ++i) expected.push_back(expected[expected.size() - m.distance]);
+        }
+    }
+    w.Code(litCodes[256], lit[256]);
+    const auto run = RunInflate(w.Finish(), expected.size());
+    EXPECT_EQ(run.status, kDecodeOk);
+    EXPECT_TRUE(run.output == expected);
+}
+
 TEST(InflateEdges, OutputPastTheDeclaredSizeStops) {
     const Bytes data(500000, 'a');
     const Bytes packed = ZlibDeflate(data, 9);  // about 500 bytes

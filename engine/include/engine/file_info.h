@@ -18,15 +18,20 @@ struct TFileInfo {
     std::string TimeText;       // HH:MM:SS
     std::int64_t Size = 0;
     std::uint16_t Attributes = 0;  // DOS attribute byte
+    std::uint32_t Mode = 0;        // host type and permission bits (st_mode); 0 when the host gives none
 };
 
 // Attributes from the path itself; a volume label stops there; otherwise time
 // and size come from the opened file (directories have size 0).
 TFileInfo DescribeFile(const std::string& path);
 
+// A host path that is neither a regular file nor a directory (a FIFO, a
+// device, a socket): it goes into no archive.
+bool IsSpecialFile(const TFileInfo& info);
+
 // The same description from what opening the file told (platform::OpenDescribed),
 // with no further lookups.
-TFileInfo DescribeOpenedFile(const std::string& path, std::uint16_t attributes, std::time_t modified,
-                             std::int64_t size);
+TFileInfo DescribeOpenedFile(const std::string& path, std::uint16_t attributes, std::uint32_t mode,
+                             std::time_t modified, std::int64_t size);
 
 }  // namespace engine

@@ -29,12 +29,16 @@ using ListStatus = std::function<void(const std::string& text)>;
 // Appends directory + name for every entry of `directory` matching `mask` whose
 // DOS attribute byte shares a bit with `attributes`; with `recurse`, the
 // subdirectories come first, depth first. Symbolic links to directories are
-// not followed. A directory that cannot be read adds nothing.
+// not followed. A directory that cannot be read adds nothing. A directory that
+// holds nothing at all is appended itself when its title matches `mask` (and it
+// is not hidden, unless hidden files are asked for), so add lists keep empty
+// directories; lists that take directories anyway (`attributes` with 0x10) do not.
 void BuildFileList(FileList& list, const std::string& directory, const std::string& mask, bool recurse,
                    std::uint8_t attributes, const ListStatus& status = {});
 
-// Deletes the files of a moved list (last to first, read-only cleared first) and
-// then removes its directories; `onDirectoryError` gets each directory that stays.
+// Deletes the files of a moved list (last to first, read-only cleared first),
+// leaving listed directories (an empty directory that was added) in place, and
+// then removes the directory elements (non-zero numbers); `onDirectoryError` gets each directory that stays.
 // Returns the paths of files that could not be deleted.
 std::vector<std::string> DeleteListedFiles(FileList& list,
                                            const std::function<void(const std::string&)>& onDirectoryError = {});

@@ -59,6 +59,8 @@ public:
     bool FormatDisks = false;
     std::vector<std::uint8_t> CopyBuffer;
     TFileInfo CurrentFile;
+    // Host system written into new entries: 0 MS-DOS, 3 Unix (the file's mode
+    // goes into the high word of the external attributes), 10 Win32.
     std::uint8_t OsType = 0;
     std::uint8_t OverwriteMode = 2;
     std::uint8_t CompressionLevel = 9;
@@ -75,6 +77,7 @@ public:
     void Close();
     bool CheckLibraries();
     void WriteEmptyEndRecord(HFILE handle);
+    // Accepts 0, 3 or 10; anything else shows "Invalid Os type !".
     void SetOsType(std::uint8_t value);
     void SetParentWindow(HWND handle) { ParentWindow = handle; }
 
@@ -137,6 +140,8 @@ public:
     std::uint32_t EntryPackedSize(std::size_t index) const;
     std::string EntryMethodName(std::size_t index) const;
     std::uint16_t EntryAttributes(std::size_t index) const;
+    // The DOS attributes become exactly `attributes`; an entry made on Unix keeps
+    // its mode in the high word, with write bits following the read-only bit.
     void SetEntryAttributes(std::size_t index, std::uint16_t attributes);
     bool EntryEncrypted(std::size_t index) const;
     std::uint32_t EntryCrc(std::size_t index) const;

@@ -19,6 +19,14 @@ inline constexpr std::uint16_t FA_ARCHIVE = 0x20;
 std::optional<std::uint16_t> DosAttributesOf(const std::string& path);
 // The same byte from a host mode (st_mode) already at hand and the path it belongs to.
 std::uint16_t DosAttributesFromMode(unsigned mode, const std::string& path);
+// The type and permission bits (st_mode) of a host path, following links;
+// nothing when it does not exist or a diskette drive holds it.
+std::optional<std::uint32_t> HostModeOf(const std::string& path);
+// The mode recorded for a file whose host gives none (a file on a diskette):
+// a directory 0755, anything else a regular file 0644, write bits cleared when
+// the attributes say read-only.
+std::uint32_t UnixModeFromDos(std::uint16_t attributes);
+
 // Read-only clears every write bit; without it the owner's write bit comes back.
 // The other bits have no host meaning.
 bool SetDosAttributes(const std::string& path, std::uint16_t attributes);

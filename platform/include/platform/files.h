@@ -77,9 +77,10 @@ void UnregisterFileProvider(const std::shared_ptr<FileProvider>& provider);
 std::unique_ptr<FileBackend> WrapHostDescriptor(int fd);
 
 // What OpenDescribed learnt from the opened descriptor: the DOS attribute byte,
-// the size (0 for a directory) and the modification time.
+// the host mode (st_mode), the size (0 for a directory) and the modification time.
 struct OpenedFileFacts {
     std::uint16_t attributes = 0;
+    std::uint32_t mode = 0;
     std::int64_t size = 0;
     std::int64_t modified = 0;
 };

@@ -24,7 +24,9 @@ struct StoredName {
     std::string bytes;
     bool utf8;  // set general-purpose bit 11
 };
-// CP437 when it can hold the text, else UTF-8 with bit 11.
-StoredName EncodeEntryName(std::string_view utf8);
+// Pure ASCII as it is; any other text as UTF-8 with bit 11, which every current
+// reader honours (an unmarked CP437 name comes out garbled on Linux). Bytes
+// that are no valid UTF-8 are kept as they are, without the mark.
+StoredName EncodeEntryName(std::string_view text);
 
 }  // namespace platform
