@@ -1,0 +1,76 @@
+// Extracts arbitrary bytes opened as an archive into a private folder, with
+// every overwrite allowed, and checks that nothing lands beside that folder:
+// no name, link or folder entry of an archive may lead a write outside it.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "engine/zip_file.h"
+#include "fuzz_support/input_file.h"
+#include "platform/msgbox.h"
+#include "platform/prompts.h"
+#include "platform/tempfile.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Hostile archives can make a little data come out large; the disk is spared.
+constexpr std::uint64_t kMostOutput = 64ull << 20;
+
+void InstallQuietUser() {
+    // Every "cancel processing ?" gets No, every overwrite question Yes.
+    platform::SetMessageBoxHook([](const platform::MessageBoxRequest& r) {
+        const unsigned buttons = r.type & MB_BUTTONS_MASK;
+        if (buttons == MB_YESNOCANCEL) return IDYES;
+        return buttons == MB_YESNO ? IDNO : IDOK;
+    });
+    platform::SetPasswordHook([](const platform::PasswordRequest&) { return std::optional<std::string>("pw"); });
+    platform::SetDisketteHook([](const platform::DisketteRequest&) { return false; });
+}
+
+// A folder of this process for the runs: the target is <base>/out, so
+// anything else that appears in <base> came from outside the target.
+const fs::path& Base() {
+    static const fs::path base = [] {
+        fs::path b = fs::path(platform::TempDirectory()) / ("tarvo-fuzz-extract-" + std::to_string(::getpid()));
+        fs::remove_all(b);
+        fs::create_directories(b);
+        return b;
+    }();
+    return base;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool quiet = [] {
+        InstallQuietUser();
+        return true;
+    }();
+    (void)quiet;
+    {
+        const fuzz_support::InputFile input(data, size);
+        if (!input.ok()) return 0;
+        engine::TZipFile zip;
+        if (zip.Open(input.path()) && zip.IsOpen) {
+            std::uint64_t output = 0;
+            for (std::size_t i = 0; i < zip.Count(); ++i) output += zip.EntrySize(i);
+            if (output <= kMostOutput) {
+                zip.OverwriteMode = 0;
+                std::string password;
+                zip.ExtractMatching(nullptr, (Base() / "out").string(), "", "*.*", 1, password, 255);
+            }
+            zip.Close();
+        }
+    }
+    std::error_code error;
+    for (const auto& item : fs::directory_iterator(Base(), error))
+        if (item.path().filename() != "out") std::abort();  // something escaped the target
+    fs::remove_all(Base() / "out", error);
+    fuzz_support::AbortOnLeakedHandles();
+    return 0;
+}
