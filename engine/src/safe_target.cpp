@@ -200,6 +200,10 @@ bool OutputFile::Create(const std::string& root, const std::string& path,
     if (directory_ < 0) return Fail(errno);
     finalName_ = parts->back();
     if (!NameMayBeReplaced(directory_, finalName_, avoid_, &hitArchive_)) return Fail(errno);
+    // A file without a name until it is complete leaves nothing behind when the
+    // program is killed; where the file system has no such files, a new name.
+    if (::access("/proc/self/fd", X_OK) == 0)
+        file_ = ::openat(directory_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     for (int attempt = 0; attempt < 16 && file_ < 0; ++attempt) {
         newName_ = NewFileName();
         file_ = ::openat(directory_, newName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -227,6 +231,7 @@ bool OutputFile::Commit(const CentralHeader* stamp) {
         return true;
     }
     if (stamp) RestoreEntryStamp(file_, *stamp, false);
+    if (newName_.empty() && !NameTheFile()) return Fail(errno);
     // Whatever came to the final name meanwhile is checked again.
     if (!NameMayBeReplaced(directory_, finalName_, avoid_, &hitArchive_) ||
         ::renameat(directory_, newName_.c_str(), directory_, finalName_.c_str()) != 0)
@@ -245,6 +250,18 @@ void OutputFile::Discard() {
     newName_.clear();
     path_.clear();
     CloseDescriptors();
+}
+
+bool OutputFile::NameTheFile() {
+    // A name of its own first: a link cannot take the place of an existing file.
+    const std::string self = "/proc/self/fd/" + std::to_string(file_);
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        newName_ = NewFileName();
+        if (::linkat(AT_FDCWD, self.c_str(), directory_, newName_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (errno != EEXIST) break;
+    }
+    newName_.clear();
+    return false;
 }
 
 bool OutputFile::Fail(int error) {

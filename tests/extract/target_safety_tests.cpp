@@ -2,6 +2,7 @@
 // never through a link to somewhere else, never a partial file under a good
 // file's name; an entry that cannot be written is reported and the rest goes on.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -108,6 +109,22 @@ TEST_F(ExtractFixture, AFullTargetKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
     EXPECT_EQ(ReadFile(out() + "/w.txt"), "the good old file");
     // Nothing else: no partial file under any name, no empty next file.
     EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"w.txt"}));
+}
+
+TEST_F(ExtractFixture, NoNameAppearsBeforeTheFileIsComplete) {
+    fs::create_directories(out());
+    const int probe = ::open(out().c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (probe < 0) GTEST_SKIP() << "no unnamed files on this file system";
+    ::close(probe);
+    // A kill at any moment of the write would leave what the folder holds then.
+    OpenArchive({Stored("big.bin", std::string(200000, 'b'))});
+    std::vector<std::vector<std::string>> seen;
+    zip.OnProgress = [&](engine::TZipFile*, std::uint16_t) { seen.push_back(FilesBelow(out())); };
+    ASSERT_TRUE(ExtractAll());
+    // Progress comes at the start, after every block written, and once at the end.
+    ASSERT_GT(seen.size(), 3u);
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], std::vector<std::string>{}) << i;
+    EXPECT_EQ(seen.back(), std::vector<std::string>{"big.bin"});
 }
 
 TEST_F(ExtractFixture, ReplacedFilesTakeTheEntrysModeEvenWhenTheOldOneWasReadOnly) {

@@ -64,11 +64,13 @@ public:
 
 private:
     bool Fail(int error);
+    // Links a file made without a name into its directory under a new name.
+    bool NameTheFile();
     void CloseDescriptors();
 
     std::string path_;       // final path (diskette files: the one written)
     std::string finalName_;  // host files: the final name and the new file's
-    std::string newName_;    // name in the directory `directory_`
+    std::string newName_;    // name in `directory_` (none while the file has none)
     std::optional<platform::HostFileId> avoid_;
     int directory_ = -1;
     int file_ = -1;  // the new file's descriptor of our own, for its stamp
