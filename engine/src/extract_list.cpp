@@ -244,7 +244,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         if (!IsSafeTitle(title) || !DirStaysBelowRoot(item.Root, item.TargetDir))
             return CannotCreate(kErrorOpening + target);
         // Reading the archive while its own name is written over would destroy it.
-        if (archiveId_ && IsSameHostFile(target, *archiveId_)) return CannotCreate(ArchiveItselfText(target));
+        if (IsSameFile(target, zip_.ArchiveName, archiveId_)) return CannotCreate(ArchiveItselfText(target));
         if (!zip_.ShouldReplace(target, index, window_)) return Outcome::Next;
     }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/entry_restore.h"
+#include "platform/fat12/diskette_path.h"
 
 namespace engine {
 namespace {
@@ -171,11 +172,18 @@ bool TargetExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-bool IsSameHostFile(const std::string& path, const platform::HostFileId& id) {
-    if (IsDriveLetterPath(path)) return false;
+bool IsSameFile(const std::string& path, const std::string& archivePath,
+                const std::optional<platform::HostFileId>& archive) {
+    if (IsDriveLetterPath(path)) {
+        // A diskette has no links: one name, one file.
+        auto a = platform::fat12::parseDiskettePath(path);
+        auto b = platform::fat12::parseDiskettePath(archivePath);
+        return a && b && a->drive == b->drive && a->path == b->path;
+    }
+    if (!archive) return false;
     struct stat st {};
     return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           id == platform::HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+           *archive == platform::HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool OutputFile::Create(const std::string& root, const std::string& path,

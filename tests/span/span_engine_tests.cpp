@@ -170,6 +170,26 @@ TEST_F(SpannedSet, EmptyFilesAndDirectoriesGoOnTheSetWithTheirModes) {
     EXPECT_NE(listed.output.find("drwxr-x---"), std::string::npos) << listed.output;
 }
 
+// An archive on a diskette extracted into the diskette's root: the entry that
+// bears the archive's own name is not written over it.
+TEST_F(SpannedSet, ExtractingOntoTheDisketteNeverWritesOverTheArchive) {
+    engine::FileList one = {{sourceFile("SET.ZIP", 3000, 5), 0}, {sourceFile("NOTE.TXT", 100, 6), 0}};
+    engine::TZipFile zip;
+    zip.ArchiveName = "a:SET.ZIP";
+    ASSERT_TRUE(zip.AddFilesSpanned(one, false, true, false, ""));
+    zip.Close();
+    const auto before = archiveOn(1);
+    ASSERT_TRUE(zip.Open("A:\\SET.ZIP"));
+    zip.OverwriteMode = 0;
+    std::string password;
+    EXPECT_FALSE(zip.ExtractMatching(nullptr, "a:\\", "", "*.*", 1, password, 80));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Not extracted : \r\na:/SET.ZIP\r\n\r\nThis file is the archive being read !");
+    zip.Close();
+    EXPECT_EQ(archiveOn(1), before);
+    EXPECT_EQ(archiveOn(1, "NOTE.TXT"), testing_support::readHostFile(one[1].Path));
+}
+
 TEST_F(SpannedSet, AWrongLabelMakesTheReadingPromptComeAgain) {
     writeSet();
     engine::TZipFile zip;

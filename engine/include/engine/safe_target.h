@@ -26,9 +26,11 @@ bool IsDriveLetterPath(const std::string& path);
 // True when something (also a dangling symlink) exists at the host path.
 bool TargetExists(const std::string& path);
 
-// True when the host path names (as a name of its own, not through a link at
-// its place) the file `id`.
-bool IsSameHostFile(const std::string& path, const platform::HostFileId& id);
+// True when `path` names the archive itself: on the host the file `archive`
+// under a name of its own (not through a link at its place), on a diskette
+// the same name as `archivePath`.
+bool IsSameFile(const std::string& path, const std::string& archivePath,
+                const std::optional<platform::HostFileId>& archive);
 
 // One extracted file on its way. `root` is the directory the caller chose: it
 // is created with every missing parent, symlinks and all. Below it every
