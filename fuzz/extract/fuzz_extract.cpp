@@ -10,8 +10,7 @@
 
 #include "engine/zip_file.h"
 #include "fuzz_support/input_file.h"
-#include "platform/msgbox.h"
-#include "platform/prompts.h"
+#include "fuzz_support/quiet_user.h"
 #include "platform/tempfile.h"
 
 namespace {
@@ -20,17 +19,6 @@ namespace fs = std::filesystem;
 
 // Hostile archives can make a little data come out large; the disk is spared.
 constexpr std::uint64_t kMostOutput = 64ull << 20;
-
-void InstallQuietUser() {
-    // Every "cancel processing ?" gets No, every overwrite question Yes.
-    platform::SetMessageBoxHook([](const platform::MessageBoxRequest& r) {
-        const unsigned buttons = r.type & MB_BUTTONS_MASK;
-        if (buttons == MB_YESNOCANCEL) return IDYES;
-        return buttons == MB_YESNO ? IDNO : IDOK;
-    });
-    platform::SetPasswordHook([](const platform::PasswordRequest&) { return std::optional<std::string>("pw"); });
-    platform::SetDisketteHook([](const platform::DisketteRequest&) { return false; });
-}
 
 // A folder of this process for the runs: the target is <base>/out, so
 // anything else that appears in <base> came from outside the target.
@@ -47,11 +35,7 @@ const fs::path& Base() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        InstallQuietUser();
-        return true;
-    }();
-    (void)quiet;
+    fuzz_support::InstallQuietUser(IDYES);  // every overwrite allowed
     {
         const fuzz_support::InputFile input(data, size);
         if (!input.ok()) return 0;
