@@ -2,14 +2,22 @@
 
 #include <cstdio>
 
+#include "command_table.h"
 #include "commands.h"
+#include "entry_selection.h"
+#include "platform/msgbox.h"
+#include "terminal_text.h"
 
 namespace cli {
 
-int UsageError(const char* line) {
-    std::fprintf(stderr, "usage: %s\n", line);
+int UsageError(const Options& options, const std::string& why) {
+    std::fprintf(stderr, "tarvo-cli: %s\n", why.c_str());
+    if (const CommandSpec* command = FindCommand(options.command))
+        std::fprintf(stderr, "%s\n", UsageLine(*command).c_str());
     return kExitUsage;
 }
+
+void ErrorBox(const std::string& text) { ::MessageBox(nullptr, text, "Tarvo 1.8 [Error]", MB_OK | MB_ICONSTOP); }
 
 bool OpenArchive(engine::TZipFile& zip, const std::string& path) { return zip.Open(path) && zip.IsOpen; }
 
@@ -26,5 +34,15 @@ bool RefusesDamagedDirectory(const engine::TZipFile& zip) {
 }
 
 bool RefusesUpdate(const engine::TZipFile& zip) { return RefusesSpanned(zip) || RefusesDamagedDirectory(zip); }
+
+std::vector<std::size_t> SelectedEntries(const engine::TZipFile& zip, const Options& options, bool& complete) {
+    const std::vector<std::string> named(options.operands.begin() + 1, options.operands.end());
+    Selection selection = SelectEntries(zip, named, options.Value("masks"));
+    for (const std::string& operand : selection.unmatched)
+        std::fprintf(stderr, "tarvo-cli: %s: no such entry in the archive\n", Printable(operand, false).c_str());
+    complete = selection.unmatched.empty();
+    if (selection.indices.empty()) ErrorBox("No files found !");
+    return selection.indices;
+}
 
 }  // namespace cli

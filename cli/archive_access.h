@@ -2,14 +2,20 @@
 // archive named by the first operand, and refusing updates the engine cannot make.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "engine/zip_file.h"
+#include "options.h"
 
 namespace cli {
 
-// Prints "usage: LINE" to stderr; gives kExitUsage.
-int UsageError(const char* line);
+// Prints "tarvo-cli: WHY" and the command's usage line to stderr; gives kExitUsage.
+int UsageError(const Options& options, const std::string& why);
+
+// The front end's error box ("Tarvo 1.8 [Error]"), as the desktop program shows it.
+void ErrorBox(const std::string& text);
 
 // Opens `path`; false when it cannot be opened (the engine has said why).
 bool OpenArchive(engine::TZipFile& zip, const std::string& path);
@@ -21,5 +27,10 @@ bool RefusesSpanned(const engine::TZipFile& zip);
 bool RefusesDamagedDirectory(const engine::TZipFile& zip);
 // Both of the above.
 bool RefusesUpdate(const engine::TZipFile& zip);
+
+// The entries the operands after the archive name (and --masks) select. When
+// none is selected says "No files found !"; operands that named nothing are
+// reported one by one. `complete` tells whether every operand named an entry.
+std::vector<std::size_t> SelectedEntries(const engine::TZipFile& zip, const Options& options, bool& complete);
 
 }  // namespace cli

@@ -2,42 +2,29 @@
 // [--password PW] [--update|--freshen] [--move] [--hidden] [--masks M]
 // [--volume-label]: files, and directories listed with the masks, into the
 // archive, which is created when missing.
-#include <csignal>
 #include <cstdio>
 
 #include "add_arguments.h"
-#include "cli_password.h"
+#include "archive_access.h"
 #include "commands.h"
 #include "engine/file_list.h"
 #include "engine/zip_file.h"
+#include "engine_watch.h"
+#include "password_source.h"
 #include "platform/attributes.h"
 #include "platform/files.h"
-#include "platform/msgbox.h"
 #include "platform/zip_names.h"
 
 namespace cli {
-namespace {
-
-const char kUsage[] =
-    "usage: tarvo-cli add ARCHIVE PATH... [--recurse] [--no-paths] [--level 1|3|6|9] [--password PW]\n"
-    "                 [--update|--freshen] [--move] [--hidden] [--masks M] [--volume-label]\n";
-
-volatile std::sig_atomic_t interrupted = 0;
-
-void OnInterrupt(int) { interrupted = 1; }
-
-void ErrorBox(const std::string& text) { ::MessageBox(nullptr, text, "Tarvo 1.8 [Error]", MB_OK | MB_ICONSTOP); }
-
-}  // namespace
 
 int RunAdd(const Options& options) {
     std::uint8_t level = 9;
     const bool update = options.Has("update");
     const bool freshen = options.Has("freshen");
-    if (options.operands.size() < 2 || !ParseAddLevel(options, level) || (update && freshen)) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
+    if (!ParseAddLevel(options, level)) return UsageError(options, "--level takes 1, 3, 6 or 9");
+    if (update && freshen) return UsageError(options, "--update and --freshen exclude each other");
+    const auto password = GivenPassword(options);
+    if (!password) return kExitUsage;
     const std::string archivePath = options.operands[0];
     const bool recurse = options.Has("recurse");
     const bool storePaths = !options.Has("no-paths");
@@ -68,7 +55,9 @@ int RunAdd(const Options& options) {
 
     engine::TZipFile zip;
     zip.CompressionLevel = level;
-    if (!platform::FileExists(archivePath)) {
+    // A new archive that gets nothing is not left behind.
+    const bool created = !platform::FileExists(archivePath);
+    if (created) {
         if (!zip.CreateNew(archivePath)) {
             std::fprintf(stderr, "tarvo-cli: cannot create %s\n", archivePath.c_str());
             return kExitUsage;
@@ -79,21 +68,15 @@ int RunAdd(const Options& options) {
     zip.CompressionLevel = level;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
 
-    // Ctrl-C cancels between steps, so the archive and the temporary files are
-    // left as an interrupted add leaves them: untouched and removed.
-    interrupted = 0;
-    auto previous = std::signal(SIGINT, OnInterrupt);
-    auto poll = [&zip](engine::TZipFile*, std::uint16_t) {
-        if (interrupted) zip.Cancel = true;
-    };
-    zip.OnProgress = poll;
-    zip.OnOVerallProgress = poll;
-
+    // An interrupt stops the add inside the file in hand; the archive stays
+    // as it was and the temporary file goes.
+    EngineWatch watch(zip, options);
     bool ok = zip.AddFiles(files, options.Has("move"), freshen, !update && !freshen, storePaths, update,
-                           options.Has("volume-label"), GivenPassword(options));
-    std::signal(SIGINT, previous);
+                           options.Has("volume-label"), *password);
     const bool cancelled = zip.Cancel;
+    if (ok && !cancelled) PrintAddedEntries(watch, zip, files.size());
     zip.Close();
+    if (created && (!ok || cancelled)) platform::DeleteFile(archivePath);
     if (!ok) {
         if (!cancelled) ErrorBox("Error packing files !");
         return kExitFailed;

@@ -1,12 +1,12 @@
 // tarvo-cli comment ARCHIVE [--set TEXT|--from FILE|--clear]: shows the archive
 // comment, or replaces it and writes the central directory in place.
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 
 #include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
+#include "platform/bounded_read.h"
+#include "terminal_text.h"
 
 namespace cli {
 namespace {
@@ -19,17 +19,19 @@ int RunComment(const Options& options) {
     const auto set = options.Value("set");
     const auto from = options.Value("from");
     const bool clear = options.Has("clear");
-    if (options.operands.size() != 1 || (set ? 1 : 0) + (from ? 1 : 0) + (clear ? 1 : 0) > 1)
-        return UsageError("tarvo-cli comment ARCHIVE [--set TEXT|--from FILE|--clear]");
+    if ((set ? 1 : 0) + (from ? 1 : 0) + (clear ? 1 : 0) > 1)
+        return UsageError(options, "--set, --from and --clear exclude each other");
     std::string text;
     if (set) text = *set;
     if (from) {
-        std::ifstream in(*from, std::ios::binary);
-        if (!in) {
-            std::fprintf(stderr, "tarvo-cli: cannot read \"%s\"\n", from->c_str());
+        // Read no further than a comment can be long: FILE may be a device that never ends.
+        switch (platform::ReadFileBounded(*from, kMaxComment, text)) {
+        case platform::ReadOutcome::Complete: break;
+        case platform::ReadOutcome::Failed:
+            std::fprintf(stderr, "tarvo-cli: cannot read \"%s\"\n", Printable(*from, false).c_str());
             return kExitUsage;
+        case platform::ReadOutcome::TooLarge: text.resize(kMaxComment + 1); break;
         }
-        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     if (text.size() > kMaxComment) {
         std::fprintf(stderr, "tarvo-cli: a comment holds at most %zu bytes\n", kMaxComment);
@@ -39,7 +41,7 @@ int RunComment(const Options& options) {
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     if (!set && !from && !clear) {
-        std::string shown = zip.ArchiveCommentDisplayText();
+        std::string shown = Printable(zip.ArchiveCommentDisplayText());
         if (!shown.empty()) std::printf("%s%s", shown.c_str(), shown.back() == '\n' ? "" : "\n");
         zip.Close();
         return kExitOk;

@@ -1,40 +1,31 @@
-// tarvo-cli delete ARCHIVE MASK...: every entry whose file title matches one of
-// the masks, then one compaction.
+// tarvo-cli delete ARCHIVE NAME|PATTERN... [--masks M]: every entry named (and,
+// with masks, whose title matches one), then one compaction.
 #include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
-#include "platform/msgbox.h"
+#include "engine_watch.h"
+#include "entry_selection.h"
 
 namespace cli {
 
 int RunDelete(const Options& options) {
-    if (options.operands.size() < 2) return UsageError("tarvo-cli delete ARCHIVE MASK...");
+    if (options.operands.size() < 2 && !options.Value("masks"))
+        return UsageError(options, "delete needs the NAME or PATTERN of an entry, or --masks");
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
-    if (zip.Spanned) {
-        ::MessageBox(nullptr, "Cannot update Spanned file !", "Tarvo 1.8 [Error]", MB_OK | MB_ICONSTOP);
-        return kExitFailed;
-    }
-    bool found = false;
+    if (RefusesUpdate(zip)) return kExitFailed;
+    bool complete = true;
+    const auto indices = SelectedEntries(zip, options, complete);
+    if (indices.empty()) return kExitFailed;
+    EngineWatch watch(zip, options);
+    for (std::size_t index : indices) watch.EntryLine("deleting: " + OperandName(zip, index));
     // From the last entry down, so the indices still to visit stay valid.
-    for (std::size_t i = zip.Count(); i-- > 0;) {
-        for (std::size_t m = 1; m < options.operands.size(); ++m) {
-            if (engine::TZipFile::MatchesMask(zip.EntryTitle(i), options.operands[m])) {
-                zip.DeleteEntry(i);
-                found = true;
-                break;
-            }
-        }
-    }
-    if (!found) {
-        ::MessageBox(nullptr, "No files found !", "Tarvo 1.8 [Error]", MB_OK | MB_ICONSTOP);
-        return kExitFailed;
-    }
+    for (auto it = indices.rbegin(); it != indices.rend(); ++it) zip.DeleteEntry(*it);
     bool ok = zip.Compact();
     // The engine has said why; closing must not try a second time.
     zip.NeedsRewrite = false;
     zip.Close();
-    return ok ? kExitOk : kExitFailed;
+    return ok && complete ? kExitOk : kExitFailed;
 }
 
 }  // namespace cli

@@ -1,22 +1,20 @@
-// tarvo-cli extract ARCHIVE [--to DIR] [--masks M] [--overwrite always|newer|ask]
-// [--password PW] [--yes]: the entries (or those matching the masks) with their
-// relative paths below DIR.
+// tarvo-cli extract ARCHIVE [NAME|PATTERN...] [--to DIR] [--masks M]
+// [--overwrite always|newer|ask] [--stdout]: the entries named (or all) with
+// their relative paths below DIR, or their bytes on standard output.
 #include <unistd.h>
 
 #include <cstdio>
 
-#include "cli_password.h"
 #include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
+#include "engine_watch.h"
+#include "password_source.h"
+#include "platform/files.h"
 #include "platform/msgbox.h"
 
 namespace cli {
 namespace {
-
-const char kUsage[] =
-    "usage: tarvo-cli extract ARCHIVE [--to DIR] [--masks M] [--overwrite always|newer|ask] [--password PW] "
-    "[--yes]\n";
 
 bool OverwriteModeOf(const Options& options, std::uint8_t& mode) {
     auto value = options.Value("overwrite");
@@ -37,7 +35,7 @@ public:
         platform::MessageBoxHook inner = previous_;
         platform::SetMessageBoxHook([inner, interactive, answerYes](const platform::MessageBoxRequest& r) {
             if ((r.type & MB_BUTTONS_MASK) == MB_YESNOCANCEL && !interactive && !answerYes) {
-                std::fprintf(stderr, "%s\n", r.text.c_str());
+                if (inner) inner({r.owner, r.text, r.caption, MB_OK});
                 return IDNO;
             }
             return inner ? inner(r) : IDNO;
@@ -51,26 +49,61 @@ private:
     platform::MessageBoxHook previous_;
 };
 
+// Standard output as a handle the engine writes through; closed at the end.
+class StandardOutput {
+public:
+    StandardOutput() : handle_(platform::RegisterHandle(platform::WrapHostDescriptor(::dup(STDOUT_FILENO)))) {}
+    ~StandardOutput() {
+        if (handle_ != HFILE_ERROR) _lclose(handle_);
+    }
+    StandardOutput(const StandardOutput&) = delete;
+    StandardOutput& operator=(const StandardOutput&) = delete;
+    HFILE Handle() const { return handle_; }
+
+private:
+    HFILE handle_;
+};
+
 }  // namespace
 
 int RunExtract(const Options& options) {
     std::uint8_t mode = 2;
-    if (options.operands.size() != 1 || !OverwriteModeOf(options, mode)) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
+    if (!OverwriteModeOf(options, mode)) return UsageError(options, "--overwrite takes always, newer or ask");
+    const bool toStdout = options.Has("stdout");
+    if (toStdout && options.Value("to")) return UsageError(options, "--stdout and --to exclude each other");
+    auto password = GivenPassword(options);
+    if (!password) return kExitUsage;
     SkipWithoutTerminal overwriteAnswers(options.Has("yes"));
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     zip.OverwriteMode = mode;
+    bool complete = true;
+    const auto indices = SelectedEntries(zip, options, complete);
+    if (indices.empty()) return kExitFailed;
 
-    std::string target = options.Value("to").value_or(".");
-    std::string masks = options.Value("masks").value_or("*.*");
-    std::string password = GivenPassword(options);
-    bool ok = zip.ExtractMatching(nullptr, target, "", masks, 1, password, 255);
+    std::optional<StandardOutput> out;
+    if (toStdout) {
+        out.emplace();
+        if (out->Handle() == HFILE_ERROR) {
+            std::fprintf(stderr, "tarvo-cli: cannot write to standard output\n");
+            return kExitFailed;
+        }
+    }
+    const std::string root = engine::ExtractRoot(options.Value("to").value_or("."));
+    engine::ExtractWorkList work;
+    work.reserve(indices.size());
+    for (std::size_t index : indices) {
+        work.push_back(engine::ExtractItemBelow(root, zip.EntryName(index), index));
+        if (out) work.back().Output = out->Handle();
+    }
+    bool ok = false;
+    {
+        EngineWatch watch(zip, options);
+        ok = zip.ExtractList(nullptr, work, *password, 255, false);
+    }
     ok = ok && !zip.Cancel && zip.CatalogueValid;
     zip.Close();
-    return ok ? kExitOk : kExitFailed;
+    return ok && complete ? kExitOk : kExitFailed;
 }
 
 }  // namespace cli

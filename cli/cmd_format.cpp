@@ -3,14 +3,13 @@
 #include <cstdio>
 #include <string>
 
+#include "archive_access.h"
 #include "commands.h"
 #include "diskette_drives.h"
 #include "platform/diskette_provider.h"
 
 namespace cli {
 namespace {
-
-const char kUsage[] = "usage: tarvo-cli format DRIVE --size 360|720|122|144 [--quick] [--label TEXT]\n";
 
 // "a:", "A:", "a" or "A:\\" name drive A.
 char DriveLetterOf(const std::string& text) {
@@ -29,11 +28,9 @@ int RunFormat(const Options& options) {
     const auto size = options.Value("size");
     unsigned sizeCode = 0;
     if (size == "360" || size == "720" || size == "122" || size == "144") sizeCode = static_cast<unsigned>(std::stoul(*size));
-    const char drive = options.operands.size() == 1 ? DriveLetterOf(options.operands[0]) : 0;
-    if (drive == 0 || sizeCode == 0) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
+    const char drive = DriveLetterOf(options.operands[0]);
+    if (drive == 0) return UsageError(options, "DRIVE is a: or b:");
+    if (sizeCode == 0) return UsageError(options, "--size takes 360, 720, 122 or 144");
     auto provider = platform::InstalledDiskettes();
     if (!provider || !provider->Drive(drive)) {
         std::fprintf(stderr, "tarvo-cli: drive %c: is not mapped in the [Drives] section of the settings\n", drive);

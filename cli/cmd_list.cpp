@@ -22,7 +22,6 @@ std::string ListedName(std::string name) {
 }  // namespace
 
 int RunList(const Options& options) {
-    if (options.operands.size() != 1) return UsageError("tarvo-cli list ARCHIVE");
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
 

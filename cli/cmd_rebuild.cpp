@@ -5,11 +5,11 @@
 #include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
+#include "engine_watch.h"
 
 namespace cli {
 
 int RunRebuild(const Options& options) {
-    if (options.operands.size() != 1) return UsageError("tarvo-cli rebuild ARCHIVE");
     const std::string& path = options.operands[0];
     HFILE probe = _lopen(path, OF_READ);
     if (probe == HFILE_ERROR) {
@@ -20,6 +20,7 @@ int RunRebuild(const Options& options) {
     _lclose(probe);
 
     engine::TZipFile zip;
+    EngineWatch watch(zip, options);
     bool ok = false;
     if (hasEndRecord) {
         // A damaged central directory still opens (with its count message).

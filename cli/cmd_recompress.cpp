@@ -2,18 +2,22 @@
 // every entry deflated again; prints the average ratio before and after.
 #include <cstdio>
 
+#include "add_arguments.h"
 #include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
+#include "engine_watch.h"
+#include "password_source.h"
 
 namespace cli {
 
 int RunRecompress(const Options& options) {
-    auto levelText = options.Value("level");
-    int level = -1;
-    if (levelText && levelText->size() == 1) level = (*levelText)[0] - '0';
-    if (options.operands.size() != 1 || !(level == 1 || level == 3 || level == 6 || level == 9))
-        return UsageError("tarvo-cli recompress ARCHIVE --level 1|3|6|9 [--old-password PW] [--new-password PW]");
+    std::uint8_t level = 0;
+    if (!options.Value("level") || !ParseAddLevel(options, level))
+        return UsageError(options, "recompress needs --level 1, 3, 6 or 9");
+    const auto oldPassword = GivenPassword(options, "old-password");
+    const auto newPassword = GivenPassword(options, "new-password");
+    if (!oldPassword || !newPassword) return kExitUsage;
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     if (RefusesUpdate(zip)) return kExitFailed;
@@ -22,8 +26,11 @@ int RunRecompress(const Options& options) {
         return kExitFailed;
     }
     const int before = zip.AverageRatio();
-    bool ok = zip.Recompress(options.Value("old-password").value_or(""), options.Value("new-password").value_or(""),
-                             level);
+    bool ok = false;
+    {
+        EngineWatch watch(zip, options);
+        ok = zip.Recompress(*oldPassword, *newPassword, level);
+    }
     if (ok) std::printf("Old overall ratio :  %d%%\nNew overall ratio : %d%%\n", before, zip.AverageRatio());
     zip.Close();
     return ok ? kExitOk : kExitFailed;

@@ -2,14 +2,15 @@
 #include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
+#include "engine_watch.h"
 
 namespace cli {
 
 int RunSort(const Options& options) {
-    if (options.operands.size() != 1) return UsageError("tarvo-cli sort ARCHIVE");
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     if (RefusesUpdate(zip)) return kExitFailed;
+    EngineWatch watch(zip, options);
     bool ok = zip.Sort();
     zip.Close();
     return ok ? kExitOk : kExitFailed;

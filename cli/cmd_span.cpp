@@ -1,36 +1,27 @@
 // tarvo-cli span a:ARCHIVE PATH... [--recurse] [--format] [--level N]
-// [--password PW]: a new archive spread over the diskettes of a drive.
+// [--no-paths] [--hidden] [--masks M] [--volume-label]: a new archive spread
+// over the diskettes of a drive.
 #include <cstdio>
 
 #include "add_arguments.h"
-#include "cli_password.h"
+#include "archive_access.h"
 #include "commands.h"
 #include "engine/file_list.h"
 #include "engine/zip_file.h"
+#include "engine_watch.h"
+#include "password_source.h"
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
 #include "platform/fat12/diskette_path.h"
-#include "platform/msgbox.h"
 #include "platform/zip_names.h"
 
 namespace cli {
-namespace {
-
-const char kUsage[] =
-    "usage: tarvo-cli span a:ARCHIVE PATH... [--recurse] [--format] [--level 1|3|6|9] [--password PW]\n";
-
-}  // namespace
 
 int RunSpan(const Options& options) {
     std::uint8_t level = 9;
-    if (!ParseAddLevel(options, level)) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
-    if (options.operands.size() < 2) {
-        std::fputs(kUsage, stderr);
-        return kExitUsage;
-    }
+    if (!ParseAddLevel(options, level)) return UsageError(options, "--level takes 1, 3, 6 or 9");
+    const auto password = GivenPassword(options);
+    if (!password) return kExitUsage;
     const std::string archivePath = options.operands[0];
     auto target = platform::fat12::parseDiskettePath(archivePath);
     auto provider = platform::InstalledDiskettes();
@@ -40,6 +31,8 @@ int RunSpan(const Options& options) {
         return kExitUsage;
     }
 
+    const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
+    const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
         const std::string& path = options.operands[i];  // stored as given, as add does
@@ -48,13 +41,15 @@ int RunSpan(const Options& options) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
             continue;
         }
-        if (*found & platform::FA_DIRECTORY)
-            engine::BuildFileList(files, path, "*.*", options.Has("recurse"), engine::kListFiles);
-        else
+        if (*found & platform::FA_DIRECTORY) {
+            for (const auto& mask : masks)
+                engine::BuildFileList(files, path, mask, options.Has("recurse"), attributes);
+        } else {
             files.push_back({path, 0});
+        }
     }
     if (files.empty()) {
-        ::MessageBox(nullptr, "No files found !", "Tarvo 1.8 [Error]", MB_OK | MB_ICONSTOP);
+        ErrorBox("No files found !");
         return kExitFailed;
     }
 
@@ -62,10 +57,14 @@ int RunSpan(const Options& options) {
     zip.ArchiveName = archivePath;
     zip.CompressionLevel = level;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
-    const bool ok = zip.AddFilesSpanned(files, true, options.Has("format"), false, GivenPassword(options));
+    EngineWatch watch(zip, options);
+    const bool ok = zip.AddFilesSpanned(files, !options.Has("no-paths"), options.Has("format"),
+                                        options.Has("volume-label"), *password);
+    const bool cancelled = zip.Cancel;
+    if (ok && !cancelled) PrintAddedEntries(watch, zip, zip.Count());
     zip.Close();
     if (!ok) {
-        ::MessageBox(nullptr, "Error packing file !", "Tarvo 1.8 [Error]", MB_OK | MB_ICONSTOP);
+        if (!cancelled) ErrorBox("Error packing file !");
         return kExitFailed;
     }
     std::printf("%zu files on %u diskettes\n", files.size(), static_cast<unsigned>(zip.CurrentDisk) + 1);

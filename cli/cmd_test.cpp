@@ -1,28 +1,37 @@
-// tarvo-cli test ARCHIVE: expands every entry without writing and checks its CRC.
+// tarvo-cli test ARCHIVE [NAME|PATTERN...]: expands the entries without
+// writing and checks their CRCs.
 #include <cstdio>
 
-#include "cli_password.h"
 #include "archive_access.h"
 #include "commands.h"
 #include "engine/zip_file.h"
+#include "engine_watch.h"
+#include "password_source.h"
 
 namespace cli {
 
 int RunTest(const Options& options) {
-    if (options.operands.size() != 1) return UsageError("tarvo-cli test ARCHIVE [--password PW]");
+    auto password = GivenPassword(options);
+    if (!password) return kExitUsage;
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
+    bool complete = true;
+    const auto indices = SelectedEntries(zip, options, complete);
+    if (indices.empty()) return kExitFailed;
 
     engine::ExtractWorkList list;
-    list.reserve(zip.Count());
-    for (std::size_t i = 0; i < zip.Count(); ++i) list.push_back({std::string(), i, std::string()});
-    std::string password = GivenPassword(options);
-    bool ok = zip.ExtractList(nullptr, list, password, 255, true);
+    list.reserve(indices.size());
+    for (std::size_t index : indices) list.push_back({std::string(), index, std::string()});
+    bool ok = false;
+    {
+        EngineWatch watch(zip, options);
+        ok = zip.ExtractList(nullptr, list, *password, 255, true);
+    }
     // A directory that could not be read completely is an error of the archive too.
     ok = ok && !zip.Cancel && zip.CatalogueValid;
     zip.Close();
     std::puts(ok ? "Zip file verified !" : "Zip file has errors !");
-    return ok ? kExitOk : kExitFailed;
+    return ok && complete ? kExitOk : kExitFailed;
 }
 
 }  // namespace cli

@@ -1,5 +1,5 @@
 // The commands of tarvo-cli: one file each (cmd_NAME.cpp), one line each in
-// the dispatch table of main.cpp.
+// the table of command_table.cpp.
 #pragma once
 
 #include "options.h"
@@ -8,7 +8,7 @@ namespace cli {
 
 // Exit status of every command.
 inline constexpr int kExitOk = 0;
-inline constexpr int kExitFailed = 1;      // the operation failed or found errors
+inline constexpr int kExitFailed = 1;      // the operation failed, found errors or matched nothing
 inline constexpr int kExitUsage = 2;       // bad usage, or the archive cannot be opened
 
 int RunList(const Options& options);
@@ -23,5 +23,6 @@ int RunSort(const Options& options);
 int RunRecompress(const Options& options);
 int RunComment(const Options& options);
 int RunEntryComment(const Options& options);
+int RunHelp(const Options& options);
 
 }  // namespace cli

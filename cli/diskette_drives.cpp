@@ -44,7 +44,7 @@ bool FormatDiskette(char drive, unsigned sizeCode, bool quickOnly, bool preferQu
     auto provider = platform::InstalledDiskettes();
     if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 32);
     if (!provider || !provider->Drive(drive)) return false;
-    provider->MakeBlankIfMissing(drive);
+    provider->MakeBlankIfMissing(drive, sizeCode);
     std::vector<std::shared_ptr<format::DriveUnit>> units;
     for (char letter : {'A', 'B'}) {
         auto* mapped = provider->Drive(letter);

@@ -1,4 +1,5 @@
-// Command-line parsing: a command, its operands and its options, in any order.
+// Command-line parsing: a command, its operands and its options, in any order,
+// checked against what the command takes (command_table.h).
 #pragma once
 
 #include <map>
@@ -12,14 +13,16 @@ struct Options {
     std::string command;
     std::vector<std::string> operands;
     std::map<std::string, std::string> values;  // "--to DIR" -> values["to"]
-    std::vector<std::string> flags;             // "--yes" -> "yes"
+    std::vector<std::string> flags;             // "--yes" -> "yes", "-p" -> "stdout"
     bool help = false;
+    bool version = false;
 
     bool Has(const std::string& flag) const;
     std::optional<std::string> Value(const std::string& name) const;
 };
 
-// Parses argv after the program name. On a usage error returns nothing and sets `error`.
-std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+// Parses argv after the program name. On a usage error returns nothing and
+// sets `error` to the reason; `command` is the command named, when one was.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error, std::string& command);
 
 }  // namespace cli

@@ -8,20 +8,29 @@
 #include <cstdio>
 #include <string>
 
+#include "engine_watch.h"
 #include "platform/diskette_drives.h"
 #include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
 #include "platform/prompts.h"
+#include "progress_line.h"
+#include "terminal_text.h"
 
 namespace cli {
 namespace {
 
-// Box texts use "\r\n"; a terminal wants plain line feeds.
-std::string ForTerminal(const std::string& text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n')) out += text[i];
-    return out;
+// A box or prompt text on stderr: on a clean line, its "\r\n" as line feeds,
+// names from the archive defused; a box during an entry names the entry when
+// its text does not.
+void ShowText(const std::string& text, bool box) {
+    ProgressLine::Instance().Wipe();
+    const std::string entry = box ? EntryInProgress() : std::string();
+    std::string shown = text;
+    if (!entry.empty()) {
+        if (text.find(entry) == std::string::npos) shown = entry + ": " + text;
+        NoteEntryMessage();
+    }
+    std::fprintf(stderr, "%s\n", Printable(shown).c_str());
 }
 
 // The controlling terminal when both ends of a conversation are there.
@@ -142,20 +151,21 @@ bool AskDisketteOnTerminal(const platform::DisketteRequest& request) {
 
 void InstallTerminalHooks(bool answerYes) {
     platform::SetMessageBoxHook([answerYes](const platform::MessageBoxRequest& r) {
-        std::fprintf(stderr, "%s\n", ForTerminal(r.text).c_str());
+        ShowText(r.text, true);
         unsigned buttons = r.type & MB_BUTTONS_MASK;
         if (buttons == MB_OK) return IDOK;
         if (answerYes) return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
         return AskOnTerminal(buttons);
     });
     platform::SetDisketteHook([answerYes](const platform::DisketteRequest& r) {
-        std::fprintf(stderr, "%s\n", ForTerminal(r.text).c_str());
+        ShowText(r.text, false);
         if (answerYes) return true;
         return AskDisketteOnTerminal(r);
     });
     platform::SetPasswordHook([](const platform::PasswordRequest&) -> std::optional<std::string> {
         int tty = OpenTerminal();
         if (tty < 0) return std::nullopt;
+        ProgressLine::Instance().Wipe();
         const char prompt[] = "Password: ";
         std::optional<std::string> answer;
         std::string line;

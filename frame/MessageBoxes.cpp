@@ -11,6 +11,10 @@ void ErrorBox(const QString& text) {
 
 void NoticeBox(const QString& text) { MessageBox(nullptr, text.toStdString(), kProgramCaption, MB_OK); }
 
+void StopBox(const QString& text) {
+    MessageBox(nullptr, text.toStdString(), kProgramCaption, MB_OK | MB_ICONSTOP);
+}
+
 bool AskYesNo(const QString& text, const QString& caption) {
     return MessageBox(nullptr, text.toStdString(), caption.toStdString(), MB_YESNO | MB_ICONQUESTION) == IDYES;
 }

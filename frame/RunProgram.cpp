@@ -28,7 +28,7 @@ void ReapLater(pid_t pid) {
 
 }  // namespace
 
-bool RunProgram(const QStringList& argv, bool /*minimized*/, bool wait) {
+bool RunProgram(const QStringList& argv, bool /*minimized*/, bool wait, int* exitStatus) {
     if (argv.isEmpty() || argv.front().isEmpty()) return false;
     std::vector<std::string> words;
     words.reserve(static_cast<size_t>(argv.size()));
@@ -46,12 +46,15 @@ bool RunProgram(const QStringList& argv, bool /*minimized*/, bool wait) {
     QEventLoop loop;
     QTimer poll;
     poll.setInterval(20);
+    int ended = -1;
     QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
         int status = 0;
         const pid_t r = waitpid(pid, &status, WNOHANG);
+        if (r == pid) ended = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
         if (r == pid || (r < 0 && errno != EINTR)) loop.quit();
     });
     poll.start();
     loop.exec();
+    if (exitStatus) *exitStatus = ended;
     return true;
 }

@@ -1,13 +1,14 @@
 #include "TMainForm.h"
 
 #include "FileLists.h"
-#include "FrameSeams.h"
 #include "HelpWindow.h"
 #include "MessageBoxes.h"
 #include "PathMasks.h"
 #include "TAboutBox.h"
 #include "TChooseDirFrm.h"
+#include "TFormatDisk.h"
 #include "TMdiChildListFrm.h"
+#include "TreeDrag.h"
 #include "TMDIChild.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
@@ -339,12 +340,7 @@ void TMainForm::N1New1Click() {
     OpenArchiveWindow(dialog.selectedFiles().first(), true, platform::ZIP_HOST_UNIX);
 }
 
-void TMainForm::FormatDiskette1Click() {
-    if (FormatterDialogHook())
-        FormatterDialogHook()(this);
-    else
-        NoticeBox(QStringLiteral("The diskette formatter is not part of this build."));
-}
+void TMainForm::FormatDiskette1Click() { ShowFormatter(this); }
 
 void TMainForm::Help2Click() {
     if (!help_) {
@@ -447,7 +443,8 @@ void TMainForm::HandOver(const QString& fileName) {
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
-    if (event->mimeData()->hasUrls()) event->acceptProposedAction();
+    // Entries dragged out of an archive tree are files for other programs, not new files for an archive.
+    if (event->mimeData()->hasUrls() && !event->mimeData()->hasFormat(TreeDrag::MimeType())) event->acceptProposedAction();
 }
 
 void TMainForm::dropEvent(QDropEvent* event) {

@@ -4,6 +4,7 @@
 #include "IniSettings.h"
 #include "MessageBoxes.h"
 #include "SingleInstance.h"
+#include "TFormatDisk.h"
 #include "TMainForm.h"
 #include "TPasswordDlg.h"
 #include "TZipFileEngine.h"
@@ -40,6 +41,7 @@ int main(int argc, char** argv) {
     InstallQtMessageBoxes();
     InstallQtPasswordPrompt();
     InstallQtDiskettePrompt();
+    InstallQtFormatter();
     InstallQtYield();
     InstallZipFileEngine();
     const std::string iniPath = platform::IniFileLocation(platform::ProgramPath());

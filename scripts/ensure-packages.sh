@@ -9,7 +9,8 @@ TARVO_PACKAGES=(
   zlib1g-dev libdeflate-dev
   zip unzip 7zip libarchive-tools python3
   dosfstools mtools
-  xvfb xauth xdg-utils
+  xvfb xauth xdg-utils xdotool
+  groff-base
 )
 
 ensure_packages() {

@@ -218,6 +218,20 @@ void TdirOutline::RefreshSelected() {
     }
 }
 
+void TdirOutline::RefreshSelectedDirectory() {
+    QTreeWidgetItem* item = currentItem();
+    if (!item) return;
+    QString file;
+    if (item->childCount() == 0 && item->parent()) {
+        file = item->text(0);
+        item = item->parent();
+    }
+    if (item->isExpanded()) Toggle(item);
+    Toggle(item);
+    QTreeWidgetItem* again = file.isEmpty() ? nullptr : FindChild(item, file);
+    setCurrentItem(again && again->text(0) == file ? again : item);
+}
+
 void TdirOutline::keyPressEvent(QKeyEvent* event) {
     const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
     const bool padMultiply = event->key() == Qt::Key_Asterisk && (event->modifiers() & Qt::KeypadModifier);

@@ -34,6 +34,9 @@ public:
     QString SelectedDirectory() const;
     void OpenPath(const QString& path);
     void RefreshSelected();
+    // Re-reads the directory of the selection (the selected directory, or the one
+    // holding the selected file, which stays selected while it still exists).
+    void RefreshSelectedDirectory();
 
     QString GetItemFullPath(int index) const override;
 

@@ -10,6 +10,9 @@
 #include "TzipViewer.h"
 #include "YieldMessages.h"
 
+#include "engine/zip_file.h"
+#include "platform/files.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QTimer>
@@ -65,8 +68,11 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
             [this](TzipViewer*, quint16 p) { CtrlZipFileOverAllProgress(p); });
     connect(CtrlZipFile, &TzipViewer::StatusMessage, this,
             [this](TzipViewer*, const QString& m) { CtrlZipFileStatusMessage(m); });
-    connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] { ShowEntryInfo(); });
+    connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] {
+        if (!treeChanging_) ShowEntryInfo();
+    });
     auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
+    drag->SetArchiveDragData([this] { return ArchiveDragData(); });
     connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
     connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
     connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -82,6 +88,9 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
 
 // The trees still signal while their children are torn down; this window must not hear it.
 TMDIChild::~TMDIChild() {
+    // The drag helper filters both trees' events: it goes first, so it never
+    // looks at one tree while the other is already gone.
+    delete findChild<TreeDrag*>(QString(), Qt::FindDirectChildrenOnly);
     CtrlZipFile->disconnect(this);
     Ctrldirs->disconnect(this);
 }
@@ -262,6 +271,7 @@ void TMDIChild::BuildMenus() {
         if (!key.isEmpty()) {
             a->setShortcut(key);
             a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+            addAction(a);  // the key works wherever the focus is in this window, not only in the open menu
         }
         if (!hint.isEmpty()) a->setStatusTip(hint);
         a->setEnabled(!UnbuiltCommands().contains(QLatin1String(name)));
@@ -411,8 +421,9 @@ bool TMDIChild::OpenArchive() {
     StatusLine->repaint();
     busy_ = true;
     SetWaitCursor(true);
-    if (QFileInfo::exists(archivePath_)) {
-        if (!engine_ || !engine_->Open(archivePath_.toStdString())) {
+    // platform::FileExists also sees archives on diskette drives ("A:\\SET.ZIP").
+    if (platform::FileExists(archivePath_.toStdString())) {
+        if (!engine_ || (!engine_->Open(archivePath_.toStdString()) && !OfferRebuild())) {
             setEnabled(true);
             ErrorBox(QStringLiteral("Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\n"
                                     "please insert last disk of backup set."));
@@ -421,13 +432,11 @@ bool TMDIChild::OpenArchive() {
             return false;
         }
     }
-    StatusLine->setText(QStringLiteral("Reading zip file..."));
-    CtrlZipFile->Clear();
-    readingNames_ = true;
-    CtrlZipFile->ReadFileNames();
-    readingNames_ = false;
-    QueltGauge1->SetProgress(0);
-    CtrlZipFile->FullExpand();
+    // A self-extracting program can only be turned back into an archive, an archive only into a program.
+    const bool selfExtracting = SelfExtracting();
+    for (QAction* a : CommandActions(QStringLiteral("MakeEXEfile1Click"))) a->setEnabled(!selfExtracting);
+    for (QAction* a : CommandActions(QStringLiteral("MakeZipfromEXE1Click"))) a->setEnabled(selfExtracting);
+    ReadTree();
     busy_ = false;
     SetWaitCursor(false);
     ShowEntryInfo();
@@ -435,6 +444,46 @@ bool TMDIChild::OpenArchive() {
     update();
     StatusLine->setText(QString::fromLatin1(kIdleStatus));
     return true;
+}
+
+void TMDIChild::ReadTree() {
+    StatusLine->setText(QStringLiteral("Reading zip file..."));
+    // The tree signals a current item for every change while it is rebuilt; the
+    // panels wait for the finished tree.
+    treeChanging_ = true;
+    CtrlZipFile->Clear();
+    readingNames_ = true;
+    CtrlZipFile->ReadFileNames();
+    readingNames_ = false;
+    QueltGauge1->SetProgress(0);
+    CtrlZipFile->FullExpand();
+    treeChanging_ = false;
+}
+
+// Our addition: an archive whose end record is lost (a download or a copy cut
+// short) still has its entries' local headers, from which it can be rebuilt.
+bool TMDIChild::OfferRebuild() {
+    engine::TZipFile* zip = ZipFile();
+    if (!zip) return false;
+    const std::string path = archivePath_.toStdString();
+    HFILE probe = _lopen(path, OF_READ);
+    if (probe == HFILE_ERROR) return false;
+    const bool damaged =
+        engine::TZipFile::FindEndRecord(probe) < 0 && engine::TZipFile::FindFirstLocalHeader(probe) >= 0;
+    _lclose(probe);
+    if (!damaged) return false;
+    if (!AskYesNo(QStringLiteral("The end of this zip file is missing.\r\n\r\n"
+                                 "Rebuild it using local header information ?")))
+        return false;
+    return zip->CheckLibraries() && zip->RebuildFile(path);
+}
+
+std::optional<std::size_t> TMDIChild::SelectedEntry() const {
+    const int selected = CtrlZipFile->SelectedItem();
+    if (!engine_ || selected < 1 || CtrlZipFile->HasItems(selected)) return std::nullopt;
+    const int index = CtrlZipFile->ItemData(selected);
+    if (index < 0 || index >= engine_->Count()) return std::nullopt;
+    return static_cast<std::size_t>(index);
 }
 
 void TMDIChild::ShowEntryInfo() {

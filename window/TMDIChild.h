@@ -9,6 +9,10 @@
 #include <QList>
 #include <QWidget>
 
+#include <cstddef>
+#include <optional>
+#include <vector>
+
 class QHeaderView;
 class QLabel;
 class QLineEdit;
@@ -20,9 +24,12 @@ class TQueltGauge;
 class TdirOutline;
 class TzipViewer;
 class QAction;
+class QMimeData;
+struct TAddOptions;
 
 namespace engine {
 class TZipFile;
+struct FileListItem;
 }
 
 class TMDIChild : public QWidget {
@@ -80,6 +87,11 @@ public:
     QStringList InfoPanelTexts() const;
     QString StatusText() const;
 
+    // What a drag from the archive tree carries: the tree's own type, and the
+    // selected entries as files for other programs, extracted into a private
+    // folder when a program asks for them (window/ArchiveDragOut.cpp).
+    QMimeData* ArchiveDragData();
+
 signals:
     // A command has returned to idle.
     void CommandFinished();
@@ -91,10 +103,11 @@ public slots:
     // Add (window/AddCommands.cpp); the drop of a directory tree's selection.
     void Add3Click();
     void CtrlZipFileDragDrop(TdirOutline* source);
-    // Remove and directories (window/RemoveCommands.cpp).
+    // Remove (window/RemoveCommands.cpp).
     void Remove1Click();
     void Bywildcard1Click();
     void RemoveAll2Click();
+    // Directories on disk (window/DirectoryCommands.cpp).
     void MakeDirectory1Click();
     void RemoveDirectory1Click();
     // Test, view and run (window/TestViewRunCommands.cpp).
@@ -107,7 +120,7 @@ public slots:
     // Comments (window/CommentCommands.cpp); message 1025 runs the first.
     void EditZipComment1Click();
     void EditFileComment1Click();
-    // Archive tools (window/ArchiveTools.cpp).
+    // Archive tools (window/ArchiveTools.cpp; the self-extractor conversions in window/SfxCommands.cpp).
     void Recompress1Click();
     void SortZipFile1Click();
     void MakeEXEfile1Click();
@@ -129,8 +142,36 @@ protected:
 private:
     void BuildLayout();
     void BuildMenus();
+    // The archive tree filled again from the engine's catalogue.
+    void ReadTree();
+    // After opening failed: when the file has local headers but no end record,
+    // offers to rebuild it from them; true when it was rebuilt.
+    bool OfferRebuild();
+    // The catalogue index of the selected file item; nothing for a directory or no selection.
+    std::optional<std::size_t> SelectedEntry() const;
+    // The engine of a command that rewrites the archive; null without one, and
+    // null after "Cannot update Spanned file !" for a diskette set.
+    engine::TZipFile* RewritableZipFile();
+    // A self-extracting program: Windows programs by their name, Linux ones by their start.
+    bool SelfExtracting() const;
+    // Shows the file a conversion wrote, after asking whether the original goes.
+    void SwitchToConverted(const QString& output, const QString& question, const QString& missing);
     void ApplyHeaderToPanels();
     void Cancel();
+
+    // Extract: where extractions go (the directory tree's current directory).
+    QString TargetDirectory() const;
+    // Add: the steps after an option dialog (window/AddCommands.cpp). These
+    // return false when the user cancelled the add. RunAdd adds the list of a
+    // begun command and ends it: `failure` reports a failed add; moved files
+    // are deleted, the archive read again and a test offered after a sound one.
+    bool RunAdd(std::vector<engine::FileListItem>& list, const TAddOptions& options, bool withVolume,
+                const QString& failure);
+    bool AddSingleFiles(const QStringList& files, const TAddOptions& options);
+    bool AddDirectories(const QStringList& directories, const QString& masks, const TAddOptions& options);
+    void DeleteMovedFiles(std::vector<engine::FileListItem>& list);
+    // Remove: the entries below a directory item of the archive tree.
+    void CollectBranch(int item, std::vector<int>& indices) const;
 
     TzipViewer* CtrlZipFile = nullptr;
     TdirOutline* Ctrldirs = nullptr;
@@ -160,6 +201,9 @@ private:
     bool busy_ = false;
     bool cancelled_ = false;
     bool readingNames_ = false;
+    // Set while the archive tree is rebuilt or items leave it: its current
+    // item changes then without the user, and the panels are not refilled.
+    bool treeChanging_ = false;
     bool geometryApplied_ = false;
     bool closePending_ = false;
 };

@@ -1,5 +1,7 @@
 #include "TViewerFrm.h"
 
+#include "EditorFont.h"
+
 #include <QApplication>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -22,15 +24,7 @@ TViewerFrm::TViewerFrm(QWidget* parent) : QDialog(parent) {
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] { modified_ = true; });
 }
 
-void TViewerFrm::SetEditorFont(const QString& family, int pointSize) {
-    // "System" and "MS Sans Serif" stand for the desktop's own interface font.
-    QFont font = QApplication::font();
-    if (family != QLatin1String("System") && family != QLatin1String("MS Sans Serif")) font.setFamily(family);
-    font.setPointSize(pointSize > 0 ? pointSize : 10);
-    font.setBold(false);
-    font.setItalic(false);
-    Memo1->setFont(font);
-}
+void TViewerFrm::SetEditorFont(const QString& family, int pointSize) { Memo1->setFont(EditorFont(family, pointSize)); }
 
 bool TViewerFrm::LoadFromFile(const QString& path) {
     QFile file(path);

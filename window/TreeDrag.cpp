@@ -33,8 +33,11 @@ QTreeWidget* TreeDrag::DragSource() { return CurrentSource().data(); }
 
 void TreeDrag::StartDrag(QTreeWidget* tree) {
     if (!tree->currentItem()) return;
-    auto* data = new QMimeData;
-    data->setData(MimeType(), QByteArray(tree == zipTree_ ? "archive" : "directory"));
+    QMimeData* data = tree == zipTree_ && archiveData_ ? archiveData_() : nullptr;
+    if (!data) {
+        data = new QMimeData;
+        data->setData(MimeType(), QByteArray(tree == zipTree_ ? "archive" : "directory"));
+    }
     auto* drag = new QDrag(tree);
     drag->setMimeData(data);
     CurrentSource() = tree;

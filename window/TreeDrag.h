@@ -8,6 +8,9 @@
 #include <QPoint>
 #include <QPointer>
 
+#include <functional>
+
+class QMimeData;
 class QTreeWidget;
 class TdirOutline;
 class TzipViewer;
@@ -18,6 +21,9 @@ public:
     TreeDrag(TzipViewer* zipTree, TdirOutline* dirTree, QObject* parent);
 
     static QString MimeType() { return QStringLiteral("application/x-tarvo-tree"); }
+    // What a drag from the archive tree carries besides the tree's own type
+    // (the entries as files for other programs); it must include MimeType().
+    void SetArchiveDragData(std::function<QMimeData*()> make) { archiveData_ = std::move(make); }
     // The tree a drag in progress came from (null when none is running).
     static QTreeWidget* DragSource();
 
@@ -38,4 +44,5 @@ private:
     const QObject* dirViewport_;
     QPoint pressPos_;
     QPointer<QTreeWidget> pressed_;
+    std::function<QMimeData*()> archiveData_;
 };

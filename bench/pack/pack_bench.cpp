@@ -22,6 +22,7 @@
 #include <libdeflate.h>
 #endif
 
+#include "support/interleaved_rounds.h"
 #include "velpack/velpack.h"
 
 namespace {
@@ -185,46 +186,11 @@ std::size_t RunLibdeflate(const Bytes& in, int level, Bytes& out) {
 }
 #endif
 
+// A configuration's output size (from one run before the timing) and its input
+// megabytes per second at the median of the rounds.
 struct Measure {
     std::size_t size = 0;
-    double mbps = 0;  // input megabytes per second, best run
-};
-
-// Every configuration of one corpus, timed in interleaved rounds until `seconds`
-// have passed (at least three rounds): on a shared machine the load then falls on
-// all of them alike, and the best time of each is kept.
-class Rounds {
-public:
-    explicit Rounds(std::size_t inputSize) : inputSize_(inputSize) {}
-    int Add(std::function<std::size_t(Bytes&)> run) {
-        runs_.push_back(std::move(run));
-        best_.push_back(1e30);
-        sizes_.push_back(0);
-        return static_cast<int>(runs_.size()) - 1;
-    }
-    void Run(double seconds) {
-        Bytes out;
-        double total = 0;
-        for (int round = 0; round < 3 || total < seconds; ++round) {
-            for (std::size_t i = 0; i < runs_.size(); ++i) {
-                const auto t0 = std::chrono::steady_clock::now();
-                sizes_[i] = runs_[i](out);
-                const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-                best_[i] = std::min(best_[i], t);
-                total += t;
-            }
-        }
-    }
-    Measure Result(int id) const {
-        return {sizes_[static_cast<std::size_t>(id)],
-                static_cast<double>(inputSize_) / 1e6 / best_[static_cast<std::size_t>(id)]};
-    }
-
-private:
-    std::size_t inputSize_;
-    std::vector<std::function<std::size_t(Bytes&)>> runs_;
-    std::vector<double> best_;
-    std::vector<std::size_t> sizes_;
+    double mbps = 0;
 };
 
 }  // namespace
@@ -242,38 +208,49 @@ int main(int argc, char** argv) {
 #ifdef PACK_BENCH_LIBDEFLATE
     std::printf(" and libdeflate");
 #endif
-    std::printf("; throughput = input MB/s, best of repeated runs\n");
+    std::printf("; throughput = input MB/s, median of interleaved rounds\n");
     std::printf("size/zlib: our size over zlib's at the same level; "
                 "speed/zlib~: our throughput over that of the zlib level whose size is closest (its level in brackets); "
                 "speed/zlib=: over zlib's at the same level\n");
-    std::printf("all configurations of a corpus run in interleaved rounds; each keeps its best time\n\n");
+    std::printf("all configurations of a corpus run in interleaved rounds; speed ratios are the median of the rounds' own ratios\n\n");
 
     for (const Corpus& c : {TextCorpus(limit), BinaryCorpus(limit), RandomCorpus(limit)}) {
         std::printf("%s corpus: %zu bytes from %s\n", c.name.c_str(), c.data.size(), c.source.c_str());
         std::printf("%5s | %10s %8s | %10s %8s | %10s %8s | %9s | %12s | %8s\n", "level", "velpack", "MB/s", "zlib", "MB/s",
                     "libdeflate", "MB/s", "size/zlib", "speed/zlib~", "speed/zlib=");
-        Rounds rounds(c.data.size());
-        int zlibId[10] = {};
+        bench::InterleavedRounds rounds;
+        std::size_t sizes[32] = {};
+        Bytes out;
+        // Sizes come from one run of each configuration; the rounds only time them.
+        auto add = [&](std::function<std::size_t(Bytes&)> run) {
+            const std::size_t id = rounds.Add([run, &out] { run(out); });
+            sizes[id] = run(out);
+            return id;
+        };
+        auto measure = [&](std::size_t id) {
+            return Measure{sizes[id], static_cast<double>(c.data.size()) / 1e6 / rounds.MedianSeconds(id)};
+        };
+        std::size_t zlibId[10] = {};
         for (int level = 1; level <= 9; ++level)
-            zlibId[level] = rounds.Add([&c, level](Bytes& out) { return RunZlib(c.data, level, out); });
+            zlibId[level] = add([&c, level](Bytes& o) { return RunZlib(c.data, level, o); });
         const int levels[] = {1, 3, 6, 9};
-        int oursId[4] = {}, libId[4] = {};
+        std::size_t oursId[4] = {}, libId[4] = {};
         for (int i = 0; i < 4; ++i) {
             const int level = levels[i];
-            oursId[i] = rounds.Add([&c, level](Bytes& out) { return RunVelpack(c.data, level, out); });
+            oursId[i] = add([&c, level](Bytes& o) { return RunVelpack(c.data, level, o); });
 #ifdef PACK_BENCH_LIBDEFLATE
-            libId[i] = rounds.Add([&c, level](Bytes& out) { return RunLibdeflate(c.data, level, out); });
+            libId[i] = add([&c, level](Bytes& o) { return RunLibdeflate(c.data, level, o); });
 #endif
         }
-        rounds.Run(seconds * 13);
+        rounds.Run(3, seconds * 13);
         Measure zlibAll[10];
-        for (int level = 1; level <= 9; ++level) zlibAll[level] = rounds.Result(zlibId[level]);
+        for (int level = 1; level <= 9; ++level) zlibAll[level] = measure(zlibId[level]);
         for (int i = 0; i < 4; ++i) {
             const int level = levels[i];
-            const Measure ours = rounds.Result(oursId[i]);
+            const Measure ours = measure(oursId[i]);
             Measure lib;
 #ifdef PACK_BENCH_LIBDEFLATE
-            lib = rounds.Result(libId[i]);
+            lib = measure(libId[i]);
 #else
             (void)libId;
 #endif
@@ -285,7 +262,8 @@ int main(int argc, char** argv) {
             std::printf("%5d | %10zu %8.1f | %10zu %8.1f | %10zu %8.1f | %9.4f | %8.3f [%d] | %8.3f\n", level, ours.size,
                         ours.mbps, zlibAll[level].size, zlibAll[level].mbps, lib.size, lib.mbps,
                         static_cast<double>(ours.size) / static_cast<double>(zlibAll[level].size),
-                        ours.mbps / zlibAll[closest].mbps, closest, ours.mbps / zlibAll[level].mbps);
+                        rounds.MedianRatio(zlibId[closest], oursId[i]), closest,
+                        rounds.MedianRatio(zlibId[level], oursId[i]));
         }
         std::printf("\n");
     }

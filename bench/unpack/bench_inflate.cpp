@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/interleaved_rounds.h"
 #include "velunpack/velunpack.h"
 
 namespace {
@@ -124,49 +125,11 @@ std::uint32_t RunLibdeflate(const Bytes& packed, std::size_t size) {
     return libdeflate_crc32(0, out.data(), actual);
 }
 
-// Contenders run in turn within each round, so a load on the machine falls on all
-// of them alike; each figure is the median over the rounds, and each ratio the
-// median of the rounds' own ratios.
-struct Contender {
-    const char* name;
-    std::function<std::uint32_t()> run;
-    std::uint32_t expected;  // 0: not checked
-    std::vector<double> seconds;
-};
-
-double Median(std::vector<double> v) {
-    std::sort(v.begin(), v.end());
-    return v.empty() ? 0 : v[v.size() / 2];
-}
-
-void RunRounds(std::vector<Contender>& contenders, int rounds) {
-    for (int r = 0; r < rounds; ++r) {
-        for (std::size_t k = 0; k < contenders.size(); ++k) {
-            Contender& c = contenders[(k + r) % contenders.size()];
-            const auto t0 = std::chrono::steady_clock::now();
-            const std::uint32_t crc = c.run();
-            const auto t1 = std::chrono::steady_clock::now();
-            if (c.expected && crc != c.expected) {
-                std::fprintf(stderr, "%s: wrong CRC %08x\n", c.name, crc);
-                std::exit(1);
-            }
-            c.seconds.push_back(std::chrono::duration<double>(t1 - t0).count());
-        }
-    }
-}
-
-// Median over the rounds of the peer's time over ours (above 1: ours is faster).
-double MedianRatio(const Contender& peer, const Contender& ours) {
-    std::vector<double> ratios;
-    for (std::size_t r = 0; r < ours.seconds.size(); ++r) ratios.push_back(peer.seconds[r] / ours.seconds[r]);
-    return Median(ratios);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::size_t size = (argc > 1 ? std::strtoul(argv[1], nullptr, 10) : 8) << 20;
-    const int rounds = argc > 2 ? std::atoi(argv[2]) : 15;
+    const int roundCount = argc > 2 ? std::atoi(argv[2]) : 15;
 
     Bytes random(size);
     std::mt19937 rng(7);
@@ -184,18 +147,27 @@ int main(int argc, char** argv) {
         const Bytes packed = Deflate(c.data);
         const std::uint32_t crc = static_cast<std::uint32_t>(crc32(0, c.data.data(), static_cast<uInt>(c.data.size())));
         const double mib = c.data.size() / 1048576.0;
-        std::vector<Contender> contenders = {
-            {"EXTRACT", [&] { return RunExtract(packed, c.data.size()); }, crc, {}},
-            {"zlib+crc", [&] { return RunZlib(packed, true); }, crc, {}},
-            {"zlib", [&] { return RunZlib(packed, false); }, 0, {}},
-            {"libdeflate", [&] { return RunLibdeflate(packed, c.data.size()); }, crc, {}},
+        // Each contender's CRC is checked once before timing.
+        auto checked = [&](const char* who, std::uint32_t got) {
+            if (got != crc) {
+                std::fprintf(stderr, "%s: wrong CRC %08x\n", who, got);
+                std::exit(1);
+            }
         };
-        RunRounds(contenders, rounds);
+        checked("EXTRACT", RunExtract(packed, c.data.size()));
+        checked("zlib", RunZlib(packed, true));
+        checked("libdeflate", RunLibdeflate(packed, c.data.size()));
+        bench::InterleavedRounds rounds;
+        const auto ours = rounds.Add([&] { RunExtract(packed, c.data.size()); });
+        const auto zlibCrc = rounds.Add([&] { RunZlib(packed, true); });
+        const auto zlib = rounds.Add([&] { RunZlib(packed, false); });
+        const auto libdeflate = rounds.Add([&] { RunLibdeflate(packed, c.data.size()); });
+        rounds.Run(roundCount);
         std::printf("%-15s %9.1f %9.3f | %8.0f/s %8.0f/s %8.0f/s %8.0f/s | %8.2f %8.2f %8.2f\n", c.name, mib,
-                    double(packed.size()) / c.data.size(), mib / Median(contenders[0].seconds),
-                    mib / Median(contenders[1].seconds), mib / Median(contenders[2].seconds),
-                    mib / Median(contenders[3].seconds), MedianRatio(contenders[1], contenders[0]),
-                    MedianRatio(contenders[2], contenders[0]), MedianRatio(contenders[3], contenders[0]));
+                    double(packed.size()) / c.data.size(), mib / rounds.MedianSeconds(ours),
+                    mib / rounds.MedianSeconds(zlibCrc), mib / rounds.MedianSeconds(zlib),
+                    mib / rounds.MedianSeconds(libdeflate), rounds.MedianRatio(zlibCrc, ours),
+                    rounds.MedianRatio(zlib, ours), rounds.MedianRatio(libdeflate, ours));
     }
     std::printf("MiB/s of output (median of the rounds); the last three columns are the median over the rounds of\n"
                 "the peer's time over EXTRACT's (above 1: EXTRACT is faster)\n");

@@ -196,8 +196,14 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             c.method = kMethodDeflated;
             const long dataStart = Position(out);
             if (!Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
-                         c.compressedSize, c.crc32, out, source.Get()))
+                         c.compressedSize, c.crc32, out, source.Get())) {
+                // A cancel inside the file stops at once and is no disk error.
+                if (Cancel) {
+                    Overall(" ", 0, 1);
+                    return false;
+                }
                 return diskError();
+            }
             // A file that shrank, grew, vanished or failed to read gave other than
             // was listed. The library reads to the end of input, so where the
             // source stands is how much of it there was.

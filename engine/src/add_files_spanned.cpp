@@ -133,6 +133,13 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             const bool deflated = Deflate(*entry, password, CompressionLevel, c.internalAttributes,
                                           c.uncompressedSize, c.compressedSize, c.crc32, handle, source.Get());
             follow(SpanWriteHandle);
+            // Cancelled inside the file (the diskette is still there): no disk
+            // error. A diskette prompt the user cancelled leaves no handle,
+            // and is one.
+            if (!deflated && Cancel && handle != HFILE_ERROR) {
+                Overall(" ", 0, 1);
+                return false;
+            }
             if (!deflated || handle == HFILE_ERROR) return diskError();
             // A file that shrank or failed to read gave less than was listed:
             // its record stays unlisted on the diskette, as nothing can be undone there.

@@ -8,7 +8,17 @@
 namespace engine {
 namespace {
 
-std::string Capped(const std::string& text) { return text.size() > 0xFFFF ? text.substr(0, 0xFFFF) : text; }
+// A comment field holds at most 65,535 bytes. UTF-8 text is cut before the
+// sequence that would cross the limit, so the comment stays valid UTF-8;
+// text in a single-byte set may be cut anywhere.
+std::string Capped(const std::string& text) {
+    constexpr std::size_t kLimit = 0xFFFF;
+    if (text.size() <= kLimit) return text;
+    std::size_t cut = kLimit;
+    if (platform::IsValidUtf8(text))
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut);
+}
 
 }  // namespace
 

@@ -29,6 +29,8 @@ bool TZipFile::Deflate(TZipEntry& entry, const std::string& password, int level,
     // A write that fell short was reported by the dialog, but the library carries
     // on: only the output's length tells whether all of the stream arrived.
     if (result && Position(out) - outStart != static_cast<long>(compressedSize)) result = false;
+    // Cancelled, the library took the end of its input for the end of the file.
+    if (Cancel) result = false;
 
     if (wasSpanned) {
         Spanned = true;

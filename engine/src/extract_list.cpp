@@ -5,6 +5,7 @@
 #include "engine/codec_bridge.h"
 #include "engine/fault_texts.h"
 #include "engine/file_list.h"
+#include "engine/password_check.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
@@ -21,12 +22,6 @@ constexpr std::uint32_t kUnixDirectory = 0040000;
 const char kUnableToOpen[] = "Unable to open File !";
 const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
 const char kErrorOpening[] = "Error openening : \r\n";
-
-std::string LowerAscii(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
-}
 
 // The host form of an archive name, for status and messages.
 std::string SlashName(std::string s) {
@@ -150,7 +145,9 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
     const TZipEntry& entry = zip_.Catalogue[index];
     // The title without a drive prefix a name of another system may carry ("D:x").
     const std::string title = TitleOf(RelativeArchivePath(entry.DisplayName));
-    if (IsFolderEntry(entry)) return testOnly_ ? Outcome::Next : MakeFolder(item, entry, title);
+    // The bytes go to a handle the caller opened (standard output) instead of a file.
+    const bool toHandle = !testOnly_ && item.Output > 0;
+    if (IsFolderEntry(entry)) return testOnly_ || toHandle ? Outcome::Next : MakeFolder(item, entry, title);
     if (title.empty()) return Outcome::Next;
 
     if (zip_.Spanned && zip_.CurrentDisk != entry.Central.diskNumberStart) {
@@ -165,8 +162,8 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
     }
 
     if (entry.IsVolumeLabel()) {
-        if (!testOnly_ && zip_.EngineBox(nullptr, "Write volume ID : \"" + title + "\" ?",
-                                         MB_YESNO | MB_ICONQUESTION) == IDYES)
+        if (!testOnly_ && !toHandle &&
+            zip_.EngineBox(nullptr, "Write volume ID : \"" + title + "\" ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
             WriteVolumeLabel(item.TargetDir, title);
         return Outcome::Next;
     }
@@ -233,10 +230,14 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     const TZipEntry& entry = zip_.Catalogue[index];
     const CentralHeader& c = entry.Central;
     const std::string entryName = zip_.EntryName(index);
+    // Names keep their case: on this system a lower-cased name is another file's.
+    const std::string shownName = SlashName(entryName);
+    const bool toHandle = !testOnly_ && item.Output > 0;
+    const bool toFile = !testOnly_ && !toHandle;
 
-    std::string target;
+    std::string target = toHandle ? shownName : std::string();
     const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
-    if (!testOnly_) {
+    if (toFile) {
         target = item.TargetDir;
         if (target.empty() || target.back() != '/') target += '/';
         target += title;
@@ -263,32 +264,45 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         std::uint64_t{c.compressedSize} != std::uint64_t{c.uncompressedSize} + (encrypted ? kEncryptionHeaderSize : 0))
         return Damaged(entryName, StoredSizeCause());
 
-    OutputFile out;
-    if (!testOnly_ && !out.Create(root, target, archiveId_))
-        return CannotCreate(out.HitArchive() ? ArchiveItselfText(target) : kErrorOpening + target);
-
-    if (testOnly_) zip_.Step("Testing : " + LowerAscii(entryName) + "...", 0, 1);
+    if (testOnly_) zip_.Step("Testing : " + shownName + "...", 0, 1);
     else zip_.Step("Expanding : " + target + "...", 0, 1);
     if (encrypted && password_.empty()) zip_.AskPassword(password_, maxLength_);
+
+    // A wrong password says so, rather than showing as damage; the next
+    // encrypted entry asks for the password again.
+    if (encrypted && c.compressedSize >= kEncryptionHeaderSize && !PasswordOpensEntry(archive_, c, password_)) {
+        allSound_ = false;
+        password_.clear();
+        const int answer = zip_.EngineBox(window_, "Wrong password for : " + shownName + "\r\nCancel processing ?",
+                                          MB_YESNO | MB_ICONQUESTION);
+        return answer == IDYES ? Outcome::Stop : Outcome::Next;
+    }
+
+    OutputFile out;
+    if (toFile && !out.Create(root, target, archiveId_))
+        return CannotCreate(out.HitArchive() ? ArchiveItselfText(target) : kErrorOpening + target);
 
     // An encrypted entry too short for its own header has no data at all.
     const bool truncatedCipher = encrypted && c.compressedSize < kEncryptionHeaderSize;
     std::uint32_t crc = 0;
     zip_.ExpandingToTarget = !testOnly_;
-    const bool expanded = !truncatedCipher && zip_.Expand(archive_, testOnly_ ? 0 : out.Handle(), c.compressedSize,
-                                                          c.uncompressedSize, c.method, c.flags, crc, password_);
+    const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : out.Handle();
+    const bool expanded = !truncatedCipher && zip_.Expand(archive_, output, c.compressedSize, c.uncompressedSize,
+                                                          c.method, c.flags, crc, password_);
     zip_.ExpandingToTarget = false;
+    // Cancelled inside the entry: what came out is no file, and there is nothing to ask.
+    if (zip_.Cancel) return Outcome::Stop;
     const TZipFile::TransferFaults faults = truncatedCipher ? TZipFile::TransferFaults{} : zip_.LastTransfer;
 
     if (faults.readShort) return Damaged(entryName, ReadFaultCause(faults.readError));
     if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError);
     if (expanded && !truncatedCipher && crc == c.crc32) {
-        if (!testOnly_ && !out.Commit(&c)) return WriteFailed(target, out.Error());
+        if (toFile && !out.Commit(&c)) return WriteFailed(target, out.Error());
         return Outcome::Next;
     }
 
     allSound_ = false;
-    if (!testOnly_) {
+    if (toFile) {
         // Whoever keeps a damaged file asked for it; the one it replaces goes then.
         if (zip_.EngineBox(window_, "Crc mismatch !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
             out.Discard();

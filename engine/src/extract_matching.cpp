@@ -24,30 +24,48 @@ std::string DropComponents(std::string name, int count) {
 
 }  // namespace
 
-bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const std::string& archiveDir,
-                               const std::string& masks, int level, std::string& password, std::size_t maxLength) {
+std::string ExtractRoot(const std::string& targetDir) {
     std::string root = targetDir;
     // "B:\" names a diskette's root as "b:" does; on the host a backslash is part of a name.
     if (platform::fat12::hasDriveLetter(root) && !root.empty() && root.back() == '\\') root.back() = '/';
     if (root.empty() || root.back() != '/') root += '/';
+    return root;
+}
+
+ExtractItem ExtractItemBelow(const std::string& root, const std::string& displayName, std::size_t index, int level) {
+    std::string relative = RelativeArchivePath(DropComponents(displayName, level - 1));
+    std::replace(relative.begin(), relative.end(), '\\', '/');
+    std::string path = root + relative;
+    ExtractItem item;
+    const std::size_t cut = path.find_last_of('/');
+    item.TargetDir = path.substr(0, cut == 0 ? 1 : cut);  // the root keeps its "/"
+    item.Index = index;
+    item.Root = root;
+    return item;
+}
+
+bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const std::string& archiveDir,
+                               const std::string& masks, int level, std::string& password, std::size_t maxLength) {
+    const std::string root = ExtractRoot(targetDir);
+    // Entries below the directory, not those of a sibling whose name merely
+    // starts the same way ("docs" is no prefix of "docs2\a.txt").
+    std::string below = LowerAscii(archiveDir);
+    while (!below.empty() && below.back() == '\\') below.pop_back();
+    if (!below.empty()) below += '\\';
+    const std::vector<std::string> maskList = SplitMasks(masks);
     ExtractWorkList work;
-    for (const std::string& mask : SplitMasks(masks)) {
-        for (std::size_t i = 0; i < Count(); ++i) {
-            // Matching is case-blind; the names written keep the archive's case,
-            // which a case-sensitive file system would otherwise change.
-            const std::string& name = Catalogue[i].DisplayName;
-            const std::string lower = LowerAscii(name);
-            if (lower.compare(0, archiveDir.size(), archiveDir) != 0 || !MatchesMask(TitleOf(lower), mask)) continue;
-            std::string relative = RelativeArchivePath(DropComponents(name, level - 1));
-            std::replace(relative.begin(), relative.end(), '\\', '/');
-            std::string path = root + relative;
-            ExtractItem item;
-            const std::size_t cut = path.find_last_of('/');
-            item.TargetDir = path.substr(0, cut == 0 ? 1 : cut);  // the root keeps its "/"
-            item.Index = i;
-            item.Root = root;
-            work.push_back(std::move(item));
-        }
+    // Each entry once, however many of the masks it matches.
+    for (std::size_t i = 0; i < Count(); ++i) {
+        // Matching is case-blind; the names written keep the archive's case,
+        // which a case-sensitive file system would otherwise change.
+        const std::string& name = Catalogue[i].DisplayName;
+        const std::string lower = LowerAscii(name);
+        if (lower.compare(0, below.size(), below) != 0) continue;
+        const std::string title = TitleOf(lower);
+        if (std::none_of(maskList.begin(), maskList.end(),
+                         [&](const std::string& mask) { return MatchesMask(title, mask); }))
+            continue;
+        work.push_back(ExtractItemBelow(root, name, i, level));
     }
     if (work.empty()) {
         EngineBox(ParentWindow, "No files found in :\r\n\r\n\"" + archiveDir + "\"", MB_OK | MB_ICONSTOP);

@@ -109,9 +109,10 @@ std::vector<std::string> DeleteListedFiles(FileList& list, const std::function<v
     std::vector<std::string> kept;
     for (std::size_t i = list.size(); i-- > 0;) {
         if (list[i].Object != 0) continue;
-        // An empty directory that went in stays, as the directories of moved files do.
+        // An empty directory that went in stays, as the directories of moved files do;
+        // a link is removed as a link, also one that points to a directory.
         struct stat st {};
-        if (::stat(list[i].Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        if (::lstat(list[i].Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
             list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
             continue;
         }
@@ -120,7 +121,7 @@ std::vector<std::string> DeleteListedFiles(FileList& list, const std::function<v
         list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     }
     for (const auto& item : list) {
-        if (::rmdir(item.Path.c_str()) != 0 && onDirectoryError) onDirectoryError(item.Path);
+        if (!platform::RemoveDirectory(item.Path) && onDirectoryError) onDirectoryError(item.Path);
     }
     return kept;
 }

@@ -97,6 +97,7 @@ bool TZipFile::RebuildFile(const std::string& name) {
 
 bool TZipFile::Rebuild() {
     if (Spanned) return false;
+    Cancel = false;
     const SurvivingEntries surviving(Catalogue);
     Catalogue.Clear();
     CatalogueValid = false;
@@ -138,6 +139,9 @@ bool TZipFile::Rebuild() {
                                                 Step("Rebuilding file...", static_cast<std::uint16_t>(found), expected);
                                             });
     file.Reset();
+    // A cancel during the scan fails the check of the entry in hand: what was
+    // found is no reason to rewrite the file.
+    if (Cancel) return false;
     Catalogue.Reserve(scan.Entries.size());
     for (auto& entry : scan.Entries) {
         surviving.Restore(*entry);

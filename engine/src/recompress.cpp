@@ -65,8 +65,9 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         }
         Overall(msg, static_cast<std::uint16_t>(pos), static_cast<std::uint16_t>(total));
     };
+    // A cancel that stopped an entry half-way is not the failure the message would name.
     auto fail = [&](const char* message) {
-        if (message) EngineBox(ParentWindow, message, MB_OK | MB_ICONSTOP);
+        if (message && !Cancel) EngineBox(ParentWindow, message, MB_OK | MB_ICONSTOP);
         Step(" ", 0, 1);
         Overall(" ", 0, 1);
         return false;

@@ -34,9 +34,10 @@ bool TZipFile::AskDisk(HWND window, char drive, std::uint16_t disk, bool readMod
             return false;
         }
         if (!readMode) {
-            // A new image of a set is made only once the user said go.
-            platform::MakeBlankDisketteIfMissing(root);
+            // A new image of a set is made only once the user said go: by the
+            // formatter, of the size it formats, or blank of the drive's size.
             if (format) platform::RunFormatter(drive, DisketteLabelText(disk));
+            platform::MakeBlankDisketteIfMissing(root);
             // A diskette that carries another label keeps it: the check below
             // then fails and the prompt comes again.
             platform::CreateVolumeLabel(root, label);

@@ -10,7 +10,15 @@
 namespace engine {
 namespace {
 
+// A cancel request ends the transfer at the next block either way: a read
+// that delivers nothing (the mark of a cancelled diskette prompt) ends the
+// library's input, a write that takes nothing its output; neither is a disk
+// error worth a message.
 void AnswerRead(TZipFile& zip, IOBLOCK& block) {
+    if (zip.Cancel) {
+        block.cbDone = -1;
+        return;
+    }
     HFILE handle = block.hFile;
     errno = 0;
     long got = block.lpBuffer && block.cbRequested > 0 ? zip.SpanRead(handle, block.lpBuffer, block.cbRequested) : 0;
@@ -28,6 +36,10 @@ void AnswerRead(TZipFile& zip, IOBLOCK& block) {
 }
 
 void AnswerWrite(TZipFile& zip, IOBLOCK& block) {
+    if (zip.Cancel) {
+        block.cbDone = 0;
+        return;
+    }
     errno = 0;
     long written = block.lpBuffer && block.cbRequested > 0 ? _hwrite(block.hFile, block.lpBuffer, block.cbRequested) : 0;
     const int error = errno;

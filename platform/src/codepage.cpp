@@ -36,7 +36,8 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
-// Decodes one UTF-8 sequence at text[i]; false for malformed, overlong or surrogate forms.
+}  // namespace
+
 bool NextCodePoint(std::string_view text, std::size_t& i, char32_t& out) {
     auto b = static_cast<unsigned char>(text[i]);
     int extra;
@@ -58,8 +59,6 @@ bool NextCodePoint(std::string_view text, std::size_t& i, char32_t& out) {
     out = c;
     return true;
 }
-
-}  // namespace
 
 std::string Cp437ToUtf8(std::string_view bytes) {
     std::string out;

@@ -123,14 +123,14 @@ bool DisketteProvider::PlaceFile(char letter, const std::string& path) {
     return true;
 }
 
-bool DisketteProvider::MakeBlankIfMissing(char letter) {
+bool DisketteProvider::MakeBlankIfMissing(char letter, unsigned sizeCode) {
     Slot* slot = SlotFor(letter);
     if (!slot) return false;
     fat12::DisketteDrive& drive = *slot->drive;
     if (drive.mapping().kind() == fat12::MediumKind::BlockDevice) return true;
     struct stat st {};
     if (::stat(drive.currentPath().c_str(), &st) == 0) return true;
-    return drive.placeImage(drive.currentImage(), true, nullptr);
+    return drive.placeImage(drive.currentImage(), true, nullptr, sizeCode);
 }
 
 std::shared_ptr<fat12::Fat12Volume> DisketteProvider::Mount(char letter) {
@@ -212,6 +212,20 @@ bool DisketteProvider::Delete(const std::string& path) {
     if (!parsed || parsed->path.empty()) return false;
     auto volume = Mount(parsed->drive);
     return volume && volume->removeFile(parsed->path) == fat12::Status::Ok && volume->device().flush();
+}
+
+bool DisketteProvider::MakeDirectory(const std::string& path) {
+    auto parsed = fat12::parseDiskettePath(path);
+    if (!parsed || parsed->path.empty()) return false;
+    auto volume = Mount(parsed->drive);
+    return volume && volume->makeDirectory(parsed->path) == fat12::Status::Ok && volume->device().flush();
+}
+
+bool DisketteProvider::RemoveDirectory(const std::string& path) {
+    auto parsed = fat12::parseDiskettePath(path);
+    if (!parsed || parsed->path.empty()) return false;
+    auto volume = Mount(parsed->drive);
+    return volume && volume->removeDirectory(parsed->path) == fat12::Status::Ok && volume->device().flush();
 }
 
 // The volume keeps no rename; nothing of the program renames on a diskette.

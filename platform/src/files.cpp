@@ -220,6 +220,16 @@ std::optional<HostFileId> HostIdentityOf(HFILE file) {
     return f ? f->HostIdentity() : std::nullopt;
 }
 
+bool MakeDirectory(const std::string& path) {
+    if (auto p = ProviderFor(path)) return p->MakeDirectory(path);
+    return ::mkdir(path.c_str(), 0777) == 0;
+}
+
+bool RemoveDirectory(const std::string& path) {
+    if (auto p = ProviderFor(path)) return p->RemoveDirectory(path);
+    return ::rmdir(path.c_str()) == 0;
+}
+
 long FileLength(HFILE file) {
     FileBackend* f = Find(file);
     return f ? f->Size() : -1;

@@ -11,8 +11,8 @@
 #include <climits>
 #include <cctype>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
+
+#include "platform/bounded_read.h"
 
 namespace platform {
 namespace {
@@ -66,13 +66,20 @@ std::pair<std::size_t, std::size_t> FindSection(const std::vector<std::string>& 
 
 IniFile::IniFile(std::string path) : path_(std::move(path)) {}
 
-std::vector<std::string> IniFile::Load() const {
+std::optional<std::vector<std::string>> IniFile::Load() const {
     std::vector<std::string> lines;
-    std::ifstream in(path_, std::ios::binary);
-    std::string line;
-    while (std::getline(in, line)) {
+    std::string text;
+    // A file that is missing or cannot be read holds no settings yet.
+    if (ReadFileBounded(path_, kMaxIniFileSize, text) == ReadOutcome::TooLarge) return std::nullopt;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        if (end - at > kMaxIniLineLength) return std::nullopt;
+        std::string line = text.substr(at, end - at);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(line);
+        lines.push_back(std::move(line));
+        at = end + 1;
     }
     return lines;
 }
@@ -106,7 +113,9 @@ bool IniFile::Store(const std::vector<std::string>& lines) const {
 }
 
 std::string IniFile::ReadString(const std::string& section, const std::string& key, const std::string& fallback) const {
-    auto lines = Load();
+    auto loaded = Load();
+    if (!loaded) return fallback;
+    const auto& lines = *loaded;
     auto [first, end] = FindSection(lines, section);
     if (first == std::string::npos) return fallback;
     for (std::size_t i = first; i < end; ++i)
@@ -128,12 +137,15 @@ bool IniFile::ReadBool(const std::string& section, const std::string& key, bool 
 }
 
 bool IniFile::SectionExists(const std::string& section) const {
-    return FindSection(Load(), section).first != std::string::npos;
+    auto loaded = Load();
+    return loaded && FindSection(*loaded, section).first != std::string::npos;
 }
 
 std::vector<std::string> IniFile::ReadSectionKeys(const std::string& section) const {
-    auto lines = Load();
+    auto loaded = Load();
     std::vector<std::string> keys;
+    if (!loaded) return keys;
+    const auto& lines = *loaded;
     auto [first, end] = FindSection(lines, section);
     if (first == std::string::npos) return keys;
     for (std::size_t i = first; i < end; ++i)
@@ -142,7 +154,9 @@ std::vector<std::string> IniFile::ReadSectionKeys(const std::string& section) co
 }
 
 bool IniFile::WriteString(const std::string& section, const std::string& key, const std::string& value) {
-    auto lines = Load();
+    auto loaded = Load();
+    if (!loaded) return false;
+    auto& lines = *loaded;
     // Keys and values are single lines; a line break would forge other keys.
     std::string clean;
     for (char c : value) clean += (c == '\r' || c == '\n') ? ' ' : c;
@@ -175,7 +189,9 @@ bool IniFile::WriteBool(const std::string& section, const std::string& key, bool
 }
 
 bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
-    auto lines = Load();
+    auto loaded = Load();
+    if (!loaded) return false;
+    auto& lines = *loaded;
     auto [first, end] = FindSection(lines, section);
     if (first == std::string::npos) return true;
     for (std::size_t i = first; i < end; ++i)
@@ -187,7 +203,9 @@ bool IniFile::DeleteKey(const std::string& section, const std::string& key) {
 }
 
 bool IniFile::EraseSection(const std::string& section) {
-    auto lines = Load();
+    auto loaded = Load();
+    if (!loaded) return false;
+    auto& lines = *loaded;
     auto [first, end] = FindSection(lines, section);
     if (first == std::string::npos) return true;
     lines.erase(lines.begin() + static_cast<long>(first - 1), lines.begin() + static_cast<long>(end));

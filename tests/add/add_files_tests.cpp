@@ -303,6 +303,33 @@ TEST_F(AddFilesTest, CancelLeavesArchiveAndCatalogueAndNothingCountsAsMoved) {
     }
 }
 
+TEST_F(AddFilesTest, CancelInsideAFileStopsAtTheNextBlockWithoutAMessage) {
+    // The request arrives while the library compresses a large file: its next
+    // read gets nothing, so no more of the file is read or reported, and the
+    // cancel is no disk error (an unexpected box fails the test).
+    std::string archive = MakeArchive("c.zip", {File("k.txt", TextOf(500))});
+    const std::string before = ReadBytes(archive);
+    const std::string big = File("big.txt", TextOf(4 << 20));
+    for (const std::string password : {"", "pw"}) {
+        SCOPED_TRACE(password);
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open(archive));
+        int afterCancel = 0;
+        zip.OnProgress = [&](engine::TZipFile* z, std::uint16_t percent) {
+            if (z->Cancel && percent > 0) ++afterCancel;
+            if (percent > 0) z->Cancel = true;
+        };
+        auto list = ListOf({big});
+        EXPECT_FALSE(zip.AddFiles(list, false, false, true, false, false, false, password));
+        EXPECT_TRUE(zip.Cancel);
+        EXPECT_EQ(afterCancel, 0);
+        EXPECT_EQ(Names(zip), (std::vector<std::string>{"k.txt"}));
+        zip.Close();
+        EXPECT_EQ(ReadBytes(archive), before);
+        EXPECT_TRUE(Leftovers().empty());
+    }
+}
+
 TEST_F(AddFilesTest, AFileThatCannotBeReadAddsNoEntryAndIsNamed) {
     std::string gone = File("gone.txt", TextOf(100));
     std::string failing = File("failing.txt", TextOf(3000));

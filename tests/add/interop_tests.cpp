@@ -124,11 +124,11 @@ TEST_F(InteropTest, DeleteByMasksCompactsOnceOrSaysNoFilesFound) {
     std::string archive = Path("del.zip");
     ASSERT_EQ(RunProgram({Cli(), "add", archive, Path("src"), "--recurse"}).status, 0);
     const std::string before = ReadBytes(archive);
-    RunResult none = RunProgram({Cli(), "delete", archive, "*.XYZ"});
+    RunResult none = RunProgram({Cli(), "delete", archive, "--masks", "*.XYZ"});
     EXPECT_EQ(none.status, 1);
     EXPECT_NE(none.output.find("No files found !"), std::string::npos);
     EXPECT_EQ(ReadBytes(archive), before);
-    RunResult del = RunProgram({Cli(), "delete", archive, "*.BIN", "ONE.*"});
+    RunResult del = RunProgram({Cli(), "delete", archive, "--masks", "*.BIN;ONE.*"});
     ASSERT_EQ(del.status, 0) << del.output;
     auto members = PythonMembers(archive);
     EXPECT_EQ(members.size(), sources_.size() - 2);
@@ -144,7 +144,7 @@ TEST_F(InteropTest, BadUsageAndMissingPaths) {
     EXPECT_EQ(missing.status, 1);
     EXPECT_NE(missing.output.find("No files found !"), std::string::npos);
     EXPECT_FALSE(fs::exists(Path("u.zip")));
-    EXPECT_EQ(RunProgram({Cli(), "delete", Path("absent.zip"), "*.*"}).status, 2);
+    EXPECT_EQ(RunProgram({Cli(), "delete", Path("absent.zip"), "--masks", "*.*"}).status, 2);
 }
 
 }  // namespace

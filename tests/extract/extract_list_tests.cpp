@@ -4,9 +4,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <filesystem>
 
 #include "extract_fixture.h"
+#include "engine/traditional_cipher.h"
 #include "platform/crc32.h"
 
 using namespace extract_test;
@@ -202,8 +204,25 @@ TEST_F(ExtractFixture, MasksAndLevelsChooseEntriesAndTheirPaths) {
     EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.TXT", 2, password, 255));
     // Level 2 drops the selected directory's parent part; the case of the names stays.
     EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Deep/Note.txt", "Read.TXT"}));
+    // An entry that two masks match comes out once, with no question about its own copy.
+    fs::remove_all(out());
+    EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.TXT;READ.*", 2, password, 255));
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Deep/Note.txt", "Read.TXT"}));
     user.ExpectBox("No files found in :\r\n\r\n\"docs\\\"");
     EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), "docs\\", "*.DOC;", 1, password, 255));
+}
+
+// The directory as the tree hands it over: without a closing separator and in
+// the case it shows. A sibling that only starts with the same letters stays out.
+TEST_F(ExtractFixture, ADirectoryTakesOnlyWhatLiesBelowIt) {
+    OpenArchive({Stored("Docs/a.txt", "a"), Stored("Docs2/b.txt", "b"), Stored("Docsextra/c.txt", "c")});
+    for (const char* dir : {"docs", "Docs", "DOCS\\"}) {
+        SCOPED_TRACE(dir);
+        fs::remove_all(out());
+        std::string password;
+        EXPECT_TRUE(zip.ExtractMatching(nullptr, out(), dir, "*.*", 1, password, 255));
+        EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"Docs/a.txt"}));
+    }
 }
 
 TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
@@ -251,6 +270,83 @@ TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {
     ASSERT_EQ(user.Diskettes().size(), 1u);
     EXPECT_EQ(user.Diskettes()[0].disk, 0u);
     EXPECT_TRUE(user.Diskettes()[0].readMode);
+}
+
+// A stored entry encrypted with `password`; `descriptor` marks the sizes and
+// CRC as following the data, so that the header's check byte comes from the time.
+BuiltEntry Encrypted(std::string name, const std::string& plain, const std::string& password, bool descriptor) {
+    BuiltEntry e = Stored(std::move(name), plain);
+    const std::uint32_t crc = platform::Crc32(0, plain.data(), plain.size());
+    // Fixed bytes where a writer puts random ones: whether a wrong password
+    // passes the check byte by chance is then decided once, not per run.
+    std::array<std::uint8_t, engine::kEncryptionHeaderSize> header{1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    header[10] = static_cast<std::uint8_t>(crc >> 16);
+    header[11] = static_cast<std::uint8_t>(crc >> 24);
+    if (descriptor) {
+        e.flags = 0x0008;
+        header[11] = static_cast<std::uint8_t>(e.dosTime >> 8);
+        // Only the check byte may tell: the CRC's high byte must not match by chance.
+        EXPECT_NE(header[11], static_cast<std::uint8_t>(crc >> 24));
+    }
+    std::string data(header.begin(), header.end());
+    data += plain;
+    engine::TraditionalCipher cipher(password);
+    cipher.Encrypt(reinterpret_cast<std::uint8_t*>(data.data()), data.size());
+    e.data = data;
+    e.flags |= 1;
+    e.crcOfData = false;
+    e.crc = crc;
+    e.uncompressedSize = static_cast<std::int64_t>(plain.size());
+    return e;
+}
+
+TEST_F(ExtractFixture, AWrongPasswordIsToldAsSuchAndAskedForAgain) {
+    for (bool descriptor : {false, true}) {
+        SCOPED_TRACE(descriptor);
+        OpenArchive({Encrypted("docs/secret.txt", "the secret text", "right", descriptor),
+                     Encrypted("other.txt", "more secrets", "right", descriptor)});
+        // The first entry tells the wrong password; the second asks again.
+        user.ExpectBox("Wrong password for : docs/secret.txt\r\nCancel processing ?", IDNO);
+        user.ExpectPassword("right");
+        EXPECT_FALSE(TestAll("wrong"));
+        ASSERT_EQ(user.Passwords().size(), 1u);
+        // Nothing of the entry is left where it would have gone.
+        std::string password = "wrong";
+        engine::ExtractWorkList list{engine::ExtractItemBelow(engine::ExtractRoot(out()), zip.EntryName(0), 0)};
+        user.ExpectBox("Wrong password for : docs/secret.txt\r\nCancel processing ?", IDYES);
+        EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 255, false));
+        EXPECT_FALSE(fs::exists(out() + "/docs/secret.txt"));
+        EXPECT_TRUE(TestAll("right"));
+        password = "right";
+        EXPECT_TRUE(zip.ExtractList(nullptr, list, password, 255, false));
+        EXPECT_EQ(ReadFile(out() + "/docs/secret.txt"), "the secret text");
+        zip.Close();
+        user.Clear();
+        fs::remove_all(out());
+    }
+}
+
+TEST_F(ExtractFixture, CancelInsideAnEntryStopsAtTheNextBlockAndLeavesNoFile) {
+    // A stored entry is read and written in blocks of 30,720 bytes; the
+    // request arrives with the first one, and no later block follows. An
+    // unexpected box (a CRC question) fails the test.
+    OpenArchive({Stored("big.bin", std::string(1 << 20, 'x')), Stored("after.txt", "later")});
+    for (bool testOnly : {false, true}) {
+        SCOPED_TRACE(testOnly);
+        int afterCancel = 0;
+        zip.OnProgress = [&](engine::TZipFile* z, std::uint16_t percent) {
+            if (z->Cancel && percent > 0) ++afterCancel;
+            if (percent > 0) z->Cancel = true;
+        };
+        std::string password;
+        engine::ExtractWorkList list;
+        for (std::size_t i = 0; i < zip.Count(); ++i)
+            list.push_back(engine::ExtractItemBelow(engine::ExtractRoot(out()), zip.EntryName(i), i));
+        EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 255, testOnly));
+        EXPECT_EQ(afterCancel, 0);
+        EXPECT_FALSE(fs::exists(out() + "/big.bin"));
+        EXPECT_FALSE(fs::exists(out() + "/after.txt"));
+    }
 }
 
 TEST_F(ExtractFixture, ProgressAndStatusReachTheEvents) {

@@ -86,8 +86,13 @@ TEST(DisketteDrive, PlacingAnImageForWritingCreatesABlankOneOfTheDriveSize) {
     ASSERT_TRUE(medium->readSector(0, sector));
     EXPECT_EQ(sector[0], 0);  // unformatted
 
+    // A blank made for a format has the format's size, not the drive's.
+    ASSERT_TRUE(drive.placeImage(3, true, &why, 360)) << why;
+    EXPECT_EQ(sizeOf(dir.file("d3.img")), 368640);
+
     // An image that exists is used as it is, never recreated.
-    ASSERT_TRUE(drive.placeImage(1, true, &why));
+    ASSERT_TRUE(drive.placeImage(1, true, &why, 360));
+    EXPECT_EQ(sizeOf(dir.file("d1.img")), 737280);
     EXPECT_EQ(testing_support::readHostFile(dir.file("d1.img"))[0], 0x11);
     EXPECT_FALSE(drive.placeImage(0, true, &why));
 }

@@ -11,6 +11,7 @@
 struct FakeArchive {
     std::vector<std::string> names;
     std::vector<EntryInfo> entries;  // parallel to names
+    bool spanned = false;
 };
 
 inline std::map<std::string, FakeArchive>& FakeArchives() {
@@ -33,7 +34,7 @@ public:
     EntryInfo Entry(int i) const override { return current_.entries.at(static_cast<size_t>(i)); }
     std::string ArchiveComment() const override { return {}; }
     bool IsSfx() const override { return false; }
-    bool Spanned() const override { return false; }
+    bool Spanned() const override { return current_.spanned; }
     void SetCancel(bool on) override { cancel = on; }
     void SetOverwriteMode(int mode) override { overwriteMode = mode; }
     void SetCompressionLevel(int level) override { compressionLevel = level; }

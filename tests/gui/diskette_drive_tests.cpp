@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ScopedEnvironment.h"
+
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -58,17 +60,11 @@ class DisketteDrives : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(scratch.isValid());
-        const char* old = std::getenv("TARVO_INI");
-        hadIni_ = old != nullptr;
-        if (old) previousIni_ = old;
-        ::setenv("TARVO_INI", File("tarvo.ini").c_str(), 1);
+        ini_.emplace("TARVO_INI", File("tarvo.ini"));
     }
     void TearDown() override {
         platform::InstallDiskettes(nullptr);
-        if (hadIni_)
-            ::setenv("TARVO_INI", previousIni_.c_str(), 1);
-        else
-            ::unsetenv("TARVO_INI");
+        ini_.reset();
     }
 
     std::string File(const std::string& name) const { return scratch.filePath(QString::fromStdString(name)).toStdString(); }
@@ -97,8 +93,7 @@ protected:
     QTemporaryDir scratch;
 
 private:
-    std::string previousIni_;
-    bool hadIni_ = false;
+    std::optional<ScopedEnvironment> ini_;
 };
 
 TEST_F(DisketteDrives, TheTreeListsTheMappedDrivesDirectoriesAndFiles) {

@@ -1,11 +1,11 @@
 // The frame and the archive window over the real engine, on archives that
 // Info-ZIP zip makes while the test runs.
+#include "TCommentFrm.h"
 #include "TMDIChild.h"
 #include "TMainForm.h"
 #include "TZipFileEngine.h"
 #include "TarvoSettings.h"
 #include "TzipViewer.h"
-#include "WindowSeams.h"
 #include "platform/scripted_responder.h"
 
 #include <QDir>
@@ -17,6 +17,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+#include <QApplication>
 
 #include "WaitFor.h"
 
@@ -40,7 +42,6 @@ protected:
     }
     void TearDown() override {
         EngineFactory() = nullptr;
-        WindowCommands() = {};
         Settings() = TarvoSettings{};
     }
     void WriteFile(const QString& name, const QByteArray& data) {
@@ -122,19 +123,40 @@ TEST_F(RealArchives, NonArchiveIsRefusedAndNoWindowStays) {
 }
 
 TEST_F(RealArchives, ArchiveCommentOpensTheEditorWhenTheSettingAsks) {
-    const QString path = Zip(QStringLiteral("commented.zip"), "Made for the test.\n");
-    int shown = 0;
-    WindowCommands().editZipComment = [&](TMDIChild&) { ++shown; };
-    for (bool setting : {true, false}) {
-        SCOPED_TRACE(setting);
-        shown = 0;
-        Settings().ShowComment = setting;
+    const QString commented = Zip(QStringLiteral("commented.zip"), "Made for the test.\n");
+    const QString plain = Zip(QStringLiteral("plain.zip"));
+    struct Case {
+        QString path;
+        bool setting;
+        bool editor;
+    };
+    for (const Case& c : {Case{commented, true, true}, Case{commented, false, false}, Case{plain, true, false}}) {
+        SCOPED_TRACE(c.path.toStdString() + (c.setting ? " on" : " off"));
+        int shown = 0;
+        QString caption, text;
+        // Whatever editor comes up is looked at and closed.
+        QTimer poll;
+        poll.setInterval(5);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (auto* editor = qobject_cast<TCommentFrm*>(QApplication::activeModalWidget())) {
+                ++shown;
+                caption = editor->windowTitle();
+                text = editor->Memo()->toPlainText();
+                editor->reject();
+            }
+        });
+        poll.start();
+        Settings().ShowComment = c.setting;
         TMainForm form;
         form.show();
-        ASSERT_NE(form.OpenArchiveWindow(path, false), nullptr);
+        ASSERT_NE(form.OpenArchiveWindow(c.path, false), nullptr);
         EXPECT_EQ(shown, 0);  // posted, not called from inside the opening
-        QTest::qWait(20);
-        EXPECT_EQ(shown, setting ? 1 : 0);
+        QTest::qWait(60);
+        EXPECT_EQ(shown, c.editor ? 1 : 0);
+        if (c.editor) {
+            EXPECT_EQ(caption, "Edit Zip File Comment");
+            EXPECT_EQ(text, "Made for the test.");
+        }
     }
 }
 

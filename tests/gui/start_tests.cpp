@@ -1,17 +1,22 @@
 // Files dropped from the file manager, the choose-window dialog, and closing a
 // window (or the frame) while a command runs.
 #include "FakeEngine.h"
+#include "IniSettings.h"
 #include "TMDIChild.h"
 #include "TMainForm.h"
 #include "TMdiChildListFrm.h"
 #include "TarvoSettings.h"
-#include "WindowSeams.h"
+#include "TAddDiroptFrm.h"
+#include "TFileCopyFrm.h"
+#include "TZipFileEngine.h"
+#include "TreeDrag.h"
 #include "platform/scripted_responder.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QFile>
+#include <QLabel>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMenuBar>
@@ -33,14 +38,34 @@ protected:
     void SetUp() override {
         Settings() = TarvoSettings{};
         EngineFactory() = [] { return std::make_unique<FakeEngine>(); };
-        WindowCommands().dropFiles = [this](TMDIChild& w, const QStringList& files) {
-            drops.push_back({w.ArchivePath(), files});
-        };
+        // The add dialogs keep their mask list beside the settings file.
+        InstallIniSettings(dir.filePath("tarvo.ini").toStdString());
     }
     void TearDown() override {
         EngineFactory() = nullptr;
-        WindowCommands() = {};
         FakeArchives().clear();
+        InstallIniSettings({});
+        SettingsStorage() = {};
+    }
+    // An empty archive for the real engine: the end record alone.
+    QString EmptyZip(const char* name) {
+        const QString path = dir.filePath(name);
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0'));
+        return path;
+    }
+    // Records which window's add dialog a drop opened and what it shows, and cancels it.
+    // `then` prepares for the dialog that follows this one.
+    template <typename Dialog>
+    void RecordAddDialog(std::function<void()> then = {}) {
+        WhenShown<Dialog>([this, then](Dialog& d) {
+            auto* window = qobject_cast<TMDIChild*>(d.parentWidget());
+            ASSERT_NE(window, nullptr);
+            drops.push_back({window->ArchivePath(), {d.windowTitle(), d.Panel1->text()}});
+            if (then) then();
+            d.reject();
+        });
     }
     QString Archive(const char* name) {
         const QString path = dir.filePath(name);
@@ -65,12 +90,15 @@ protected:
 };
 
 TEST_F(Start, AUriListDropReachesTheOnlyWindowAfterTheDrop) {
+    InstallZipFileEngine();
     TMainForm form;
     form.show();
-    const QString archive = Archive("one.zip");
+    const QString archive = EmptyZip("one.zip");
     ASSERT_NE(form.OpenArchiveWindow(archive, false), nullptr);
+    QFile(dir.filePath("a file.txt")).open(QIODevice::WriteOnly);
+    QDir(dir.path()).mkdir("folder");
     QMimeData data;
-    data.setUrls({QUrl::fromLocalFile("/tmp/a file.txt"), QUrl::fromLocalFile("/tmp/dir"),
+    data.setUrls({QUrl::fromLocalFile(dir.filePath("a file.txt")), QUrl::fromLocalFile(dir.filePath("folder")),
                   QUrl(QStringLiteral("https://example.org/remote.txt"))});
     // As a file manager's drag delivers it: entering first, then the drop.
     QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -79,15 +107,31 @@ TEST_F(Start, AUriListDropReachesTheOnlyWindowAfterTheDrop) {
     QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(&form, &drop);
     EXPECT_TRUE(drops.empty());  // handled after the drop has finished
-    ASSERT_TRUE(WaitFor([&] { return drops.size() == 1u; }));
+    // The local file first, then the local directory; the remote URL is no file.
+    RecordAddDialog<TFileCopyFrm>([this] { RecordAddDialog<TAddDiroptFrm>(); });
+    ASSERT_TRUE(WaitFor([&] { return drops.size() == 2u; }));
     EXPECT_EQ(drops[0].first, archive);
-    EXPECT_EQ(drops[0].second, (QStringList{"/tmp/a file.txt", "/tmp/dir"}));
+    EXPECT_EQ(drops[0].second, (QStringList{"Add File To Zip", "Files Drop"}));
+    EXPECT_EQ(drops[1].second, (QStringList{"Add Directory", "Directories Drop"}));
+}
+
+// Entries dragged out of an archive tree offer files too; the frame leaves them to other programs.
+TEST_F(Start, TheProgramsOwnTreeDragIsNoDropOfFiles) {
+    TMainForm form;
+    form.show();
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.filePath("entry.txt"))});
+    data.setData(TreeDrag::MimeType(), "archive");
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&form, &enter);
+    EXPECT_FALSE(enter.isAccepted());
 }
 
 TEST_F(Start, WithSeveralWindowsTheChosenOneGetsTheFiles) {
+    InstallZipFileEngine();
     TMainForm form;
     form.show();
-    const QStringList archives{Archive("a.zip"), Archive("b.zip"), Archive("c.zip")};
+    const QStringList archives{EmptyZip("a.zip"), EmptyZip("b.zip"), EmptyZip("c.zip")};
     for (const QString& a : archives) ASSERT_NE(form.OpenArchiveWindow(a, false), nullptr);
     WhenShown<TMdiChildListFrm>([&](TMdiChildListFrm& d) {
         EXPECT_EQ(d.windowTitle(), "List Of Opened Files");
@@ -96,6 +140,7 @@ TEST_F(Start, WithSeveralWindowsTheChosenOneGetsTheFiles) {
         EXPECT_EQ(d.ListBox1->currentRow(), 0);
         d.ListBox1->setCurrentRow(1);
         d.findChild<QPushButton*>()->click();
+        RecordAddDialog<TFileCopyFrm>();
     });
     form.DroppedFiles({QStringLiteral("/tmp/x.txt")});
     ASSERT_EQ(drops.size(), 1u);

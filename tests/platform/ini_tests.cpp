@@ -56,6 +56,30 @@ TEST_F(IniTest, MissingFileReadsDefaultsAndWritingCreatesIt) {
     EXPECT_TRUE(ini.ReadBool("Tarvo10", "MultiTask", false));
 }
 
+TEST_F(IniTest, WhatCannotBeASettingsFileIsNeitherReadNorRewritten) {
+    // A file too large and a line too long cost at most the limits to find
+    // out, give the defaults and are left as they are (a device that never
+    // ends, /dev/zero, is the tarvo-cli test's, under a memory limit).
+    const std::string huge = dir_ + "/huge.ini";
+    std::ofstream(huge) << "[Tarvo10]\nCompression=6\n" << std::string(platform::kMaxIniFileSize, ';') << "\n";
+    const std::string longLine = dir_ + "/long.ini";
+    std::ofstream(longLine) << "[Tarvo10]\nCompression=6\nFont=" << std::string(platform::kMaxIniLineLength, 'x') << "\n";
+    for (const std::string& path : {huge, longLine}) {
+        platform::IniFile ini(path);
+        EXPECT_EQ(ini.ReadInteger("Tarvo10", "Compression", 9), 9) << path;
+        EXPECT_FALSE(ini.SectionExists("Tarvo10")) << path;
+        EXPECT_TRUE(ini.ReadSectionKeys("Tarvo10").empty()) << path;
+        EXPECT_FALSE(ini.WriteInteger("Tarvo10", "Compression", 1)) << path;
+        EXPECT_FALSE(ini.DeleteKey("Tarvo10", "Compression")) << path;
+    }
+    struct stat st {};
+    ASSERT_EQ(::stat(huge.c_str(), &st), 0);
+    EXPECT_GT(static_cast<std::size_t>(st.st_size), platform::kMaxIniFileSize);
+    // Just within both limits still counts.
+    std::ofstream(path_) << "[Tarvo10]\nFont=" << std::string(platform::kMaxIniLineLength - 5, 'x') << "\n";
+    EXPECT_EQ(platform::IniFile(path_).ReadString("Tarvo10", "Font", "").size(), platform::kMaxIniLineLength - 5);
+}
+
 TEST_F(IniTest, LocationRule) {
     std::string savedIni = std::getenv("TARVO_INI") ? std::getenv("TARVO_INI") : "";
     std::string savedXdg = std::getenv("XDG_CONFIG_HOME") ? std::getenv("XDG_CONFIG_HOME") : "";

@@ -128,6 +128,8 @@ TEST_F(SpanCommandLine, AnUnattendedPromptThatNeverMatchesEndsTheCommand) {
 TEST_F(SpanCommandLine, FormatsADisketteWithALabel) {
     auto r = cli({"format", "a:", "--size", "720", "--label", "BACKUP"});
     ASSERT_EQ(r.exitCode, 0) << r.output;
+    // The image did not exist: it is made of the format's size, not the drive's 1.44 MB.
+    EXPECT_EQ(testing_support::readHostFile(image(1)).size(), 737280u);
     std::string report;
     EXPECT_TRUE(testing_support::fsckClean(image(1), &report)) << report;
     EXPECT_NE(peer({"mlabel", "-i", image(1), "-s", "::"}).find("BACKUP"), std::string::npos);

@@ -22,13 +22,16 @@ void SpanFixture::SetUp() {
     });
     previousFormatter_ = platform::SetFormatterHook([this](char letter, const std::string& label) {
         if (!formatOnRequest) return false;
+        // As the program's formatters do: a set's image not made yet is made for the format.
+        const unsigned size = drives->Drive(letter)->sizeCode();
+        drives->MakeBlankIfMissing(letter, size);
         std::vector<std::shared_ptr<format::DriveUnit>> units{
             std::make_shared<format::MappedDriveUnit>(*drives->Drive(letter))};
         format::DisketteSectorServices services(std::move(units));
         format::Tdiskette disk(nullptr, services);
         disk.ReadBootSector(letter);
         disk.SetVolumeLabel(label);
-        return disk.FullFormat(drives->Drive(letter)->sizeCode());
+        return disk.FullFormat(size);
     });
 }
 

@@ -2,6 +2,7 @@
 // end record, and stored in the character set their entry is read in.
 #include <gtest/gtest.h>
 
+#include "test_support/run_program.h"
 #include "tool_fixtures.h"
 
 namespace {
@@ -86,6 +87,33 @@ TEST_F(CommentTest, EntryCommentTextGoesInTheEntrysCharacterSet) {
             EXPECT_EQ(zip_.EntryCommentText(c.index), c.text) << c.index;
         }
     }
+}
+
+TEST_F(CommentTest, LongCommentsAreCutAtTheFieldLimitOnACharacterBoundary) {
+    OpenBuilt({{"A.TXT", "alpha"}}, "");
+    // 65,534 ASCII bytes, then a two-byte character that would end one byte past the limit.
+    const std::string ascii(65534, 'a');
+    struct Case {
+        std::string text;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {ascii + "\xC3\xA9" + "tail", 65534},        // UTF-8: the character does not fit, so it goes whole
+        {ascii + "b" + "\xC3\xA9", 65535},           // the limit falls before the character
+        {ascii + "\x82\x82\x82", 65535},            // not UTF-8: every byte is a character
+    };
+    for (const auto& c : cases) {
+        zip_.SetArchiveComment(c.text);
+        ASSERT_NE(zip_.ArchiveComment(), nullptr);
+        EXPECT_EQ(zip_.ArchiveComment()->size(), c.kept);
+        EXPECT_EQ(zip_.EndRecord.commentLength, c.kept);
+        EXPECT_EQ(*zip_.ArchiveComment(), c.text.substr(0, c.kept));
+        zip_.SetEntryComment(0, c.text);
+        EXPECT_EQ(zip_.Catalogue[0].Central.commentLength, c.kept);
+    }
+    ASSERT_TRUE(zip_.Flush());
+    zip_.Close();
+    EXPECT_EQ(test_support::RunProgram({"unzip", "-tq", dir_.Path() + "/c.zip"}).exitCode, 0);
 }
 
 }  // namespace

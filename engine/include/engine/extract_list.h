@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+
 namespace engine {
 
 struct ExtractItem {
@@ -13,8 +15,21 @@ struct ExtractItem {
     // The directory the user chose, when TargetDir was built below it from
     // names in the archive; empty means TargetDir itself was chosen.
     std::string Root;
+    // When set, an open handle (standard output) that receives the entry's
+    // bytes in place of a file below TargetDir; the caller keeps it open.
+    HFILE Output = 0;
 };
 
 using ExtractWorkList = std::vector<ExtractItem>;
+
+// The directory a user named as the target, as the items below it carry it in
+// Root: "/"-terminated, a diskette root given as "B:\" taken as "B:/".
+std::string ExtractRoot(const std::string& targetDir);
+
+// The item that extracts entry `index`, named `displayName`, below `root` (an
+// ExtractRoot) with the first `level` - 1 components of its name dropped and
+// the rest made relative, so that it lands below the root whatever it says.
+ExtractItem ExtractItemBelow(const std::string& root, const std::string& displayName, std::size_t index,
+                             int level = 1);
 
 }  // namespace engine

@@ -138,12 +138,12 @@ unsigned DisketteDrive::sizeCode() const {
     return knownSizeCode_;
 }
 
-bool DisketteDrive::placeImage(unsigned n, bool forWriting, std::string* error) {
+bool DisketteDrive::placeImage(unsigned n, bool forWriting, std::string* error, unsigned blankSizeCode) {
     if (n < 1 || n > DriveMapping::kMaxImage) {
         if (error) *error = "no image number " + std::to_string(n);
         return false;
     }
-    const unsigned size = sizeCode();
+    const unsigned size = geometryForSizeCode(blankSizeCode) ? blankSizeCode : sizeCode();
     pickedPath_.clear();
     if (mapping_.kind() == MediumKind::ImageSet) image_ = n;
     if (mapping_.kind() == MediumKind::BlockDevice) return true;

@@ -34,8 +34,9 @@ public:
     // Puts a medium the user picked into the drive instead.
     bool PlaceFile(char letter, const std::string& path);
     // When the drive's image does not exist yet, makes it blank (unformatted),
-    // of the drive's size; only once the user has agreed to write on it.
-    bool MakeBlankIfMissing(char letter);
+    // of the size code given (the format about to be written) or else of the
+    // drive's size; only once the user has agreed to write on it.
+    bool MakeBlankIfMissing(char letter, unsigned sizeCode = 0);
 
     // The volume label as a directory search reports it ("PKBACK#.001").
     std::optional<std::string> SearchVolumeLabel(char letter);
@@ -55,6 +56,8 @@ public:
     bool Rename(const std::string& from, const std::string& to) override;
     bool Exists(const std::string& path) override;
     std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
+    bool MakeDirectory(const std::string& path) override;
+    bool RemoveDirectory(const std::string& path) override;
 
 private:
     struct Slot {

@@ -67,6 +67,9 @@ public:
     virtual bool Rename(const std::string& from, const std::string& to) = 0;
     virtual bool Exists(const std::string& path) = 0;
     virtual std::optional<std::uint64_t> FreeSpace(const std::string& path) = 0;
+    // Directories; a medium that keeps none refuses both.
+    virtual bool MakeDirectory(const std::string&) { return false; }
+    virtual bool RemoveDirectory(const std::string&) { return false; }
 };
 
 // Providers are asked in the order they were registered; unclaimed paths are host paths.
@@ -103,6 +106,10 @@ bool RenameFile(const std::string& from, const std::string& to);
 bool FileExists(const std::string& path);
 // The host file behind a handle; nothing for other media and unknown handles.
 std::optional<HostFileId> HostIdentityOf(HFILE file);
+// Creates one directory (its parent must exist); false when it exists already or cannot be made.
+bool MakeDirectory(const std::string& path);
+// Removes an empty directory; false when it is not empty, not a directory or cannot be removed.
+bool RemoveDirectory(const std::string& path);
 // Size of an open file, -1 for an unknown handle.
 long FileLength(HFILE file);
 // Writes the file's data through to the medium.

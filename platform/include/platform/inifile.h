@@ -2,11 +2,15 @@
 // lines, case-insensitive section and key names; writing keeps every other line.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace platform {
+
+inline constexpr std::size_t kMaxIniFileSize = 1 << 20;
+inline constexpr std::size_t kMaxIniLineLength = 8192;
 
 class IniFile {
 public:
@@ -28,7 +32,10 @@ public:
     bool EraseSection(const std::string& section);
 
 private:
-    std::vector<std::string> Load() const;
+    // The file's lines; nothing when it is larger than a settings file can be
+    // (a device, a stray huge file): then no value is read from it and it is
+    // never rewritten, so reading it costs at most the limits below.
+    std::optional<std::vector<std::string>> Load() const;
     bool Store(const std::vector<std::string>& lines) const;
 
     std::string path_;

@@ -36,7 +36,8 @@ DisketteHook SetDisketteHook(DisketteHook hook);
 bool AskDiskette(const DisketteRequest& request);
 
 // Shows the diskette formatter for a drive with a label pre-set; true when it
-// formatted. The default formats nothing.
+// formatted. A drive's image that does not exist yet is the formatter's to
+// make, of the size it formats. The default formats nothing.
 using FormatterHook = std::function<bool(char drive, const std::string& label)>;
 FormatterHook SetFormatterHook(FormatterHook hook);
 bool RunFormatter(char drive, const std::string& label);

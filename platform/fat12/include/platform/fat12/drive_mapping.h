@@ -52,9 +52,10 @@ public:
     std::string currentPath() const;
 
     // Puts image n of a set into the drive. When writing and the image does
-    // not exist, a blank (unformatted) image of the drive's size is created,
-    // exclusively; a single image that is missing is created the same way.
-    bool placeImage(unsigned n, bool forWriting, std::string* error);
+    // not exist, a blank (unformatted) image is created, exclusively, of the
+    // size code given (a format's) or else of the drive's size; a single image
+    // that is missing is created the same way.
+    bool placeImage(unsigned n, bool forWriting, std::string* error, unsigned blankSizeCode = 0);
     // Puts a file the user picked at a prompt into the drive instead.
     void placeFile(std::string path);
 

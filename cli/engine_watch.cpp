@@ -1,0 +1,118 @@
+#include "engine_watch.h"
+
+#include "entry_selection.h"
+#include "interrupt.h"
+#include "progress_line.h"
+#include "terminal_text.h"
+
+namespace cli {
+namespace {
+
+// The entry of the running operation and whether a message was about it.
+struct EntryState {
+    std::string name;
+    bool troubled = false;
+};
+EntryState current;
+
+const char kTesting[] = "Testing : ";
+const char kExpanding[] = "Expanding : ";
+const char kEllipsis[] = "...";
+
+// The NAME of "PREFIX NAME...", or nothing.
+bool NameIn(const std::string& text, const char* prefix, std::string& name) {
+    const std::string head = prefix;
+    const std::string tail = kEllipsis;
+    if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
+        text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
+        return false;
+    name = text.substr(head.size(), text.size() - head.size() - tail.size());
+    return true;
+}
+
+}  // namespace
+
+std::string EntryInProgress() { return current.name; }
+
+void NoteEntryMessage() { current.troubled = true; }
+
+EngineWatch::EngineWatch(engine::TZipFile& zip, const Options& options)
+    : zip_(zip),
+      verbose_(options.Has("verbose")),
+      lines_(options.Has("stdout") ? stderr : stdout) {
+    current = {};
+    if (!options.Has("quiet")) ProgressLine::Instance().Start();
+    zip_.OnStatusMessage = [this](engine::TZipFile*, const std::string& text) { OnStatus(text); };
+    zip_.OnOVerallProgress = [this](engine::TZipFile*, std::uint16_t percent) { OnOverall(percent); };
+    zip_.OnProgress = [this](engine::TZipFile*, std::uint16_t percent) { OnStep(percent); };
+}
+
+EngineWatch::~EngineWatch() {
+    EndEntry();
+    zip_.OnStatusMessage = nullptr;
+    zip_.OnOVerallProgress = nullptr;
+    zip_.OnProgress = nullptr;
+    ProgressLine::Instance().Stop();
+}
+
+void EngineWatch::EntryLine(const std::string& text) {
+    if (!verbose_) return;
+    ProgressLine::Instance().Wipe();
+    std::fprintf(lines_, "%s\n", Printable(text, false).c_str());
+    std::fflush(lines_);
+}
+
+void EngineWatch::PassOnInterrupt() {
+    // Operations clear Cancel when they start; every event sets it again.
+    if (InterruptSignal() != 0) zip_.Cancel = true;
+}
+
+void EngineWatch::OnStatus(const std::string& text) {
+    PassOnInterrupt();
+    std::string name;
+    if (NameIn(text, kTesting, name)) {
+        EndEntry();
+        current = {name, false};
+        testing_ = true;
+    } else if (NameIn(text, kExpanding, name)) {
+        EndEntry();
+        // Below the current directory the "./" says nothing.
+        if (name.rfind("./", 0) == 0) name.erase(0, 2);
+        current = {name, false};
+        testing_ = false;
+        EntryLine("  inflating: " + name);
+    }
+    ProgressLine::Instance().Status(text);
+}
+
+void EngineWatch::OnOverall(std::uint16_t percent) {
+    PassOnInterrupt();
+    // The overall gauge moves once an entry is done.
+    EndEntry();
+    ProgressLine::Instance().Overall(percent);
+}
+
+void EngineWatch::OnStep(std::uint16_t percent) {
+    PassOnInterrupt();
+    ProgressLine::Instance().Step(percent);
+}
+
+void EngineWatch::EndEntry() {
+    if (current.name.empty()) return;
+    if (testing_ && !zip_.Cancel) EntryLine("    testing: " + current.name + (current.troubled ? "  failed" : "  OK"));
+    current = {};
+    testing_ = false;
+}
+
+void PrintAddedEntries(EngineWatch& watch, const engine::TZipFile& zip, std::size_t count) {
+    if (!watch.Verbose()) return;
+    for (std::size_t i = 0; i < count && i < zip.Count(); ++i) {
+        const std::uint64_t size = zip.EntrySize(i);
+        const std::uint64_t packed = zip.EntryPackedSize(i);
+        const bool stored = zip.Catalogue[i].Central.method == engine::kMethodStored;
+        const std::uint64_t saved = size == 0 || packed >= size ? 0 : (size - packed) * 100 / size;
+        watch.EntryLine("  adding: " + OperandName(zip, i) + (stored ? " (stored 0%)" : " (deflated " + std::to_string(saved) + "%)"));
+    }
+}
+
+}  // namespace cli

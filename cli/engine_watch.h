@@ -1,0 +1,51 @@
+// What tarvo-cli makes of an engine operation's three events while it runs:
+// the progress line, the per-entry lines of -v, the entry the engine's
+// messages are about, and the Cancel request of SIGINT and SIGTERM, passed on
+// at the next event (the codecs send one per block).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "engine/zip_file.h"
+#include "options.h"
+
+namespace cli {
+
+class EngineWatch {
+public:
+    // Takes over the events of `zip` until destroyed. -q silences the line and
+    // the entry lines; -v prints an entry line as each entry is tested or
+    // extracted; entry lines go to stderr when stdout carries data (--stdout).
+    EngineWatch(engine::TZipFile& zip, const Options& options);
+    ~EngineWatch();
+    EngineWatch(const EngineWatch&) = delete;
+    EngineWatch& operator=(const EngineWatch&) = delete;
+
+    // An entry line of -v that the command makes itself ("adding: ...").
+    void EntryLine(const std::string& text);
+    bool Verbose() const { return verbose_; }
+
+private:
+    void OnStatus(const std::string& text);
+    void OnOverall(std::uint16_t percent);
+    void OnStep(std::uint16_t percent);
+    void PassOnInterrupt();
+    void EndEntry();
+
+    engine::TZipFile& zip_;
+    bool verbose_;
+    std::FILE* lines_;
+    bool testing_ = false;
+};
+
+// The -v lines of an add ("  adding: NAME (deflated 62%)") for the first
+// `count` entries of the catalogue, where an add puts the entries it made.
+void PrintAddedEntries(EngineWatch& watch, const engine::TZipFile& zip, std::size_t count);
+
+// For the message hooks: the entry the running operation is at (empty when
+// none), so that messages name it; and the note that one was shown about it.
+std::string EntryInProgress();
+void NoteEntryMessage();
+
+}  // namespace cli

@@ -1,6 +1,0 @@
-#include "FrameSeams.h"
-
-FormatterDialog& FormatterDialogHook() {
-    static FormatterDialog hook;
-    return hook;
-}

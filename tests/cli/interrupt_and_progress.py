@@ -1,0 +1,161 @@
+#!/usr/bin/env python3
+"""tarvo-cli during long work: SIGINT and SIGTERM in the middle of a large file
+end an add within a second, with the archive as it was and no temporary file
+left; on a terminal (a pseudo-terminal here) one progress line is kept on
+stderr, -q silences it and -v entry lines start on a clean line.
+
+Usage: interrupt_and_progress.py TARVO_CLI"""
+import os
+import pty
+import select
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+import zipfile
+
+CLI = os.path.abspath(sys.argv[1])
+failures = []
+WIPE = b"\r\x1b[K"
+
+
+def fail(text):
+    failures.append(text)
+
+
+def spawn(args, cwd, env):
+    return subprocess.Popen([CLI, *args], cwd=cwd, env=env, stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE)
+
+
+def wait_for_temp_file(tmp, proc, seconds=20):
+    """Until the add has its temporary file, i.e. it is compressing."""
+    until = time.monotonic() + seconds
+    while time.monotonic() < until and proc.poll() is None:
+        if any(n.startswith("FSY") for n in os.listdir(tmp)):
+            return True
+        time.sleep(0.02)
+    return False
+
+
+def interrupted_add(work, signum, expected_code):
+    label = signal.Signals(signum).name
+    tmp = os.path.join(work, "tmp-" + label)
+    os.makedirs(tmp)
+    env = dict(os.environ, TMPDIR=tmp, TARVO_INI=os.path.join(work, "tarvo.ini"))
+    archive = os.path.join(work, "keep.zip")
+    before = open(archive, "rb").read()
+    beside = sorted(os.listdir(work))
+    proc = spawn(["add", archive, "big.bin", "--no-paths"], work, env)
+    if not wait_for_temp_file(tmp, proc):
+        proc.kill()
+        proc.communicate()
+        return fail(f"{label}: the add never started compressing")
+    time.sleep(0.3)  # well inside the file: it takes seconds to compress
+    if proc.poll() is not None:
+        return fail(f"{label}: the add ended before the signal (exit {proc.returncode})")
+    sent = time.monotonic()
+    proc.send_signal(signum)
+    try:
+        out, err = proc.communicate(timeout=10)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        return fail(f"{label}: still running 10 s after the signal")
+    took = time.monotonic() - sent
+    problems = []
+    if proc.returncode != expected_code:
+        problems.append(f"exit {proc.returncode}, expected {expected_code}")
+    if took > 1.0:
+        problems.append(f"ended {took:.2f} s after the signal")
+    if b"tarvo-cli: interrupted" not in err or b"Disk" in err or b"Error" in err:
+        problems.append(f"stderr {err!r}")
+    if open(archive, "rb").read() != before:
+        problems.append("the archive changed")
+    if os.listdir(tmp):
+        problems.append(f"left in the temporary directory: {os.listdir(tmp)}")
+    if sorted(os.listdir(work)) != beside:
+        problems.append(f"left beside the archive: {sorted(set(os.listdir(work)) - set(beside))}")
+    if problems:
+        fail(f"{label}: " + "; ".join(problems))
+    else:
+        print(f"ok  {label} ends the add {took:.3f} s after it arrives")
+
+
+def on_terminal(args, cwd, env):
+    """Runs tarvo-cli with a pseudo-terminal as stdin, stdout and stderr; all it wrote."""
+    pid, fd = pty.fork()
+    if pid == 0:
+        os.chdir(cwd)
+        os.execve(CLI, [CLI, *args], env)
+    output = b""
+    while True:
+        ready, _, _ = select.select([fd], [], [], 30)
+        if not ready:
+            break
+        try:
+            chunk = os.read(fd, 65536)
+        except OSError:  # the child's side closed
+            break
+        if not chunk:
+            break
+        output += chunk
+    _, status = os.waitpid(pid, 0)
+    os.close(fd)
+    return os.waitstatus_to_exitcode(status), output
+
+
+def progress_on_a_terminal(work):
+    env = dict(os.environ, TMPDIR=work, TARVO_INI=os.path.join(work, "tarvo.ini"), COLUMNS="80")
+    code, out = on_terminal(["add", "shown.zip", "medium.bin", "--no-paths"], work, env)
+    lines = out.split(WIPE)
+    drawn = [l for l in lines if b"Adding : " in l and b"%" in l]
+    if code != 0:
+        fail(f"progress: add exit {code}: {out[-300:]!r}")
+    elif len(drawn) < 2:
+        fail(f"progress: no progress line redrawn in place: {out[:300]!r}")
+    elif any(b"\n" in l for l in drawn):
+        fail("progress: a progress line took more than one line")
+    elif lines[-1].strip():
+        fail(f"progress: the line was not wiped at the end: {lines[-1]!r}")
+    else:
+        print(f"ok  one progress line on a terminal, redrawn {len(drawn)} times and wiped")
+
+    code, out = on_terminal(["add", "quiet.zip", "medium.bin", "--no-paths", "-q"], work, env)
+    if code != 0 or out:
+        fail(f"progress: -q still wrote {out[:200]!r} (exit {code})")
+    else:
+        print("ok  -q writes nothing on the terminal")
+
+    code, out = on_terminal(["test", "shown.zip", "-v"], work, env)
+    text = out.replace(b"\r\n", b"\n")
+    entry = [l for l in text.split(b"\n") if b"testing:" in l]
+    if code != 0 or len(entry) != 1 or not entry[0].split(WIPE)[-1].startswith(b"    testing: medium.bin  OK"):
+        fail(f"progress: -v line not on a clean line: {out!r}")
+    else:
+        print("ok  -v entry lines start on a clean line")
+
+    r = subprocess.run([CLI, "add", "piped.zip", "medium.bin", "--no-paths"], cwd=work, env=env,
+                       stdin=subprocess.DEVNULL, capture_output=True)
+    if r.returncode != 0 or r.stderr:
+        fail(f"progress: without a terminal stderr got {r.stderr[:200]!r} (exit {r.returncode})")
+    else:
+        print("ok  no progress line without a terminal")
+
+
+with tempfile.TemporaryDirectory() as work:
+    # A sparse gigabyte: seconds of compression, no disk space.
+    with open(os.path.join(work, "big.bin"), "wb") as f:
+        f.truncate(1 << 30)
+    with open(os.path.join(work, "medium.bin"), "wb") as f:
+        f.truncate(150 << 20)
+    with zipfile.ZipFile(os.path.join(work, "keep.zip"), "w", zipfile.ZIP_DEFLATED) as z:
+        z.writestr("kept.txt", b"already in the archive\n" * 100)
+    interrupted_add(work, signal.SIGINT, 130)
+    interrupted_add(work, signal.SIGTERM, 143)
+    progress_on_a_terminal(work)
+
+for f in failures:
+    print("FAIL " + f)
+sys.exit(1 if failures else 0)

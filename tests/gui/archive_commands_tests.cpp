@@ -1,0 +1,664 @@
+// The archive window's extract, add, remove and directory commands over the
+// real engine, on archives that Info-ZIP zip makes while the test runs; the
+// dialogs are answered as a user would, the boxes by the scripted responder.
+#include "ArchiveDragOut.h"
+#include "FakeEngine.h"
+#include "IniSettings.h"
+#include "TAddDiroptFrm.h"
+#include "TFileCopyFrm.h"
+#include "TGetStringFrm.h"
+#include "TMDIChild.h"
+#include "TMainForm.h"
+#include "TZipFileEngine.h"
+#include "TarvoSettings.h"
+#include "TdirOutline.h"
+#include "TzipViewer.h"
+#include "platform/diskette_provider.h"
+#include "platform/files.h"
+#include "platform/scripted_responder.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include "WaitFor.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+const QString Q = QStringLiteral("\"");
+
+class ArchiveCommands : public testing::Test {
+protected:
+    void SetUp() override {
+        Settings() = TarvoSettings{};
+        Settings().TestAfter = 0;
+        InstallZipFileEngine();
+        InstallIniSettings(dir.filePath("tarvo.ini").toStdString());
+        ASSERT_TRUE(dir.isValid());
+        WriteFile("src/readme.txt", QByteArray("A small text file.\n").repeated(40));
+        WriteFile("src/docs/guide.txt", QByteArray("Guide line\n").repeated(300));
+        WriteFile("src/docs/sub/deep.txt", "deep\n");
+        WriteFile("src/bin/data.bin", QByteArray(5000, 'x'));
+        QDir().mkpath(Path("out"));
+        form.show();
+    }
+    void TearDown() override {
+        EngineFactory() = nullptr;
+        InstallIniSettings({});
+        SettingsStorage() = {};
+        Settings() = TarvoSettings{};
+    }
+    QString Path(const QString& name) const { return dir.filePath(name); }
+    void WriteFile(const QString& name, const QByteArray& data) {
+        const QString path = Path(name);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    }
+    QByteArray Read(const QString& name) const {
+        QFile f(Path(name));
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    }
+    // Runs a peer in the scratch folder; its standard output.
+    QString Run(const QString& program, const QStringList& args, int* exitCode = nullptr, const QString& folder = {}) {
+        QProcess p;
+        p.setWorkingDirectory(folder.isEmpty() ? dir.path() : Path(folder));
+        p.start(program, args);
+        EXPECT_TRUE(p.waitForFinished(20000));
+        if (exitCode) *exitCode = p.exitCode();
+        else EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+        return QString::fromUtf8(p.readAllStandardOutput());
+    }
+    // zip -r NAME ARGS... (run in the scratch folder, or in `folder` below it), then the archive in a window.
+    TMDIChild* Open(const QString& name, const QStringList& args = {QStringLiteral("src")}, const QString& folder = {}) {
+        Run(QStringLiteral("zip"), QStringList{QStringLiteral("-q"), QStringLiteral("-r"), Path(name)} + args, nullptr,
+            folder);
+        window = form.OpenArchiveWindow(Path(name), false);
+        EXPECT_NE(window, nullptr);
+        return window;
+    }
+    // The entry names as Python's zipfile reads them, sorted.
+    QStringList Names(const QString& archive) {
+        const QString out = Run(QStringLiteral("python3"),
+                                {QStringLiteral("-c"),
+                                 QStringLiteral("import sys,zipfile\nfor n in sorted(zipfile.ZipFile(sys.argv[1]).namelist()):"
+                                                " print(n)"),
+                                 Path(archive)});
+        return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    void UnzipTestPasses(const QString& archive) {
+        int code = -1;
+        const QString out = Run(QStringLiteral("unzip"), {QStringLiteral("-t"), Path(archive)}, &code);
+        EXPECT_EQ(code, 0) << out.toStdString();
+    }
+    // Selects the archive-tree item with this full path ("src\\docs\\guide.txt").
+    void SelectEntry(const QString& fullPath) {
+        TzipViewer* tree = window->ZipTree();
+        for (int i = 1; i <= tree->ItemCount(); ++i)
+            if (tree->GetItemFullPath(i) == fullPath) {
+                tree->SetSelectedItem(i);
+                return;
+            }
+        ADD_FAILURE() << "no item " << fullPath.toStdString();
+    }
+    // Selects a host directory in the directory tree, or a file in it.
+    void SelectOnDisk(const QString& directory, const QString& file = {}) {
+        TdirOutline* tree = window->DirTree();
+        tree->OpenPath(directory);
+        if (file.isEmpty()) return;
+        QTreeWidgetItem* item = tree->currentItem();
+        for (int i = 0; i < item->childCount(); ++i)
+            if (item->child(i)->text(0) == file) tree->setCurrentItem(item->child(i));
+        ASSERT_EQ(tree->currentItem()->text(0), file);
+    }
+    // The directory tree's items beside the selected one (or below it, for a directory).
+    QStringList DiskItems() const {
+        QTreeWidgetItem* item = window->DirTree()->currentItem();
+        if (item->childCount() == 0) item = item->parent();
+        QStringList texts;
+        for (int i = 0; i < item->childCount(); ++i) texts << item->child(i)->text(0);
+        return texts;
+    }
+    // Answers the next modal dialog of type Dialog.
+    template <typename Dialog>
+    void WhenShown(std::function<void(Dialog&)> act) {
+        QTimer::singleShot(0, [act] {
+            auto* d = qobject_cast<Dialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(d, nullptr) << "no " << Dialog::staticMetaObject.className();
+            act(*d);
+        });
+    }
+    // Types Text into the one-line dialog and presses Ok (or Cancel); `then` prepares the next one.
+    void AnswerString(const QString& text, bool ok = true, std::function<void()> then = {}) {
+        WhenShown<TGetStringFrm>([=, this](TGetStringFrm& d) {
+            prompts << d.Label1->text();
+            initial << d.Edit1->text();
+            d.Edit1->setText(text);
+            if (then) then();
+            (ok ? d.Button1 : d.Button2)->click();
+        });
+    }
+
+    QTemporaryDir dir;
+    TMainForm form;
+    TMDIChild* window = nullptr;
+    QStringList prompts, initial;
+    platform::ScriptedResponder user{[](const std::string& what) { ADD_FAILURE() << what; }};
+};
+
+// ---- extract
+
+TEST_F(ArchiveCommands, AFileComesOutByteForByteIntoTheSelectedDirectory) {
+    ASSERT_TRUE(Open("a.zip"));
+    SelectEntry("src\\docs\\guide.txt");
+    SelectOnDisk(Path("out"));
+    user.ExpectBox(("Extract : \"guide.txt\"\r\n\r\nTO : \"" + Path("out") + "\"").toStdString(), IDNO);
+    window->Extract2Click();
+    EXPECT_FALSE(QFileInfo::exists(Path("out/guide.txt")));
+    EXPECT_FALSE(window->IsBusy());
+
+    // A file selected in the directory tree: its directory is the target.
+    WriteFile("out/marker", "m");
+    SelectOnDisk(Path("out"), "marker");
+    user.ExpectBox("", IDYES);
+    window->Extract2Click();
+    EXPECT_EQ(Read("out/guide.txt"), Read("src/docs/guide.txt"));
+    // The directory tree lists the new file beside the one still selected.
+    EXPECT_EQ(window->DirTree()->currentItem()->text(0), "marker");
+    QStringList listed = DiskItems();
+    listed.sort();
+    EXPECT_EQ(listed, (QStringList{"guide.txt", "marker"}));
+    EXPECT_EQ(user.Boxes().back().caption, "Tarvo 1.8");
+    EXPECT_EQ(user.Boxes().back().icon, MB_ICONQUESTION);
+    EXPECT_EQ(window->StatusText(), "Tarvo for Linux");
+}
+
+TEST_F(ArchiveCommands, ADirectoryComesOutWithItsSubdirectoriesAndTheMasks) {
+    ASSERT_TRUE(Open("a.zip"));
+    SelectEntry("src\\docs");
+    SelectOnDisk(Path("out"));
+    // Ok on an empty mask asks again, starting from "*.*".
+    AnswerString(QString(), true, [this] { AnswerString(QStringLiteral("GUIDE.*;*.txt")); });
+    user.ExpectBox(("Extract files from : \"docs\"\r\n\r\nTO : \"" + Path("out") + "\"").toStdString(), IDYES);
+    window->Extract2Click();
+    EXPECT_EQ(prompts, (QStringList{"Select extract mask : (*.TXT;*.ME;...)", "Select extract mask : (*.TXT;*.ME;...)"}));
+    EXPECT_EQ(initial, (QStringList{"*.*", "*.*"}));
+    // Level 2: the selected directory's own name and what lies below it.
+    EXPECT_EQ(Read("out/docs/guide.txt"), Read("src/docs/guide.txt"));
+    EXPECT_EQ(Read("out/docs/sub/deep.txt"), "deep\n");
+    EXPECT_FALSE(QFileInfo::exists(Path("out/src")));
+
+    // Cancel in the mask dialog: nothing asked, nothing written, window idle.
+    prompts.clear();
+    AnswerString(QStringLiteral("*.*"), false);
+    window->Extract2Click();
+    EXPECT_EQ(prompts.size(), 1);
+    EXPECT_FALSE(window->IsBusy());
+}
+
+TEST_F(ArchiveCommands, ExtractAllTakesTopLevelFilesWhateverTheMasks) {
+    WriteFile("top/readme.doc", "top level");
+    WriteFile("top/doc/a.txt", "a");
+    WriteFile("top/doc/b.doc", "b");
+    ASSERT_TRUE(Open("all.zip", {"readme.doc", "doc"}, "top"));
+    SelectOnDisk(Path("out"));
+    AnswerString(QStringLiteral("*.TXT"));
+    user.ExpectBox(("Extract all files To : \"" + Path("out") + "\" ?").toStdString(), IDYES);
+    window->ExtractAll1Click();
+    EXPECT_EQ(Read("out/readme.doc"), "top level");
+    EXPECT_EQ(Read("out/doc/a.txt"), "a");
+    EXPECT_FALSE(QFileInfo::exists(Path("out/doc/b.doc")));
+
+    // No to the question: the Cancel button never showed, the window is idle.
+    AnswerString(QStringLiteral("*.*"));
+    user.ExpectBox("", IDNO);
+    window->ExtractAll1Click();
+    EXPECT_FALSE(window->findChild<QWidget*>("cancelpanel")->isVisible());
+    EXPECT_FALSE(window->IsBusy());
+}
+
+// The password is asked once per command, however many encrypted entries follow.
+TEST_F(ArchiveCommands, AnEncryptedArchiveAsksForThePasswordOnce) {
+    ASSERT_TRUE(Open("enc.zip", {"-P", "secret", "src"}));
+    SelectOnDisk(Path("out"));
+    AnswerString(QStringLiteral("*.*"));
+    user.ExpectBox("", IDYES);
+    user.ExpectPassword(std::string("secret"));
+    window->ExtractAll1Click();
+    EXPECT_EQ(user.Passwords().size(), 1u);
+    EXPECT_EQ(Read("out/src/docs/guide.txt"), Read("src/docs/guide.txt"));
+    EXPECT_EQ(Read("out/src/bin/data.bin"), Read("src/bin/data.bin"));
+}
+
+// Nothing selected in the directory tree: the configured directory, else home.
+TEST_F(ArchiveCommands, WithoutADirectoryTheTargetIsTheDefaultOrHome) {
+    ASSERT_TRUE(Open("a.zip"));
+    SelectEntry("src\\readme.txt");
+    window->DirTree()->setCurrentItem(nullptr);
+    user.ExpectBox(("Extract : \"readme.txt\"\r\n\r\nTO : \"" + QDir::homePath() + "\"").toStdString(), IDNO);
+    window->Extract2Click();
+    Settings().DefAddDir = Path("out").toStdString();
+    user.ExpectBox(("Extract : \"readme.txt\"\r\n\r\nTO : \"" + Path("out") + "\"").toStdString(), IDYES);
+    window->Extract2Click();
+    EXPECT_EQ(Read("out/readme.txt"), Read("src/readme.txt"));
+}
+
+// ---- add
+
+TEST_F(ArchiveCommands, AFileOfTheDirectoryTreeIsAddedWithTheDialogsOptions) {
+    ASSERT_TRUE(Open("a.zip"));
+    WriteFile("new/fresh.txt", "fresh data\n");
+    SelectOnDisk(Path("new"), "fresh.txt");
+    Settings().TestAfter = 1;
+    WhenShown<TFileCopyFrm>([](TFileCopyFrm& d) {
+        EXPECT_EQ(d.windowTitle(), "Add File To Zip");
+        EXPECT_EQ(d.Panel1->text(), "fresh.txt");
+        EXPECT_TRUE(d.CtrlUpdate->isChecked());
+        EXPECT_TRUE(d.CtrlFullPath->isChecked());
+        EXPECT_FALSE(d.CtrlSpan->isEnabled());  // the archive is on no diskette
+        EXPECT_FALSE(d.CtrlFormat->isEnabled());
+        EXPECT_EQ(d.Edit1->echoMode(), QLineEdit::Password);
+        d.CtrlFullPath->setChecked(false);
+        d.CtrlMove->setChecked(true);
+        d.OkButton->click();
+    });
+    user.ExpectBox("Test archive ?", IDYES);
+    user.ExpectBox("Zip file verified !");
+    window->Add3Click();
+    EXPECT_TRUE(Names("a.zip").contains("fresh.txt"));
+    EXPECT_FALSE(QFileInfo::exists(Path("new/fresh.txt")));  // moved, once it was in
+    EXPECT_TRUE(QFileInfo::exists(Path("new")));
+    EXPECT_EQ(window->DirTree()->SelectedDirectory(), Path("new"));
+    EXPECT_EQ(window->DirTree()->currentItem()->childCount(), 1);  // the empty directory's placeholder
+    UnzipTestPasses("a.zip");
+    // The window shows the new entry.
+    SelectEntry("fresh.txt");
+}
+
+TEST_F(ArchiveCommands, ADirectoryWithRecursionAndFullPathsAddsTheTree) {
+    WriteFile("tree/one.txt", "1");
+    WriteFile("tree/two.TXT", "2");
+    WriteFile("tree/skip.bin", "b");
+    WriteFile("tree/inner/three.txt", "3");
+    WriteFile("tree/.hidden.txt", "h");
+    ASSERT_TRUE(Open("a.zip"));
+    SelectOnDisk(Path("tree"));
+    Settings().recursedir = true;
+    WhenShown<TAddDiroptFrm>([this](TAddDiroptFrm& d) {
+        EXPECT_EQ(d.windowTitle(), "Add Directory");
+        EXPECT_EQ(d.Panel1->text(), Path("tree"));
+        EXPECT_EQ(d.ComboBox1->currentText(), "*.*");
+        EXPECT_TRUE(d.ctrlrecurse->isChecked());
+        EXPECT_TRUE(d.CtrlFullPath->isChecked());
+        EXPECT_FALSE(d.CtrlFullPath->isEnabled());
+        EXPECT_TRUE(d.CtrlUpdate->isChecked());
+        // Two masks that both match two.TXT: it goes in once.
+        d.ComboBox1->setEditText(QStringLiteral("*.txt;*.TXT"));
+        d.CtrlMove->setChecked(true);
+        d.OkButton->click();
+    });
+    window->Add3Click();
+    const QString stored = Path("tree").mid(1);  // the full path without its drive part "/"
+    QStringList names = Names("a.zip").filter(QStringLiteral("tree/"));
+    EXPECT_EQ(names, (QStringList{stored + "/inner/three.txt", stored + "/one.txt", stored + "/two.TXT"}));
+    UnzipTestPasses("a.zip");
+    // Moved: the files that went in are gone, the rest and the directories stay.
+    EXPECT_FALSE(QFileInfo::exists(Path("tree/one.txt")));
+    EXPECT_FALSE(QFileInfo::exists(Path("tree/inner/three.txt")));
+    EXPECT_TRUE(QFileInfo::exists(Path("tree/inner")));
+    EXPECT_EQ(Read("tree/skip.bin"), "b");
+    EXPECT_EQ(Read("tree/.hidden.txt"), "h");
+    // The typed masks joined the list beside the settings file.
+    EXPECT_EQ(Read("pathmask.lst"), "*.txt;*.TXT\r\n");
+}
+
+TEST_F(ArchiveCommands, NoMatchingFileIsReportedAndChangesNothing) {
+    ASSERT_TRUE(Open("a.zip"));
+    SelectOnDisk(Path("src/bin"));
+    WhenShown<TAddDiroptFrm>([](TAddDiroptFrm& d) {
+        d.ComboBox1->setEditText(QStringLiteral("*.txt"));
+        d.OkButton->click();
+    });
+    user.ExpectBox("No files found !");
+    window->Add3Click();
+    EXPECT_EQ(user.Boxes().back().caption, "Tarvo 1.8 [Error]");
+    EXPECT_EQ(Names("a.zip").size(), 8);
+    EXPECT_FALSE(window->IsBusy());
+}
+
+TEST_F(ArchiveCommands, AddDialogRules) {
+    TFileCopyFrm d;
+    d.AllowSpanning(true);
+    d.CtrlSpan->click();
+    // A new set is written whole: formatting on, adding the only action.
+    EXPECT_TRUE(d.CtrlFormat->isEnabled());
+    EXPECT_TRUE(d.CtrlFormat->isChecked());
+    EXPECT_TRUE(d.CtrlAdd->isChecked());
+    EXPECT_FALSE(d.CtrlUpdate->isEnabled());
+    EXPECT_FALSE(d.CtrlFreshen->isEnabled());
+    d.CtrlSpan->click();
+    EXPECT_FALSE(d.CtrlFormat->isEnabled());
+    EXPECT_FALSE(d.CtrlFormat->isChecked());
+    EXPECT_TRUE(d.CtrlUpdate->isEnabled());
+    EXPECT_TRUE(d.CtrlFreshen->isEnabled());
+
+    TAddDiroptFrm dirs;
+    dirs.ApplySettings(false, false);
+    EXPECT_FALSE(dirs.CtrlFullPath->isChecked());
+    dirs.ctrlrecurse->click();
+    EXPECT_TRUE(dirs.CtrlFullPath->isChecked());
+    EXPECT_FALSE(dirs.CtrlFullPath->isEnabled());
+    dirs.ctrlrecurse->click();
+    EXPECT_TRUE(dirs.CtrlFullPath->isEnabled());
+    EXPECT_TRUE(dirs.CtrlFullPath->isChecked());  // the check stays
+
+    // Spanning goes by the archive's drive, not by a host name's first letter.
+    for (const char* path : {"a.zip", "a:x.zip", "/home/a.zip", "b/c.zip"}) EXPECT_FALSE(ArchiveOnDiskette(path)) << path;
+}
+
+TEST_F(ArchiveCommands, TheMaskListKeepsATypedTextAlsoOnCancel) {
+    WriteFile("pathmask.lst", "*.TXT\r\n*.C;*.H\r\n");
+    const struct {
+        const char* typed;
+        int listed;
+    } dialogs[] = {{"*.DOC", 2}, {"*.TXT", 3}, {"*.DOC", 3}};
+    for (const auto& c : dialogs) {
+        TAddDiroptFrm d;
+        EXPECT_EQ(d.ComboBox1->count(), c.listed) << c.typed;
+        d.ComboBox1->setEditText(QString::fromLatin1(c.typed));
+        d.reject();
+    }
+    EXPECT_EQ(Read("pathmask.lst"), "*.TXT\r\n*.C;*.H\r\n*.DOC\r\n");
+}
+
+TEST_F(ArchiveCommands, ASpannedArchiveIsNeverUpdated) {
+    EngineFactory() = [] { return std::make_unique<FakeEngine>(); };
+    const QString path = Path("set.zip");
+    WriteFile("set.zip", "x");
+    FakeArchives()[path.toStdString()] = {{"a.txt"}, {EntryInfo{}}, true};
+    window = form.OpenArchiveWindow(path, false);
+    ASSERT_NE(window, nullptr);
+    window->ZipTree()->SetSelectedItem(1);
+    const std::vector<std::function<void()>> commands{
+        [this] { window->Add3Click(); },         [this] { window->DropFiles({Path("src")}); },
+        [this] { window->Remove1Click(); },      [this] { window->Bywildcard1Click(); },
+        [this] { window->RemoveAll2Click(); }};
+    for (const auto& command : commands) {
+        user.ExpectBox("Cannot update Spanned file !");
+        command();
+    }
+    FakeArchives().clear();
+}
+
+// ---- remove
+
+TEST_F(ArchiveCommands, RemovingAFileAsksWithItsStoredNameAndTakesAnEmptyDirectoryAlong) {
+    WriteFile("up/DOCS/README.TXT", "r");
+    WriteFile("up/KEEP.TXT", "k");
+    ASSERT_TRUE(Open("up.zip", {"DOCS", "KEEP.TXT"}, "up"));
+    TzipViewer* tree = window->ZipTree();
+    for (int i = 1; i <= tree->ItemCount(); ++i)
+        if (tree->ItemText(i).compare("readme.txt", Qt::CaseInsensitive) == 0) tree->SetSelectedItem(i);
+    user.ExpectBox("Permanently remove \"README.TXT\" from zip file ?", IDNO);
+    window->Remove1Click();
+    EXPECT_EQ(Names("up.zip").size(), 3);
+    user.ExpectBox("Permanently remove \"README.TXT\" from zip file ?", IDYES);
+    window->Remove1Click();
+    EXPECT_EQ(Names("up.zip"), (QStringList{"DOCS/", "KEEP.TXT"}));
+    UnzipTestPasses("up.zip");
+    // The directory had no file left: no item for it after the reload.
+    ASSERT_EQ(tree->ItemCount(), 1);
+    EXPECT_EQ(tree->ItemText(1).toUpper(), "KEEP.TXT");
+}
+
+// Exactly the entries shown below the directory item go, found by the items'
+// catalogue indices; a sibling whose name differs only in case is another entry.
+TEST_F(ArchiveCommands, RemovingABranchTakesExactlyTheEntriesBelowIt) {
+    ASSERT_TRUE(Open("a.zip"));
+    TzipViewer* tree = window->ZipTree();
+    SelectEntry("src\\docs");
+    const int docs = tree->SelectedItem();
+    QStringList below;
+    for (int i = docs + 1; i <= tree->ItemCount() && tree->ItemLevel(i) > tree->ItemLevel(docs); ++i)
+        if (!tree->HasItems(i)) below << QString::fromStdString(window->Engine()->EntryName(tree->ItemData(i)));
+    EXPECT_EQ(below.size(), 2);
+    user.ExpectBox("Permanently remove directory \"src\\docs\" from zip file ?", IDYES);
+    window->Remove1Click();
+    // zip -r also stored the directories themselves; they have no items and stay.
+    EXPECT_EQ(Names("a.zip"), (QStringList{"src/", "src/bin/", "src/bin/data.bin", "src/docs/", "src/docs/sub/",
+                                           "src/readme.txt"}));
+    UnzipTestPasses("a.zip");
+
+    // Two entries whose names differ only in case: removing one keeps the other.
+    const QString script = QStringLiteral(
+        "import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1],'a')\nz.writestr('Dir/Note.txt','upper')\n"
+        "z.writestr('dir/note.txt','lower')\nz.writestr('keep.txt','k')\nz.close()");
+    Run("python3", {"-c", script, Path("mixed.zip")});
+    window = form.OpenArchiveWindow(Path("mixed.zip"), false);
+    ASSERT_NE(window, nullptr);
+    tree = window->ZipTree();
+    int item = 0;
+    for (int i = 1; i <= tree->ItemCount(); ++i)
+        if (tree->HasItems(i)) item = item ? item : i;
+    ASSERT_GT(item, 0);
+    tree->SetSelectedItem(item);
+    QStringList shown;
+    for (int c = tree->GetFirstChild(item); c > 0; c = tree->GetNextChild(c))
+        shown << QString::fromStdString(window->Engine()->EntryName(tree->ItemData(c))).replace('\\', '/');
+    user.ExpectBox("", IDYES);
+    window->Remove1Click();
+    QStringList expected{"Dir/Note.txt", "dir/note.txt", "keep.txt"};
+    for (const QString& gone : shown) expected.removeAll(gone);
+    expected.sort();
+    EXPECT_EQ(Names("mixed.zip"), expected);
+}
+
+TEST_F(ArchiveCommands, RemovingByWildcardTakesExactlyTheTitlesThatMatch) {
+    for (const char* name : {"w/report.txt", "w/my_report_1.txt", "w/other.txt", "w/a.tar.gz", "w/b.gz",
+                             "w/notes.txt~", "w/keep.BAK", "w/sub/x.bak", "w/y.tmp", "w/z.TMP.txt"})
+        WriteFile(name, "data");
+    ASSERT_TRUE(Open("w.zip", {"-D", "."}, "w"));
+    struct Case {
+        const char* masks;
+        QStringList removed;
+    };
+    const Case cases[] = {
+        {"*report*.txt", {"my_report_1.txt", "report.txt"}},
+        {"*.tar.gz", {"a.tar.gz"}},
+        {"*~", {"notes.txt~"}},
+        {"*.BAK;*.TMP", {"keep.BAK", "sub/x.bak", "y.tmp"}},
+    };
+    QStringList left = Names("w.zip");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.masks);
+        AnswerString(QString::fromLatin1(c.masks));
+        window->Bywildcard1Click();
+        for (const QString& gone : c.removed) left.removeAll(gone);
+        EXPECT_EQ(Names("w.zip"), left);
+    }
+    EXPECT_EQ(prompts.first(), "Select mask : (*.TXT;*.ME;...)");
+    EXPECT_EQ(initial.first(), "");
+    // Nothing matches: the box, and the archive stays as it was.
+    AnswerString(QStringLiteral("*.doc"));
+    user.ExpectBox("No files found !");
+    window->Bywildcard1Click();
+    EXPECT_EQ(Names("w.zip"), left);
+    UnzipTestPasses("w.zip");
+    EXPECT_EQ(window->StatusText(), "Tarvo for Linux");
+}
+
+TEST_F(ArchiveCommands, RemoveAllLeavesAnEmptyArchive) {
+    ASSERT_TRUE(Open("a.zip"));
+    user.ExpectBox("Remove All files from ZIP ?", IDNO);
+    window->RemoveAll2Click();
+    EXPECT_EQ(Names("a.zip").size(), 8);
+    user.ExpectBox("Remove All files from ZIP ?", IDYES);
+    window->RemoveAll2Click();
+    EXPECT_TRUE(Names("a.zip").isEmpty());
+    EXPECT_EQ(window->ZipTree()->ItemCount(), 0);
+    EXPECT_EQ(window->Engine()->Count(), 0);
+}
+
+// ---- directories
+
+TEST_F(ArchiveCommands, MakeDirectoryCreatesItBelowTheCurrentDirectoryAndListsIt) {
+    ASSERT_TRUE(Open("a.zip"));
+    SelectOnDisk(Path("out"));
+    // Host folders take long names.
+    AnswerString(QStringLiteral("a long folder name"));
+    window->MakeDirectory1Click();
+    EXPECT_TRUE(QFileInfo(Path("out/a long folder name")).isDir());
+    EXPECT_EQ(prompts.last(), "Directory to create :");
+    EXPECT_TRUE(DiskItems().contains("a long folder name"));
+
+    for (const char* bad : {"a long folder name", "../escape", "x/y"}) {
+        SCOPED_TRACE(bad);
+        AnswerString(QString::fromLatin1(bad));
+        user.ExpectBox("Enable to create directory !");
+        window->MakeDirectory1Click();
+    }
+    EXPECT_FALSE(QFileInfo::exists(Path("escape")));
+}
+
+TEST_F(ArchiveCommands, RemoveDirectoryDeletesEverythingBelowIt) {
+    ASSERT_TRUE(Open("a.zip"));
+    WriteFile("gone/a.txt", "a");
+    WriteFile("gone/.hidden", "h");
+    WriteFile("gone/sub/b.txt", "b");
+    WriteFile("keep/k.txt", "k");
+    QFile::link(Path("keep"), Path("gone/link"));
+    SelectOnDisk(Path("gone"));
+    user.ExpectBox(("Remove directory :\r\n\r\n\"" + Path("gone") + "\" ?").toStdString(), IDNO);
+    window->RemoveDirectory1Click();
+    EXPECT_TRUE(QFileInfo::exists(Path("gone/a.txt")));
+    user.ExpectBox("", IDYES);
+    window->RemoveDirectory1Click();
+    EXPECT_FALSE(QFileInfo::exists(Path("gone")));
+    // A link inside went as a link: what it pointed to is untouched.
+    EXPECT_EQ(Read("keep/k.txt"), "k");
+    EXPECT_EQ(window->DirTree()->SelectedDirectory(), dir.path());
+    EXPECT_FALSE(window->IsBusy());
+
+    // A drive is no directory to remove: nothing below it is touched.
+    window->DirTree()->setCurrentItem(window->DirTree()->topLevelItem(0));
+    user.ExpectBox("", IDYES);
+    user.ExpectBox("Could not remove Dir :/");
+    window->RemoveDirectory1Click();
+    EXPECT_EQ(Read("keep/k.txt"), "k");
+}
+
+// The same commands on a diskette drive: 8.3 names, the FAT12 volume's own directories.
+TEST_F(ArchiveCommands, DirectoriesOnADisketteDrive) {
+    const QString image = Path("disk.img");
+    Run("mkfs.fat", {"-C", image, "1440"});
+    Run("mmd", {"-i", image, "::OLD", "::OLD/SUB"});
+    WriteFile("f.txt", "on the diskette");
+    Run("mcopy", {"-i", image, Path("f.txt"), "::OLD/F.TXT"});
+    Run("mcopy", {"-i", image, Path("f.txt"), "::OLD/SUB/G.TXT"});
+    auto drives = std::make_shared<platform::DisketteProvider>();
+    drives->AddDrive('A', *platform::fat12::DriveMapping::parse(image.toStdString(), nullptr));
+    platform::InstallDiskettes(drives);
+    ASSERT_TRUE(Open("a.zip"));
+    window->DirTree()->OpenPath("a:");
+    ASSERT_EQ(window->DirTree()->SelectedDirectory(), "a:");
+
+    WhenShown<TGetStringFrm>([](TGetStringFrm& d) {
+        EXPECT_EQ(d.Edit1->maxLength(), 8);
+        d.Edit1->setText(QStringLiteral("NEWDIR"));
+        d.Button1->click();
+    });
+    window->MakeDirectory1Click();
+    EXPECT_TRUE(platform::FileExists("a:\\NEWDIR"));
+    EXPECT_TRUE(Run("mdir", {"-b", "-i", image, "::"}).contains("NEWDIR"));
+
+    window->DirTree()->OpenPath("a:\\OLD");
+    ASSERT_EQ(window->DirTree()->SelectedDirectory(), "a:\\OLD");
+    user.ExpectBox("Remove directory :\r\n\r\n\"a:\\OLD\" ?", IDYES);
+    window->RemoveDirectory1Click();
+    EXPECT_FALSE(platform::FileExists("a:\\OLD"));
+    int code = -1;
+    Run("fsck.fat", {"-n", image}, &code);
+    EXPECT_EQ(code, 0);
+    platform::InstallDiskettes(nullptr);
+}
+
+// A new archive on a diskette drive may be spanned: the set is written over the drive's diskettes.
+TEST_F(ArchiveCommands, ANewArchiveOnADisketteIsWrittenAsASet) {
+    const QString image = Path("set.img");
+    Run("mkfs.fat", {"-C", image, "1440"});
+    auto drives = std::make_shared<platform::DisketteProvider>();
+    drives->AddDrive('A', *platform::fat12::DriveMapping::parse(image.toStdString(), nullptr));
+    platform::InstallDiskettes(drives);
+    EXPECT_TRUE(ArchiveOnDiskette("a:\\SET.ZIP"));
+    EXPECT_FALSE(ArchiveOnDiskette("b:\\SET.ZIP"));  // no such drive
+    window = form.OpenArchiveWindow("A:\\SET.ZIP", true);
+    ASSERT_NE(window, nullptr);
+    SelectOnDisk(Path("src"), "readme.txt");
+    WhenShown<TFileCopyFrm>([](TFileCopyFrm& d) {
+        ASSERT_TRUE(d.CtrlSpan->isEnabled());
+        d.CtrlSpan->click();
+        d.CtrlFormat->setChecked(false);  // the image is formatted already
+        d.CtrlFullPath->setChecked(false);
+        d.OkButton->click();
+    });
+    user.ExpectDiskette(true);
+    window->Add3Click();
+    EXPECT_EQ(user.Diskettes().size(), 1u);
+    Run("mcopy", {"-i", image, "::SET.ZIP", Path("copy.zip")});
+    EXPECT_EQ(Names("copy.zip"), QStringList{"readme.txt"});
+    UnzipTestPasses("copy.zip");
+    platform::InstallDiskettes(nullptr);
+}
+
+// ---- drag out
+
+TEST_F(ArchiveCommands, DraggedEntriesAreOfferedAsFilesOfAPrivateFolder) {
+    ASSERT_TRUE(Open("a.zip"));
+    SelectEntry("src\\docs\\guide.txt");
+    std::unique_ptr<QMimeData> file(window->ArchiveDragData());
+    ASSERT_TRUE(file);
+    EXPECT_TRUE(file->hasUrls());
+    EXPECT_TRUE(file->hasFormat("application/x-tarvo-tree"));
+    const QList<QUrl> urls = file->urls();
+    ASSERT_EQ(urls.size(), 1);
+    const QString extracted = urls[0].toLocalFile();
+    EXPECT_EQ(QFileInfo(extracted).fileName(), "guide.txt");
+    QFile f(extracted);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), Read("src/docs/guide.txt"));
+    const QString folder = QFileInfo(extracted).path();
+    EXPECT_EQ(QFileInfo(folder).permissions() & (QFile::ReadGroup | QFile::ReadOther | QFile::ExeOther), 0);
+    EXPECT_EQ(file->data("text/uri-list"), urls[0].toEncoded() + "\r\n");
+
+    // A directory comes as its folder; the previous drag's folder is gone.
+    SelectEntry("src\\docs");
+    std::unique_ptr<QMimeData> tree(window->ArchiveDragData());
+    const QList<QUrl> dirs = tree->urls();
+    ASSERT_EQ(dirs.size(), 1);
+    EXPECT_EQ(QFileInfo(dirs[0].toLocalFile()).fileName(), "docs");
+    QFile deep(dirs[0].toLocalFile() + "/sub/deep.txt");
+    ASSERT_TRUE(deep.open(QIODevice::ReadOnly));
+    EXPECT_EQ(deep.readAll(), "deep\n");
+    EXPECT_FALSE(QFileInfo::exists(folder));
+
+    // Closing the window takes the last folder along.
+    const QString last = QFileInfo(dirs[0].toLocalFile()).path();
+    delete window->parentWidget();
+    EXPECT_FALSE(QFileInfo::exists(last));
+}
+
+}  // namespace

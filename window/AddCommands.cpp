@@ -1,0 +1,166 @@
+// The archive window's add commands: the selected file or directory of a
+// directory tree ("Add / Move", or a drag from a directory tree dropped on the
+// archive tree), and files and directories dropped from the file manager. An
+// option dialog comes first; after a successful add moved files are deleted,
+// the archive is read again and a test is offered.
+#include "TMDIChild.h"
+
+#include "FileLists.h"
+#include "MessageBoxes.h"
+#include "TAddDiroptFrm.h"
+#include "TFileCopyFrm.h"
+#include "TarvoSettings.h"
+#include "TdirOutline.h"
+
+#include "engine/zip_file.h"
+#include "platform/attributes.h"
+
+#include <QLabel>
+#include <QSet>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const char* const kIdleStatus = "Tarvo for Linux";
+
+// Shows an option dialog for the window's archive; the options on Ok.
+template <typename Dialog>
+bool RunAddDialog(TMDIChild& window, Dialog& dialog, const QString& what) {
+    dialog.Panel1->setText(what);
+    dialog.AllowSpanning(ArchiveOnDiskette(window.ArchivePath()));
+    return dialog.exec() == QDialog::Accepted;
+}
+
+std::optional<TAddOptions> AskFileOptions(TMDIChild& window, const QString& what) {
+    TFileCopyFrm dialog(&window);
+    if (!RunAddDialog(window, dialog, what)) return std::nullopt;
+    return dialog.Options();
+}
+
+struct DirectoryOptions {
+    TAddOptions options;
+    QString masks;
+};
+
+std::optional<DirectoryOptions> AskDirectoryOptions(TMDIChild& window, const QString& what) {
+    TAddDiroptFrm dialog(&window);
+    dialog.ApplySettings(Settings().recursedir, Settings().storepath);
+    if (!RunAddDialog(window, dialog, what)) return std::nullopt;
+    return DirectoryOptions{dialog.Options(), dialog.Masks()};
+}
+
+bool RefuseSpanned(TMDIChild& window) {
+    if (!window.Engine() || !window.Engine()->Spanned()) return false;
+    ErrorBox(QStringLiteral("Cannot update Spanned file !"));
+    return true;
+}
+
+}  // namespace
+
+void TMDIChild::Add3Click() {
+    if (RefuseIfBusy()) return;
+    CtrlZipFileDragDrop(Ctrldirs);
+}
+
+void TMDIChild::CtrlZipFileDragDrop(TdirOutline* source) {
+    if (!source || RefuseIfBusy() || RefuseSpanned(*this) || !ZipFile()) return;
+    const int item = source->SelectedItem();
+    if (item < 1) return;
+    if (source->HasItems(item)) {
+        const QString path = source->SelectedDirectory();
+        if (std::optional<DirectoryOptions> asked = AskDirectoryOptions(*this, path)) {
+            ZipFile()->SetOsType(0);
+            AddDirectories({path}, asked->masks, asked->options);
+        }
+    } else if (std::optional<TAddOptions> options = AskFileOptions(*this, source->ItemText(item))) {
+        ZipFile()->SetOsType(0);
+        AddSingleFiles({source->GetItemFullPath(item)}, *options);
+    }
+    CtrlZipFileStatusMessage(QString::fromLatin1(kIdleStatus));
+}
+
+void TMDIChild::DropFiles(const QStringList& paths) {
+    if (RefuseIfBusy() || RefuseSpanned(*this) || !ZipFile()) return;
+    QStringList files, directories;
+    for (const QString& path : paths) {
+        const auto attributes = platform::DosAttributesOf(path.toStdString());
+        (attributes && (*attributes & platform::FA_DIRECTORY) ? directories : files) << path;
+    }
+    // Files first, then directories, each with its own dialog; every add that
+    // succeeds is read back and offered for a test before the next one asks.
+    bool goOn = true;
+    if (!files.isEmpty())
+        if (std::optional<TAddOptions> options = AskFileOptions(*this, QStringLiteral("Files Drop"))) {
+            ZipFile()->SetOsType(0);
+            goOn = AddSingleFiles(files, *options);
+        }
+    if (!directories.isEmpty() && goOn)
+        if (std::optional<DirectoryOptions> asked = AskDirectoryOptions(*this, QStringLiteral("Directories Drop"))) {
+            ZipFile()->SetOsType(0);
+            AddDirectories(directories, asked->masks, asked->options);
+        }
+}
+
+bool TMDIChild::RunAdd(engine::FileList& list, const TAddOptions& o, bool withVolume, const QString& failure) {
+    engine::TZipFile* zip = ZipFile();
+    std::string password = o.Password.toStdString();
+    const bool volume = withVolume && o.Volume;
+    const bool ok = o.Span ? zip->AddFilesSpanned(list, o.FullPath, o.Format, volume, password)
+                           : zip->AddFiles(list, o.Move, o.Freshen, o.Add, o.FullPath, o.Update, volume, password);
+    std::fill(password.begin(), password.end(), '\0');
+    const bool cancelled = Cancelled() || zip->Cancel;
+    if (!ok && !cancelled) ErrorBox(failure);
+    // Moved files go only once they are in the archive: `list` holds exactly those.
+    if (ok && o.Move) DeleteMovedFiles(list);
+    EndCommand();
+    if (ok && !cancelled) {
+        Reload();
+        OfferTest();
+    }
+    return !cancelled;
+}
+
+void TMDIChild::DeleteMovedFiles(engine::FileList& list) {
+    // The volume label item names no file.
+    std::erase_if(list, [](const engine::FileListItem& item) { return item.Object == 1; });
+    engine::DeleteListedFiles(list, [](const std::string& path) {
+        ErrorBox(QStringLiteral("Could not remove Dir :") + QString::fromStdString(path));
+    });
+    Ctrldirs->RefreshSelectedDirectory();
+}
+
+bool TMDIChild::AddSingleFiles(const QStringList& files, const TAddOptions& options) {
+    if (RefuseIfBusy()) return true;
+    BeginCommand(true);
+    engine::FileList list;
+    for (const QString& file : files) list.push_back({file.toStdString(), 0});
+    return RunAdd(list, options, false, QStringLiteral("Error packing file !"));
+}
+
+bool TMDIChild::AddDirectories(const QStringList& directories, const QString& masks, const TAddOptions& options) {
+    if (RefuseIfBusy()) return true;
+    BeginCommand(false);
+    CtrlZipFileStatusMessage(QStringLiteral("Building file list..."));
+    engine::FileList list;
+    const std::uint8_t attributes = options.HidSys ? engine::kListHiddenSystem : engine::kListFiles;
+    for (const QString& directory : directories)
+        for (const std::string& mask : engine::SplitMasks(masks.toStdString()))
+            BuildFileList(list, directory, QString::fromStdString(mask), options.Recurse, attributes);
+    // A file that two masks both match goes in once.
+    QSet<QString> seen;
+    std::erase_if(list, [&seen](const engine::FileListItem& item) {
+        const QString path = QString::fromStdString(item.Path);
+        if (seen.contains(path)) return true;
+        seen.insert(path);
+        return false;
+    });
+    if (list.empty()) {
+        ErrorBox(QStringLiteral("No files found !"));
+        EndCommand();
+        return true;
+    }
+    ShowCancel(true);
+    return RunAdd(list, options, true, QStringLiteral("Error packing files !"));
+}

@@ -1,0 +1,125 @@
+// The archive window's extract commands: the selected file or directory
+// ("File/Dir", also a drop of an archive-tree drag on the directory tree) and
+// every entry ("All"), into the directory tree's current directory.
+#include "TMDIChild.h"
+
+#include "MessageBoxes.h"
+#include "TGetStringFrm.h"
+#include "TarvoSettings.h"
+#include "TdirOutline.h"
+#include "TzipViewer.h"
+
+#include "engine/zip_file.h"
+
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QChar kQuote = QLatin1Char('"');
+
+// The extract masks; an empty text asks again, nothing means Cancel.
+std::optional<QString> AskExtractMasks(QWidget* parent) {
+    TGetStringFrm dialog(parent);
+    dialog.Label1->setText(QStringLiteral("Select extract mask : (*.TXT;*.ME;...)"));
+    for (;;) {
+        dialog.Edit1->setText(QStringLiteral("*.*"));
+        dialog.Edit1->selectAll();
+        if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+        const QString masks = dialog.Edit1->text();
+        if (!masks.isEmpty()) return masks;
+    }
+}
+
+// A password typed during a command is not left in memory after it.
+struct CommandPassword {
+    std::string text;
+    ~CommandPassword() { std::fill(text.begin(), text.end(), '\0'); }
+};
+
+}  // namespace
+
+QString TMDIChild::TargetDirectory() const {
+    const QString selected = Ctrldirs->SelectedDirectory();
+    if (!selected.isEmpty()) return selected;
+    // Nothing chosen in the tree: the configured directory, else the user's home.
+    if (!Settings().DefAddDir.empty()) return QString::fromStdString(Settings().DefAddDir);
+    return QDir::homePath();
+}
+
+void TMDIChild::Extract2Click() {
+    if (RefuseIfBusy()) return;
+    const int selected = CtrlZipFile->SelectedItem();
+    engine::TZipFile* zip = ZipFile();
+    if (selected < 1 || !zip) return;
+    const bool directory = CtrlZipFile->HasItems(selected);
+    QString masks;
+    if (directory) {
+        const std::optional<QString> asked = AskExtractMasks(this);
+        if (!asked) return;
+        masks = *asked;
+    }
+    const QString target = TargetDirectory();
+    BeginCommand(true);
+    CommandPassword password;
+    if (directory) {
+        const QString question = QStringLiteral("Extract files from : ") + kQuote + CtrlZipFile->ItemText(selected) +
+                                 kQuote + QStringLiteral("\r\n\r\nTO : ") + kQuote + target + kQuote;
+        if (AskYesNo(question)) {
+            const bool ok = zip->ExtractMatching(nullptr, target.toStdString(),
+                                                 CtrlZipFile->GetItemFullPath(selected).toStdString(),
+                                                 masks.toStdString(), CtrlZipFile->ItemLevel(selected), password.text, 80);
+            if (!ok && !Cancelled() && !zip->Cancel) ErrorBox(QStringLiteral("Error unpacking file !"));
+        }
+    } else {
+        const auto index = static_cast<std::size_t>(CtrlZipFile->ItemData(selected));
+        const QString name = QString::fromStdString(zip->EntryTitle(index));
+        const QString question = QStringLiteral("Extract : ") + kQuote + name + kQuote + QStringLiteral("\r\n\r\nTO : ") +
+                                 kQuote + target + kQuote;
+        if (AskYesNo(question)) {
+            const engine::ExtractWorkList list{{target.toStdString(), index, std::string()}};
+            if (zip->ExtractList(nullptr, list, password.text, 80, false))
+                Ctrldirs->RefreshSelectedDirectory();  // also when a file of the target is selected
+            else
+                ErrorBox(QStringLiteral("Error unpacking file !"));
+        }
+    }
+    EndCommand();
+}
+
+void TMDIChild::ExtractAll1Click() {
+    if (RefuseIfBusy()) return;
+    engine::TZipFile* zip = ZipFile();
+    if (!zip) return;
+    const std::optional<QString> masks = AskExtractMasks(this);
+    if (!masks) return;
+    const QString target = TargetDirectory();
+    if (!AskYesNo(QStringLiteral("Extract all files To : ") + kQuote + target + kQuote + QStringLiteral(" ?"))) return;
+    BeginCommand(true);
+    CtrlZipFileStatusMessage(QStringLiteral("Building extract list ..."));
+    CommandPassword password;
+    // The masks choose among the entries of the top-level directories; the
+    // files at the top level come out whatever the masks say.
+    for (int k = 1; k <= CtrlZipFile->ItemCount(); ++k) {
+        if (CtrlZipFile->ItemLevel(k) != 1) continue;
+        if (CtrlZipFile->HasItems(k)) {
+            const QString path = CtrlZipFile->GetItemFullPath(k);
+            const bool ok = zip->ExtractMatching(nullptr, target.toStdString(), path.toStdString(),
+                                                 masks->toStdString(), 1, password.text, 255);
+            if (zip->Cancel) break;
+            if (!ok && !AskYesNo(QStringLiteral("Error extracting ") + kQuote + path + kQuote +
+                                 QStringLiteral(" !\r\n\r\nContinue extraction ?")))
+                break;
+        } else {
+            const engine::ExtractWorkList list{
+                {target.toStdString(), static_cast<std::size_t>(CtrlZipFile->ItemData(k)), std::string()}};
+            zip->ExtractList(nullptr, list, password.text, 255, false);
+            if (zip->Cancel) break;
+        }
+    }
+    EndCommand();
+}

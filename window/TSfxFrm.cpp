@@ -1,0 +1,58 @@
+#include "TSfxFrm.h"
+
+#include "DialogButtons.h"
+#include "TMainForm.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+
+TSfxFrm::TSfxFrm(QWidget* parent) : QDialog(parent) {
+    setWindowTitle(QStringLiteral("Make SFX File"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    auto radio = [](const QString& text, const char* name) {
+        auto* b = new QRadioButton(text);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    full = radio(QStringLiteral("Full Featured SFX (13Ko)"), "full");
+    junior = radio(QStringLiteral("Junior SFX (3Ko)"), "junior");
+    junior->setChecked(true);
+    windows = radio(QStringLiteral("&Windows program"), "windows");
+    linuxProgram = radio(QStringLiteral("&Linux program"), "linux");
+    windows->setChecked(true);
+    // Two independent choices: the kind of extractor and the system it runs on.
+    auto* kind = new QButtonGroup(this);
+    kind->addButton(full);
+    kind->addButton(junior);
+    auto* system = new QButtonGroup(this);
+    system->addButton(windows);
+    system->addButton(linuxProgram);
+
+    const DialogButtons buttons = MakeOkCancelButtons(this);
+    Button1 = buttons.ok;
+    Button2 = buttons.cancel;
+
+    auto* systemBox = new QGroupBox(QStringLiteral("Program for"));
+    auto* systemLayout = new QHBoxLayout(systemBox);
+    systemLayout->addWidget(windows);
+    systemLayout->addWidget(linuxProgram);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(full);
+    layout->addWidget(junior);
+    layout->addWidget(systemBox);
+    layout->addLayout(buttons.row);
+}
+
+bool TSfxFrm::Junior() const { return junior->isChecked(); }
+
+bool TSfxFrm::LinuxProgram() const { return linuxProgram->isChecked(); }
+
+void TSfxFrm::showEvent(QShowEvent* event) {
+    setFixedSize(sizeHint().expandedTo(QSize(268, 127)));
+    CenterOnMainForm(this);
+    QDialog::showEvent(event);
+}

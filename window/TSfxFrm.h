@@ -1,0 +1,27 @@
+// The choices of "Make EXE file": the full or the junior self-extractor, and
+// whether it is a Windows or a Linux program.
+#pragma once
+
+#include <QDialog>
+
+class QPushButton;
+class QRadioButton;
+
+class TSfxFrm : public QDialog {
+    Q_OBJECT
+public:
+    explicit TSfxFrm(QWidget* parent = nullptr);
+
+    bool Junior() const;
+    bool LinuxProgram() const;
+
+    QRadioButton* full = nullptr;
+    QRadioButton* junior = nullptr;
+    QRadioButton* windows = nullptr;
+    QRadioButton* linuxProgram = nullptr;
+    QPushButton* Button1 = nullptr;
+    QPushButton* Button2 = nullptr;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+};

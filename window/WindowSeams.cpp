@@ -1,6 +1,0 @@
-#include "WindowSeams.h"
-
-WindowCommandHooks& WindowCommands() {
-    static WindowCommandHooks hooks;
-    return hooks;
-}
