@@ -181,8 +181,6 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
 }
 
 ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& entry, const std::string& title) {
-    // Folders of diskette targets come into being with the files in them.
-    if (IsDriveLetterPath(item.TargetDir)) return Outcome::Next;
     const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
     // "NAME/" names the folder TargetDir itself; a folder by attribute is the title in it.
     std::string path = WithoutTrailingSlashes(item.TargetDir);
@@ -195,7 +193,8 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
     // The folder the user chose is not the entry's to stamp.
     if (path == WithoutTrailingSlashes(root)) return Outcome::Next;
     if (!DirStaysBelowRoot(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
-    folders_.push_back({root, path, entry.Central});
+    // A diskette folder keeps the time of its making, as DOS gives it.
+    if (!IsDriveLetterPath(path)) folders_.push_back({root, path, entry.Central});
     return Outcome::Next;
 }
 

@@ -127,6 +127,28 @@ bool NameMayBeReplaced(int dir, const std::string& name, const std::optional<pla
     return true;
 }
 
+// Every missing folder of a diskette path in turn: all but the last part of
+// `path`, or all of them with `whole`. Failures show when the file is made.
+void MakeDisketteFolders(const std::string& path, bool whole) {
+    std::string prefix = path.substr(0, 2);
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path.substr(2)) {
+        if (c == '/' || c == '\\') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    if (!whole && !parts.empty()) parts.pop_back();
+    for (const auto& folder : parts) {
+        prefix += "\\" + folder;
+        platform::MakeDirectory(prefix);
+    }
+}
+
 // A name nobody else can have chosen, for the new file beside the final one.
 std::string NewFileName() {
     std::uint64_t bits = 0;
@@ -195,6 +217,7 @@ bool OutputFile::Create(const std::string& root, const std::string& path,
     avoid_ = avoid;
     if (IsDriveLetterPath(path)) {
         onDiskette_ = true;
+        MakeDisketteFolders(path, false);
         handle_ = _lcreat(path, 0);
         if (handle_ != HFILE_ERROR) return true;
         path_.clear();  // what is there stays
@@ -288,6 +311,13 @@ void OutputFile::CloseDescriptors() {
 }
 
 bool MakeTargetDirectory(const std::string& root, const std::string& path) {
+    if (IsDriveLetterPath(path)) {
+        // A diskette has no links to watch for; its folders are made in turn.
+        MakeDisketteFolders(path, true);
+        if (platform::FileExists(path)) return true;
+        errno = ENOENT;
+        return false;
+    }
     std::string base;
     auto parts = PartsBelow(root, &base, path);
     if (!parts) {
