@@ -162,12 +162,20 @@ TEST(SelfExtracting, StubInFrontTestsAndExtracts) {
     std::mt19937 random(7);
     for (char& c : stub) c = static_cast<char>(random());
     stub.replace(0, 2, "MZ");
-    WriteFile(dir.file("SETUP.EXE"), stub + ReadFile(dir.file("plain.zip")));
-    ASSERT_EQ(RunProgram({"zip", "-q", "-A", dir.file("SETUP.EXE")}).exitCode, 0);
-    auto tested = RunProgram({kCli, "test", dir.file("SETUP.EXE")});
-    EXPECT_EQ(tested.out, "Zip file verified !\n") << tested.err;
-    EXPECT_EQ(RunProgram({kCli, "extract", dir.file("SETUP.EXE"), "--to", dir.file("out")}).exitCode, 0);
-    ExpectSameTree(source, dir.file("out"));
+    // With the offsets adjusted (zip -A), and as a stub is often just put in
+    // front, the offsets still counting from the ZIP data.
+    for (bool adjusted : {true, false}) {
+        SCOPED_TRACE(adjusted ? "adjusted" : "not adjusted");
+        WriteFile(dir.file("SETUP.EXE"), stub + ReadFile(dir.file("plain.zip")));
+        if (adjusted) {
+            ASSERT_EQ(RunProgram({"zip", "-q", "-A", dir.file("SETUP.EXE")}).exitCode, 0);
+        }
+        auto tested = RunProgram({kCli, "test", dir.file("SETUP.EXE")});
+        EXPECT_EQ(tested.out, "Zip file verified !\n") << tested.err;
+        fs::remove_all(dir.file("out"));
+        EXPECT_EQ(RunProgram({kCli, "extract", dir.file("SETUP.EXE"), "--to", dir.file("out")}).exitCode, 0);
+        ExpectSameTree(source, dir.file("out"));
+    }
 }
 
 // The old archives hold shrunk, reduced, imploded and encrypted members; their
