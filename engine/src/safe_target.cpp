@@ -149,14 +149,24 @@ void MakeDisketteFolders(const std::string& path, bool whole) {
     }
 }
 
-// A name nobody else can have chosen, for the new file beside the final one.
+// A name nobody else can have chosen, for the new file beside the final one:
+// random once per process, then counted on (the create is exclusive anyway).
 std::string NewFileName() {
-    std::uint64_t bits = 0;
-    if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
-        bits = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull ^ reinterpret_cast<std::uintptr_t>(&bits);
+    static std::uint64_t next = [] {
+        std::uint64_t bits = 0;
+        if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
+            bits = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull;
+        return bits;
+    }();
     char name[40];
-    std::snprintf(name, sizeof name, ".tarvo-%016llx.part", static_cast<unsigned long long>(bits));
+    std::snprintf(name, sizeof name, ".tarvo-%016llx.part", static_cast<unsigned long long>(next++));
     return name;
+}
+
+// Files without a name can be linked in only through /proc.
+bool CanLinkUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
 }
 
 }  // namespace
@@ -233,8 +243,7 @@ bool OutputFile::Create(const std::string& root, const std::string& path,
     if (!NameMayBeReplaced(directory_, finalName_, avoid_, &hitArchive_)) return Fail(errno);
     // A file without a name until it is complete leaves nothing behind when the
     // program is killed; where the file system has no such files, a new name.
-    if (::access("/proc/self/fd", X_OK) == 0)
-        file_ = ::openat(directory_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (CanLinkUnnamedFiles()) file_ = ::openat(directory_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     for (int attempt = 0; attempt < 16 && file_ < 0; ++attempt) {
         newName_ = NewFileName();
         file_ = ::openat(directory_, newName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
@@ -262,12 +271,21 @@ bool OutputFile::Commit(const CentralHeader* stamp) {
         return true;
     }
     if (stamp) RestoreEntryStamp(file_, *stamp, false);
-    if (newName_.empty() && !NameTheFile()) return Fail(errno);
+    if (newName_.empty()) {
+        // Where nothing has the name, the complete file takes it in one step;
+        // otherwise under a name of its own first, then renamed over.
+        if (LinkTheFile(finalName_)) return Done();
+        if (errno != EEXIST || !NameTheFile()) return Fail(errno);
+    }
     // Whatever came to the final name meanwhile is checked again.
     if (!NameMayBeReplaced(directory_, finalName_, avoid_, &hitArchive_) ||
         ::renameat(directory_, newName_.c_str(), directory_, finalName_.c_str()) != 0)
         return Fail(errno);
     newName_.clear();
+    return Done();
+}
+
+bool OutputFile::Done() {
     path_.clear();
     CloseDescriptors();
     return true;
@@ -283,12 +301,16 @@ void OutputFile::Discard() {
     CloseDescriptors();
 }
 
-bool OutputFile::NameTheFile() {
-    // A name of its own first: a link cannot take the place of an existing file.
+bool OutputFile::LinkTheFile(const std::string& name) {
+    // A link never takes the place of an existing name, a symlink's included.
     const std::string self = "/proc/self/fd/" + std::to_string(file_);
+    return ::linkat(AT_FDCWD, self.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool OutputFile::NameTheFile() {
     for (int attempt = 0; attempt < 16; ++attempt) {
         newName_ = NewFileName();
-        if (::linkat(AT_FDCWD, self.c_str(), directory_, newName_.c_str(), AT_SYMLINK_FOLLOW) == 0) return true;
+        if (LinkTheFile(newName_)) return true;
         if (errno != EEXIST) break;
     }
     newName_.clear();

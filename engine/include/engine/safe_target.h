@@ -66,8 +66,12 @@ public:
 
 private:
     bool Fail(int error);
-    // Links a file made without a name into its directory under a new name.
+    // Links the file made without a name into its directory as `name`.
+    bool LinkTheFile(const std::string& name);
+    // The same under a new name of its own.
     bool NameTheFile();
+    // The file is in place: nothing is left to drop.
+    bool Done();
     void CloseDescriptors();
 
     std::string path_;       // final path (diskette files: the one written)
