@@ -117,8 +117,9 @@ private:
     std::optional<std::uint64_t> SkipLocalHeader(const TZipEntry& entry);
     // A damage report that asks whether to stop; the list then fails.
     Outcome Damaged(const std::string& entryName, const std::string& cause);
-    // The output could not be written: a full target ends the list.
-    Outcome WriteFailed(const std::string& target, int error);
+    // The output could not be written: a full target, or a broken stream the
+    // caller gave, ends the list.
+    Outcome WriteFailed(const std::string& target, int error, bool toHandle);
     Outcome CannotCreate(const std::string& text) {
         zip_.EngineBox(nullptr, text, MB_OK);
         allSound_ = false;
@@ -219,10 +220,10 @@ ListRun::Outcome ListRun::Damaged(const std::string& entryName, const std::strin
     return answer == IDYES ? Outcome::Stop : Outcome::Next;
 }
 
-ListRun::Outcome ListRun::WriteFailed(const std::string& target, int error) {
+ListRun::Outcome ListRun::WriteFailed(const std::string& target, int error, bool toHandle) {
     allSound_ = false;
     zip_.EngineBox(window_, WriteFaultText(target, error), MB_OK | MB_ICONSTOP);
-    return TargetIsFull(error) ? Outcome::Stop : Outcome::Next;
+    return toHandle || TargetIsFull(error) ? Outcome::Stop : Outcome::Next;
 }
 
 ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title) {
@@ -294,15 +295,15 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     const TZipFile::TransferFaults faults = truncatedCipher ? TZipFile::TransferFaults{} : zip_.LastTransfer;
 
     if (faults.readShort) return Damaged(entryName, ReadFaultCause(faults.readError));
-    if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError);
+    if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError, toHandle);
     if (expanded && !truncatedCipher && crc == c.crc32) {
-        if (toFile && !out.Commit(&c)) return WriteFailed(target, out.Error());
+        if (toFile && !out.Commit(&c)) return WriteFailed(target, out.Error(), false);
         return Outcome::Next;
     }
 
     allSound_ = false;
     if (toFile) {
-        // Whoever keeps a damaged file asked for it; the one it replaces goes then.
+        // A damaged file is kept when the user says so, also in place of an existing one.
         if (zip_.EngineBox(window_, "Crc mismatch !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
             out.Discard();
         else
@@ -314,8 +315,8 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
 }
 
 void ListRun::StampFolders() {
-    // Deepest first: a folder whose mode takes away its own search permission
-    // still lets nothing below it be reached.
+    // Deepest first: once a folder has a mode without search permission,
+    // nothing below it could be reached any more.
     std::stable_sort(folders_.begin(), folders_.end(), [](const MadeFolder& a, const MadeFolder& b) {
         return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
     });
