@@ -183,13 +183,19 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
 
 ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& entry, const std::string& title) {
     const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
-    // "NAME/" names the folder TargetDir itself; a folder by attribute is the title in it.
+    // Below a root, "NAME/" is TargetDir itself. Otherwise the folder goes into
+    // TargetDir as a file would: under its own title ("NAME/" as "NAME").
+    std::string name = title;
+    if (name.empty() && item.Root.empty()) {
+        std::string relative = RelativeArchivePath(entry.DisplayName);
+        while (!relative.empty() && relative.back() == '\\') relative.pop_back();
+        name = TitleOf(relative);
+        if (name.empty()) return Outcome::Next;
+    }
     std::string path = WithoutTrailingSlashes(item.TargetDir);
-    if (!title.empty()) {
-        if (!IsSafeTitle(title)) return CannotCreate(kErrorOpening + path + "/" + title);
-        path += (path == "/" ? "" : "/") + title;
-    } else if (item.Root.empty()) {
-        return Outcome::Next;  // the directory the caller chose is there already
+    if (!name.empty()) {
+        if (!IsSafeTitle(name)) return CannotCreate(kErrorOpening + path + "/" + name);
+        path += (path == "/" ? "" : "/") + name;
     }
     // The folder the user chose is not the entry's to stamp.
     if (path == WithoutTrailingSlashes(root)) return Outcome::Next;

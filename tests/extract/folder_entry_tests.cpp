@@ -82,6 +82,17 @@ TEST_F(ExtractFixture, FoldersAreNeitherMadeWhenTestingNorStampedWhenChosen) {
     EXPECT_GE(StatOf(out()).st_mtime, before);
 }
 
+TEST_F(ExtractFixture, AFolderEntryGivenAloneGoesIntoTheTargetUnderItsTitle) {
+    // As the window hands over a single selected entry: no root, the target as chosen.
+    OpenArchive({Folder("a/empty/", 0, 0x10), Folder("DOSDIR", 0, 0x10)});
+    fs::create_directories(out());
+    std::string password;
+    engine::ExtractWorkList list{{out(), 0, ""}, {out(), 1, ""}};
+    ASSERT_TRUE(zip.ExtractList(nullptr, list, password, 255, false));
+    EXPECT_EQ(FilesBelow(out(), true), (std::vector<std::string>{"DOSDIR/", "empty/"}));
+    EXPECT_EQ(StatOf(out() + "/empty").st_mtime, *platform::DosToUnix({kDate2001, kTime1230}));
+}
+
 TEST_F(ExtractFixture, AFolderCannotReplaceAFileNorLeaveTheTarget) {
     fs::create_directories(out());
     WriteFile(out() + "/taken", "a file");
