@@ -22,14 +22,21 @@ constexpr std::uint64_t kMostOutput = 64ull << 20;
 
 // A folder of this process for the runs: the target is <base>/out, so
 // anything else that appears in <base> came from outside the target.
+struct RunFolder {
+    RunFolder() : path(fs::path(platform::TempDirectory()) / ("tarvo-fuzz-extract-" + std::to_string(::getpid()))) {
+        fs::remove_all(path);
+        fs::create_directories(path);
+    }
+    ~RunFolder() {
+        std::error_code ignored;
+        fs::remove_all(path, ignored);
+    }
+    fs::path path;
+};
+
 const fs::path& Base() {
-    static const fs::path base = [] {
-        fs::path b = fs::path(platform::TempDirectory()) / ("tarvo-fuzz-extract-" + std::to_string(::getpid()));
-        fs::remove_all(b);
-        fs::create_directories(b);
-        return b;
-    }();
-    return base;
+    static const RunFolder folder;
+    return folder.path;
 }
 
 }  // namespace
