@@ -4,7 +4,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/ensure-packages.sh
-ensure_packages
+ensure_packages --tests
 
 jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen

@@ -1,5 +1,5 @@
 // tarvo-cli comment ARCHIVE [--set TEXT|--from FILE|--clear]: shows the archive
-// comment, or replaces it and writes the central directory in place.
+// comment, or replaces it and writes the central directory again.
 #include <cstdio>
 
 #include "archive_access.h"

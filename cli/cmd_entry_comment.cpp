@@ -1,6 +1,6 @@
 // tarvo-cli entry-comment ARCHIVE NAME|PATTERN [--set TEXT|--clear]: shows the
 // comment of the entries named, or replaces it and writes the central
-// directory in place.
+// directory again.
 #include <cstdio>
 
 #include "archive_access.h"

@@ -90,6 +90,8 @@ void LoadFromIni(TarvoSettings& s) {
     s.storepath = ReadBool8(ini, "storepath", d.storepath);
     s.DefOpenDir = ReadText(ini, "DefOpenDir", d.DefOpenDir);
     s.DefAddDir = ReadText(ini, "DefAddDir", d.DefAddDir);
+
+    s.ExternalTester = ReadText(ini, "ExternalTester", d.ExternalTester);
 }
 
 void SaveToIni(const TarvoSettings& s) {
@@ -106,6 +108,8 @@ void SaveToIni(const TarvoSettings& s) {
     w.Bool("storepath", s.storepath);
     w.Text("DefOpenDir", s.DefOpenDir);
     w.Text("DefAddDir", s.DefAddDir);
+
+    w.Text("ExternalTester", s.ExternalTester);
 }
 
 void LoadPlacementFromIni(TarvoSettings& s) {

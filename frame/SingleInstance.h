@@ -1,6 +1,6 @@
-// One running program per user: the first start listens on a local socket in a
-// private directory; a later start hands its first argument over (message 1031)
-// and ends.
+// One running program per login session and display: the first start listens on
+// a local socket in a private directory; a later start hands every archive it was
+// given over (one message 1031 each) and ends.
 #pragma once
 
 #include <QObject>
@@ -16,6 +16,15 @@ class QLockFile;
 // others may enter it. Empty when no safe directory can be had.
 QString SingleInstanceDirectory();
 
+// The socket's name for the display the program shows on ("instance-_0" for
+// DISPLAY=:0, "instance-wayland-0" for WAYLAND_DISPLAY=wayland-0), so copies on two
+// displays of one session stay apart.
+QString SingleInstanceSocketName(const QString& platformName);
+
+// The archives of a command line as the running copy must see them: absolute,
+// against the working directory of the start that named them.
+QStringList AbsoluteArchivePaths(const QStringList& arguments, const QString& workingDirectory);
+
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -24,19 +33,21 @@ public:
     explicit SingleInstance(QObject* parent = nullptr);
     ~SingleInstance() override;
 
-    // Either becomes the running instance or delivers the argument to it.
-    Role Start(const QString& firstArgument);
+    // Either becomes the running instance or delivers the names to it (an empty
+    // list as one empty name, which only brings the running copy to the front).
+    // platformName: the Qt platform in use, which says which display counts.
+    Role Start(const QStringList& names, const QString& platformName = QString());
 
-    // The longest name a hand-over may carry; longer ones are refused.
-    static constexpr int kMaxMessage = 64 * 1024;
+    // The most a hand-over may carry; a longer one is dropped whole.
+    static constexpr int kMaxMessage = 4 * 1024 * 1024;
     static constexpr quint32 kHandOverMessage = 1031;
 
 signals:
-    // A later start's first argument (empty when it had none).
+    // One archive of a later start (empty when it named none).
     void HandOver(const QString& fileName);
 
 private:
-    bool SendTo(const QString& socketPath, const QString& argument);
+    bool SendTo(const QString& socketPath, const QStringList& names);
     void Accept();
 
     QLocalServer* server_ = nullptr;

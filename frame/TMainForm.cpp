@@ -13,6 +13,7 @@
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
+#include "WindowPlacement.h"
 #include "platform/zip_names.h"
 
 #include <QApplication>
@@ -20,7 +21,9 @@
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFontDialog>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -36,6 +39,7 @@
 namespace {
 
 const char* const kLongName = "Tarvo for Linux";
+const QKeySequence kCloseArchiveWindowKey(Qt::CTRL | Qt::Key_F4);
 
 void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) {
     for (qsizetype i = 0; i < group.size(); ++i) group[i]->setChecked(values[i] == value);
@@ -95,7 +99,13 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     SetCheckMarks();
     LoadPlacement();
     const TarvoSettings& s = Settings();
-    setGeometry(s.MainX, s.MainY, s.MainWidth, s.MainHeight);
+    const QRect stored(s.MainX, s.MainY, s.MainWidth, s.MainHeight);
+    const QScreen* screen = QGuiApplication::screenAt(stored.center());
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    const QRect place = screen ? PlaceMainWindow(stored, screen->availableGeometry()) : stored;
+    // The position is the window frame's, so the title bar lands where it was.
+    resize(place.size());
+    move(place.topLeft());
 }
 
 // Closing the children on the way out activates others; the frame is gone by then.
@@ -103,11 +113,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
 TMainForm::~TMainForm() {
     mdi_->disconnect(this);
     TarvoSettings& s = Settings();
-    const QRect g = geometry();
-    s.MainX = static_cast<int16_t>(g.x());
-    s.MainY = static_cast<int16_t>(g.y());
-    s.MainWidth = static_cast<int16_t>(g.width());
-    s.MainHeight = static_cast<int16_t>(g.height());
+    s.MainX = static_cast<int16_t>(pos().x());
+    s.MainY = static_cast<int16_t>(pos().y());
+    s.MainWidth = static_cast<int16_t>(width());
+    s.MainHeight = static_cast<int16_t>(height());
     SavePlacement();
 }
 
@@ -127,8 +136,16 @@ void TMainForm::BuildMenus() {
     newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2));
     formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4);
     file->addSeparator();
-    QAction* exit = NamedAction(file, "FileExitItem", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_F4),
+    // Ctrl+F4 closes the active archive window, wherever the focus is in it, as in
+    // every multiple-document program here; the program ends with Ctrl+Q or Alt+F4.
+    QAction* exit = NamedAction(file, "FileExitItem", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
                                 QStringLiteral("Exit the application"));
+    exit->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::ALT | Qt::Key_F4)});
+    auto* closeChild = new QAction(this);
+    closeChild->setObjectName(QStringLiteral("CloseArchiveWindow"));
+    closeChild->setShortcut(kCloseArchiveWindowKey);
+    connect(closeChild, &QAction::triggered, mdi_, &QMdiArea::closeActiveSubWindow);
+    addAction(closeChild);
     connect(openItem_, &QAction::triggered, this, &TMainForm::FileOpenItemClick);
     connect(newItem_, &QAction::triggered, this, &TMainForm::N1New1Click);
     connect(formatItem_, &QAction::triggered, this, &TMainForm::FormatDiskette1Click);
@@ -295,18 +312,31 @@ TMDIChild* TMainForm::ActiveArchiveWindow() const {
     return w ? qobject_cast<TMDIChild*>(w->widget()) : nullptr;
 }
 
-TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t hostOs) {
+TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t hostOs, bool mustExist) {
     // Free system resources are no concern on this platform: there is no check to fail.
     QApplication::setOverrideCursor(Qt::WaitCursor);
     auto* child = new TMDIChild;
     child->SetArchivePath(fileName);
+    child->SetMustExist(mustExist);
     if (createNew && child->Engine()) {
         child->Engine()->CreateNew(fileName.toStdString());
         child->Engine()->SetOsType(hostOs);
     }
     QMdiSubWindow* window = mdi_->addSubWindow(child);
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Its system menu's Close names the frame's key but leaves the key to the frame:
+    // held by both, it would be ambiguous and do nothing.
+    for (QAction* a : window->systemMenu() ? window->systemMenu()->actions() : QList<QAction*>())
+        if (a->shortcut() == kCloseArchiveWindowKey) {
+            a->setShortcut(QKeySequence());
+            a->setText(a->text() + QLatin1Char('\t') + kCloseArchiveWindowKey.toString(QKeySequence::NativeText));
+        }
     window->show();
+    // Shown at the size of the last one: moved back where it would leave the area.
+    const QRect area = mdi_->viewport()->rect();
+    const QRect placed = window->geometry();
+    window->move(std::max(0, std::min(placed.left(), area.width() - placed.width())),
+                 std::max(0, std::min(placed.top(), area.height() - placed.height())));
     connect(child, &TMDIChild::CommandFinished, this, &TMainForm::ChildCommandFinished);
     if (!child->OpenArchive()) {
         mdi_->removeSubWindow(window);
@@ -346,6 +376,10 @@ void TMainForm::Help2Click() {
     if (!help_) {
         help_ = new HelpWindow(this);
         help_->setAttribute(Qt::WA_DeleteOnClose);
+        // Over the frame, and never taller or wider than the screen.
+        if (const QScreen* screen = this->screen())
+            help_->resize(help_->size().boundedTo(screen->availableGeometry().size() * 9 / 10));
+        CenterOnMainForm(help_);
     }
     help_->show();
     help_->raise();
@@ -439,7 +473,7 @@ void TMainForm::HandOver(const QString& fileName) {
     if (isMinimized()) showNormal();
     raise();
     activateWindow();
-    if (!fileName.isEmpty()) OpenArchiveWindow(fileName, false, 0);
+    if (!fileName.isEmpty()) OpenArchiveWindow(fileName, false, 0, true);
 }
 
 void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
@@ -477,6 +511,8 @@ void TMainForm::DroppedFiles(const QStringList& files) {
 }
 
 bool TMainForm::event(QEvent* event) {
+    // The area behind the archive windows follows a theme changed while the program runs.
+    if (event->type() == QEvent::PaletteChange) mdi_->setBackground(palette().color(QPalette::Dark));
     if (event->type() == QEvent::StatusTip) {
         const QString tip = static_cast<QStatusTipEvent*>(event)->tip();
         status_->setText(tip.isEmpty() ? QString::fromLatin1(kLongName) : tip);
@@ -492,7 +528,7 @@ void TMainForm::showEvent(QShowEvent* event) {
     if (startupArchives_.isEmpty()) return;
     QTimer::singleShot(0, this, [this] {
         raise();
-        for (const QString& name : startupArchives_) OpenArchiveWindow(name, false, 0);
+        for (const QString& name : startupArchives_) OpenArchiveWindow(name, false, 0, true);
     });
 }
 

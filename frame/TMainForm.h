@@ -31,7 +31,9 @@ public:
     // Archives to open at the first activation (the command line).
     void SetStartupArchives(const QStringList& names) { startupArchives_ = names; }
 
-    TMDIChild* OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t hostOs = 0);
+    // mustExist: a name that is no file is reported as an archive that cannot be
+    // opened (the command line, a later start), not taken as a new archive.
+    TMDIChild* OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t hostOs = 0, bool mustExist = false);
     QList<TMDIChild*> ArchiveWindows() const;
     TMDIChild* ActiveArchiveWindow() const;
     void CenterOnMainForm(QWidget* dialog) const;
@@ -40,7 +42,7 @@ public:
     QMdiArea* MdiArea() const { return mdi_; }
 
 public slots:
-    // A later start's first argument (message 1031).
+    // An archive named by a later start (message 1031), an absolute path.
     void HandOver(const QString& fileName);
     // Files dropped from the file manager (message 1030).
     void DroppedFiles(const QStringList& files);

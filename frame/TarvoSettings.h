@@ -22,6 +22,9 @@ struct TarvoSettings {
     std::string DefOpenDir;
     std::string DefAddDir;
 
+    // The external ZIP tester, run as TESTER -t OPTIONS ARCHIVE.
+    std::string ExternalTester = "unzip";
+
     // Window placement.
     int16_t MainX = 0;
     int16_t MainY = 0;

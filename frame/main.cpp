@@ -1,8 +1,9 @@
-// Program start: one running instance per user; a later start hands its first
-// argument to the running one and ends.
+// Program start: one running instance per login session and display; a later
+// start hands every archive it names to the running one and ends.
 #include "DiskettePrompt.h"
 #include "IniSettings.h"
 #include "MessageBoxes.h"
+#include "ProgramIcon.h"
 #include "SingleInstance.h"
 #include "TFormatDisk.h"
 #include "TMainForm.h"
@@ -15,19 +16,59 @@
 #include "platform/msgbox.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+namespace {
+
+const char* const kUsage =
+    "Usage: tarvo [ARCHIVE...]\n"
+    "Opens each ARCHIVE (a ZIP file or a self-extracting archive) in a window of its own,\n"
+    "in the Tarvo already running on this display when there is one.\n"
+    "\n"
+    "  -h, --help     show this text and end\n"
+    "      --version  show the version and end\n"
+    "      --         every argument after it is an archive\n"
+    "\n"
+    "Qt's own options (-platform NAME, -display DISPLAY, ...) are taken as well.\n"
+    "Settings: $TARVO_INI, else tarvo.ini beside the program when that folder is\n"
+    "writable, else $XDG_CONFIG_HOME/tarvo/tarvo.ini.\n";
+
+// --help and --version are answered before any display is needed.
+bool AnsweredOption(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--") return false;
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return true;
+        }
+        if (a == "--version") {
+            std::puts("tarvo 1.8");
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    if (AnsweredOption(argc, argv)) return 0;
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Tarvo"));
-    QApplication::setDesktopFileName(QStringLiteral("tarvo"));
+    QApplication::setDesktopFileName(QStringLiteral("org.tarvo.Tarvo"));
+    QApplication::setWindowIcon(ProgramIcon());
 
-    const QStringList arguments = QApplication::arguments().mid(1);
+    QStringList names = QApplication::arguments().mid(1);
+    names.removeOne(QStringLiteral("--"));
+    // Relative names mean this start's folder, also to a copy that runs elsewhere.
+    const QStringList arguments = AbsoluteArchivePaths(names, QDir::currentPath());
     SingleInstance instance;
-    switch (instance.Start(arguments.value(0))) {
+    switch (instance.Start(arguments, QGuiApplication::platformName())) {
         case SingleInstance::Role::HandedOver:
             return 0;
         case SingleInstance::Role::NotFound:

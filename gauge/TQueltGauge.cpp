@@ -30,6 +30,12 @@ void TQueltGauge::SetBackColor(const QColor& color) {
     update();
 }
 
+QColor TQueltGauge::BackColor() const {
+    return backColor_.isValid() ? backColor_ : palette().color(QPalette::Base);
+}
+
+QColor TQueltGauge::TextColor() const { return palette().color(QPalette::Text); }
+
 void TQueltGauge::SetShowText(bool on) {
     if (on == showText_) return;
     showText_ = on;
@@ -58,7 +64,7 @@ void TQueltGauge::paintEvent(QPaintEvent*) {
     // Behind the hatch lines the parent's colour shows, as behind any unfilled pixel.
     const QColor parentColor = palette().color(QPalette::Window);
 
-    painter.setPen(QPen(Qt::black, 1));
+    painter.setPen(QPen(TextColor(), 1));
     painter.drawLine(0, 0, w - 1, 0);
     painter.drawLine(w - 1, 0, w - 1, h - 1);
     painter.drawLine(w - 1, h - 1, 0, h - 1);
@@ -73,14 +79,14 @@ void TQueltGauge::paintEvent(QPaintEvent*) {
         painter.setBrush(Qt::NoBrush);
         painter.drawRect(QRect(filled.topLeft(), filled.size() - QSize(1, 1)));
     }
-    if (right < w - 1 && h > 2) painter.fillRect(QRect(QPoint(right, 1), QPoint(w - 2, h - 2)), backColor_);
+    if (right < w - 1 && h > 2) painter.fillRect(QRect(QPoint(right, 1), QPoint(w - 2, h - 2)), BackColor());
 
     if (showText_) {
         const QString text = ProgressText(progress_);
         const QFontMetrics metrics(font());
         const int y = (h - metrics.height()) / 2;
         const int x = (w - metrics.horizontalAdvance(text)) / 2;
-        painter.setPen(palette().color(QPalette::WindowText));
+        painter.setPen(TextColor());
         painter.setBrush(Qt::NoBrush);
         painter.drawText(QRect(x, y, metrics.horizontalAdvance(text) + 1, metrics.height()),
                          Qt::AlignLeft | Qt::AlignTop, text);

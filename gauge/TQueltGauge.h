@@ -1,5 +1,6 @@
-// A horizontal percentage bar: black frame, hatched filled part, plain empty part
-// and an optional centred "N%" text.
+// A horizontal percentage bar: framed, hatched filled part, plain empty part and an
+// optional centred "N%" text. Frame, empty part and text take the palette's text
+// and base colours unless a back colour is set, so light and dark themes both read.
 #pragma once
 
 #include <QColor>
@@ -17,8 +18,12 @@ public:
 
     QColor ForeColor() const { return foreColor_; }
     void SetForeColor(const QColor& color);
-    QColor BackColor() const { return backColor_; }
+    // The colour of the empty part: the one set, else the palette's base colour.
+    QColor BackColor() const;
+    // An invalid colour goes back to the palette's.
     void SetBackColor(const QColor& color);
+    // Frame and percentage text: the palette's text colour.
+    QColor TextColor() const;
     bool ShowText() const { return showText_; }
     void SetShowText(bool on);
 
@@ -34,7 +39,7 @@ protected:
 private:
     int progress_ = 0;
     QColor foreColor_{0, 0, 255};
-    QColor backColor_{Qt::white};
+    QColor backColor_;  // invalid: the palette's base colour
     bool showText_ = true;
 };
 

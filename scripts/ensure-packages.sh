@@ -1,22 +1,43 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the program and the tests need, when missing.
+# Installs the Debian packages that are missing: `ensure_packages` those that
+# building and running the programs need (run.sh), `ensure_packages --tests` those
+# and the ones only the tests, benchmarks and fuzzers need (test.sh).
 # Sourced by run.sh and test.sh.
-TARVO_PACKAGES=(
+
+# Building the programs (the codec libraries' bzip2, LZMA and zstd among them), and
+# what they load or start at run time: Qt's platform plugins (X11 and Wayland), the
+# fixed-pitch font of the PC character set, the default external ZIP tester and the
+# desktop's opener and mailer.
+TARVO_PROGRAM_PACKAGES=(
   cmake ninja-build g++ pkg-config
-  clang libclang-rt-14-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins libgl1-mesa-dev fonts-dejavu-core
-  zlib1g-dev libdeflate-dev
-  zip unzip 7zip libarchive-tools python3
-  dosfstools mtools
-  xvfb xauth xdg-utils xdotool
-  groff-base
+  qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins qt6-wayland libgl1-mesa-dev fonts-dejavu-core
+  libbz2-dev liblzma-dev libzstd-dev
+  unzip xdg-utils
 )
 
+# The tests and their peers, benchmarks and fuzzers, the display the GUI tests
+# drive, the manual pages' formatter, the desktop files' validators and the
+# packaging tools. The Windows self-extractors are built with the mingw-w64 cross
+# compiler whenever it is installed, and run under wine.
+TARVO_TEST_PACKAGES=(
+  clang libclang-rt-14-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  zlib1g-dev libdeflate-dev
+  zip 7zip libarchive-tools python3 zstd
+  dosfstools mtools
+  xvfb xauth xdotool
+  groff-base
+  appstream desktop-file-utils dpkg-dev file
+  g++-mingw-w64-x86-64-win32 wine64
+)
+
+# ensure_packages [--tests]
 ensure_packages() {
+  local wanted=("${TARVO_PROGRAM_PACKAGES[@]}")
+  if [ "${1:-}" = "--tests" ]; then wanted+=("${TARVO_TEST_PACKAGES[@]}"); fi
   local missing=()
   local p
-  for p in "${TARVO_PACKAGES[@]}"; do
+  for p in "${wanted[@]}"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

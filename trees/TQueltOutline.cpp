@@ -3,15 +3,18 @@
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 
+#include <algorithm>
+
 namespace {
 
-// Gives every row the outline's fixed item height.
+// Gives every row the outline's fixed item height, or more when the font (which
+// follows the desktop's size) needs it.
 class FixedHeightDelegate : public QStyledItemDelegate {
 public:
     explicit FixedHeightDelegate(TQueltOutline* outline) : QStyledItemDelegate(outline), outline_(outline) {}
     QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
         QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(outline_->ItemHeight());
+        size.setHeight(std::max(outline_->ItemHeight(), option.fontMetrics.height()));
         return size;
     }
 

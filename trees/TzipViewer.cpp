@@ -38,8 +38,8 @@ void TzipViewer::ReadFileNames() {
     BeginBulkInsert();
     int reported = -1;
     for (int i = 0; i < n; ++i) {
-        const QString name = AsciiLower(QString::fromStdString(zipFile_->EntryName(i)));
-        AddPathItem(name, i);
+        // Names keep their case: on this system a lower-cased name is another file's.
+        AddPathItem(QString::fromStdString(zipFile_->EntryName(i)), i);
         // 1..100 over the entries; only changes are reported, so a large archive
         // does not repaint the gauge once per entry.
         const int percent = static_cast<int>((static_cast<int64_t>(i) + 1) * 100 / n);

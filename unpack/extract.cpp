@@ -33,6 +33,13 @@ int Decode(std::uint8_t method, std::uint16_t flags) {
     case 2: case 3: case 4: case 5: return Unreduce(method - 1);
     case 6: return Explode(flags);
     case 8: return Inflate();
+    case 9: return Inflate64();
+#if defined(VELUNPACK_LIBRARY_METHODS)
+    case 12: return Bunzip2();
+    case 14: return UnLzma(flags);
+    case 93: return Unzstd();
+    case 95: return UnXz();
+#endif
     default: return kDecodeOk;  // a method this library does not know: nothing produced
     }
 }

@@ -1,8 +1,10 @@
-// Method 8: the deflate format of RFC 1951.
+// Method 8, the deflate format of RFC 1951, and method 9, its 64 KiB variant
+// (deflate64: a 64 KiB window, length symbol 285 with 16 extra bits for lengths
+// up to 65,538, and distance symbols 30 and 31 with 14 extra bits each).
 //
-// The member is decoded straight into a buffer far larger than the 32 KiB window
-// the format needs. Bytes go to the output from there in whole blocks, without a
-// copy; when the buffer is full, its last 32 KiB (the window) move to its start
+// The member is decoded straight into a buffer far larger than the window the
+// format needs. Bytes go to the output from there in whole blocks, without a
+// copy; when the buffer is full, its last 32 or 64 KiB (the window) move to its start
 // and decoding goes on behind them. Every match source is thus contiguous behind
 // the write position, and the fast loop may write a few bytes past a match's end
 // (the slack at the buffer's end takes them). A distance reaching before the
@@ -17,32 +19,51 @@
 namespace velunpack {
 namespace {
 
-constexpr std::size_t kWindowSize = 32768;
-constexpr unsigned kMaxMatch = 258;
 // Decoding stops at this position to flush and slide; the rest of the buffer is
-// the slack of the longest match and the word-wide copies.
+// the slack of the longest ordinary match and the word-wide copies.
 constexpr std::size_t kSlideAt = kInflateBufferSize - kInflateBufferSlack;
-static_assert(kInflateBufferSlack >= kMaxMatch + 16, "the slack must take the longest match and its word copies");
-static_assert(kSlideAt - kWindowSize >= kBlockSize, "a slide must free at least one output block");
+constexpr unsigned kShortestLongMatch = 259;  // deflate64 only: copied piece by piece
+static_assert(kInflateBufferSlack >= kShortestLongMatch + 16, "the slack must take a match and its word copies");
 
-// Length symbols 257..287 and distance symbols 0..31; 286, 287, 30 and 31 must not occur.
+// Length symbols 257..287 and distance symbols 0..31; 286 and 287 must never
+// occur, 30 and 31 only in deflate64.
 constexpr std::uint16_t kLengthBase[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
                                            35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258, 0,  0};
 constexpr std::uint8_t kLengthExtra[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
                                            3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0, kNoSuchSymbol, kNoSuchSymbol};
-constexpr std::uint16_t kDistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,  25, 33,
-                                             49,   65,   97,   129,  193,  257,   385,   513,   769, 1025, 1537,
-                                             2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 0,   0};
+constexpr std::uint16_t kLengthBase64[31] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27, 31,
+                                             35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 3, 0,  0};
+constexpr std::uint8_t kLengthExtra64[31] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2,
+                                             3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 16, kNoSuchSymbol, kNoSuchSymbol};
+constexpr std::uint16_t kDistanceBase[32] = {1,    2,    3,    4,    5,    7,     9,     13,    17,    25,   33,
+                                             49,   65,   97,   129,  193,  257,   385,   513,   769,   1025, 1537,
+                                             2049, 3073, 4097, 6145, 8193, 12289, 16385, 24577, 32769, 49153};
 constexpr std::uint8_t kDistanceExtra[32] = {0, 0, 0, 0, 1, 1, 2, 2,  3,  3,  4,  4,  5,  5,  6,             6,
                                              7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, kNoSuchSymbol, kNoSuchSymbol};
+constexpr std::uint8_t kDistanceExtra64[32] = {0, 0, 0, 0, 1, 1, 2,  2,  3,  3,  4,  4,  5,  5,  6,  6,
+                                               7, 7, 8, 8, 9, 9, 10, 10, 11, 11, 12, 12, 13, 13, 14, 14};
 constexpr std::uint8_t kCodeLengthOrder[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
 
-constexpr SymbolMeaning kLiteralMeaning{257, kLengthBase, kLengthExtra};
-constexpr SymbolMeaning kDistanceMeaning{0, kDistanceBase, kDistanceExtra};
 constexpr SymbolMeaning kCodeLengthMeaning{0, nullptr, nullptr};
 
+// The two formats.
+struct Deflate {
+    static constexpr std::size_t kWindowSize = 32768;
+    static constexpr bool kLongMatches = false;
+    static constexpr unsigned kMaxDistanceCodes = 30;
+    static constexpr SymbolMeaning kLiterals{257, kLengthBase, kLengthExtra};
+    static constexpr SymbolMeaning kDistances{0, kDistanceBase, kDistanceExtra};
+};
+struct Deflate64 {
+    static constexpr std::size_t kWindowSize = 65536;
+    static constexpr bool kLongMatches = true;
+    static constexpr unsigned kMaxDistanceCodes = 32;
+    static constexpr SymbolMeaning kLiterals{257, kLengthBase64, kLengthExtra64};
+    static constexpr SymbolMeaning kDistances{0, kDistanceBase, kDistanceExtra64};
+};
+static_assert(kSlideAt - Deflate64::kWindowSize >= kBlockSize, "a slide must free at least one output block");
+
 constexpr unsigned kMaxLiteralCodes = 286;
-constexpr unsigned kMaxDistanceCodes = 30;
 constexpr unsigned kFixedLiteralBits = 9;
 constexpr unsigned kFixedDistanceBits = 5;
 
@@ -54,7 +75,8 @@ alignas(64) InflateEntry gLiteralStorage[kLiteralTableSize];
 alignas(64) InflateEntry gDistanceStorage[kDistanceTableSize];
 alignas(64) InflateEntry gCodeLengthStorage[kCodeLengthTableSize];
 
-// The fixed codes' tables, built once for the library's life.
+// The fixed codes' tables of a format, built once for the library's life.
+template <class Format>
 struct FixedTables {
     InflateEntry literalStorage[1u << kFixedLiteralBits];
     InflateEntry distanceStorage[1u << kFixedDistanceBits];
@@ -66,14 +88,15 @@ struct FixedTables {
         std::fill(lengths + 144, lengths + 256, 9);
         std::fill(lengths + 256, lengths + 280, 7);
         std::fill(lengths + 280, lengths + 288, 8);
-        BuildInflateTable(lengths, 288, kLiteralMeaning, kFixedLiteralBits, literalStorage, &literals);
+        BuildInflateTable(lengths, 288, Format::kLiterals, kFixedLiteralBits, literalStorage, &literals);
         std::fill(lengths, lengths + 32, 5);
-        BuildInflateTable(lengths, 32, kDistanceMeaning, kFixedDistanceBits, distanceStorage, &distances);
+        BuildInflateTable(lengths, 32, Format::kDistances, kFixedDistanceBits, distanceStorage, &distances);
     }
 };
 
-const FixedTables& Fixed() {
-    static const FixedTables tables;
+template <class Format>
+const FixedTables<Format>& Fixed() {
+    static const FixedTables<Format> tables;
     return tables;
 }
 
@@ -118,6 +141,7 @@ inline void CopyMatch(std::uint8_t* out, std::size_t distance, unsigned length) 
     }
 }
 
+template <class Format>
 class Inflater {
 public:
     int Run();
@@ -169,6 +193,7 @@ private:
 
     int Slide();
     int Flush(std::size_t n);
+    int CopyLong(std::size_t distance, unsigned length);
 
     std::uint64_t bits_ = 0;
     unsigned count_ = 0;
@@ -182,7 +207,8 @@ private:
     std::size_t pendingStart_ = 0;  // bytes before this one have gone out already
 };
 
-bool Inflater::NextChunk() {
+template <class Format>
+bool Inflater<Format>::NextChunk() {
     if (inputDry_) return false;
     const std::uint8_t* data = nullptr;
     const std::size_t n = ReadBytes(&data, kBlockSize);
@@ -195,7 +221,8 @@ bool Inflater::NextChunk() {
     return true;
 }
 
-void Inflater::RefillSlow() {
+template <class Format>
+void Inflater<Format>::RefillSlow() {
     while (count_ <= 56) {
         if (in_ == inEnd_ && !NextChunk()) {
             ++phantomBytes_;  // zero bits; using any of them is an overrun
@@ -207,7 +234,8 @@ void Inflater::RefillSlow() {
     }
 }
 
-int Inflater::Flush(std::size_t n) {
+template <class Format>
+int Inflater<Format>::Flush(std::size_t n) {
     const std::size_t start = pendingStart_;
     pendingStart_ += n;
     if (n && !PutBytes(buffer_ + start, n)) return kDecodeOutputLimit;
@@ -217,16 +245,33 @@ int Inflater::Flush(std::size_t n) {
 
 // Passes the whole blocks waiting on (the output takes them without a copy) and
 // moves the window to the buffer's start.
-int Inflater::Slide() {
+template <class Format>
+int Inflater<Format>::Slide() {
     if (int status = Flush((pos_ - pendingStart_) / kBlockSize * kBlockSize)) return status;
-    const std::size_t shift = pos_ - kWindowSize;
-    std::memmove(buffer_, buffer_ + shift, kWindowSize);
-    pos_ = kWindowSize;
+    const std::size_t shift = pos_ - Format::kWindowSize;
+    std::memmove(buffer_, buffer_ + shift, Format::kWindowSize);
+    pos_ = Format::kWindowSize;
     pendingStart_ -= shift;  // fewer than a block wait, all inside the window
     return kDecodeOk;
 }
 
-int Inflater::StoredBlock() {
+// A deflate64 match longer than the slack takes: copied in pieces, sliding the
+// window between them. The distance was checked against the output already.
+template <class Format>
+int Inflater<Format>::CopyLong(std::size_t distance, unsigned length) {
+    while (length > 0) {
+        if (pos_ >= kSlideAt)
+            if (int status = Slide()) return status;
+        const unsigned piece = static_cast<unsigned>(std::min<std::size_t>(length, kSlideAt - pos_));
+        CopyMatch(buffer_ + pos_, distance, piece);
+        pos_ += piece;
+        length -= piece;
+    }
+    return kDecodeOk;
+}
+
+template <class Format>
+int Inflater<Format>::StoredBlock() {
     Drop(count_ & 7);
     if (count_ < 32) RefillSlow();
     const std::uint32_t len = Take(16);
@@ -257,15 +302,16 @@ int Inflater::StoredBlock() {
     return kDecodeOk;
 }
 
-int Inflater::DynamicBlock() {
+template <class Format>
+int Inflater<Format>::DynamicBlock() {
     if (count_ < 14) RefillSlow();
     const unsigned literalCount = Take(5) + 257;
     const unsigned distanceCount = Take(5) + 1;
     const unsigned codeLengthCount = Take(4) + 4;
     if (Overrun()) return kDecodeInputEnded;
-    if (literalCount > kMaxLiteralCodes || distanceCount > kMaxDistanceCodes) return kDecodeBadData;
+    if (literalCount > kMaxLiteralCodes || distanceCount > Format::kMaxDistanceCodes) return kDecodeBadData;
 
-    std::uint8_t lengths[kMaxLiteralCodes + kMaxDistanceCodes] = {};
+    std::uint8_t lengths[kMaxLiteralCodes + Format::kMaxDistanceCodes] = {};
     std::uint8_t codeLengths[19] = {};
     for (unsigned i = 0; i < codeLengthCount; ++i) codeLengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(Bits(3));
     if (Overrun()) return kDecodeInputEnded;
@@ -306,14 +352,14 @@ int Inflater::DynamicBlock() {
     if (lengths[256] == 0) return kDecodeBadData;  // no end of block: the block could never end
 
     InflateTable literals, distances;
-    if (BuildInflateTable(lengths, literalCount, kLiteralMeaning, kLiteralRootBits, gLiteralStorage,
+    if (BuildInflateTable(lengths, literalCount, Format::kLiterals, kLiteralRootBits, gLiteralStorage,
                           &literals) != kInflateTableOk)
         return TableFailure();
     // A block of literals only may have no distance code at all (RFC 1951, 3.2.7);
     // any match in it then finds no distance and fails as invalid.
     const bool noDistances = std::all_of(lengths + literalCount, lengths + literalCount + distanceCount,
                                          [](std::uint8_t l) { return l == 0; });
-    if (!noDistances && BuildInflateTable(lengths + literalCount, distanceCount, kDistanceMeaning, kDistanceRootBits,
+    if (!noDistances && BuildInflateTable(lengths + literalCount, distanceCount, Format::kDistances, kDistanceRootBits,
                                           gDistanceStorage, &distances) != kInflateTableOk)
         return TableFailure();
     return DecodeData(literals, noDistances ? nullptr : &distances);
@@ -322,7 +368,8 @@ int Inflater::DynamicBlock() {
 // One symbol with every bound checked: used near the end of the input chunk. A
 // code read from the phantom bits past the input's end reports the end of the
 // input, whatever it decodes to.
-int Inflater::SlowStep(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock) {
+template <class Format>
+int Inflater<Format>::SlowStep(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock) {
     RefillSlow();
     InflateEntry e = Lookup(literals);
     if (!(e & kEntryLiteral)) {
@@ -342,6 +389,7 @@ int Inflater::SlowStep(const InflateTable& literals, const InflateTable* distanc
         const unsigned distance = TakeValue(e);
         if (Overrun()) return kDecodeInputEnded;
         if (distance > pos_) return kDecodeBadData;  // before the member's first byte
+        if (Format::kLongMatches && length >= kShortestLongMatch) return CopyLong(distance, length);
         CopyMatch(buffer_ + pos_, distance, length);
         pos_ += length;
         return kDecodeOk;
@@ -354,8 +402,11 @@ int Inflater::SlowStep(const InflateTable& literals, const InflateTable* distanc
 
 // The bulk of the decoding. The bit reader and the write position live in locals
 // here: stores into the buffer could otherwise alias them and force reloads.
-int Inflater::FastLoop(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock) {
-    if (inEnd_ - in_ < 16) return kDecodeOk;
+template <class Format>
+int Inflater<Format>::FastLoop(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock) {
+    // Each step refills at most twice (three times for deflate64), 7 bytes at most each.
+    constexpr std::ptrdiff_t kInputMargin = Format::kLongMatches ? 24 : 16;
+    if (inEnd_ - in_ < kInputMargin) return kDecodeOk;
     const InflateEntry* const lit = literals.entries;
     const std::uint64_t litMask = (std::uint64_t{1} << literals.rootBits) - 1;
     const InflateEntry* const dist = distances ? distances->entries : nullptr;
@@ -364,7 +415,7 @@ int Inflater::FastLoop(const InflateTable& literals, const InflateTable* distanc
     std::uint64_t bits = bits_;
     unsigned count = count_;
     const std::uint8_t* in = in_;
-    const std::uint8_t* const inLimit = inEnd_ - 16;  // two word refills per step
+    const std::uint8_t* const inLimit = inEnd_ - kInputMargin;
     std::uint8_t* const buffer = buffer_;
     std::uint8_t* out = buffer + pos_;
     std::uint8_t* const outLimit = buffer + kSlideAt;
@@ -435,6 +486,8 @@ int Inflater::FastLoop(const InflateTable& literals, const InflateTable* distanc
             status = kDecodeBadData;
             break;
         }
+        // Deflate64's 16 extra length bits may need more than the bits left.
+        if (Format::kLongMatches) refill();
         const unsigned length =
             EntryValue(e) + static_cast<unsigned>(LowBits(bits, EntryTotalBits(e)) >> EntryCodeBits(e));
         consume(e);
@@ -457,6 +510,13 @@ int Inflater::FastLoop(const InflateTable& literals, const InflateTable* distanc
             status = kDecodeBadData;  // before the member's first byte
             break;
         }
+        if (Format::kLongMatches && length >= kShortestLongMatch) {
+            pos_ = static_cast<std::size_t>(out - buffer);
+            status = CopyLong(distance, length);
+            out = buffer + pos_;
+            if (status || out >= outLimit) break;
+            continue;
+        }
         CopyMatch(out, distance, length);
         out += length;
     }
@@ -467,7 +527,8 @@ int Inflater::FastLoop(const InflateTable& literals, const InflateTable* distanc
     return status;
 }
 
-int Inflater::DecodeData(const InflateTable& literals, const InflateTable* distances) {
+template <class Format>
+int Inflater<Format>::DecodeData(const InflateTable& literals, const InflateTable* distances) {
     for (;;) {
         if (pos_ >= kSlideAt)
             if (int status = Slide()) return status;
@@ -481,7 +542,8 @@ int Inflater::DecodeData(const InflateTable& literals, const InflateTable* dista
     }
 }
 
-int Inflater::Run() {
+template <class Format>
+int Inflater<Format>::Run() {
     for (bool last = false; !last;) {
         if (count_ < 3) RefillSlow();
         last = Take(1) != 0;
@@ -490,7 +552,7 @@ int Inflater::Run() {
         int status = kDecodeOk;
         switch (type) {
         case 0: status = StoredBlock(); break;
-        case 1: status = DecodeData(Fixed().literals, &Fixed().distances); break;
+        case 1: status = DecodeData(Fixed<Format>().literals, &Fixed<Format>().distances); break;
         case 2: status = DynamicBlock(); break;
         default: return kDecodeBadData;  // block type 3
         }
@@ -502,7 +564,12 @@ int Inflater::Run() {
 }  // namespace
 
 int Inflate() {
-    Inflater inflater;
+    Inflater<Deflate> inflater;
+    return inflater.Run();
+}
+
+int Inflate64() {
+    Inflater<Deflate64> inflater;
     return inflater.Run();
 }
 

@@ -12,10 +12,10 @@ namespace velunpack {
 
 inline constexpr std::size_t kBlockSize = 30720;      // input and output blocks
 inline constexpr std::size_t kWorkAreaSize = 32776;   // shared by the decoders in turn
-// Inflate's output buffer: its 32 KiB window, eight output blocks decoded in
-// place, and slack for the copies that run past a match's end.
+// Inflate's output buffer: a window of up to 64 KiB (deflate64's), eight output
+// blocks decoded in place, and slack for the copies that run past a match's end.
 inline constexpr std::size_t kInflateBufferSlack = 512;
-inline constexpr std::size_t kInflateBufferSize = 32768 + 8 * kBlockSize + kInflateBufferSlack;
+inline constexpr std::size_t kInflateBufferSize = 65536 + 8 * kBlockSize + kInflateBufferSlack;
 
 // Decoder results. 0 is a clean end; any other value says why decoding stopped.
 enum DecodeStatus : int {
@@ -85,8 +85,14 @@ std::uint8_t* InflateBuffer();
 // The decoders, each expanding the whole member.
 int CopyStored();
 int Inflate();
+int Inflate64();               // method 9: deflate with a 64 KiB window
 int Explode(unsigned flags);   // flags: bit 1 8 KiB dictionary, bit 2 literal tree
 int Unshrink();
 int Unreduce(int factor);      // 1 to 4
+// Methods of other libraries, in the shared library only (library_methods/).
+int Bunzip2();                 // 12
+int UnLzma(unsigned flags);    // 14; flag bit 1: an end marker may follow the data
+int Unzstd();                  // 93
+int UnXz();                    // 95
 
 }  // namespace velunpack

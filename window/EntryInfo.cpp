@@ -1,19 +1,11 @@
 #include "EntryInfo.h"
 
+#include "engine/zip_records.h"
+
 #include <QDateTime>
 
 QString MethodName(uint16_t method, uint16_t flags) {
-    static const char* const kNames[] = {"Stored",    "Shrunk",    "Reduced-1", "Reduced-2",
-                                         "Reduced-3", "Reduced-4", "Imploded",  "Tokenized"};
-    if (method < 8) return QString::fromLatin1(kNames[method]);
-    if (method == 8) {
-        const bool bit1 = flags & 0x2, bit2 = flags & 0x4;
-        if (bit1 && bit2) return QStringLiteral("Deflated(S)");
-        if (bit2) return QStringLiteral("Deflated(F)");
-        if (bit1) return QStringLiteral("Deflated(X)");
-        return QStringLiteral("Deflated(N)");
-    }
-    return QStringLiteral("Unknown");
+    return QString::fromStdString(engine::MethodDisplayName(method, flags));
 }
 
 QString AttributeLetters(uint16_t a, bool encrypted) {

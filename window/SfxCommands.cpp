@@ -33,7 +33,7 @@ bool RunConverter(const QStringList& argv) {
 }  // namespace
 
 bool TMDIChild::SelfExtracting() const {
-    return engine_ && (engine_->IsSfx() || IsLinuxSelfExtractor(archivePath_));
+    return engine_ && engine_->IsSfx();
 }
 
 void TMDIChild::SwitchToConverted(const QString& output, const QString& question, const QString& missing) {

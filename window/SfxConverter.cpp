@@ -60,7 +60,3 @@ QString ArchiveOutputPath(const QString& program) {
     return Beside(program, Stem(QFileInfo(program)) + QStringLiteral(".zip"));
 }
 
-bool IsLinuxSelfExtractor(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) && file.read(4) == QByteArray("\x7F" "ELF", 4);
-}

@@ -25,6 +25,3 @@ QString SfxOutputDirectory(const QString& file);
 QString ProgramOutputPath(const QString& archive, bool linuxProgram);
 QString ArchiveOutputPath(const QString& program);
 
-// A Linux program with an archive behind it: an archive that opened and
-// starts like an ELF executable. (Windows programs are known by their name.)
-bool IsLinuxSelfExtractor(const QString& path);

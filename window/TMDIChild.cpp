@@ -1,10 +1,10 @@
 #include "TMDIChild.h"
 
+#include "DesktopFont.h"
 #include "MessageBoxes.h"
 #include "TQueltGauge.h"
 #include "TZipFileEngine.h"
 #include "TreeDrag.h"
-#include "UnbuiltCommands.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
@@ -34,12 +34,8 @@ namespace {
 
 const char* const kIdleStatus = "Tarvo for Linux";
 
-QFont SystemFont(int pixels, bool bold) {
-    QFont font = QApplication::font();
-    font.setPixelSize(pixels);
-    font.setBold(bold);
-    return font;
-}
+// The forms' pixel sizes, grown or shrunk with the desktop's font size.
+QFont SystemFont(int pixels, bool bold) { return DesktopScaledFont(pixels, bold); }
 
 QLabel* ValuePanel(const QString& hint) {
     auto* label = new QLabel;
@@ -75,12 +71,8 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
     drag->SetArchiveDragData([this] { return ArchiveDragData(); });
     connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
     connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
-    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (!UnbuiltCommands().contains(QStringLiteral("Internal1Click"))) Internal1Click();
-    });
-    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, [this] {
-        if (!UnbuiltCommands().contains(QStringLiteral("CtrldirsDblClick"))) CtrldirsDblClick();
-    });
+    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::Internal1Click);
+    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::CtrldirsDblClick);
 
     cancelpanel->hide();
     ShowCommentPanel(Settings().FileInformation);
@@ -210,10 +202,10 @@ void TMDIChild::BuildLayout() {
     // Bottom: status line, Cancel, the two gauges.
     auto* Panel3 = new QWidget;
     Panel3->setObjectName(QStringLiteral("Panel3"));
-    Panel3->setFixedHeight(26);
     StatusLine = new QLabel(QString::fromLatin1(kIdleStatus));
     StatusLine->setObjectName(QStringLiteral("StatusLine"));
     StatusLine->setFont(SystemFont(9 + 3, true));
+    Panel3->setFixedHeight(std::max(26, QFontMetrics(StatusLine->font()).height() + 10));
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
     cancelpanel = new QWidget;
     cancelpanel->setObjectName(QStringLiteral("cancelpanel"));
@@ -262,8 +254,7 @@ void TMDIChild::BuildLayout() {
 }
 
 void TMDIChild::BuildMenus() {
-    // Every entry runs its handler; entries of commands not built yet stay visible
-    // but greyed, so the menus show the whole program.
+    // Every entry runs its handler and is registered under the handler's name.
     using Handler = void (TMDIChild::*)();
     auto command = [this](QMenu* menu, const QString& text, const char* name, Handler handler,
                           const QKeySequence& key = {}, const QString& hint = {}) {
@@ -274,7 +265,6 @@ void TMDIChild::BuildMenus() {
             addAction(a);  // the key works wherever the focus is in this window, not only in the open menu
         }
         if (!hint.isEmpty()) a->setStatusTip(hint);
-        a->setEnabled(!UnbuiltCommands().contains(QLatin1String(name)));
         connect(a, &QAction::triggered, this, handler);
         commands_.insert(QLatin1String(name), a);
         return a;
@@ -422,7 +412,7 @@ bool TMDIChild::OpenArchive() {
     busy_ = true;
     SetWaitCursor(true);
     // platform::FileExists also sees archives on diskette drives ("A:\\SET.ZIP").
-    if (platform::FileExists(archivePath_.toStdString())) {
+    if (mustExist_ || platform::FileExists(archivePath_.toStdString())) {
         if (!engine_ || (!engine_->Open(archivePath_.toStdString()) && !OfferRebuild())) {
             setEnabled(true);
             ErrorBox(QStringLiteral("Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\n"

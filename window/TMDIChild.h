@@ -40,6 +40,9 @@ public:
 
     QString ArchivePath() const { return archivePath_; }
     void SetArchivePath(const QString& path);
+    // When set, a path that names no file is opened all the same (and refused by
+    // the engine) instead of starting an empty archive.
+    void SetMustExist(bool on) { mustExist_ = on; }
 
     ArchiveEngine* Engine() const { return engine_; }
     // The real archive engine behind the window, or null when a stand-in serves.
@@ -198,6 +201,7 @@ private:
     QMultiHash<QString, QAction*> commands_;
     ArchiveEngine* engine_ = nullptr;  // owned by the archive tree
     QString archivePath_;
+    bool mustExist_ = false;
     bool busy_ = false;
     bool cancelled_ = false;
     bool readingNames_ = false;

@@ -31,10 +31,14 @@ bool TViewerFrm::LoadFromFile(const QString& path) {
     if (!file.open(QIODevice::ReadOnly)) return false;
     QString text = QString::fromUtf8(file.readAll());
     text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    SetText(text);
+    return true;
+}
+
+void TViewerFrm::SetText(const QString& text) {
     const bool wasModified = modified_;
     Memo1->setPlainText(text);
     modified_ = wasModified;
-    return true;
 }
 
 bool TViewerFrm::SaveToFile(const QString& path) const {

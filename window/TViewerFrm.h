@@ -17,6 +17,7 @@ public:
     void SetEditorFont(const QString& family, int pointSize);
     // Loading does not count as a change.
     bool LoadFromFile(const QString& path);
+    void SetText(const QString& text);
     // Lines ended by carriage return and line feed; written to a temporary file and
     // moved into place, so a failed write leaves the old file whole.
     bool SaveToFile(const QString& path) const;

@@ -14,9 +14,11 @@ namespace bench {
 
 class InterleavedRounds {
 public:
-    // Adds a contender; its index names it in the results.
-    std::size_t Add(std::function<void()> run) {
+    // Adds a contender; its index names it in the results. `prepare`, when
+    // given, runs untimed before each of its runs (a fresh input, say).
+    std::size_t Add(std::function<void()> run, std::function<void()> prepare = {}) {
         runs_.push_back(std::move(run));
+        prepares_.push_back(std::move(prepare));
         seconds_.emplace_back();
         return runs_.size() - 1;
     }
@@ -27,6 +29,7 @@ public:
         for (int round = 0; round < minRounds || total < minSeconds; ++round) {
             for (std::size_t k = 0; k < runs_.size(); ++k) {
                 const std::size_t i = (k + static_cast<std::size_t>(round)) % runs_.size();
+                if (prepares_[i]) prepares_[i]();
                 const auto t0 = std::chrono::steady_clock::now();
                 runs_[i]();
                 const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
@@ -54,6 +57,7 @@ private:
     }
 
     std::vector<std::function<void()>> runs_;
+    std::vector<std::function<void()>> prepares_;
     std::vector<std::vector<double>> seconds_;
 };
 

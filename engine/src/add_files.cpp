@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "ascii_case.h"
 #include "engine/traditional_cipher.h"
 #include "platform/attributes.h"
 #include "platform/files.h"
@@ -119,16 +120,21 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         return false;
     }
 
-    // Writing the new entries.
-    TempArchive temp;
+    // Writing the new entries, into the file that will take the archive's
+    // place; it needs room for the entries that stay at least.
+    const auto replaced = ReplacedNames(files, storePaths);
+    ArchiveRewrite temp(*this, CatalogueBytes(Catalogue, [&](const TZipEntry& e) {
+                            return !replaced.count(ReplaceKey(e.DisplayName));
+                        }));
+    if (!temp.Ok()) return false;
     ScopedHandle archive(_lopen(ArchiveName, OF_READ));
     auto diskError = [&]() {
         EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
         return false;
     };
-    if (!temp.Ok() || !archive.Ok()) return diskError();
-    // Small records go out in large writes; the headers are filled in inside the buffer.
-    if (!platform::BufferWrites(temp.Handle(), kTempWriteBufferSize)) return diskError();
+    if (!archive.Ok()) return diskError();
+    // The new file collects writes (archive_rewrite.h): the headers of small
+    // records are filled in inside its buffer.
     if (!CopyStub(archive.Get(), temp.Handle())) return diskError();
     const HFILE out = temp.Handle();
 

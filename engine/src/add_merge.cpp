@@ -1,15 +1,23 @@
 // The second half of an add: local headers of the new entries, the kept
 // entries of the old archive behind them, the central directory, and the
-// replacement of the archive; also the commit that every rewrite ends with.
-#include <unordered_set>
-
+// replacement of the archive; also the commit that the rewrites end with.
+#include "ascii_case.h"
 #include "platform/msgbox.h"
 #include "write_support.h"
 
 namespace engine {
 
+std::string ReplaceKey(const std::string& displayName) { return UpperAscii(NameKey(displayName)); }
+
+std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths) {
+    std::unordered_set<std::string> names;
+    for (const auto& item : files)
+        names.insert(ReplaceKey(TZipFile::StoredNameOf(item.Path, item.Object == 1 ? false : storePaths)));
+    return names;
+}
+
 bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalogue& fresh, ScopedHandle& archive,
-                         TempArchive& temp, std::uint64_t writeEnd) {
+                         ArchiveRewrite& temp, std::uint64_t writeEnd) {
     const HFILE out = temp.Handle();
     auto diskError = [&]() {
         EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
@@ -33,14 +41,7 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
     RunCopier runs(archive.Get(), out, CopyBuffer);
     // The upper-cased stored names of the list, made once: the same test as
     // InAddList without going through the whole list for every old entry.
-    auto upper = [](std::string s) {
-        for (char& ch : s)
-            if (ch >= 'a' && ch <= 'z') ch = static_cast<char>(ch - 'a' + 'A');
-        return s;
-    };
-    std::unordered_set<std::string> replaced;
-    for (const auto& item : files)
-        replaced.insert(upper(NameKey(StoredNameOf(item.Path, item.Object == 1 ? false : storePaths))));
+    const auto replaced = ReplacedNames(files, storePaths);
     for (std::size_t i = 0; i < Catalogue.Count(); ++i) {
         if (Cancel) {
             Step(" ", 0, 1);
@@ -49,7 +50,7 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
         }
         const TZipEntry& old = Catalogue[i];
         std::uint64_t length = RecordLength(archive.Get(), old);
-        if (replaced.count(upper(NameKey(old.DisplayName)))) {
+        if (replaced.count(ReplaceKey(old.DisplayName))) {
             if (runs.Flush() != CopyResult::Ok) return diskError();
         } else {
             if (newPos > kMaxZipOffset) return diskError();
@@ -72,8 +73,9 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
     if (newPos > kMaxZipOffset || fresh.Count() > 0xFFFF) return diskError();
     end.centralDirectoryOffset = static_cast<std::uint32_t>(newPos);
     if (!WriteDirectoryTo(*this, out, fresh, end)) return diskError();
-    long finalLength = Position(out);
-    if (!temp.CloseHandle() || !TruncateFile(temp.Path(), static_cast<std::uint64_t>(finalLength))) return diskError();
+    // A record stored after a longer deflated try leaves bytes behind the end.
+    const long finalLength = Position(out);
+    if (platform::FileLength(out) > finalLength && !platform::TruncateHandle(out, finalLength)) return diskError();
     archive.Reset();
     Overall("", 80, 100);
 
@@ -83,12 +85,8 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
     return result;
 }
 
-bool TZipFile::CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, TempArchive& temp) {
-    if (!CopyOver(temp.Path(), ArchiveName)) {
-        // The message of a failed copy names the new file: it stays for the user.
-        if (copyOverNamedSource_) temp.Keep();
-        return false;
-    }
+bool TZipFile::CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, ArchiveRewrite& temp) {
+    if (!temp.Commit()) return false;
     Catalogue = std::move(rewritten);
     EndRecord = end;
     NeedsRewrite = false;

@@ -1,7 +1,7 @@
-// The central directory and end record: written in place for changes that move
-// no data, and into the new file of a rewrite.
-#include <unistd.h>
-
+// The central directory and end record: written into the new file of every
+// rewrite, and for changes that move no data (comments, attributes) the same
+// way behind a copy of the data; only a diskette set has its directory written
+// in place.
 #include "platform/msgbox.h"
 #include "write_support.h"
 
@@ -73,16 +73,42 @@ bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, End
     return flush();
 }
 
-bool TruncateFile(const std::string& path, std::uint64_t length) {
-    return ::truncate(path.c_str(), static_cast<off_t>(length)) == 0;
-}
-
 bool TZipFile::WriteCentralDirectory() {
     if (!CatalogueValid) return false;
     if (CurrentDisk != EndRecord.centralDirectoryDisk) {
         if (!AskDisk(ParentWindow, ArchiveDrive(), EndRecord.centralDirectoryDisk, true, false)) return false;
         CurrentDisk = EndRecord.centralDirectoryDisk;
     }
+    const bool ok = Spanned ? WriteDirectoryInPlace() : RewriteDirectory();
+    Step(" ", 0, 1);
+    return ok;
+}
+
+// The bytes before the directory as they are, then the new directory, in a
+// new file that takes the archive's place: a kill at any moment leaves the old
+// archive or the new one, never a directory written in part.
+bool TZipFile::RewriteDirectory() {
+    const std::uint64_t keep = EndRecord.centralDirectoryOffset;
+    ArchiveRewrite rewrite(*this, keep + CatalogueBytes(Catalogue));
+    if (!rewrite.Ok()) return false;
+    ScopedHandle archive(_lopen(ArchiveName, OF_READ));
+    engine::EndRecord written = EndRecord;
+    bool ok = archive.Ok() && _llseek(archive.Get(), 0, FILE_BEGIN) == 0 &&
+              CopyBytes(archive.Get(), rewrite.Handle(), keep, CopyBuffer) == CopyResult::Ok &&
+              WriteDirectoryTo(*this, rewrite.Handle(), Catalogue, written);
+    archive.Reset();
+    if (!ok) {
+        EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    if (!rewrite.Commit()) return false;
+    EndRecord = written;
+    return true;
+}
+
+// A diskette set cannot be copied: its last diskette gets the directory where
+// the old one was, and the file ends after the end record.
+bool TZipFile::WriteDirectoryInPlace() {
     HFILE file = _lopen(ArchiveName, OF_READWRITE);
     bool ok = file != HFILE_ERROR &&
               _llseek(file, static_cast<long>(EndRecord.centralDirectoryOffset), FILE_BEGIN) ==
@@ -92,13 +118,11 @@ bool TZipFile::WriteCentralDirectory() {
     ok = ok && WriteDirectoryTo(*this, file, Catalogue, written);
     // A spanned directory may have ended on a later diskette.
     if (file != HFILE_ERROR) file = SpanWriteHandle;
-    long end = ok ? Position(file) : -1;
+    const long end = ok ? Position(file) : -1;
+    ok = ok && (platform::FileLength(file) == end || platform::TruncateHandle(file, end));
     if (file != HFILE_ERROR && _lclose(file) != 0) ok = false;
-    // Nothing may follow the end record; a diskette file keeps its length.
-    if (ok && ArchiveDrive() == 0) ok = TruncateFile(ArchiveName, static_cast<std::uint64_t>(end));
     if (ok) EndRecord = written;
     else EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
-    Step(" ", 0, 1);
     return ok;
 }
 

@@ -1,5 +1,5 @@
 // Compaction: the records of the catalogue's entries, in order, into a new
-// file that then replaces the archive. The archive is only read until then.
+// file that then takes the archive's place. The archive is only read until then.
 #include "platform/msgbox.h"
 #include "write_support.h"
 
@@ -7,12 +7,12 @@ namespace engine {
 
 bool TZipFile::Compact() {
     if (Spanned || !CatalogueValid) return false;
-    TempArchive temp;
+    ArchiveRewrite temp(*this, CatalogueBytes(Catalogue));
     auto diskFull = [&]() {
         EngineBox(ParentWindow, "Disk full ! \"" + temp.Path() + "\"", MB_OK | MB_ICONSTOP);
         return false;
     };
-    if (!temp.Ok()) return diskFull();
+    if (!temp.Ok()) return false;
     Step("Rewritting file...", 0, 1);
     Overall("", 0, 0);
     ScopedHandle archive(_lopen(ArchiveName, OF_READ));
@@ -53,7 +53,7 @@ bool TZipFile::Compact() {
     engine::EndRecord end = EndRecord;
     if (newPos > kMaxZipOffset) return diskFull();
     end.centralDirectoryOffset = static_cast<std::uint32_t>(newPos);
-    if (!WriteDirectoryTo(*this, temp.Handle(), rewritten, end) || !temp.CloseHandle()) return diskFull();
+    if (!WriteDirectoryTo(*this, temp.Handle(), rewritten, end)) return diskFull();
     archive.Reset();
     Overall("", 66, 100);
 

@@ -24,6 +24,7 @@ bool TZipFile::Deflate(TZipEntry& entry, const std::string& password, int level,
         Spanned = false;
     }
     const long outStart = Position(out);
+    Dialog->BeginTransfer();
     bool result = COMPRESS(Dialog.get(), src, out, &crc, &compressedSize, static_cast<std::int32_t>(uncompressedSize),
                            &internalAttributes, static_cast<std::uint16_t>(level)) == 1;
     // A write that fell short was reported by the dialog, but the library carries

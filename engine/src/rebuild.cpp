@@ -1,10 +1,14 @@
 // Rebuild: a new catalogue from the local headers, then a rewrite that gives
-// the archive a sound central directory again.
+// the archive a sound central directory again. The user is told when fewer
+// entries come back than the end record counted, or when names repeat (records
+// that overlap or were appended): the rewrite keeps only what was recovered.
+#include <functional>
 #include <string>
+#include <unordered_set>
 #include <unordered_map>
 
 #include "ascii_case.h"
-#include "engine/codec_bridge.h"
+#include "descriptor_check.h"
 #include "engine/local_scan.h"
 #include "platform/attributes.h"
 #include "platform/msgbox.h"
@@ -13,6 +17,23 @@
 
 namespace engine {
 namespace {
+
+// The names that more than one recovered entry carries (the first few), as
+// overlapping or appended records leave them.
+std::string RepeatedNames(const Catalogue& catalogue) {
+    constexpr std::size_t kShown = 5;
+    std::unordered_set<std::string> seen, reported;
+    std::string list;
+    for (const auto& entry : catalogue) {
+        if (seen.insert(entry->DisplayName).second || !reported.insert(entry->DisplayName).second) continue;
+        if (reported.size() > kShown) {
+            list += ", ...";
+            break;
+        }
+        list += (list.empty() ? "" : ", ") + entry->DisplayName;
+    }
+    return list;
+}
 
 // What a central directory read before the rebuild still tells about its
 // entries and local headers do not: the system that made each one and its
@@ -87,7 +108,7 @@ bool TZipFile::RebuildFile(const std::string& name) {
     if (IsOpen) Close();
     FreeCatalogue();
     ArchiveName = name;
-    IsSfx = EndsInExe(name);
+    IsSfx = SelfExtractingFile(name);
     SfxLength = 0;
     Spanned = false;
     CurrentDisk = 0;
@@ -117,24 +138,11 @@ bool TZipFile::Rebuild() {
     }
     Step("Searching for first local header...", 100, 100);
 
-    // An entry written with a data descriptor is confirmed by expanding it
-    // against the CRC the descriptor records, where the entry can be expanded.
-    auto confirm = [&](const LocalHeader& local, std::uint64_t dataStart, std::uint32_t crc,
-                       std::uint32_t compressedSize, std::uint32_t uncompressedSize) {
-        if (local.method == kMethodStored) {
-            const std::uint64_t header = (local.flags & kFlagEncrypted) ? 12 : 0;
-            if (compressedSize != std::uint64_t{uncompressedSize} + header) return false;
-        }
-        if ((local.flags & kFlagEncrypted) || !CanExpandMethod(local.method)) return true;
-        HFILE handle = file.Get();
-        if (_llseek(handle, static_cast<long>(dataStart), FILE_BEGIN) != static_cast<long>(dataStart)) return false;
-        std::uint32_t produced = 0;
-        bool expanded = Expand(handle, 0, compressedSize, uncompressedSize, local.method, local.flags, produced, "");
-        return expanded && produced == crc;
-    };
+    if (file.Ok()) ArchiveOpened(file.Get());
+    DescriptorConfirmer confirm(*this, file.Get());
     IsOpen = true;
     const std::uint16_t expected = EndRecord.entriesOnThisDisk;
-    LocalScanResult scan = ScanLocalHeaders(file.Get(), static_cast<std::uint64_t>(first), confirm,
+    LocalScanResult scan = ScanLocalHeaders(file.Get(), static_cast<std::uint64_t>(first), std::ref(confirm),
                                             [&](std::size_t found) {
                                                 Step("Rebuilding file...", static_cast<std::uint16_t>(found), expected);
                                             });
@@ -149,10 +157,17 @@ bool TZipFile::Rebuild() {
     }
     EndRecord.entriesOnThisDisk = static_cast<std::uint16_t>(Catalogue.Count());
 
-    if (scan.Lost()) {
+    const std::string repeated = RepeatedNames(Catalogue);
+    if (scan.Lost() || Catalogue.Count() < expected || !repeated.empty()) {
         std::string text = "Not every entry could be recovered !\r\n\r\n" + std::to_string(Catalogue.Count()) +
-                           " Files recovered, the data from offset " + std::to_string(scan.StoppedAt) +
-                           " on could not be read !";
+                           " Files recovered";
+        if (scan.Lost())
+            text += ", the data from offset " + std::to_string(scan.StoppedAt) + " on could not be read !";
+        else if (Catalogue.Count() < expected)
+            text += ", the end record reports " + std::to_string(expected) + " Files in zip !";
+        else
+            text += " !";
+        if (!repeated.empty()) text += "\r\n\r\nNames found more than once : " + repeated;
         if (Catalogue.Empty()) text += "\r\n\r\nThe file is left as it was.";
         ::MessageBox(nullptr, text, kEngineCaption, MB_OK | MB_ICONSTOP);
     }

@@ -85,9 +85,11 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
     for (std::size_t i = 0; i < count; ++i) rewritten.Append(std::make_unique<TZipEntry>(Catalogue[i]));
     std::vector<LocalLengths> lengths(count);
 
-    TempArchive target;
+    // The sizes to come are unknown, so there is nothing to check room against.
+    ArchiveRewrite target(*this, 0);
+    if (!target.Ok()) return fail(nullptr);
     ScopedHandle archive(_lopen(ArchiveName, OF_READ));
-    if (!target.Ok() || !archive.Ok()) return fail(kDiskErrorText);
+    if (!archive.Ok()) return fail(kDiskErrorText);
     if (!CopyStub(archive.Get(), target.Handle())) return fail(kDiskErrorText);
     const HFILE a = target.Handle();
 
@@ -199,19 +201,11 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
     if (end < 0 || static_cast<std::uint64_t>(end) > kMaxZipOffset || _llseek(a, end, FILE_BEGIN) != end)
         return fail(kDiskErrorText);
     record.centralDirectoryOffset = static_cast<std::uint32_t>(end);
-    if (!WriteDirectoryTo(*this, a, rewritten, record) || !target.CloseHandle()) return fail(kDiskErrorText);
+    if (!WriteDirectoryTo(*this, a, rewritten, record)) return fail(kDiskErrorText);
     Step(" ", 0, 1);
     Overall("", 75, 100);
 
-    bool result = CopyOver(target.Path(), ArchiveName);
-    if (result) {
-        Catalogue = std::move(rewritten);
-        EndRecord = record;
-        NeedsRewrite = false;
-        CentralDirty = false;
-    } else if (copyOverNamedSource_) {
-        target.Keep();  // the message names it as the place of the new archive
-    }
+    bool result = CommitRewrite(rewritten, record, target);
     Overall("", 100, 100);
     Overall("", 0, 1);
     return result;

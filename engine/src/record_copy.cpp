@@ -1,13 +1,26 @@
 // Byte copies through the copy buffer and the joined runs of records that
 // compaction and merging copy.
 #include <algorithm>
+#include <climits>
 
-#include "platform/tempfile.h"
 #include "write_support.h"
 
 namespace engine {
+namespace {
+
+// Shorter copies (headers, names, small records) are not worth the call.
+constexpr std::uint64_t kKernelCopyThreshold = 64 * 1024;
+
+}  // namespace
 
 CopyResult CopyBytes(HFILE from, HFILE to, std::uint64_t count, std::vector<std::uint8_t>& buffer) {
+    // Long runs between host files are copied by the kernel; what it leaves
+    // (other media, an error, the end of the source) goes through the buffer,
+    // which also tells a failed read from a failed write.
+    if (count >= kKernelCopyThreshold) {
+        const long moved = platform::CopyBetween(from, to, static_cast<long>(std::min<std::uint64_t>(count, LONG_MAX)));
+        if (moved > 0) count -= static_cast<std::uint64_t>(moved);
+    }
     while (count > 0) {
         long piece = static_cast<long>(std::min<std::uint64_t>(count, buffer.size()));
         long got = _hread(from, buffer.data(), piece);
@@ -62,18 +75,15 @@ CopyResult RunCopier::Flush() {
     return CopyBytes(from_, to_, count, buffer_);
 }
 
-TempArchive::TempArchive() { handle_ = platform::CreateTempFile(path_, "FSY"); }
-
-TempArchive::~TempArchive() {
-    CloseHandle();
-    if (!keep_ && !path_.empty()) platform::DeleteFile(path_);
-}
-
-bool TempArchive::CloseHandle() {
-    if (handle_ == HFILE_ERROR) return true;
-    bool ok = _lclose(handle_) == 0;
-    handle_ = HFILE_ERROR;
-    return ok;
+std::uint64_t CatalogueBytes(const Catalogue& catalogue, const std::function<bool(const TZipEntry&)>& kept) {
+    std::uint64_t total = kEndRecordSize;
+    for (std::size_t i = 0; i < catalogue.Count(); ++i) {
+        if (kept && !kept(catalogue[i])) continue;
+        const CentralHeader& c = catalogue[i].Central;
+        total += kLocalHeaderSize + kCentralHeaderSize + 2 * (std::uint64_t{c.nameLength} + c.extraLength) +
+                 c.commentLength + c.compressedSize;
+    }
+    return total;
 }
 
 }  // namespace engine

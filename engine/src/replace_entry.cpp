@@ -14,9 +14,10 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
     const LocalHeader replacement = ParseLocalHeader(raw);
     if (replacement.signature != kLocalHeaderSignature) return false;
     if (_llseek(source.Get(), replacement.nameLength, FILE_CURRENT) < 0) return false;
+    ArchiveRewrite temp(*this, CatalogueBytes(Catalogue));
+    if (!temp.Ok()) return false;
     ScopedHandle archive(_lopen(ArchiveName, OF_READ));
-    TempArchive temp;
-    if (!archive.Ok() || !temp.Ok()) return false;
+    if (!archive.Ok()) return false;
     const HFILE out = temp.Handle();
 
     Step("Updating File...", 0, 1);
@@ -93,7 +94,7 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
     end.centralDirectoryOffset = static_cast<std::uint32_t>(directoryAt);
     source.Reset();
     archive.Reset();
-    if (!WriteDirectoryTo(*this, out, rewritten, end) || !temp.CloseHandle()) return fail();
+    if (!WriteDirectoryTo(*this, out, rewritten, end)) return fail();
     if (!CommitRewrite(rewritten, end, temp)) return fail();
     Overall("", 100, 100);
     Overall("", 0, 0);

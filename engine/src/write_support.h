@@ -1,13 +1,17 @@
 // Pieces shared by the operations that write archives: byte copies through the
 // copy buffer, the true extent of an entry's record, joined runs of adjacent
-// records, the central directory writer and the temporary file of a rewrite.
+// records and the central directory writer. The new file of a rewrite is
+// archive_rewrite.h.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
+#include "archive_rewrite.h"
 #include "engine/zip_file.h"
 
 namespace engine {
@@ -47,30 +51,16 @@ private:
 // "Adding central directory headers...". `end` receives the counts and the size.
 bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, EndRecord& end);
 
-// Cuts a host file to `length` bytes (what follows a new end record is stale).
-bool TruncateFile(const std::string& path, std::uint64_t length);
+// What the records and the central directory of `catalogue` take, by the
+// catalogue's lengths: the size a rewrite that keeps them needs at least.
+// With `kept`, only the entries it accepts count.
+std::uint64_t CatalogueBytes(const Catalogue& catalogue,
+                             const std::function<bool(const TZipEntry&)>& kept = {});
 
-// A rewritten archive under construction in the temporary directory; deleted
-// unless Keep() was called.
-class TempArchive {
-public:
-    TempArchive();
-    ~TempArchive();
-    TempArchive(const TempArchive&) = delete;
-    TempArchive& operator=(const TempArchive&) = delete;
-
-    bool Ok() const { return handle_ != HFILE_ERROR; }
-    HFILE Handle() const { return handle_; }
-    const std::string& Path() const { return path_; }
-    // Closes the handle; true when the close succeeded.
-    bool CloseHandle();
-    void Keep() { keep_ = true; }
-
-private:
-    std::string path_;
-    HFILE handle_ = HFILE_ERROR;
-    bool keep_ = false;
-};
+// The keys of the stored names of an add list: an old entry whose display
+// name's key is among them is replaced (the comparison of InAddList).
+std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths);
+std::string ReplaceKey(const std::string& displayName);
 
 // Closes a handle when it goes out of scope.
 class ScopedHandle {
@@ -95,8 +85,9 @@ inline long Position(HFILE file) { return _llseek(file, 0, FILE_CURRENT); }
 // The largest offset a ZIP record without Zip64 can name.
 inline constexpr std::uint64_t kMaxZipOffset = 0xFFFFFFFFull;
 
-// Write buffer of the temporary file an add builds.
-inline constexpr std::size_t kTempWriteBufferSize = 256 * 1024;
+// Write buffer of the new file of a rewrite: small records and the 32,000-byte
+// pieces of the copies reach the file in large writes.
+inline constexpr std::size_t kRewriteBufferSize = 1024 * 1024;
 
 inline constexpr const char* kDiskErrorText = "Disk error or Disk full !";
 

@@ -35,7 +35,7 @@ void AnswerRead(TZipFile& zip, IOBLOCK& block) {
     }
 }
 
-void AnswerWrite(TZipFile& zip, IOBLOCK& block) {
+void AnswerWrite(TZipFile& zip, IOBLOCK& block, bool& failureShown) {
     if (zip.Cancel) {
         block.cbDone = 0;
         return;
@@ -50,7 +50,11 @@ void AnswerWrite(TZipFile& zip, IOBLOCK& block) {
         zip.LastTransfer.writeShort = true;
         zip.LastTransfer.writeError = error ? error : ENOSPC;
     }
-    if (!zip.ExpandingToTarget) zip.EngineBox(zip.ParentWindow, "Temporary Disk full !", MB_OK | MB_ICONSTOP);
+    // An extracted file's target is named by the extraction itself.
+    if (!zip.ExpandingToTarget && !failureShown) {
+        failureShown = true;
+        zip.EngineBox(zip.ParentWindow, "Temporary Disk full !", MB_OK | MB_ICONSTOP);
+    }
 }
 
 }  // namespace
@@ -64,7 +68,7 @@ platform::LRESULT TZipDialog::WndProc(platform::UINT msg, platform::WPARAM wPara
         if (IOBLOCK* block = IoBlockFrom(lParam)) AnswerRead(zip_, *block);
         return 0;
     case UM_WRITEBLOCK:
-        if (IOBLOCK* block = IoBlockFrom(lParam)) AnswerWrite(zip_, *block);
+        if (IOBLOCK* block = IoBlockFrom(lParam)) AnswerWrite(zip_, *block, writeFailureShown_);
         return 0;
     default:
         return 0;

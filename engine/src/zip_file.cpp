@@ -4,11 +4,14 @@
 #include <new>
 
 #include "platform/msgbox.h"
+#include "platform/tempfile.h"
 #include "platform/zip_names.h"
 
 namespace engine {
 
 TZipFile::TZipFile() {
+    // What killed runs left in the temporary folder goes when the next one starts.
+    platform::RemoveStaleTempFilesOnce();
     try {
         Dialog = std::make_unique<TZipDialog>(*this);
         CopyBuffer.assign(kCopyBufferSize, 0);
@@ -48,16 +51,20 @@ void TZipFile::SetOsType(std::uint8_t value) {
 
 bool TZipFile::Flush() {
     bool result = true;
+    rewriteRefused_ = false;
     if (NeedsRewrite) result = Compact();
-    if (CentralDirty) WriteCentralDirectory();
+    // A rewrite refused before it began (the archive locked or changed, no
+    // room) would be refused again, with the same message.
+    if (CentralDirty && !rewriteRefused_) WriteCentralDirectory();
     CentralDirty = false;
     return result;
 }
 
 void TZipFile::Close() {
     if (!IsOpen) return;
+    rewriteRefused_ = false;
     if (NeedsRewrite) Compact();
-    if (CentralDirty) WriteCentralDirectory();
+    if (CentralDirty && !rewriteRefused_) WriteCentralDirectory();
     CentralDirty = false;
     FreeCatalogue();
     IsOpen = false;
@@ -66,6 +73,7 @@ void TZipFile::Close() {
 void TZipFile::FreeCatalogue() {
     Catalogue.Clear();
     CatalogueValid = false;
+    ArchiveIdentity.reset();
     ArchiveCommentText.clear();
     ArchiveCommentText.shrink_to_fit();
     HasArchiveComment = false;

@@ -70,7 +70,7 @@ bool TZipFile::Open(const std::string& name) {
     try {
         // Host paths are case-sensitive: the name is kept as given.
         ArchiveName = name;
-        IsSfx = EndsInExe(ArchiveName);
+        IsSfx = SelfExtractingFile(ArchiveName);
         SfxLength = 0;
 
         HFILE file = _lopen(ArchiveName, OF_READ);
@@ -156,6 +156,7 @@ bool TZipFile::ReadCentralDirectory() {
     }
 
     HFILE file = _lopen(ArchiveName, OF_READ);
+    if (file != HFILE_ERROR) ArchiveOpened(file);
     const std::uint16_t expected = EndRecord.entriesOnThisDisk;
     IsOpen = true;
     CatalogueValid = false;

@@ -1,4 +1,5 @@
 #include "engine/zip_records.h"
+#include "platform/zip_names.h"
 
 #include "engine/byte_order.h"
 
@@ -138,22 +139,7 @@ std::uint16_t LevelFlags(int level) {
 }
 
 std::string MethodDisplayName(std::uint16_t method, std::uint16_t flags) {
-    switch (method) {
-    case 0: return "Stored";
-    case 1: return "Shrunk";
-    case 2: return "Reduced-1";
-    case 3: return "Reduced-2";
-    case 4: return "Reduced-3";
-    case 5: return "Reduced-4";
-    case 6: return "Imploded";
-    case 7: return "Tokenized";
-    case 8:
-        if ((flags & 6) == 6) return "Deflated(S)";
-        if (flags & 4) return "Deflated(F)";
-        if (flags & 2) return "Deflated(X)";
-        return "Deflated(N)";
-    default: return "Unknown";
-    }
+    return platform::MethodDisplayName(method, flags);
 }
 
 std::optional<std::string> FindExtraBlock(const std::string& extra, std::uint16_t id) {

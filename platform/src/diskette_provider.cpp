@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "platform/attributes.h"
+#include "platform/file_faults.h"
 #include "platform/fat12/diskette_path.h"
 #include "platform/fat12/file.h"
 #include "platform/inifile.h"
@@ -26,7 +27,12 @@ public:
     // Fewer bytes than asked when the medium is full: that is how a spanned
     // write learns that it must go on on the next diskette.
     long Write(const void* buffer, long count) override {
+        if (count > 0) faults::BeforeChange();
         return file_ && count >= 0 ? file_->write(buffer, static_cast<std::size_t>(count)) : -1;
+    }
+    bool Truncate(long length) override {
+        faults::BeforeChange();
+        return file_ && length >= 0 && file_->truncate(static_cast<std::uint32_t>(length));
     }
     long Seek(long offset, int origin) override {
         if (!file_) return -1;

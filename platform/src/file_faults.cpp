@@ -1,6 +1,9 @@
 #include "platform/file_faults.h"
 
+#include <signal.h>
+
 #include <algorithm>
+#include <limits>
 #include <mutex>
 #include <set>
 
@@ -8,69 +11,116 @@ namespace platform::faults {
 namespace {
 
 struct Plan {
-    std::mutex lock;
     int shortWriteCountdown = 0;  // 0: none armed
     long shortWriteBytes = 0;
     bool allWritesFail = false;
     std::set<HFILE> failingHandles;
     int failReadCountdown = 0;
+    int failWritesCountdown = 0;  // 0: none armed
+    std::uint64_t freeSpaceLimit = std::numeric_limits<std::uint64_t>::max();
+    int killCountdown = 0;  // 0: none armed
+    long changes = 0;       // never reset: a count since the process started
 };
 
-Plan& ThePlan() {
-    static Plan plan;
-    return plan;
+struct LockedPlan {
+    std::mutex lock;
+    Plan plan;
+};
+
+LockedPlan& TheLockedPlan() {
+    static LockedPlan locked;
+    return locked;
+}
+
+// Runs `f` on the plan under its lock and gives back what `f` returns.
+template <typename F>
+auto WithPlan(F f) {
+    LockedPlan& locked = TheLockedPlan();
+    std::lock_guard guard(locked.lock);
+    return f(locked.plan);
 }
 
 }  // namespace
 
 void ShortWriteAt(int n, long bytes) {
-    auto& p = ThePlan();
-    std::lock_guard guard(p.lock);
-    p.shortWriteCountdown = std::max(n, 1);
-    p.shortWriteBytes = std::max(bytes, 0L);
+    WithPlan([&](Plan& p) {
+        p.shortWriteCountdown = std::max(n, 1);
+        p.shortWriteBytes = std::max(bytes, 0L);
+    });
 }
 
 void FailAllWrites() {
-    auto& p = ThePlan();
-    std::lock_guard guard(p.lock);
-    p.allWritesFail = true;
+    WithPlan([](Plan& p) { p.allWritesFail = true; });
 }
 
 void FailReadsOn(HFILE file) {
-    auto& p = ThePlan();
-    std::lock_guard guard(p.lock);
-    p.failingHandles.insert(file);
+    WithPlan([&](Plan& p) { p.failingHandles.insert(file); });
 }
 
 void FailReadAt(int n) {
-    auto& p = ThePlan();
-    std::lock_guard guard(p.lock);
-    p.failReadCountdown = std::max(n, 1);
+    WithPlan([&](Plan& p) { p.failReadCountdown = std::max(n, 1); });
+}
+
+void FailWritesFrom(int n) {
+    WithPlan([&](Plan& p) { p.failWritesCountdown = std::max(n, 1); });
+}
+
+void LimitFreeSpace(std::uint64_t bytes) {
+    WithPlan([&](Plan& p) { p.freeSpaceLimit = bytes; });
+}
+
+void KillAtChange(int n) {
+    WithPlan([&](Plan& p) { p.killCountdown = std::max(n, 1); });
 }
 
 void Reset() {
-    auto& p = ThePlan();
-    std::lock_guard guard(p.lock);
-    p.shortWriteCountdown = 0;
-    p.shortWriteBytes = 0;
-    p.allWritesFail = false;
-    p.failingHandles.clear();
-    p.failReadCountdown = 0;
+    WithPlan([](Plan& p) {
+        const long changes = p.changes;
+        p = Plan{};
+        p.changes = changes;
+    });
 }
 
 long AllowedWrite(long requested) {
-    auto& p = ThePlan();
-    std::lock_guard guard(p.lock);
-    if (p.allWritesFail) return 0;
-    if (p.shortWriteCountdown > 0 && --p.shortWriteCountdown == 0) return std::min(requested, p.shortWriteBytes);
-    return requested;
+    return WithPlan([&](Plan& p) {
+        if (p.allWritesFail) return 0L;
+        if (p.failWritesCountdown > 0 && --p.failWritesCountdown == 0) {
+            p.allWritesFail = true;
+            return 0L;
+        }
+        if (p.shortWriteCountdown > 0 && --p.shortWriteCountdown == 0) return std::min(requested, p.shortWriteBytes);
+        return requested;
+    });
 }
 
 bool ReadFails(HFILE file) {
-    auto& p = ThePlan();
-    std::lock_guard guard(p.lock);
-    if (p.failReadCountdown > 0 && --p.failReadCountdown == 0) return true;
-    return p.failingHandles.count(file) != 0;
+    return WithPlan([&](Plan& p) {
+        if (p.failReadCountdown > 0 && --p.failReadCountdown == 0) return true;
+        return p.failingHandles.count(file) != 0;
+    });
+}
+
+std::uint64_t ReportedFreeSpace(std::uint64_t actual) {
+    return WithPlan([&](Plan& p) { return std::min(actual, p.freeSpaceLimit); });
+}
+
+bool DataFaultsArmed() {
+    return WithPlan([](Plan& p) {
+        return p.shortWriteCountdown > 0 || p.allWritesFail || p.failWritesCountdown > 0 ||
+               !p.failingHandles.empty() || p.failReadCountdown > 0;
+    });
+}
+
+long ChangesMade() {
+    return WithPlan([](Plan& p) { return p.changes; });
+}
+
+void BeforeChange() {
+    const bool die = WithPlan([](Plan& p) {
+        ++p.changes;
+        return p.killCountdown > 0 && --p.killCountdown == 0;
+    });
+    if (die) ::raise(SIGKILL);
 }
 
 }  // namespace platform::faults

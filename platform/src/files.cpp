@@ -20,6 +20,9 @@
 namespace platform {
 namespace {
 
+// Piece of an in-kernel copy: each is one change of the file.
+constexpr long kCopyChunk = 8L << 20;
+
 // A host file descriptor. It is the descriptor's only user, so it keeps the
 // file position itself and answers "where am I" without asking the kernel.
 class HostFile final : public FileBackend {
@@ -52,6 +55,7 @@ public:
     long Write(const void* buffer, long count) override {
         long total = 0;
         auto* in = static_cast<const char*>(buffer);
+        if (count > 0) faults::BeforeChange();
         while (total < count) {
             ssize_t put = ::write(fd_, in + total, static_cast<size_t>(count - total));
             if (put < 0) {
@@ -78,10 +82,27 @@ public:
         return ::fstat(fd_, &st) == 0 ? static_cast<long>(st.st_size) : -1;
     }
     bool Sync() override { return ::fsync(fd_) == 0; }
-    std::optional<HostFileId> HostIdentity() override {
-        struct stat st {};
-        if (::fstat(fd_, &st) != 0) return std::nullopt;
-        return HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    bool Truncate(long length) override {
+        faults::BeforeChange();
+        return ::ftruncate(fd_, static_cast<off_t>(length)) == 0;
+    }
+    int HostDescriptor() override { return fd_; }
+    void StartWriteBack(long offset, long length) override {
+        ::sync_file_range(fd_, offset, length, SYNC_FILE_RANGE_WRITE);
+    }
+    long CopyFrom(FileBackend& source, long count) override {
+        const int from = source.HostDescriptor();
+        const long start = source.Seek(0, FILE_CURRENT);
+        const long at = Seek(0, FILE_CURRENT);
+        if (from < 0 || start < 0 || at < 0 || count <= 0) return -1;
+        loff_t in = start, out = at;
+        faults::BeforeChange();
+        const ssize_t moved = ::copy_file_range(from, &in, fd_, &out, static_cast<size_t>(count), 0);
+        if (moved <= 0) return -1;
+        // The offsets of both descriptors stay where they were: move them on.
+        source.Seek(start + static_cast<long>(moved), FILE_BEGIN);
+        Seek(at + static_cast<long>(moved), FILE_BEGIN);
+        return static_cast<long>(moved);
     }
     bool Close() override {
         if (fd_ < 0) return true;
@@ -159,12 +180,12 @@ HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts) {
     return RegisterHandle(std::make_unique<HostFile>(fd, 0, endAtOpen));
 }
 
-bool BufferWrites(HFILE file, std::size_t capacity) {
+bool BufferWrites(HFILE file, std::size_t capacity, bool writeBehind) {
     auto& r = TheRegistry();
     std::lock_guard guard(r.lock);
     auto it = r.open.find(file);
     if (it == r.open.end()) return false;
-    it->second = MakeWriteBuffer(std::move(it->second), capacity);
+    it->second = MakeWriteBuffer(std::move(it->second), capacity, writeBehind);
     return true;
 }
 
@@ -198,6 +219,7 @@ std::size_t OpenHandleCount() {
 }
 
 bool DeleteFile(const std::string& path) {
+    faults::BeforeChange();
     if (auto p = ProviderFor(path)) return p->Delete(path);
     return ::unlink(path.c_str()) == 0;
 }
@@ -205,6 +227,7 @@ bool DeleteFile(const std::string& path) {
 bool RenameFile(const std::string& from, const std::string& to) {
     auto p = ProviderFor(from);
     if (p != ProviderFor(to)) return false;  // no moves between media
+    faults::BeforeChange();
     if (p) return p->Rename(from, to);
     return ::rename(from.c_str(), to.c_str()) == 0;
 }
@@ -216,8 +239,10 @@ bool FileExists(const std::string& path) {
 }
 
 std::optional<HostFileId> HostIdentityOf(HFILE file) {
-    FileBackend* f = Find(file);
-    return f ? f->HostIdentity() : std::nullopt;
+    const int fd = HostDescriptorOf(file);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool MakeDirectory(const std::string& path) {
@@ -240,7 +265,35 @@ bool FlushFile(HFILE file) {
     return f && f->Sync();
 }
 
-std::optional<std::uint64_t> DiskFreeBytes(const std::string& path) {
+long CopyBetween(HFILE from, HFILE to, long count) {
+    FileBackend* source = Find(from);
+    FileBackend* target = Find(to);
+    // Faults a test arms act on the ordinary reads and writes.
+    if (!source || !target || count <= 0 || faults::DataFaultsArmed()) return -1;
+    long total = 0;
+    while (total < count) {
+        const long moved = target->CopyFrom(*source, std::min(count - total, kCopyChunk));
+        if (moved <= 0) break;
+        total += moved;
+    }
+    return total > 0 ? total : -1;
+}
+
+bool TruncateHandle(HFILE file, long length) {
+    FileBackend* f = Find(file);
+    return f && length >= 0 && f->Truncate(length);
+}
+
+int HostDescriptorOf(HFILE file) {
+    FileBackend* f = Find(file);
+    return f ? f->HostDescriptor() : -1;
+}
+
+bool IsHostPath(const std::string& path) { return ProviderFor(path) == nullptr; }
+
+namespace {
+
+std::optional<std::uint64_t> ActualFreeBytes(const std::string& path) {
     if (auto p = ProviderFor(path)) return p->FreeSpace(path);
     // Ask for the nearest existing directory on the way up.
     std::string probe = path.empty() ? "." : path;
@@ -259,11 +312,20 @@ std::optional<std::uint64_t> DiskFreeBytes(const std::string& path) {
     }
 }
 
+}  // namespace
+
+std::optional<std::uint64_t> DiskFreeBytes(const std::string& path) {
+    auto free = ActualFreeBytes(path);
+    if (free) *free = faults::ReportedFreeSpace(*free);
+    return free;
+}
+
 }  // namespace platform
 
 using platform::Find;
 
 HFILE _lcreat(const std::string& path, int attribute) {
+    platform::faults::BeforeChange();
     std::unique_ptr<platform::FileBackend> backend;
     if (auto p = platform::ProviderFor(path)) backend = p->Create(path);
     else backend = platform::OpenHost(path, O_RDWR | O_CREAT | O_TRUNC);

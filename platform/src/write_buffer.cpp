@@ -10,13 +10,11 @@ namespace {
 
 class WriteBufferedFile final : public FileBackend {
 public:
-    WriteBufferedFile(std::unique_ptr<FileBackend> inner, std::size_t capacity)
-        : inner_(std::move(inner)), capacity_(std::max<std::size_t>(capacity, 1)) {
+    WriteBufferedFile(std::unique_ptr<FileBackend> inner, std::size_t capacity, bool writeBehind)
+        : inner_(std::move(inner)), capacity_(std::max<std::size_t>(capacity, 1)), writeBehind_(writeBehind) {
         window_.reserve(capacity_);
     }
     ~WriteBufferedFile() override { Close(); }
-
-    std::optional<HostFileId> HostIdentity() override { return inner_->HostIdentity(); }
 
     long Read(void* buffer, long count) override {
         if (!WriteOut()) return -1;
@@ -37,6 +35,7 @@ public:
                 // Too big to gain from the window: straight through.
                 long put = inner_->Write(buffer, count);
                 if (put < 0) return -1;
+                if (writeBehind_) inner_->StartWriteBack(position_, put);
                 position_ += put;
                 return put;
             }
@@ -79,6 +78,21 @@ public:
 
     bool Sync() override { return WriteOut() && inner_->Sync(); }
 
+    bool Truncate(long length) override { return WriteOut() && inner_->Truncate(length); }
+
+    long CopyFrom(FileBackend& source, long count) override {
+        // The bytes in the window go first, so the file is in order.
+        if (!WriteOut() || !KnowPosition()) return -1;
+        const long moved = inner_->CopyFrom(source, count);
+        if (moved <= 0) return moved;
+        if (writeBehind_) inner_->StartWriteBack(position_, moved);
+        position_ += moved;
+        return moved;
+    }
+
+    // Whoever works on the descriptor itself finds every byte written so far there.
+    int HostDescriptor() override { return WriteOut() ? inner_->HostDescriptor() : -1; }
+
     bool Close() override {
         if (closed_) return !failed_;
         bool ok = WriteOut();
@@ -105,6 +119,7 @@ private:
             failed_ = true;
             return false;
         }
+        if (writeBehind_) inner_->StartWriteBack(start_, length);
         if (position_ != start_ + length && inner_->Seek(position_, FILE_BEGIN) != position_) {
             failed_ = true;
             return false;
@@ -114,6 +129,7 @@ private:
 
     std::unique_ptr<FileBackend> inner_;
     const std::size_t capacity_;
+    const bool writeBehind_;
     std::vector<std::uint8_t> window_;
     long start_ = 0;       // file offset of window_[0]
     long position_ = -1;   // the logical position, buffered bytes included
@@ -123,9 +139,10 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FileBackend> MakeWriteBuffer(std::unique_ptr<FileBackend> inner, std::size_t capacity) {
+std::unique_ptr<FileBackend> MakeWriteBuffer(std::unique_ptr<FileBackend> inner, std::size_t capacity,
+                                             bool writeBehind) {
     if (!inner) return nullptr;
-    return std::make_unique<WriteBufferedFile>(std::move(inner), capacity);
+    return std::make_unique<WriteBufferedFile>(std::move(inner), capacity, writeBehind);
 }
 
 }  // namespace platform

@@ -54,4 +54,30 @@ StoredName EncodeEntryName(std::string_view text) {
     return {std::string(text), !ascii && IsValidUtf8(text)};
 }
 
+const char* MethodDisplayName(std::uint16_t method, std::uint16_t flags) {
+    switch (method) {
+    case 0: return "Stored";
+    case 1: return "Shrunk";
+    case 2: return "Reduced-1";
+    case 3: return "Reduced-2";
+    case 4: return "Reduced-3";
+    case 5: return "Reduced-4";
+    case 6: return "Imploded";
+    case 7: return "Tokenized";
+    case 8:
+        if ((flags & 6) == 6) return "Deflated(S)";
+        if (flags & 4) return "Deflated(F)";
+        if (flags & 2) return "Deflated(X)";
+        return "Deflated(N)";
+    // Methods other tools write, beyond those of the original program.
+    case 9: return "Deflate64";
+    case 12: return "BZip2";
+    case 14: return "LZMA";
+    case 93: return "Zstandard";
+    case 95: return "XZ";
+    case 98: return "PPMd";
+    default: return "Unknown";
+    }
+}
+
 }  // namespace platform

@@ -55,27 +55,36 @@ TEST_F(CompactTest, RemoveEntryCompactsAtOnce) {
 }
 
 TEST_F(CompactTest, SelfExtractingStubSurvivesAddsAndCompactions) {
-    const std::string stub = "MZ" + NoiseOf(5000, 3);
-    std::string plain = ThreeEntries("plain.zip");
-    std::string exe = Path("SETUP.EXE");
-    WriteBytes(exe, stub + ReadBytes(plain));
-    ASSERT_EQ(RunProgram({"zip", "-q", "-A", exe}).status, 0);  // offsets now count from the stub's first byte
+    // A Windows program named as the original program knew them, and a Linux
+    // program, which has no extension to tell it by.
+    const struct {
+        const char* name;
+        std::string stub;
+    } programs[] = {{"SETUP.EXE", "MZ" + NoiseOf(5000, 3)}, {"setup", "\x7F" "ELF" + NoiseOf(5000, 5)}};
+    for (const auto& p : programs) {
+        SCOPED_TRACE(p.name);
+        const std::string& stub = p.stub;
+        std::string plain = ThreeEntries(std::string("plain-") + p.name + ".zip");
+        std::string exe = Path(p.name);
+        WriteBytes(exe, stub + ReadBytes(plain));
+        ASSERT_EQ(RunProgram({"zip", "-q", "-A", exe}).status, 0);  // offsets now count from the stub's first byte
 
-    engine::TZipFile zip;
-    ASSERT_TRUE(zip.Open(exe));
-    ASSERT_TRUE(zip.IsSfx);
-    EXPECT_EQ(zip.SfxLength, stub.size());
-    engine::FileList list{{File("four.txt", TextOf(3000, 4)), 0}};
-    ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
-    EXPECT_EQ(ReadBytes(exe).substr(0, stub.size()), stub);
-    zip.DeleteEntry(2);
-    ASSERT_TRUE(zip.Compact());
-    zip.Close();
-    EXPECT_EQ(ReadBytes(exe).substr(0, stub.size()), stub);
-    EXPECT_EQ(RunProgram({"unzip", "-tq", exe}).status, 0);
-    auto members = PythonMembers(exe);
-    ASSERT_EQ(members.size(), 3u);
-    EXPECT_EQ(members[0].offset, stub.size());
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open(exe));
+        ASSERT_TRUE(zip.IsSfx);
+        EXPECT_EQ(zip.SfxLength, stub.size());
+        engine::FileList list{{File("four.txt", TextOf(3000, 4)), 0}};
+        ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+        EXPECT_EQ(ReadBytes(exe).substr(0, stub.size()), stub);
+        zip.DeleteEntry(2);
+        ASSERT_TRUE(zip.Compact());
+        zip.Close();
+        EXPECT_EQ(ReadBytes(exe).substr(0, stub.size()), stub);
+        EXPECT_EQ(RunProgram({"unzip", "-tq", exe}).status, 0);
+        auto members = PythonMembers(exe);
+        ASSERT_EQ(members.size(), 3u);
+        EXPECT_EQ(members[0].offset, stub.size());
+    }
 }
 
 TEST_F(CompactTest, OtherToolsRecordsKeepTheirLocalExtraFieldsAndDescriptors) {

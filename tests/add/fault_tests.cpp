@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -160,6 +161,31 @@ TEST_F(FaultTest, CompactionSurvivesAShortWriteOrFailedReadAnywhere) {
     Sweep(archive, [](int n) { platform::faults::ShortWriteAt(n, 7); }, compact, options);
     archive = Prepared();
     Sweep(archive, [](int n) { platform::faults::FailReadAt(n); }, compact, options);
+}
+
+// A temporary folder that fills up while a file is compressed into it (the
+// library goes on writing block after block): one message, one failure.
+TEST_F(FaultTest, AFullTemporaryFolderIsReportedOnce) {
+    std::string archive = Prepared();
+    std::string big = File("new/big.bin", NoiseOf(1 << 20, 3));
+    CollectBoxes();
+    int reachedTheLibrary = 0;
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE("writes fail from the " + std::to_string(n) + "th on");
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open(archive));
+        boxes_.clear();
+        engine::FileList list{{big, 0}};
+        platform::faults::FailWritesFrom(n);
+        EXPECT_FALSE(zip.AddFiles(list, false, false, true, false, false, false, "pw"));
+        platform::faults::Reset();
+        const auto shortWrites = std::count(boxes_.begin(), boxes_.end(), std::string("Temporary Disk full !"));
+        EXPECT_LE(shortWrites, 1);
+        EXPECT_EQ(std::count(boxes_.begin(), boxes_.end(), std::string("Disk error or Disk full !")), 1);
+        if (shortWrites == 1) ++reachedTheLibrary;
+    }
+    EXPECT_GT(reachedTheLibrary, 0);
+    EXPECT_TRUE(Leftovers().empty());
 }
 
 TEST_F(FaultTest, KilledAddLeavesTheArchiveIntact) {

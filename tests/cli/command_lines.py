@@ -46,8 +46,12 @@ def make_archives():
         info = zipfile.ZipInfo("plain.txt")
         info.comment = b"entry \x1b[31mred"
         z.writestr(info, b"x")
-        # A method this build does not expand: its message names the entry.
-        z.writestr(zipfile.ZipInfo(ESC_NAME), b"y" * 100, compress_type=zipfile.ZIP_LZMA)
+        z.writestr(zipfile.ZipInfo(ESC_NAME), b"y" * 100)
+    # A damaged byte in that entry: the CRC message names it.
+    with open(path("evil.zip"), "r+b") as f:
+        blob = f.read()
+        f.seek(blob.index(b"y" * 100))
+        f.write(b"z")
     with zipfile.ZipFile(path("big.zip"), "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("big.bin", bytes(4 << 20))
     src = path("encsrc")

@@ -29,11 +29,11 @@ def spawn(args, cwd, env):
                             stderr=subprocess.PIPE)
 
 
-def wait_for_temp_file(tmp, proc, seconds=20):
-    """Until the add has its temporary file, i.e. it is compressing."""
+def wait_for_temp_file(tmp, beside, proc, seconds=20):
+    """Until the add has its new file (beside the archive) or a temporary one, i.e. it is compressing."""
     until = time.monotonic() + seconds
     while time.monotonic() < until and proc.poll() is None:
-        if any(n.startswith("FSY") for n in os.listdir(tmp)):
+        if any(n.startswith("FSY") for n in os.listdir(tmp)) or any(n.startswith(".FSY") for n in os.listdir(beside)):
             return True
         time.sleep(0.02)
     return False
@@ -48,7 +48,7 @@ def interrupted_add(work, signum, expected_code):
     before = open(archive, "rb").read()
     beside = sorted(os.listdir(work))
     proc = spawn(["add", archive, "big.bin", "--no-paths"], work, env)
-    if not wait_for_temp_file(tmp, proc):
+    if not wait_for_temp_file(tmp, work, proc):
         proc.kill()
         proc.communicate()
         return fail(f"{label}: the add never started compressing")

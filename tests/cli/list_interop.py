@@ -19,7 +19,8 @@ failures = []
 def method_name(info):
     m, f = info.compress_type, info.flag_bits
     names = {0: "Stored", 1: "Shrunk", 2: "Reduced-1", 3: "Reduced-2", 4: "Reduced-3",
-             5: "Reduced-4", 6: "Imploded", 7: "Tokenized"}
+             5: "Reduced-4", 6: "Imploded", 7: "Tokenized", 9: "Deflate64", 12: "BZip2",
+             14: "LZMA", 93: "Zstandard", 95: "XZ", 98: "PPMd"}
     if m == 8:
         if f & 6 == 6: return "Deflated(S)"
         if f & 4: return "Deflated(F)"

@@ -138,8 +138,9 @@ TEST(HostileOpen, FailedReadsOfTheMediumAreDamage) {
     testzip::TempDir dir;
     std::string path = dir.Write("r.zip", Build(testzip::ThreeMembers()).bytes);
     platform::faults::ScopedFaults faults;
-    // Reads: end search, end record, (comment none), then the directory.
-    platform::faults::FailReadAt(3);
+    // Reads: the program mark at the start, end search, end record, (comment
+    // none), then the directory.
+    platform::faults::FailReadAt(4);
     Tolerant user;
     TZipFile zip;
     EXPECT_TRUE(zip.Open(path));

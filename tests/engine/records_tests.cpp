@@ -72,7 +72,8 @@ TEST(Records, MethodDisplayNames) {
         {0, 0, "Stored"}, {1, 0, "Shrunk"}, {2, 0, "Reduced-1"}, {3, 0, "Reduced-2"}, {4, 0, "Reduced-3"},
         {5, 0, "Reduced-4"}, {6, 0, "Imploded"}, {7, 0, "Tokenized"}, {8, 7, "Deflated(S)"},
         {8, 5, "Deflated(F)"}, {8, 3, "Deflated(X)"}, {8, 1, "Deflated(N)"}, {8, 0x0800, "Deflated(N)"},
-        {9, 0, "Unknown"}, {12, 0, "Unknown"}, {99, 0, "Unknown"},
+        {9, 0, "Deflate64"}, {12, 0, "BZip2"}, {14, 2, "LZMA"}, {93, 0, "Zstandard"}, {95, 0, "XZ"}, {98, 0, "PPMd"},
+        {10, 0, "Unknown"}, {99, 0, "Unknown"},
     };
     for (const auto& c : cases) EXPECT_EQ(MethodDisplayName(c.method, c.flags), c.name) << c.method << "/" << c.flags;
 }

@@ -130,7 +130,7 @@ TEST_F(ExtractFixture, CrcMismatchAsksTwiceAndTheListStillFails) {
 }
 
 TEST_F(ExtractFixture, UnsupportedMethodsAreNeverVerifiedEvenWithCrcZero) {
-    for (std::uint16_t method : {7, 9, 12, 14, 99, 0x0108}) {
+    for (std::uint16_t method : {7, 10, 98, 99, 0x0108}) {
         BuiltEntry e = Stored("m.bin", "");
         e.method = method;
         e.crcOfData = false;

@@ -337,15 +337,15 @@ TEST(CliExtract, FolderEntriesOfPeersComeBackAsFolders) {
 
 TEST(CliTest, DamagedUnsupportedAndMissingArchives) {
     ScratchDir dir;
-    BuiltEntry lzma;
-    lzma.name = "x.bin";
-    lzma.method = 14;
-    lzma.crcOfData = false;
-    WriteFile(dir.file("lzma.zip"), BuildZip({lzma}));
-    auto r = RunProgram({kCli, "test", dir.file("lzma.zip")});
+    BuiltEntry ppmd;
+    ppmd.name = "x.bin";
+    ppmd.method = 98;
+    ppmd.crcOfData = false;
+    WriteFile(dir.file("ppmd.zip"), BuildZip({ppmd}));
+    auto r = RunProgram({kCli, "test", dir.file("ppmd.zip")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Zip file has errors !\n");
-    EXPECT_NE(r.err.find("Compression method not supported (14) : x.bin !"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("Compression method not supported (98) : x.bin !"), std::string::npos) << r.err;
 
     BuiltEntry damaged;
     damaged.name = "d.txt";

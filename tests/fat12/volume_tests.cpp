@@ -184,6 +184,42 @@ TEST_P(VolumeWithPeers, OverwriteSeekDeleteAndRemoveKeepTheVolumeSound) {
     EXPECT_NE(listing.output.find("No files"), std::string::npos) << listing.output;
 }
 
+// Cutting a file frees the clusters behind its new end (also all of them) and
+// keeps the bytes before it; a longer length reads as zeros.
+TEST_P(VolumeWithPeers, TruncationKeepsTheStartAndFreesTheRest) {
+    auto v = mount();
+    ASSERT_TRUE(v);
+    const std::uint32_t cluster = v->parameters().clusterBytes();
+    const std::uint32_t freeAtStart = v->freeBytes();
+    const auto data = noiseBytes(20000, 9);
+    const auto clustersOf = [&](std::uint32_t n) { return (n + cluster - 1) / cluster * cluster; };
+    for (std::uint32_t length : {12345u, 4 * cluster, 1u, 0u}) {
+        SCOPED_TRACE(length);
+        writeFile(*v, "CUT.ZIP", data);
+        {
+            std::unique_ptr<Fat12File> f;
+            ASSERT_EQ(v->openFile("CUT.ZIP", OpenMode::ReadWrite, &f), Status::Ok);
+            ASSERT_TRUE(f->truncate(length));
+            EXPECT_EQ(f->size(), length);
+            ASSERT_TRUE(f->close());
+        }
+        EXPECT_EQ(v->freeBytes(), freeAtStart - clustersOf(length));
+        EXPECT_EQ(readAll(*v, "CUT.ZIP"), std::vector<std::uint8_t>(data.begin(), data.begin() + length));
+        EXPECT_EQ(mtype("CUT.ZIP"), std::vector<std::uint8_t>(data.begin(), data.begin() + length));
+        expectClean();
+    }
+    std::unique_ptr<Fat12File> f;
+    ASSERT_EQ(v->openFile("CUT.ZIP", OpenMode::ReadWrite, &f), Status::Ok);
+    ASSERT_TRUE(f->truncate(700));
+    ASSERT_TRUE(f->close());
+    EXPECT_EQ(readAll(*v, "CUT.ZIP"), std::vector<std::uint8_t>(700, 0));
+    ASSERT_EQ(v->openFile("CUT.ZIP", OpenMode::Read, &f), Status::Ok);
+    EXPECT_FALSE(f->truncate(0)) << "opened for reading";
+    f.reset();
+    v.reset();
+    expectClean();
+}
+
 TEST_P(VolumeWithPeers, FillingTheMediumGivesAShortWriteAndASoundVolume) {
     auto v = mount();
     ASSERT_TRUE(v);

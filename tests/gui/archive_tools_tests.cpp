@@ -569,6 +569,36 @@ TEST_F(SelfExtractors, MakeZipFromExeRestoresTheArchiveAndMayEraseTheProgram) {
     EXPECT_EQ(RunPeer("unzip", {"-tq", zipPath}).exitCode, 0);
 }
 
+// The real converter, found beside the program as the window looks for it.
+TEST_F(ArchiveTools, MakeExeAndBackWithTheConverterBesideTheProgram) {
+    const QString zipPath = Zip(QStringLiteral("real.zip"), {QStringLiteral("src/a.txt"), QStringLiteral("src/C.TXT")});
+    const QByteArray original = Contents(zipPath);
+    const QString program = dir.filePath("real");
+    Open(zipPath);
+    WhenShown<TSfxFrm>([](TSfxFrm& d) {
+        d.full->setChecked(true);
+        d.linuxProgram->setChecked(true);
+        d.Button1->click();
+    });
+    user.ExpectBox("Do you want to erase the original ZIP file ?", IDYES);
+    window->MakeEXEfile1Click();
+    ASSERT_EQ(window->ArchivePath(), program);
+    EXPECT_FALSE(QFileInfo::exists(zipPath));
+    EXPECT_TRUE(QFileInfo(program).isExecutable());
+    EXPECT_EQ(RunPeer("unzip", {"-tq", program}).exitCode, 0);
+    // The program itself tests and extracts its archive.
+    EXPECT_EQ(RunPeer(program, {"-t"}).exitCode, 0);
+    QDir().mkpath(dir.filePath("out"));
+    EXPECT_EQ(RunPeer(program, {"-d", dir.filePath("out")}).exitCode, 0);
+    EXPECT_EQ(Contents(dir.filePath("out/src/a.txt")), Contents(dir.filePath("src/a.txt")));
+    // And back: the archive exactly as it was.
+    user.ExpectBox("Do you want to erase the original EXE file ?", IDYES);
+    window->MakeZipfromEXE1Click();
+    EXPECT_EQ(window->ArchivePath(), zipPath);
+    EXPECT_TRUE(Contents(zipPath) == original);
+    EXPECT_FALSE(QFileInfo::exists(program));
+}
+
 TEST_F(SelfExtractors, ConverterFailuresKeepTheArchiveShown) {
     const QString zipPath = Zip(QStringLiteral("keep.zip"), {QStringLiteral("src/a.txt")});
     struct Case {

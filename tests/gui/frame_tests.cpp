@@ -1,10 +1,12 @@
 #include "FakeEngine.h"
+#include "HelpWindow.h"
 #include "SingleInstance.h"
 #include "TMDIChild.h"
 #include "TMainForm.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 #include "TzipViewer.h"
+#include "WindowPlacement.h"
 #include "platform/msgbox.h"
 #include "test_support/box_recorder.h"
 
@@ -14,9 +16,11 @@
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QProcess>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -61,14 +65,19 @@ TEST_F(Frame, DefaultsGiveTitlesPlacementAndCheckMarks) {
     TMainForm form;
     EXPECT_EQ(form.windowTitle(), "Tarvo 1.8");
     EXPECT_EQ(form.StatusPanelText(), "Tarvo for Linux");
-    EXPECT_EQ(form.geometry().size(), QSize(640, 480));
+    // A first start: centred on the screen, at a size that fits on it.
+    const QRect screen = form.screen()->availableGeometry();
+    EXPECT_EQ(form.size(), PlaceMainWindow(QRect(0, 0, 640, 480), screen).size());
+    EXPECT_TRUE(screen.contains(QRect(form.pos(), form.size())));
+    EXPECT_NEAR(form.pos().x() + form.width() / 2, screen.center().x(), 2);
     for (const char* checked : {"Prompt3", "Prompt1", "Extra1", "Medium1", "Storepathinformation1", "Viewfileinfo",
                                 "Viewzipcomments1"})
         EXPECT_TRUE(Item(form, checked)->isChecked()) << checked;
     for (const char* clear : {"Never1", "allways3", "LowFast1", "High1", "Recursedirectories1", "Allways1"})
         EXPECT_FALSE(Item(form, clear)->isChecked()) << clear;
     EXPECT_EQ(Item(form, "FileOpenItem")->shortcut(), QKeySequence(Qt::Key_F2));
-    EXPECT_EQ(Item(form, "FileExitItem")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_F4));
+    EXPECT_EQ(Item(form, "FileExitItem")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::ALT | Qt::Key_F4)}));
     EXPECT_EQ(Item(form, "Extra1")->text(), "E&xtra  (Slowest)");
 }
 
@@ -156,6 +165,54 @@ TEST_F(Frame, HandOverOpensTheNamedArchiveAndAnEmptyNameNothing) {
     EXPECT_EQ(form.ArchiveWindows().size(), 1);
 }
 
+// A name from the command line or a later start that is no file is an archive
+// that cannot be opened, not a new empty one; the Open dialog's new name still is.
+TEST_F(Frame, AMissingFileNamedFromOutsideOpensNoWindow) {
+    const char* const invalid =
+        "Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\nplease insert last disk of backup set.";
+    TMainForm form;
+    form.show();
+    const QString missing = dir.filePath("missing.zip");
+    form.HandOver(missing);
+    EXPECT_TRUE(form.ArchiveWindows().isEmpty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, invalid);
+    EXPECT_EQ(form.OpenArchiveWindow(missing, false)->ArchivePath(), missing);
+}
+
+TEST_F(Frame, CtrlF4ClosesTheActiveArchiveWindowOnly) {
+    TMainForm form;
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    ASSERT_NE(form.OpenArchiveWindow(MakeArchive("one.zip", {"a"}), false), nullptr);
+    TMDIChild* second = form.OpenArchiveWindow(MakeArchive("two.zip", {"b"}), false);
+    ASSERT_NE(second, nullptr);
+    form.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+    form.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(second->parentWidget()));
+    second->setFocus();  // the speed search, as after opening
+    ASSERT_TRUE(second->isAncestorOf(QApplication::focusWidget()));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4, Qt::ControlModifier);
+    QTest::qWait(20);
+    ASSERT_EQ(form.ArchiveWindows().size(), 1);
+    EXPECT_EQ(form.ArchiveWindows()[0]->ArchivePath(), dir.filePath("one.zip"));
+    EXPECT_TRUE(form.isVisible());
+}
+
+// The help document is built into the program and shows its text.
+TEST_F(Frame, HelpShowsTheProgramsHelpDocument) {
+    TMainForm form;
+    form.Help2Click();
+    auto* help = form.findChild<HelpWindow*>();
+    ASSERT_NE(help, nullptr);
+    EXPECT_TRUE(help->isVisible());
+    const QString text = help->Browser()->toPlainText();
+    for (const char* part : {"Open archive (F2)", "Exit (Ctrl+Q", "Ctrl+F4 closes", "Configuration menu", "tarvo-cli"})
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
+    for (const char* old : {"Windows 3", "Tarvo for Windows"})
+        EXPECT_FALSE(text.contains(QLatin1String(old))) << "a text naming the old platform";
+}
+
 // The frame with one archive window, rendered; written out for a look when
 // TARVO_SCREENSHOT_DIR names a directory.
 TEST_F(Frame, RenderingShowsTheArchiveWindowWithItsPanels) {
@@ -190,36 +247,100 @@ TEST(CenterOnMainForm, CentresOverTheMainWindowOrTheScreen) {
     EXPECT_EQ(CenteredPosition(QRect(0, 0, 300, 200), QSize(1200, 900), screen, QPoint(7, 9)), QPoint(7, 9));
 }
 
-// The real program started a second time hands over its first argument only.
-TEST(SingleInstanceHandOver, ASecondProcessDeliversItsFirstArgumentAndEnds) {
-    QTemporaryDir runtime;
+// The real program started again hands over every archive it names, made absolute
+// against its own working directory, and ends.
+TEST(SingleInstanceHandOver, ASecondProcessDeliversEveryArchiveAbsoluteAndEnds) {
+    QTemporaryDir runtime, elsewhere;
     ASSERT_TRUE(runtime.isValid());
     QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    const QString other = elsewhere.path();
     {
         SingleInstance first;
-        ASSERT_EQ(first.Start("ignored"), SingleInstance::Role::First);
+        ASSERT_EQ(first.Start({"ignored"}, QGuiApplication::platformName()), SingleInstance::Role::First);
         QSignalSpy handed(&first, &SingleInstance::HandOver);
         const struct {
             QStringList args;
-            QString expected;
-        } cases[] = {{{"/tmp/one zip; rm -rf x.zip", "/tmp/second.zip"}, "/tmp/one zip; rm -rf x.zip"}, {{}, ""}};
+            QStringList expected;
+        } cases[] = {
+            {{"/tmp/one zip; rm -rf x.zip", "/tmp/second.zip"}, {"/tmp/one zip; rm -rf x.zip", "/tmp/second.zip"}},
+            {{"arc/x.zip", "b.zip", "../up.zip", "--", "-dash.zip"},
+             {other + "/arc/x.zip", other + "/b.zip", QDir::cleanPath(other + "/../up.zip"), other + "/-dash.zip"}},
+            {{}, {""}},
+        };
         for (const auto& c : cases) {
+            SCOPED_TRACE(c.args.join(' ').toStdString());
             QProcess second;
             QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-            env.insert("QT_QPA_PLATFORM", "offscreen");
+            env.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
             second.setProcessEnvironment(env);
+            second.setWorkingDirectory(other);
             second.start(TARVO_PROGRAM, c.args);
             ASSERT_TRUE(second.waitForStarted(5000));
-            ASSERT_TRUE(handed.wait(10000) || handed.count() > 0);
             ASSERT_TRUE(second.waitForFinished(10000));
             EXPECT_EQ(second.exitCode(), 0);
-            EXPECT_EQ(handed.takeFirst().at(0).toString(), c.expected);
+            for (int i = 0; handed.count() < c.expected.size() && i < 100; ++i) handed.wait(100);
+            QStringList got;
+            while (!handed.isEmpty()) got << handed.takeFirst().at(0).toString();
+            EXPECT_EQ(got, c.expected);
         }
     }
     EXPECT_EQ(QFile::permissions(runtime.path() + "/tarvo") & (QFile::ReadOther | QFile::ReadGroup), 0);
     qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// Copies on two displays of one session do not see each other's socket.
+TEST(SingleInstanceHandOver, TheSocketNameNamesTheDisplay) {
+    const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");
+    const struct {
+        const char* platform;
+        const char* display;
+        const char* wayland;
+        const char* name;
+    } cases[] = {
+        {"xcb", ":0", "", "instance-_0"},
+        {"xcb", ":0.0", "", "instance-_0"},
+        {"xcb", ":1", "", "instance-_1"},
+        {"xcb", "localhost:10.0", "", "instance-localhost_10"},
+        {"wayland", ":0", "wayland-1", "instance-wayland-1"},
+        {"offscreen", "", "", "instance-offscreen"},
+        {"xcb", "", "", "instance"},
+    };
+    for (const auto& c : cases) {
+        qputenv("DISPLAY", c.display);
+        qputenv("WAYLAND_DISPLAY", c.wayland);
+        EXPECT_EQ(SingleInstanceSocketName(QString::fromLatin1(c.platform)), QString::fromLatin1(c.name))
+            << c.platform << " " << c.display;
+    }
+    qputenv("DISPLAY", display);
+    qputenv("WAYLAND_DISPLAY", wayland);
+}
+
+// Where the frame goes: the stored placement kept on the screen, the default one
+// (a first start) centred at a size that fits.
+TEST(WindowPlacement, StoredPlacementIsClampedToTheScreenAndTheFirstStartCentred) {
+    const QRect screen(0, 0, 1920, 1050);  // a panel takes the bottom 30 pixels
+    const QRect second(1920, 0, 1280, 1024);
+    const QSize title(0, 32);
+    const struct {
+        const char* what;
+        QRect stored;
+        QRect available;
+        QRect placed;
+    } cases[] = {
+        {"first start", QRect(0, 0, 640, 480), screen, QRect(240, 127, 1440, 763)},
+        {"first start on a small screen", QRect(0, 0, 640, 480), QRect(0, 0, 800, 600), QRect(80, 44, 640, 480)},
+        {"first start on a tiny screen", QRect(0, 0, 640, 480), QRect(0, 0, 600, 400), QRect(0, 0, 600, 368)},
+        {"fits as stored", QRect(100, 80, 900, 700), screen, QRect(100, 80, 900, 700)},
+        {"above the top: the title bar comes back", QRect(100, -20, 900, 700), screen, QRect(100, 0, 900, 700)},
+        {"off to the right", QRect(1800, 80, 900, 700), screen, QRect(1020, 80, 900, 700)},
+        {"larger than the screen", QRect(50, 50, 4000, 3000), screen, QRect(0, 0, 1920, 1018)},
+        {"a screen no longer there", QRect(3500, 100, 900, 700), screen, QRect(1020, 100, 900, 700)},
+        {"on a second screen", QRect(2000, 100, 900, 700), second, QRect(2000, 100, 900, 700)},
+        {"degenerate size", QRect(10, 10, 0, -5), screen, QRect(10, 10, 320, 240)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(PlaceMainWindow(c.stored, c.available, title), c.placed) << c.what;
 }
 
 TEST(SingleInstanceHandOver, ADirectoryOthersMayEnterIsNotUsed) {

@@ -3,20 +3,36 @@
 #include <QCoreApplication>
 #include <QImage>
 
+#include <cstdlib>
+
 #include <gtest/gtest.h>
 
 namespace {
 
 const QColor kFore(0, 0, 255);
-const QColor kBack(Qt::white);
-const QColor kParent(200, 200, 200);
+
+// The colours of a desktop theme that the gauge draws with.
+struct Theme {
+    QColor window;  // behind the hatch lines
+    QColor base;    // the empty part
+    QColor text;    // frame and percentage
+};
+const Theme kLight{QColor(200, 200, 200), Qt::white, Qt::black};
+const Theme kDark{QColor(49, 54, 59), QColor(35, 38, 41), QColor(239, 240, 241)};
+
+// The light theme's colours, as most of the cases below use them.
+const QColor kBack = kLight.base;
+const QColor kParent = kLight.window;
 
 // Renders a gauge of the given size onto a plain image.
-QImage Render(int width, int height, int progress, bool showText) {
+QImage Render(int width, int height, int progress, bool showText, const Theme& theme = kLight) {
     TQueltGauge gauge;
     QPalette palette = gauge.palette();
-    palette.setColor(QPalette::Window, kParent);
-    palette.setColor(QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Window, theme.window);
+    palette.setColor(QPalette::Base, theme.base);
+    palette.setColor(QPalette::Text, theme.text);
+    // Text on the window colour is the one a dark theme leaves unreadable on white.
+    palette.setColor(QPalette::WindowText, theme.text);
     gauge.setPalette(palette);
     gauge.resize(width, height);
     gauge.SetShowText(showText);
@@ -27,12 +43,12 @@ QImage Render(int width, int height, int progress, bool showText) {
     return image;
 }
 
-bool IsFrameIntact(const QImage& image) {
+bool IsFrameIntact(const QImage& image, const QColor& frame = kLight.text) {
     const int w = image.width(), h = image.height();
     for (int x = 0; x < w; ++x)
-        if (image.pixelColor(x, 0) != Qt::black || image.pixelColor(x, h - 1) != Qt::black) return false;
+        if (image.pixelColor(x, 0) != frame || image.pixelColor(x, h - 1) != frame) return false;
     for (int y = 0; y < h; ++y)
-        if (image.pixelColor(0, y) != Qt::black || image.pixelColor(w - 1, y) != Qt::black) return false;
+        if (image.pixelColor(0, y) != frame || image.pixelColor(w - 1, y) != frame) return false;
     return true;
 }
 
@@ -41,6 +57,18 @@ int CountInColumns(const QImage& image, int x0, int x1, const QColor& color) {
     for (int x = x0; x < x1; ++x)
         for (int y = 1; y < image.height() - 1; ++y)
             if (image.pixelColor(x, y) == color) ++n;
+    return n;
+}
+
+// Pixels nearer to `color` than to `other`: text drawn with smoothed edges.
+int CountNearer(const QImage& image, int x0, int x1, const QColor& color, const QColor& other) {
+    auto distance = [](const QColor& a, const QColor& b) {
+        return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) + std::abs(a.blue() - b.blue());
+    };
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+        for (int y = 1; y < image.height() - 1; ++y)
+            if (distance(image.pixelColor(x, y), color) < distance(image.pixelColor(x, y), other)) ++n;
     return n;
 }
 
@@ -99,6 +127,26 @@ TEST(Gauge, TextIsDrawnCentredOnlyWhenShown) {
     EXPECT_EQ(CountInColumns(without, 1, 101, kBack), 100 * 18);
 }
 
+// In either theme the empty part is the base colour and frame and text the text
+// colour, so the percentage stands out (a white bar under light text did not).
+TEST(Gauge, ColoursComeFromThePaletteInLightAndDarkThemes) {
+    for (const Theme& theme : {kLight, kDark}) {
+        const QImage image = Render(102, 20, 30, true, theme);
+        EXPECT_TRUE(IsFrameIntact(image, theme.text));
+        EXPECT_GT(CountInColumns(image, 40, 90, theme.base), 0);
+        EXPECT_GT(CountNearer(image, 35, 67, theme.text, theme.base), 0) << "no percentage text";
+        if (theme.base != Qt::white) {
+            EXPECT_EQ(CountInColumns(image, 1, 101, Qt::white), 0) << "white in a dark theme";
+        }
+    }
+    // A colour set by a form wins; an invalid one gives the palette's back.
+    TQueltGauge gauge;
+    gauge.SetBackColor(Qt::yellow);
+    EXPECT_EQ(gauge.BackColor(), QColor(Qt::yellow));
+    gauge.SetBackColor(QColor());
+    EXPECT_EQ(gauge.BackColor(), gauge.palette().color(QPalette::Base));
+}
+
 TEST(Gauge, MinusOneShowsNoFillButItsText) {
     const QImage image = Render(102, 20, 65535, true);
     ASSERT_TRUE(IsFrameIntact(image));
@@ -138,7 +186,7 @@ TEST(Gauge, DefaultsAndMissingGauge) {
     EXPECT_EQ(gauge.Progress(), 0);
     EXPECT_TRUE(gauge.ShowText());
     EXPECT_EQ(gauge.ForeColor(), QColor(0, 0, 255));
-    EXPECT_EQ(gauge.BackColor(), QColor(Qt::white));
+    EXPECT_EQ(gauge.BackColor(), gauge.palette().color(QPalette::Base));
     SetGaugeProgress(nullptr, 50);  // a form without a gauge
     SetGaugeProgress(&gauge, 50);
     EXPECT_EQ(gauge.Progress(), 50);

@@ -2,6 +2,7 @@
 // and what each Configuration command writes.
 #include "IniSettings.h"
 #include "TMainForm.h"
+#include "WindowPlacement.h"
 #include "TarvoSettings.h"
 #include "platform/inifile.h"
 #include "platform/scripted_responder.h"
@@ -9,6 +10,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QFile>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -64,7 +66,9 @@ TEST_F(IniSettingsTest, WithoutAFileEveryDefaultHolds) {
         EXPECT_EQ(s.FontSize, 10);
         EXPECT_TRUE(s.storepath);
         EXPECT_FALSE(s.recursedir);
-        EXPECT_EQ(form.geometry(), QRect(0, 0, 640, 480));
+        EXPECT_EQ(QRect(s.MainX, s.MainY, s.MainWidth, s.MainHeight), QRect(0, 0, 640, 480));
+        // That default placement is a first start's: centred on the screen.
+        EXPECT_EQ(QRect(form.pos(), form.size()), PlaceMainWindow(QRect(0, 0, 640, 480), form.screen()->availableGeometry()));
         EXPECT_FALSE(QFile::exists(QString::fromStdString(ini)));  // reading writes nothing
     }
     // Destroying the frame writes the placement, and only the placement.
@@ -164,6 +168,17 @@ TEST_F(IniSettingsTest, AFailedWriteIsReportedAndTheValueStays) {
     EXPECT_EQ(user.Boxes().size(), 1u);
     user.Clear();
     user.ExpectBox("");  // the placement on the way out
+}
+
+// The external tester: unzip without a key; a value of the file is read and written back.
+TEST_F(IniSettingsTest, ExternalTesterDefaultsToUnzipAndIsKept) {
+    LoadSettings();
+    EXPECT_EQ(Settings().ExternalTester, "unzip");
+    Write("[Tarvo10]\nExternalTester=/opt/tools/unzip -v\n");
+    LoadSettings();
+    EXPECT_EQ(Settings().ExternalTester, "/opt/tools/unzip -v");
+    SaveSettings();
+    EXPECT_EQ(Value("ExternalTester"), "/opt/tools/unzip -v");
 }
 
 }  // namespace

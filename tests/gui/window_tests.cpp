@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTimer>
@@ -120,6 +121,30 @@ TEST_F(ArchiveWindow, OpensAndFillsTheTreeAndTheInformationPanel) {
     window.ZipTree()->SetSelectedItem(3);
     EXPECT_EQ(window.InfoPanelTexts().at(6), "*r--a--");
     EXPECT_TRUE(boxes.empty());
+}
+
+// The forms' fixed pixel sizes grow with the desktop's font, and the rows of the
+// trees with them, so a larger desktop font is not cut off.
+TEST_F(ArchiveWindow, FontsFollowTheDesktopsFontSize) {
+    const QFont saved = QApplication::font();
+    std::vector<double> treePoints;
+    for (double desktopPoints : {9.0, 14.0}) {
+        QFont desktop = saved;
+        desktop.setPointSizeF(desktopPoints);
+        QApplication::setFont(desktop);
+        TMDIChild window;
+        window.SetArchivePath(path);
+        ASSERT_TRUE(window.OpenArchive());
+        const QFont tree = window.ZipTree()->font();
+        treePoints.push_back(tree.pointSizeF());
+        EXPECT_EQ(tree.family(), desktop.family());
+        // One row holds one line of that font.
+        EXPECT_GE(window.ZipTree()->visualItemRect(window.ZipTree()->topLevelItem(0)).height(),
+                  QFontMetrics(tree).height());
+    }
+    QApplication::setFont(saved);
+    EXPECT_DOUBLE_EQ(treePoints[0], 15 * 9.0 / 12);  // 15 pixels at 96 dots per inch
+    EXPECT_DOUBLE_EQ(treePoints[1] / treePoints[0], 14.0 / 9.0);
 }
 
 TEST_F(ArchiveWindow, ANonArchiveIsRefusedWithTheInvalidZipBox) {

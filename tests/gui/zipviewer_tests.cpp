@@ -48,7 +48,9 @@ TEST_P(ArchiveTreeShape, BuildsTheExpectedTree) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, ArchiveTreeShape,
     testing::Values(
-        ShapeCase{"CaseOfDirectoriesIsFolded", {"A\\B.TXT", "a\\c.txt"}, "a\n  b.txt=0\n  c.txt=1\n"},
+        // Names keep their case; one directory item serves every spelling of it,
+        // as the engine's directory commands match it.
+        ShapeCase{"CaseOfDirectoriesIsFoldedNamesKeepTheirs", {"A\\B.TXT", "a\\c.txt"}, "A\n  B.TXT=0\n  c.txt=1\n"},
         ShapeCase{"DirectoryEntriesAddNoItem", {"docs\\"}, ""},
         ShapeCase{"DirectoryEntryThenFile", {"docs\\", "docs\\a.txt"}, "docs\n  a.txt=1\n"},
         ShapeCase{"SubdirectoriesSortedBeforeFiles",
@@ -58,9 +60,9 @@ INSTANTIATE_TEST_SUITE_P(
         // '_' sorts after the letters once they are upper-cased
         ShapeCase{"TopLevelDirectoriesSortedByUpperCase",
                   {"zeta.txt", "b\\1", "_x\\3", "a\\2", "Alpha.txt"},
-                  "a\n  2=3\nb\n  1=1\n_x\n  3=2\nzeta.txt=0\nalpha.txt=4\n"},
+                  "a\n  2=3\nb\n  1=1\n_x\n  3=2\nzeta.txt=0\nAlpha.txt=4\n"},
         ShapeCase{"FilesKeepCatalogueOrder", {"d\\c", "d\\a", "d\\b"}, "d\n  c=0\n  a=1\n  b=2\n"},
-        ShapeCase{"DuplicateNamesBothShown", {"same.txt", "SAME.TXT"}, "same.txt=0\nsame.txt=1\n"},
+        ShapeCase{"DuplicateNamesBothShown", {"same.txt", "SAME.TXT"}, "same.txt=0\nSAME.TXT=1\n"},
         ShapeCase{"NonAsciiLettersKeepTheirCase", {"Ärger\\Ö.txt"}, "Ärger\n  Ö.txt=0\n"}),
     [](const testing::TestParamInfo<ShapeCase>& info) { return std::string(info.param.title); });
 
@@ -180,7 +182,7 @@ std::string Upper(std::string s) {
 
 RefNode* RefFindOrAdd(std::vector<RefNode>& siblings, const std::string& comp) {
     for (RefNode& n : siblings)
-        if (n.text == comp) return &n;
+        if (Upper(n.text) == Upper(comp)) return &n;
     size_t pos = 0;
     while (pos < siblings.size() && !siblings[pos].children.empty() && Upper(siblings[pos].text) <= Upper(comp)) ++pos;
     return &*siblings.insert(siblings.begin() + static_cast<long>(pos), RefNode{comp, 0, {}});
@@ -222,12 +224,7 @@ TEST(ArchiveTree, IndexedBuildMatchesLinearScansOnRandomNames) {
         }
         Viewer v(names);
         std::vector<RefNode> top;
-        for (size_t i = 0; i < names.size(); ++i) {
-            std::string lower = names[i];
-            for (char& c : lower)
-                if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
-            RefAdd(top, lower, static_cast<int>(i));
-        }
+        for (size_t i = 0; i < names.size(); ++i) RefAdd(top, names[i], static_cast<int>(i));
         std::string expected;
         RefShape(top, 0, expected);
         ASSERT_EQ(Shape(v.tree), expected) << "round " << round;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include "platform/file_faults.h"
 #include "platform/files.h"
 #include "platform/tempfile.h"
+#include "test_support/host_files.h"
 #include "test_support/scratch_dir.h"
 
 namespace {
@@ -142,6 +144,27 @@ TEST(FileProviders, ClaimedPathsReachTheirMedium) {
     EXPECT_EQ(platform::OpenHandleCount(), before);
 }
 
+// A copy the kernel makes between two host files lands where the target's
+// position is (behind bytes still in its write buffer) and moves both positions.
+TEST_F(FilesTest, KernelCopyKeepsTheOrderAndMovesBothPositions) {
+    std::string data(300000, '\0');
+    for (std::size_t i = 0; i < data.size(); ++i) data[i] = static_cast<char>(i * 7 % 251);
+    test_support::WriteFile(dir_ + "/src", test_support::Bytes(data.begin(), data.end()));
+    HFILE src = _lopen(dir_ + "/src", OF_READ);
+    HFILE dst = _lcreat(dir_ + "/dst", 0);
+    ASSERT_TRUE(platform::BufferWrites(dst, 4096));
+    ASSERT_EQ(_llseek(src, 1000, FILE_BEGIN), 1000);
+    ASSERT_EQ(_hwrite(dst, "head", 4), 4);
+    ASSERT_EQ(platform::CopyBetween(src, dst, 200000), 200000);
+    EXPECT_EQ(_llseek(src, 0, FILE_CURRENT), 201000);
+    EXPECT_EQ(_llseek(dst, 0, FILE_CURRENT), 200004);
+    ASSERT_EQ(_hwrite(dst, "tail", 4), 4);
+    ASSERT_EQ(_lclose(dst), 0);
+    _lclose(src);
+    const auto copied = test_support::ReadFile(dir_ + "/dst");
+    EXPECT_EQ(std::string(copied.begin(), copied.end()), "head" + data.substr(1000, 200000) + "tail");
+}
+
 TEST(TempFiles, ExclusiveUniqueAndInTmpdir) {
     std::string dir = platform::TempDirectory() + "/tarvo_tmp_XXXXXX";
     ASSERT_NE(mkdtemp(dir.data()), nullptr);
@@ -165,6 +188,43 @@ TEST(TempFiles, ExclusiveUniqueAndInTmpdir) {
     _lclose(h);
     for (auto& p : {a, b, c}) ::unlink(p.c_str());
     ::rmdir(dir.c_str());
+}
+
+// Temporary names carry the id of the process that made them; the files of
+// processes that have ended go at the next clean-up, nothing else does.
+TEST_F(FilesTest, TemporaryFilesOfEndedRunsAreRemoved) {
+    std::string path;
+    int error = 0;
+    HFILE own = platform::CreateTempFileIn(dir_, true, path, error);
+    ASSERT_NE(own, HFILE_ERROR);
+    _lclose(own);
+    const std::string ownName = path.substr(dir_.size() + 1);
+    EXPECT_EQ(ownName.rfind(".FSY" + std::to_string(::getpid()) + "-", 0), 0u) << ownName;
+
+    const pid_t ended = ::fork();
+    if (ended == 0) ::_exit(0);
+    ASSERT_GT(ended, 0);
+    ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
+    const std::string dead = std::to_string(ended);
+    const std::vector<std::string> stale = {"FSY" + dead + "-a1B2c3", ".FSY" + dead + "-Zz9yY8"};
+    const std::vector<std::string> kept = {
+        ownName,
+        "FSY1-abcdef",                  // a process that is still there
+        "FSY" + dead + "-a1B2c3.zip",   // a copy kept for the user
+        "FSY" + dead + "-abc",          // not one of our names
+        "FSYnotanid-abcdef",
+        "other.zip",
+    };
+    for (const auto& name : stale) test_support::WriteFile(dir_ + "/" + name, {1});
+    for (const auto& name : kept)
+        if (name != ownName) test_support::WriteFile(dir_ + "/" + name, {2});
+    ASSERT_EQ(::symlink("other.zip", (dir_ + "/FSY" + dead + "-linkXX").c_str()), 0);
+
+    platform::RemoveStaleTempFiles(dir_);
+    for (const auto& name : stale) EXPECT_FALSE(platform::FileExists(dir_ + "/" + name)) << name;
+    for (const auto& name : kept) EXPECT_TRUE(platform::FileExists(dir_ + "/" + name)) << name;
+    struct stat st {};
+    EXPECT_EQ(::lstat((dir_ + "/FSY" + dead + "-linkXX").c_str(), &st), 0) << "only regular files go";
 }
 
 TEST(TempFiles, FailsCleanlyWithoutADirectory) {

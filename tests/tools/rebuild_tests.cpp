@@ -2,6 +2,7 @@
 // self-extracting archives, entries with data descriptors, and the failures.
 #include <gtest/gtest.h>
 
+#include "engine/codec_bridge.h"
 #include "platform/msgbox.h"
 #include "tool_fixtures.h"
 
@@ -143,6 +144,103 @@ TEST_F(RebuildTest, LostEntriesAreReportedAndTheSoundOnesKept) {
     zip_.Close();
     ASSERT_TRUE(zip_.Open(path));
     EXPECT_EQ(zip_.Count(), 2u);
+}
+
+// Entries the end record counted but the local records do not give back, and
+// names that come back more than once, are reported before the rewrite.
+TEST_F(RebuildTest, FewerEntriesThanCountedAndRepeatedNamesAreReported) {
+    // Sixteen central headers that all point at the one local record.
+    auto one = Build({{"A.TXT", "alpha"}});
+    std::string header = one.bytes.substr(one.centralOffset, one.endOffset - one.centralOffset);
+    std::string overlapping = one.bytes.substr(0, one.centralOffset);
+    for (int i = 0; i < 16; ++i) overlapping += header;
+    std::string end = one.bytes.substr(one.endOffset);
+    testzip::PutLe16(end, 8, 16);
+    testzip::PutLe16(end, 10, 16);
+    testzip::PutLe32(end, 12, static_cast<std::uint32_t>(16 * header.size()));
+    overlapping += end;
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::string message;
+        std::size_t kept;
+    };
+    const Case cases[] = {
+        {"overlapping entries", overlapping,
+         std::string(kLostPrefix) + "\r\n\r\n1 Files recovered, the end record reports 16 Files in zip !", 1},
+        {"a name twice", Build({{"A.TXT", "first"}, {"B.TXT", "bravo"}, {"A.TXT", "second"}}).bytes,
+         std::string(kLostPrefix) + "\r\n\r\n3 Files recovered !\r\n\r\nNames found more than once : A.TXT", 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir_.Write("counted.zip", c.bytes);
+        ASSERT_TRUE(zip_.Open(path));
+        user_.ExpectBox(c.message);
+        ASSERT_TRUE(zip_.Rebuild());
+        zip_.Close();
+        ASSERT_TRUE(zip_.Open(path));
+        EXPECT_EQ(zip_.Count(), c.kept);
+        EXPECT_TRUE(AllEntriesSound());
+        zip_.Close();
+    }
+}
+
+// Data full of lookalike descriptors (each followed by what passes for the next
+// record) is checked without expanding the data once per lookalike.
+TEST_F(RebuildTest, LookalikeDescriptorsDoNotMakeTheSearchExpandOncePerCandidate) {
+    constexpr int kLookalikes = 2000;
+    // Payload bytes with lookalikes claiming to end `offset` + their position.
+    auto payloadWithLookalikes = [](std::size_t offset) {
+        std::string payload;
+        for (int i = 0; i < kLookalikes; ++i) {
+            payload += tooltest::FakeDescriptor(static_cast<std::uint32_t>(offset + payload.size()));
+            payload += "PK\x03\x04 data";
+        }
+        return payload;
+    };
+    const std::string stored = payloadWithLookalikes(0);
+    // A deflate stream of one stored block: its five header bytes come first.
+    const std::string plain = payloadWithLookalikes(5);
+    std::string deflated = "\x01";
+    testzip::Le16(deflated, static_cast<std::uint32_t>(plain.size()));
+    testzip::Le16(deflated, static_cast<std::uint32_t>(~plain.size() & 0xFFFF));
+    deflated += plain;
+    std::string deflatedRecord = StreamedRecord("deflated.bin", deflated);
+    testzip::PutLe16(deflatedRecord, 8, 8);  // method: deflated
+    const std::size_t descriptorAt = 30 + 12 + deflated.size() + 4;
+    testzip::PutLe32(deflatedRecord, descriptorAt, platform::Crc32(0, plain.data(), plain.size()));
+    testzip::PutLe32(deflatedRecord, descriptorAt + 8, static_cast<std::uint32_t>(plain.size()));
+
+    struct Case {
+        const char* what;
+        std::string record;
+        std::uint32_t size;
+    };
+    const Case cases[] = {
+        {"stored", StreamedRecord("stored.bin", stored), static_cast<std::uint32_t>(stored.size())},
+        {"deflated", deflatedRecord, static_cast<std::uint32_t>(plain.size())},
+    };
+    engine::CodecEntryPoints saved = engine::Codecs();
+    static int calls = 0;
+    engine::Codecs().Extract = [](HWND hwnd, std::int32_t in, std::int32_t out, std::int32_t packed,
+                                  std::int32_t unpacked, std::uint32_t* crc, std::uint16_t method, std::uint16_t flags,
+                                  std::uint16_t reserved, const char* password) {
+        ++calls;
+        return engine::LinkedCodecs().Extract(hwnd, in, out, packed, unpacked, crc, method, flags, reserved, password);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string path = dir_.Write("lookalikes.zip", c.record + StreamedRecord("next.txt", "next"));
+        calls = 0;
+        ASSERT_TRUE(zip_.RebuildFile(path));
+        EXPECT_LE(calls, 3) << "expansions for " << kLookalikes << " lookalikes";
+        ASSERT_EQ(zip_.Count(), 2u);
+        EXPECT_EQ(zip_.EntrySize(0), c.size);
+        EXPECT_EQ(zip_.EntryName(1), "next.txt");
+        EXPECT_TRUE(AllEntriesSound());
+        zip_.Close();
+    }
+    engine::Codecs() = saved;
 }
 
 TEST_F(RebuildTest, FailuresLeaveTheFileAsItWas) {

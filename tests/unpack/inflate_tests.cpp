@@ -23,12 +23,13 @@ struct InflateRun {
     Bytes output;
 };
 
-// Runs the decoder itself (EXTRACT does not pass its status on).
-InflateRun RunInflate(const Bytes& stream, std::size_t declared) {
+// Runs the decoder itself (EXTRACT does not pass its status on): deflate, or
+// deflate64 with `wide`.
+InflateRun RunInflate(const Bytes& stream, std::size_t declared, bool wide = false) {
     MemberWindow w(stream);
     velunpack::BeginMember(&w, 1, 2, static_cast<std::int32_t>(stream.size()), static_cast<std::int32_t>(declared),
                            false, nullptr);
-    const int status = velunpack::Inflate();
+    const int status = wide ? velunpack::Inflate64() : velunpack::Inflate();
     velunpack::FlushOutput();
     velunpack::EndMember();
     return {status, w.output};
@@ -244,6 +245,42 @@ TEST(InflateEdges, CodesOfEveryLengthUpToFifteenBits) {
     const auto run = RunInflate(w.Finish(), expected.size());
     EXPECT_EQ(run.status, kDecodeOk);
     EXPECT_TRUE(run.output == expected);
+}
+
+TEST(Deflate64, LongestMatchesAndFarthestDistances) {
+    // Length symbol 285 with its 16 extra bits (up to 65,538 bytes) and distance
+    // symbols 30 and 31 (up to 65,536 back), which deflate does not have.
+    const Bytes head = RandomCorpus(65000, 21);
+    DeflateWriter w;
+    w.Stored(false, head);
+    w.BlockHeader(true, 1);
+    w.FixedSymbol(264);                       // length 10
+    w.FixedDistance(31);                      // 49,153 + extra
+    w.Bits(65000 - 49153, 14);                // distance 65,000: back to the first byte
+    w.FixedSymbol(264);
+    w.FixedDistance(30);                      // 32,769 + 0
+    w.Bits(0, 14);
+    w.FixedSymbol(285);                       // 3 + 65,535 = 65,538 bytes at distance 1
+    w.Bits(65535, 16);
+    w.FixedDistance(0);
+    w.FixedSymbol(285);                       // 3 + 0
+    w.Bits(0, 16);
+    w.FixedDistance(3);                       // distance 4
+    w.FixedSymbol(256);
+    Bytes expected = head;
+    auto copy = [&](std::size_t length, std::size_t distance) {
+        for (std::size_t i = 0; i < length; ++i) expected.push_back(expected[expected.size() - distance]);
+    };
+    copy(10, 65000);
+    copy(10, 32769);
+    copy(65538, 1);
+    copy(3, 4);
+    const Bytes stream = w.Finish();
+    const auto run = RunInflate(stream, expected.size(), true);
+    EXPECT_EQ(run.status, kDecodeOk);
+    EXPECT_TRUE(run.output == expected);
+    // Plain deflate knows no distance symbol 31: the same stream is invalid there.
+    EXPECT_EQ(RunInflate(stream, expected.size()).status, kDecodeBadData);
 }
 
 TEST(InflateEdges, OutputPastTheDeclaredSizeStops) {

@@ -2,7 +2,9 @@
 // without a password) and the sample archives of old tools.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "member_window.h"
 #include "test_support/host_files.h"
@@ -81,6 +83,66 @@ INSTANTIATE_TEST_SUITE_P(Levels, InfoZipMembers,
                          [](const auto& info) {
                              return "level" + info.param.level.substr(1) + (info.param.password ? "_password" : "");
                          });
+
+// Members of the methods beyond deflate, as 7-Zip and Python's zipfile write them.
+struct MethodArchive {
+    const char* name;
+    std::vector<std::string> make;  // command run in the folder with the files; "ARCHIVE" and "FILES" filled in
+    std::uint16_t method;
+};
+
+void PrintTo(const MethodArchive& c, std::ostream* os) { *os << c.name; }
+
+class OtherMethodMembers : public ::testing::TestWithParam<MethodArchive> {};
+
+TEST_P(OtherMethodMembers, ExpandExactly) {
+    const auto& c = GetParam();
+    test_support::ScratchDir dir;
+    const std::vector<std::pair<std::string, Bytes>> files = {
+        {"text.txt", TextCorpus(300000)}, {"records.bin", BinaryCorpus(90000)},
+        {"noise.bin", RandomCorpus(40000)}, {"tiny.txt", {'h', 'i', '\n'}}};
+    std::vector<std::string> argv;
+    for (const std::string& word : c.make) {
+        if (word == "FILES") {
+            for (const auto& f : files) argv.push_back(f.first);
+        } else {
+            argv.push_back(word == "ARCHIVE" ? "out.zip" : word);
+        }
+    }
+    for (const auto& [name, data] : files) test_support::WriteFile(dir.file(name), data);
+    ASSERT_EQ(test_support::RunProgram(argv, dir.path()).exitCode, 0) << c.name << ": the peer is needed for this test";
+    const Bytes archive = ReadFile(dir.file("out.zip"));
+    const auto members = ReadZipMembers(archive);
+    ASSERT_EQ(members.size(), files.size());
+    bool sawMethod = false;
+    for (const auto& m : members) {
+        sawMethod = sawMethod || m.method == c.method;
+        const auto expected = std::find_if(files.begin(), files.end(), [&](const auto& f) { return f.first == m.name; });
+        ASSERT_NE(expected, files.end()) << m.name;
+        Bytes output;
+        const auto out = ExpandMember(archive, m, nullptr, &output);
+        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.crc, m.crc) << c.name << " " << m.name;
+        EXPECT_TRUE(output == expected->second) << c.name << " " << m.name;
+    }
+    EXPECT_TRUE(sawMethod) << c.name << " wrote no member with method " << c.method;
+}
+
+const char kPythonZip[] =
+    "import sys, zipfile\n"
+    "m = {'bzip2': zipfile.ZIP_BZIP2, 'lzma': zipfile.ZIP_LZMA}[sys.argv[1]]\n"
+    "with zipfile.ZipFile(sys.argv[2], 'w', m) as z:\n"
+    "    for f in sys.argv[3:]: z.write(f)\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Peers, OtherMethodMembers,
+    ::testing::Values(MethodArchive{"sevenzip_deflate64", {"7zz", "a", "-tzip", "-bd", "-mm=Deflate64", "-mx=9", "ARCHIVE", "FILES"}, 9},
+                      MethodArchive{"sevenzip_deflate64_fast", {"7zz", "a", "-tzip", "-bd", "-mm=Deflate64", "-mx=1", "ARCHIVE", "FILES"}, 9},
+                      MethodArchive{"sevenzip_bzip2", {"7zz", "a", "-tzip", "-bd", "-mm=BZip2", "ARCHIVE", "FILES"}, 12},
+                      MethodArchive{"sevenzip_lzma", {"7zz", "a", "-tzip", "-bd", "-mm=LZMA", "ARCHIVE", "FILES"}, 14},
+                      MethodArchive{"zipfile_bzip2", {"python3", "-c", kPythonZip, "bzip2", "ARCHIVE", "FILES"}, 12},
+                      MethodArchive{"zipfile_lzma", {"python3", "-c", kPythonZip, "lzma", "ARCHIVE", "FILES"}, 14}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct SampleCase {
     const char* file;

@@ -24,7 +24,10 @@ class Desktop:
             os.makedirs(d)
         os.chmod(runtime, 0o700)
         # "{work}" in a value stands for the session's work folder.
-        values = {"TestAfter": "0", "MultiTask": "1", "DefAddDir": "{work}"}
+        # The frame at the screen's top left, where the tests' screen coordinates
+        # expect it (a first start would centre it).
+        values = {"TestAfter": "0", "MultiTask": "1", "DefAddDir": "{work}",
+                  "MainX": "0", "MainY": "0", "MainWidth": "700", "MainHeight": "500"}
         values.update(settings or {})
         lines = ["[Tarvo10]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in values.items()]
         self.ini = os.path.join(self.root, "tarvo.ini")

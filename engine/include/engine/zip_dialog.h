@@ -13,9 +13,13 @@ public:
     explicit TZipDialog(TZipFile& owner) : zip_(owner) {}
     platform::LRESULT WndProc(platform::UINT msg, platform::WPARAM wParam, platform::LPARAM lParam) override;
     TZipFile& Zip() { return zip_; }
+    // Starts a library call: its first short write is reported, the ones
+    // after it (a library goes on writing) are not.
+    void BeginTransfer() { writeFailureShown_ = false; }
 
 private:
     TZipFile& zip_;
+    bool writeFailureShown_ = false;
 };
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,12 +20,13 @@
 #include "engine/zip_entry.h"
 #include "engine/zip_records.h"
 #include "platform/files.h"
+#include "platform/replace_file.h"
 #include "platform/winmsg.h"
 
 namespace engine {
 
 class TZipFile;
-class TempArchive;
+class ArchiveRewrite;
 class ScopedHandle;
 
 using Eprogress = std::function<void(TZipFile* sender, std::uint16_t progress)>;
@@ -96,10 +98,15 @@ public:
     void DeleteEntry(std::size_t index);
     bool RemoveEntry(std::size_t index);
 
-    // Replaces target by a copy of source after the free-space check (copy_over.cpp).
+    // Writes source over target in place after the free-space check and cuts
+    // target at source's length: how a rewrite ends on a diskette, which
+    // cannot rename (copy_over.cpp).
     bool CopyOver(const std::string& source, const std::string& target);
     // Copies the executable stub of a self-extracting archive from `archive` to `dst`.
     bool CopyStub(HFILE archive, HFILE dst);
+    // Whether the file is a self-extracting program (its name ends in EXE, or it
+    // is a Linux program): IsSfx after opening it.
+    static bool SelfExtractingFile(const std::string& name);
 
     // The write half of the codec bridge: compresses `src` (at its start) into
     // `dst`, encrypting when a password is given (deflate_bridge.cpp).
@@ -227,7 +234,7 @@ public:
     // sound (even if the user chose to go on past it).
     bool ExtractList(HWND window, const ExtractWorkList& list, std::string& password, std::size_t maxLength,
                      bool testOnly);
-    // Extracts every entry below `archiveDir` (lower case, "\" separators, may be
+    // Extracts every entry below `archiveDir` (any case, "\" separators, may be
     // empty) whose title matches one of `masks` (";"-separated) into `targetDir`,
     // dropping the first level - 1 components of each name. True when nothing matched.
     bool ExtractMatching(HWND window, const std::string& targetDir, const std::string& archiveDir,
@@ -256,17 +263,30 @@ public:
     // Shows an engine message box ("Dromik Ver 1.2"); returns the answer.
     int EngineBox(HWND owner, const std::string& text, unsigned type) const;
 
+    // The archive file as it was when the catalogue was read from it (or last
+    // written): a rewrite refuses to start when the file is no longer this one.
+    std::optional<platform::FileIdentity> ArchiveIdentity;
+    // Called with the open archive whose catalogue is being read: notes its
+    // identity and removes what killed runs left beside it.
+    void ArchiveOpened(HFILE file);
+
 private:
     bool ReadCentralDirectory();
+    // WriteCentralDirectory's two ways (central_directory.cpp).
+    bool RewriteDirectory();
+    bool WriteDirectoryInPlace();
     // AddFiles after its new entries (their local headers already in place):
     // the merge of the kept entries, the central directory and the copy over the archive.
     bool FinishAdd(const FileList& files, bool storePaths, engine::Catalogue& fresh, ScopedHandle& archive,
-                   TempArchive& temp, std::uint64_t writeEnd);
+                   ArchiveRewrite& temp, std::uint64_t writeEnd);
     // Replaces the archive by the finished new file; on success `rewritten`
     // and `end` describe the archive from then on.
-    bool CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, TempArchive& temp);
+    bool CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, ArchiveRewrite& temp);
     // Set by CopyOver when its message told the user the source holds the archive.
     bool copyOverNamedSource_ = false;
+    // Set when a rewrite was refused before it began (ArchiveRewrite).
+    bool rewriteRefused_ = false;
+    friend class ArchiveRewrite;
     void FreeCatalogue();
 };
 

@@ -130,6 +130,41 @@ bool Fat12File::storeEntry() {
     return volume_->writeEntry(where_, entry_) == Status::Ok;
 }
 
+bool Fat12File::truncate(std::uint32_t length) {
+    if (!open_ || mode_ == OpenMode::Read) {
+        status_ = Status::AccessDenied;
+        return false;
+    }
+    if (length > entry_.size) {
+        const std::uint32_t back = position_;
+        position_ = entry_.size;
+        const long put = writeAt(nullptr, length - entry_.size);
+        position_ = back;
+        return put >= 0 && entry_.size == length;
+    }
+    if (length == entry_.size) return true;
+    const std::uint32_t clusterBytes = volume_->parameters().clusterBytes();
+    const std::size_t keep = (static_cast<std::size_t>(length) + clusterBytes - 1) / clusterBytes;
+    if (keep < chain_.size()) {
+        // The tail goes first: its own links still lead to the end of the chain.
+        if (volume_->freeChain(chain_[keep]) != Status::Ok) {
+            status_ = Status::IoError;
+            return false;
+        }
+        if (keep == 0) entry_.firstCluster = 0;
+        else volume_->fat_.set(chain_[keep - 1], kEndOfChain);
+        chain_.resize(keep);
+    }
+    entry_.size = length;
+    modified_ = true;
+    if (volume_->flushFat() != Status::Ok || !storeEntry()) {
+        status_ = Status::IoError;
+        return false;
+    }
+    status_ = Status::Ok;
+    return true;
+}
+
 long Fat12File::seek(long offset, Origin origin) {
     if (!open_) {
         status_ = Status::AccessDenied;

@@ -46,14 +46,23 @@ struct HostFileId {
 class FileBackend {
 public:
     virtual ~FileBackend() = default;
-    // Files of other media have no host identity.
-    virtual std::optional<HostFileId> HostIdentity() { return std::nullopt; }
     virtual long Read(void* buffer, long count) = 0;
     virtual long Write(const void* buffer, long count) = 0;
     virtual long Seek(long offset, int origin) = 0;
     virtual long Size() = 0;
     virtual bool Sync() = 0;
     virtual bool Close() = 0;
+    // Cuts the file to `length` bytes; false where the medium cannot.
+    virtual bool Truncate(long /*length*/) { return false; }
+    // The host descriptor behind the file, or -1 for another medium.
+    virtual int HostDescriptor() { return -1; }
+    // Starts writing `length` bytes from `offset` to the medium without
+    // waiting for them; a later Sync then has less left to wait for.
+    virtual void StartWriteBack(long /*offset*/, long /*length*/) {}
+    // Copies up to `count` bytes from the current position of `source` to this
+    // file's inside the kernel, both positions moving on; the bytes copied, or
+    // -1 where that cannot be done (then nothing was copied).
+    virtual long CopyFrom(FileBackend& /*source*/, long /*count*/) { return -1; }
 };
 
 // A medium that owns some paths (for instance "a:" names on a diskette image).
@@ -94,8 +103,11 @@ HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts);
 
 // From now on the handle collects writes in a buffer of `capacity` bytes that
 // reaches the file when it fills, before reads and far seeks, and at Sync and
-// Close; seeks within the buffered bytes cost nothing. False for an unknown handle.
-bool BufferWrites(HFILE file, std::size_t capacity);
+// Close; seeks within the buffered bytes cost nothing. With `writeBehind`,
+// each buffer that reaches the file is also sent on to the medium at once (for
+// a file that will be synced: the sync then overlaps the writing). False for
+// an unknown handle.
+bool BufferWrites(HFILE file, std::size_t capacity, bool writeBehind = false);
 
 // Puts an already open backend behind a new handle.
 HFILE RegisterHandle(std::unique_ptr<FileBackend> backend);
@@ -114,6 +126,16 @@ bool RemoveDirectory(const std::string& path);
 long FileLength(HFILE file);
 // Writes the file's data through to the medium.
 bool FlushFile(HFILE file);
+// Copies up to `count` bytes between two open host files without passing them
+// through the program (both positions move on); the bytes copied, or -1 when
+// the files do not allow it. Callers copy what is left the ordinary way.
+long CopyBetween(HFILE from, HFILE to, long count);
+// Cuts an open file to `length` bytes (what followed is gone).
+bool TruncateHandle(HFILE file, long length);
+// The host descriptor of an open file, -1 for a file on another medium.
+int HostDescriptorOf(HFILE file);
+// True when no provider claims the path: a file of the host file system.
+bool IsHostPath(const std::string& path);
 // Bytes free on the medium holding path (the path itself need not exist).
 std::optional<std::uint64_t> DiskFreeBytes(const std::string& path);
 

@@ -1,5 +1,7 @@
 // Temporary files: always created exclusively under an unguessable name, so no
-// other process can plant a file or a link where the program will write.
+// other process can plant a file or a link where the program will write. Each
+// name carries the id of the process that made it ("FSY<pid>-XXXXXX"), so that
+// a later run can tell the files of a run that was killed and remove them.
 #pragma once
 
 #include <string>
@@ -11,11 +13,22 @@ namespace platform {
 // $TMPDIR when set and not empty, else /tmp.
 std::string TempDirectory();
 
-// Creates an empty file "<prefix>XXXXXX" in the temporary directory and returns
-// its path, or an empty string when it cannot be created.
+// Creates an empty file "<prefix><pid>-XXXXXX" in the temporary directory and
+// returns its path, or an empty string when it cannot be created.
 std::string GetTempFileName(const std::string& prefix = "FSY");
 
 // As above, but hands back the file open for reading and writing.
 HFILE CreateTempFile(std::string& path, const std::string& prefix = "FSY");
+
+// The same in `dir`, under a hidden name (".FSY<pid>-XXXXXX") when `hidden`;
+// `error` receives errno when the file cannot be made.
+HFILE CreateTempFileIn(const std::string& dir, bool hidden, std::string& path, int& error);
+
+// Removes from `dir` the temporary files ("FSY<pid>-XXXXXX", ".FSY<pid>-XXXXXX")
+// of this user's processes that no longer exist.
+void RemoveStaleTempFiles(const std::string& dir);
+
+// RemoveStaleTempFiles of the temporary directory, once per process.
+void RemoveStaleTempFilesOnce();
 
 }  // namespace platform

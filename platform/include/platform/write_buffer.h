@@ -15,6 +15,7 @@ namespace platform {
 // included) and position queries stay in memory; a seek elsewhere, a read, a
 // full window, Sync and Close write the window out first. Once writing the
 // window out fails, every later write fails and Close reports it.
-std::unique_ptr<FileBackend> MakeWriteBuffer(std::unique_ptr<FileBackend> inner, std::size_t capacity);
+std::unique_ptr<FileBackend> MakeWriteBuffer(std::unique_ptr<FileBackend> inner, std::size_t capacity,
+                                             bool writeBehind = false);
 
 }  // namespace platform

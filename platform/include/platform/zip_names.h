@@ -20,6 +20,10 @@ std::string DecodeEntryName(std::string_view stored, std::uint16_t flags, std::u
 // The same rule without the extra field, for comments.
 std::string DecodeEntryText(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem);
 
+// The name a method is shown by ("Stored", "Deflated(N)", ...; "Unknown" for the
+// rest); deflate's name tells its level from general-purpose flag bits 1 and 2.
+const char* MethodDisplayName(std::uint16_t method, std::uint16_t flags);
+
 struct StoredName {
     std::string bytes;
     bool utf8;  // set general-purpose bit 11

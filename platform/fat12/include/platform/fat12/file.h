@@ -30,6 +30,9 @@ public:
     // The new position, or -1 for a position before the start. A position
     // after the end is allowed.
     long seek(long offset, Origin origin);
+    // Cuts the file to `length` bytes and frees the clusters behind them (a
+    // longer length fills with zeros); the position is left where it was.
+    bool truncate(std::uint32_t length);
     std::uint32_t size() const { return entry_.size; }
     std::uint32_t position() const { return position_; }
     // Writes the directory entry; false when that failed. Further calls fail.

@@ -1,0 +1,46 @@
+# What `cmake --install` puts where: the programs, their shared libraries, and
+# what the desktop needs to offer the program (entry, icons, metainfo, help).
+# Other areas add their own files (manual pages, companion programs) beside these.
+
+# A shared library of the program: versioned file and SONAME, found by the programs
+# through their RUNPATH and by other libraries of ours through theirs.
+function(tarvo_install_shared_library target)
+  set_target_properties(${target} PROPERTIES
+    VERSION ${PROJECT_VERSION}.0
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    INSTALL_RPATH "${TARVO_INSTALL_LIBRARY_RPATH}")
+  install(TARGETS ${target}
+    LIBRARY DESTINATION ${TARVO_INSTALL_PRIVATE_LIBDIR} NAMELINK_SKIP COMPONENT runtime)
+endfunction()
+
+foreach(library tarvo_winmsg velpack velunpack)
+  if(TARGET ${library})
+    tarvo_install_shared_library(${library})
+  endif()
+endforeach()
+
+foreach(program tarvo tarvo-cli)
+  if(TARGET ${program})
+    set_target_properties(${program} PROPERTIES INSTALL_RPATH "${TARVO_INSTALL_PROGRAM_RPATH}")
+    install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime)
+  endif()
+endforeach()
+
+if(TARGET tarvo)
+  set(desktop ${CMAKE_SOURCE_DIR}/frame/desktop)
+  install(FILES ${desktop}/org.tarvo.Tarvo.desktop
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT runtime)
+  install(FILES ${desktop}/org.tarvo.Tarvo.metainfo.xml
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT runtime)
+  install(FILES ${desktop}/icons/tarvo.svg
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps COMPONENT runtime)
+  foreach(size 16 22 24 32 48 64 128 256)
+    install(FILES ${desktop}/icons/tarvo-${size}.png
+      DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+      RENAME tarvo.png COMPONENT runtime)
+  endforeach()
+  # The program shows the help built into it; the same document is installed to
+  # be read without it.
+  install(FILES ${CMAKE_SOURCE_DIR}/frame/help/tarvo-help.html
+    DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT runtime)
+endif()

@@ -1,0 +1,139 @@
+// The layout of a ZIP archive that may sit behind a program: the end record,
+// the central directory and where each entry's data lies. Shared by the
+// converter, which moves archives in front of and away from a program, and by
+// the self-extracting programs, which read the archive appended to themselves.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sfx {
+
+// Random access to the bytes of one file.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    virtual std::uint64_t Size() const = 0;
+    // True when all `size` bytes at `offset` were read.
+    virtual bool ReadAt(std::uint64_t offset, void* data, std::size_t size) = 0;
+};
+
+inline constexpr std::size_t kEndRecordSize = 22;
+inline constexpr std::size_t kCentralHeaderSize = 46;
+inline constexpr std::size_t kLocalHeaderSize = 30;
+inline constexpr std::size_t kEncryptionHeaderSize = 12;
+
+// Where the offsets sit inside the records, for rewriting them in place.
+inline constexpr std::size_t kCentralHeaderOffsetField = 42;
+inline constexpr std::size_t kEndRecordOffsetField = 16;
+
+// One central directory entry, field by field, with where it lies in the file.
+struct Entry {
+    std::uint8_t versionMadeBy = 0;
+    std::uint8_t hostSystem = 0;
+    std::uint16_t versionNeeded = 0;
+    std::uint16_t flags = 0;
+    std::uint16_t method = 0;
+    std::uint16_t time = 0;
+    std::uint16_t date = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t packedSize = 0;
+    std::uint32_t size = 0;
+    std::uint16_t diskStart = 0;
+    std::uint16_t internalAttributes = 0;
+    std::uint32_t externalAttributes = 0;
+    std::uint32_t localOffset = 0;  // as stored
+    std::string name;               // stored bytes
+    std::string extra;
+    std::string comment;
+
+    std::uint64_t headerAt = 0;  // the central header
+    std::uint64_t localAt = 0;   // the local header
+    std::uint64_t dataAt = 0;    // the first byte of the data
+
+    bool Encrypted() const { return (flags & 1) != 0; }
+    // A name ending in a separator is a folder.
+    bool IsDirectory() const;
+    bool IsVolumeLabel() const { return (externalAttributes & 0x08) != 0 && size == 0; }
+};
+
+struct Layout {
+    std::uint64_t endRecordAt = 0;
+    std::uint16_t entryCount = 0;
+    std::uint32_t directorySize = 0;
+    std::uint32_t directoryOffset = 0;  // as stored
+    std::string comment;
+
+    std::uint64_t directoryAt = 0;  // where the central directory really starts
+    // What every stored offset lacks: 0 when offsets count from the start of the
+    // file, the program's length when a program was put in front of an archive
+    // without adjusting them.
+    std::int64_t shift = 0;
+    // The first byte of the ZIP data; whatever lies before it is a program.
+    std::uint64_t archiveStart = 0;
+    std::vector<Entry> entries;
+};
+
+enum class LayoutError {
+    kNone,
+    kUnreadable,         // the file could not be read
+    kNoEndRecord,        // no end of central directory record
+    kSpanned,            // a part of a multi-disk set
+    kZip64,              // offsets or sizes beyond 32 bits
+    kDirectoryDamaged,   // the central directory is not where or what the end record says
+    kLocalHeaderDamaged, // an entry's local header is missing or cut short
+    kDataOutside,        // an entry's data runs past the archive data
+};
+
+struct LayoutResult {
+    LayoutError error = LayoutError::kNone;
+    std::size_t entry = 0;  // the entry concerned, for the local header errors
+    bool ok() const { return error == LayoutError::kNone; }
+};
+
+// Reads and checks the whole layout. Every size is checked against the file
+// before anything is allocated, so a hostile file costs at most its own size.
+LayoutResult ReadLayout(ByteSource& source, Layout& layout);
+
+// The reason as a sentence fragment ("the archive is damaged (...)"), naming
+// the entry of `layout` concerned where there is one.
+std::string DescribeLayoutError(const LayoutResult& result, const Layout& layout);
+
+// The four signatures, put together at run time (see zip_layout.cpp).
+std::uint32_t LocalHeaderSignature();
+std::uint32_t CentralHeaderSignature();
+std::uint32_t EndRecordSignature();
+
+// The modification time of the extended time stamp field, when the entry has one
+// (seconds since 1970, UTC).
+std::optional<std::int64_t> ExtendedModificationTime(const Entry& entry);
+
+// The method's display name ("Stored", "Deflated(N)", ...).
+const char* MethodName(std::uint16_t method, std::uint16_t flags);
+
+std::uint16_t Le16(const std::uint8_t* p);
+std::uint32_t Le32(const std::uint8_t* p);
+void PutLe32(std::uint8_t* p, std::uint32_t value);
+
+}  // namespace sfx
+
+namespace sfx {
+
+// The entry's name as text: UTF-8, from CP437 or the Unicode path field where
+// the archive says so.
+std::string DecodedName(const Entry& entry);
+// The entry's name as text (UTF-8, from CP437 or the Unicode path field where
+// the archive says so), with control characters shown as "?" so that a name
+// cannot drive the terminal it is printed on.
+std::string DisplayName(const Entry& entry);
+// The archive comment as printable text (line ends kept).
+std::string DisplayComment(const Layout& layout);
+
+// True when the self-extractors can expand the entry: methods 0 to 6 and 8, no
+// strong encryption.
+bool EntryExpandable(const Entry& entry);
+
+}  // namespace sfx

@@ -1,0 +1,67 @@
+#include "member_expander.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "platform/winmsg.h"
+#include "velunpack/velunpack.h"
+
+namespace sfx {
+namespace {
+
+// Handle values passed through the library; the channel knows its file and sink.
+constexpr std::int32_t kArchiveHandle = 1;
+constexpr std::int32_t kOutputHandle = 2;
+
+class MemberChannel final : public platform::MessageWindow {
+public:
+    MemberChannel(ByteSource& source, std::uint64_t dataAt, std::uint64_t dataEnd, OutputSink* sink)
+        : source_(source), next_(dataAt), end_(dataEnd), sink_(sink) {}
+
+    platform::LRESULT WndProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lParam) override {
+        if (msg == UM_READBLOCK) {
+            IOBLOCK& io = *IoBlockFrom(lParam);
+            const auto want = static_cast<std::size_t>(
+                std::min<std::uint64_t>(static_cast<std::uint64_t>(std::max(io.cbRequested, 0)), end_ - next_));
+            if (want > 0 && !source_.ReadAt(next_, io.lpBuffer, want)) {
+                readFailed_ = true;
+                io.cbDone = -1;
+                return 0;
+            }
+            next_ += want;
+            io.cbDone = static_cast<std::int32_t>(want);
+        } else if (msg == UM_WRITEBLOCK) {
+            IOBLOCK& io = *IoBlockFrom(lParam);
+            const auto size = static_cast<std::size_t>(std::max(io.cbRequested, 0));
+            io.cbDone = sink_ && sink_->Write(io.lpBuffer, size) ? io.cbRequested : 0;
+        }
+        return 0;
+    }
+
+    bool ReadFailed() const { return readFailed_; }
+
+private:
+    ByteSource& source_;
+    std::uint64_t next_;
+    std::uint64_t end_;
+    OutputSink* sink_;
+    bool readFailed_ = false;
+};
+
+}  // namespace
+
+ExpandStatus ExpandEntry(ByteSource& source, const Entry& entry, const std::string& password, OutputSink* sink) {
+    constexpr auto kLimit = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    if (entry.packedSize > kLimit || entry.size > kLimit) return ExpandStatus::kTooLarge;
+    MemberChannel channel(source, entry.dataAt, entry.dataAt + entry.packedSize, sink);
+    std::uint32_t crc = 0;
+    const std::int16_t result =
+        EXTRACT(&channel, kArchiveHandle, sink ? kOutputHandle : 0, static_cast<std::int32_t>(entry.packedSize),
+                static_cast<std::int32_t>(entry.size), &crc, entry.method, entry.flags, 1, password.c_str());
+    if (result == 1) return ExpandStatus::kNoMemory;
+    if (result == 50) return ExpandStatus::kWriteFailed;
+    if (channel.ReadFailed()) return ExpandStatus::kReadFailed;
+    return crc == entry.crc ? ExpandStatus::kOk : ExpandStatus::kCrcMismatch;
+}
+
+}  // namespace sfx

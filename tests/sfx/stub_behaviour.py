@@ -1,0 +1,340 @@
+#!/usr/bin/env python3
+"""The self-extracting programs of one system, run as users run them: listing,
+testing and extracting archives made by Info-ZIP zip (a password, names in
+folders) and by old tools (imploded, shrunk, reduced), the overwrite questions,
+the junior form, hostile names, and damaged archives refused.
+
+Usage: stub_behaviour.py TARVO_SFX LEGACY_DATA_DIR linux
+       stub_behaviour.py TARVO_SFX LEGACY_DATA_DIR windows WINE64
+
+The Windows programs run under wine in one temporary prefix for the whole run,
+with no display. Answers to the programs' questions come on standard input.
+Every program runs with an argument vector, never through a shell."""
+import atexit
+import os
+import random
+import shutil
+import subprocess
+import sys
+import tempfile
+import zipfile
+import zlib
+
+SFX, LEGACY, SYSTEM = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2]), sys.argv[3]
+WINE = sys.argv[4] if SYSTEM == "windows" else None
+BIN = os.path.dirname(os.path.abspath(SFX))
+work = tempfile.mkdtemp(prefix=f"tarvo_sfx_{SYSTEM}_")
+failures = []
+
+PASSWORD = "s3cret pass"
+FILES = {
+    "readme.txt": b"Read me first.\n" * 40,
+    "empty.txt": b"",
+    "name with spaces.txt": b"spaces\n",
+    "caf\u00e9.txt": b"accented name\n",
+    "docs/guide.txt": b"a guide, in a folder\n" * 300,
+    "docs/deep/nested/data.bin": random.Random(7).randbytes(150_000),
+}
+
+
+def expect(label, cond, detail=""):
+    if not cond:
+        failures.append(f"{label}: {detail}")
+
+
+env = dict(os.environ)
+if WINE:
+    # No display: the programs are console programs and must not need one.
+    for name in ("DISPLAY", "WAYLAND_DISPLAY"):
+        env.pop(name, None)
+    # No Mono or Gecko: a console program needs neither, and their installers would ask.
+    env.update(WINEPREFIX=os.path.join(work, "wineprefix"), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # Debian's wineserver script passes -p0 (end with the last client) first.
+    server = next((os.path.join(os.path.dirname(WINE), n) for n in ("wineserver64", "wineserver")
+                   if os.path.exists(os.path.join(os.path.dirname(WINE), n))), "wineserver")
+
+
+def clean_up():
+    if WINE:
+        subprocess.run([server, "-k"], env=env, capture_output=True)
+    shutil.rmtree(work, ignore_errors=True)
+
+
+atexit.register(clean_up)
+
+
+def run(program, args=(), stdin=b"", cwd=None):
+    argv = ([WINE] if WINE else []) + [program, *args]
+    return subprocess.run(argv, input=stdin, capture_output=True, cwd=cwd or work, env=env, timeout=120)
+
+
+def tool(*argv, cwd=None):
+    return subprocess.run(list(argv), capture_output=True, cwd=cwd or work, timeout=120)
+
+
+def make_sfx(archive, junior=False, name=None):
+    """The self-extractor of `archive` for this system, renamed to `name`."""
+    folder = tempfile.mkdtemp(dir=work)
+    args = [SFX] + (["-j"] if junior else []) + (["--linux"] if SYSTEM == "linux" else []) + [archive, folder]
+    r = tool(*args)
+    expect(f"tarvo-sfx {' '.join(args[1:-1])}", r.returncode == 0, r.stderr.decode())
+    stem = os.path.splitext(os.path.basename(archive))[0]
+    made = os.path.join(folder, stem + (".exe" if SYSTEM == "windows" else ""))
+    if name:
+        os.rename(made, os.path.join(folder, name))
+        made = os.path.join(folder, name)
+    return made
+
+
+def tree(folder):
+    """Every file below `folder` as relative path -> bytes (folders as None)."""
+    found = {}
+    for root, dirs, files in os.walk(folder):
+        for d in dirs:
+            found[os.path.relpath(os.path.join(root, d), folder).replace(os.sep, "/") + "/"] = None
+        for f in files:
+            with open(os.path.join(root, f), "rb") as fh:
+                found[os.path.relpath(os.path.join(root, f), folder).replace(os.sep, "/")] = fh.read()
+    return found
+
+
+def expected_tree():
+    t = dict(FILES)
+    t.update({"docs/": None, "docs/deep/": None, "docs/deep/nested/": None})
+    return t
+
+
+def fresh(name):
+    d = os.path.join(work, name)
+    os.makedirs(d)
+    return d
+
+
+# Archives made by Info-ZIP zip: one encrypted, one plain.
+src = fresh("src")
+for name, data in FILES.items():
+    os.makedirs(os.path.dirname(os.path.join(src, name)) or src, exist_ok=True)
+    with open(os.path.join(src, name), "wb") as fh:
+        fh.write(data)
+secret_zip = os.path.join(work, "secret.zip")
+plain_zip = os.path.join(work, "plain.zip")
+r = tool("zip", "-q", "-r", "-P", PASSWORD, secret_zip, ".", cwd=src)
+expect("zip -P", r.returncode == 0, r.stderr.decode())
+r = tool("zip", "-q", "-r", plain_zip, ".", cwd=src)
+expect("zip", r.returncode == 0, r.stderr.decode())
+subprocess.run(["zip", "-q", "-z", plain_zip], input=b"Welcome to the archive.\n", cwd=work)
+
+secret = make_sfx(secret_zip)
+plain = make_sfx(plain_zip)
+junior = make_sfx(secret_zip, junior=True)
+
+if WINE:
+    # One server for the whole run, kept alive between the programs: without it
+    # every run starts wine's services afresh (seconds each). The first run
+    # creates the prefix; its services must not hold on to the test's pipes.
+    quiet = dict(stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.makedirs(env["WINEPREFIX"])
+    subprocess.run([server, "-p"], env=env, **quiet)
+    subprocess.run([WINE, secret, "-h"], env=env, cwd=work, timeout=300, **quiet)
+
+# A program with no archive behind it.
+stub = os.path.join(BIN, "tarvo-sfx-full" + (".exe" if WINE else ".linux"))
+bare = os.path.join(work, "bare" + (".exe" if WINE else ""))
+shutil.copy(stub, bare)
+r = run(bare, ["-t"])
+expect("a program without archive exits 2", r.returncode == 2, r)
+expect("and says so", b"no archive found in this program" in r.stderr, r.stderr)
+
+# Listing shows every name, in its folder.
+r = run(secret, ["-l"])
+out = r.stdout.decode("utf-8", "replace")
+expect("list exits 0", r.returncode == 0, r)
+for name in FILES:
+    expect(f"list shows {name}", name in out, out)
+expect("list marks encrypted entries", "* encrypted" in out, out)
+
+# Testing: the right password, wrong ones, none.
+cases = [
+    ("test with the password", PASSWORD.encode() + b"\n", 0, b"No errors in 6 files."),
+    ("test with wrong passwords", b"wrong\nwrong again\nstill wrong\n", 1, b"Wrong password"),
+    ("test without an answer", b"", 1, b"no password"),
+]
+for label, answers, status, text in cases:
+    r = run(secret, ["-t"], stdin=answers)
+    expect(f"{label} exits {status}", r.returncode == status, r)
+    expect(f"{label} says {text!r}", text in r.stdout + r.stderr, r.stdout + r.stderr)
+    expect(f"{label} never shows the password", PASSWORD.encode() not in r.stdout + r.stderr)
+
+# Written to a pipe, zip puts the sizes after the data (flag bit 3), and the
+# password's check byte is then the time's, not the CRC's.
+streamed_zip = os.path.join(work, "streamed.zip")
+with open(streamed_zip, "wb") as fh:
+    subprocess.run(["zip", "-q", "-r", "-P", PASSWORD, "-", "."], cwd=src, stdout=fh)
+expect("zip to a pipe writes data descriptors",
+       all(i.flag_bits & 8 for i in zipfile.ZipFile(streamed_zip).infolist() if not i.is_dir()))
+r = run(make_sfx(streamed_zip), ["-t"], stdin=PASSWORD.encode() + b"\n")
+expect("sizes after the data: the password opens it", r.returncode == 0 and b"No errors in 6 files." in r.stdout, r)
+
+if not WINE:
+    # On a terminal the typed password is not echoed.
+    import pty
+    import select
+    master, slave = pty.openpty()
+    child = subprocess.Popen([secret, "-t"], stdin=slave, stdout=slave, stderr=slave, cwd=work, env=env)
+    os.close(slave)
+    seen, typed = b"", False
+    while True:
+        ready, _, _ = select.select([master], [], [], 30)
+        if not ready:
+            break
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the terminal closed with the program
+            break
+        if not chunk:
+            break
+        seen += chunk
+        if not typed and b"Password for" in seen:
+            os.write(master, PASSWORD.encode() + b"\n")
+            typed = True
+    os.close(master)
+    expect("on a terminal the test passes", child.wait(timeout=60) == 0 and b"No errors" in seen, seen)
+    expect("on a terminal the password is not echoed", PASSWORD.encode() not in seen, seen)
+
+# Extracting with the password: the same bytes, names and folders as the sources.
+out_dir = fresh("out")
+r = run(secret, ["-d", out_dir], stdin=PASSWORD.encode() + b"\n")
+expect("extract -d exits 0", r.returncode == 0, r)
+expect("extract -d gives the sources back", tree(out_dir) == expected_tree(), sorted(tree(out_dir)))
+
+# Without -d the program asks for the folder; an empty answer is the current one.
+here = fresh("here")
+r = run(secret, [], stdin=b"chosen\n" + PASSWORD.encode() + b"\n", cwd=here)
+expect("the folder asked for", r.returncode == 0 and tree(os.path.join(here, "chosen")) == expected_tree(), r)
+expect("the archive comment is shown", b"Welcome to the archive." in run(plain, ["-d", fresh("c")]).stdout)
+here2 = fresh("here2")
+r = run(plain, [], stdin=b"\n", cwd=here2)
+expect("an empty answer extracts here", r.returncode == 0 and tree(here2) == expected_tree(), r)
+
+# Overwrite questions: which answer keeps the old readme.txt and empty.txt.
+OLD = b"old contents\n"
+overwrite_cases = [
+    ("answer n", [], b"n\nn\n", True),
+    ("answer y", [], b"y\ny\n", False),
+    ("answer A", [], b"A\n", False),
+    ("answer N", [], b"N\n", True),
+    ("no answer", [], b"", True),
+    ("-o", ["-o"], b"", False),
+    ("-n", ["-n"], b"", True),
+]
+for label, args, answers, kept in overwrite_cases:
+    target = fresh("over_" + label.replace(" ", "_").replace("-", ""))
+    for name in ("readme.txt", "empty.txt"):
+        with open(os.path.join(target, name), "wb") as fh:
+            fh.write(OLD)
+    r = run(plain, ["-d", target, *args], stdin=answers)
+    got = tree(target)
+    expect(f"overwrite {label} exits 0", r.returncode == 0, r)
+    want = OLD if kept else FILES["readme.txt"]
+    expect(f"overwrite {label}: readme.txt", got.get("readme.txt") == want, got.get("readme.txt"))
+    expect(f"overwrite {label}: the other files", got.get("docs/guide.txt") == FILES["docs/guide.txt"])
+    expect(f"overwrite {label}: no temporary file left", not any(".tarvo-sfx" in n or "~tarvo-sfx" in n for n in got),
+           sorted(got))
+
+# The junior form extracts into the current folder, asks only for the password,
+# and keeps files that exist.
+jdir = fresh("junior")
+r = run(junior, [], stdin=PASSWORD.encode() + b"\n", cwd=jdir)
+expect("junior extracts here", r.returncode == 0 and tree(jdir) == expected_tree(), r)
+with open(os.path.join(jdir, "readme.txt"), "wb") as fh:
+    fh.write(OLD)
+r = run(junior, [], stdin=PASSWORD.encode() + b"\n", cwd=jdir)
+expect("junior keeps an existing file", r.returncode == 0 and tree(jdir)["readme.txt"] == OLD, r)
+expect("junior says so", b"skipped: readme.txt" in r.stdout, r.stdout)
+r = run(junior, ["-d", jdir])
+expect("junior takes no options", r.returncode == 2, r)
+
+# Hostile names stay below the target.
+hostile_zip = os.path.join(work, "hostile.zip")
+names = {
+    "../escape1.txt": "escape1.txt",
+    "/escape2.txt": "escape2.txt",
+    "a/../../escape3.txt": "a/escape3.txt",
+    "C:\\escape4.txt": "escape4.txt",
+    "..\\escape5.txt": "escape5.txt",
+    "sub\\inner.txt": "sub/inner.txt",
+    "con.txt": "_con.txt" if WINE else "con.txt",
+    "file:stream.txt": "file_stream.txt" if WINE else "file:stream.txt",
+}
+with zipfile.ZipFile(hostile_zip, "w") as z:
+    for name in names:
+        z.writestr(zipfile.ZipInfo(name), b"payload " + name.encode())
+hostile = make_sfx(hostile_zip)
+box = fresh("box")
+target = os.path.join(box, "target")
+r = run(hostile, ["-d", target])
+got = tree(box)
+expect("hostile names exit 0", r.returncode == 0, r)
+for stored, landed in names.items():
+    expect(f"{stored!r} lands at {landed}", got.get("target/" + landed) == b"payload " + stored.encode(), sorted(got))
+expect("nothing outside the target", all(n.startswith("target/") for n in got), sorted(got))
+if not WINE:
+    # A link in the target to a folder outside it is not followed.
+    outside = fresh("outside")
+    trap = fresh("trap")
+    os.symlink(outside, os.path.join(trap, "link"))
+    trap_zip = os.path.join(work, "trap.zip")
+    with zipfile.ZipFile(trap_zip, "w") as z:
+        z.writestr("link/planted.txt", b"planted")
+        z.writestr("fine.txt", b"fine")
+    r = run(make_sfx(trap_zip), ["-d", trap])
+    expect("writing through a link fails", r.returncode == 1 and b"link" in r.stderr, r)
+    expect("nothing lands outside", os.listdir(outside) == [], os.listdir(outside))
+    expect("the other file is extracted", os.path.exists(os.path.join(trap, "fine.txt")))
+
+# Damaged archives: a flipped byte in the data, a cut end, a broken directory.
+with open(plain, "rb") as fh:
+    good = fh.read()
+z = zipfile.ZipFile(plain_zip)
+info = z.getinfo("docs/deep/nested/data.bin")
+stub_length = len(good) - os.path.getsize(plain_zip)
+flip_at = stub_length + info.header_offset + 30 + len(info.filename) + len(info.extra) + info.compress_size // 2
+damaged_cases = [
+    ("data byte flipped", good[:flip_at] + bytes([good[flip_at] ^ 0x55]) + good[flip_at + 1:], 1, b"data.bin"),
+    ("end cut off", good[:-60], 2, b"no archive found in this program"),
+    ("directory broken", good.replace(b"PK\x01\x02", b"PK\x01\x09", 2), 2, b"damaged"),
+]
+for label, data, status, text in damaged_cases:
+    bad = os.path.join(fresh("damaged_" + label.replace(" ", "_")), "bad" + (".exe" if WINE else ""))
+    with open(bad, "wb") as fh:
+        fh.write(data)
+    os.chmod(bad, 0o755)
+    r = run(bad, ["-t"])
+    expect(f"{label}: test exits {status}", r.returncode == status, r)
+    expect(f"{label}: says {text!r}", text in r.stdout + r.stderr, r.stdout + r.stderr)
+    target = os.path.join(os.path.dirname(bad), "out")
+    r = run(bad, ["-d", target])
+    expect(f"{label}: extract exits {status}", r.returncode == status, r)
+    if status == 1:
+        got = tree(target)
+        expect(f"{label}: the damaged file is not written", "docs/deep/nested/data.bin" not in got, sorted(got))
+        expect(f"{label}: the sound files are", got.get("docs/guide.txt") == FILES["docs/guide.txt"], sorted(got))
+        expect(f"{label}: no temporary file left", not any("tarvo-sfx" in n for n in got), sorted(got))
+
+# Members from old tools: imploded, shrunk, reduced. Every file written has
+# the size and CRC the archive records.
+for sample in sorted(os.listdir(LEGACY)):
+    program = make_sfx(os.path.join(LEGACY, sample))
+    r = run(program, ["-t"])
+    expect(f"{sample}: test exits 0", r.returncode == 0, r.stdout + r.stderr)
+    target = fresh("legacy_" + sample)
+    r = run(program, ["-d", target])
+    expect(f"{sample}: extract exits 0", r.returncode == 0, r.stdout + r.stderr)
+    want = sorted((i.file_size, i.CRC) for i in zipfile.ZipFile(os.path.join(LEGACY, sample)).infolist()
+                  if not i.is_dir())
+    have = sorted((len(d), zlib.crc32(d)) for d in tree(target).values() if d is not None)
+    expect(f"{sample}: every file as recorded", have == want, f"{have} != {want}")
+
+for f in failures:
+    print("FAIL " + f)
+sys.exit(1 if failures else 0)

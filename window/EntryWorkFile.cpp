@@ -1,0 +1,58 @@
+#include "EntryWorkFile.h"
+
+#include "engine/safe_target.h"
+#include "engine/zip_file.h"
+#include "platform/crc32.h"
+#include "platform/tempfile.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <sys/stat.h>
+
+namespace {
+
+// The CRC-32 and size of a file's bytes; nothing when it cannot be read.
+bool Fingerprint(const QString& path, std::uint32_t& crc, qint64& size) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return false;
+    crc = 0;
+    size = 0;
+    while (!file.atEnd()) {
+        const QByteArray piece = file.read(1 << 16);
+        if (piece.isEmpty()) return false;
+        crc = platform::Crc32(crc, piece.constData(), static_cast<std::size_t>(piece.size()));
+        size += piece.size();
+    }
+    return true;
+}
+
+}  // namespace
+
+EntryWorkFile::EntryWorkFile(engine::TZipFile& zip, std::size_t index)
+    : zip_(zip),
+      index_(index),
+      folder_(QDir(QString::fromStdString(platform::TempDirectory())).filePath(QStringLiteral("FSYXXXXXX"))) {
+    // The title the extraction gives the file, a drive prefix of another system dropped.
+    name_ = QString::fromStdString(engine::TitleOf(engine::RelativeArchivePath(zip.EntryName(index))));
+    if (folder_.isValid()) path_ = folder_.filePath(name_);
+}
+
+bool EntryWorkFile::Extract(std::string& password) {
+    if (!Ready() || name_.isEmpty()) return false;
+    const engine::ExtractWorkList list{{folder_.path().toStdString(), index_, std::string()}};
+    if (!zip_.ExtractList(nullptr, list, password, 255, false)) return false;
+    // An entry stored read-only must still take the user's edits.
+    struct stat st {};
+    const QByteArray native = QFile::encodeName(path_);
+    if (::stat(native.constData(), &st) == 0) ::chmod(native.constData(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
+    return true;
+}
+
+bool EntryWorkFile::Changed() {
+    if (!zip_.EntryChanged(index_, path_.toStdString())) return false;
+    std::uint32_t crc = 0;
+    qint64 size = 0;
+    if (!Fingerprint(path_, crc, size)) return false;
+    return size != static_cast<qint64>(zip_.EntrySize(index_)) || crc != zip_.EntryCrc(index_);
+}
