@@ -70,7 +70,9 @@ void BeginMember(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cb
     c.hwnd = hwnd;
     c.inHandle = hIn;
     c.outHandle = hOut;
-    c.remainingInput = cbPacked;
+    // Sizes travel in signed fields but are unsigned 32-bit counts: 2 GiB and
+    // more must not turn into "nothing to read".
+    c.remainingInput = static_cast<std::uint32_t>(cbPacked);
     c.inPos = Blocks().input;
     c.inCount = 0;
     c.inputEnded = false;

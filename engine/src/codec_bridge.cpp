@@ -1,6 +1,8 @@
 // The bridge to the decompression library: binding, and Expand.
 #include "engine/codec_bridge.h"
 
+#include <bit>
+
 #include "engine/zip_file.h"
 #include "velunpack/velunpack.h"
 #if defined(TARVO_HAVE_VELPACK)
@@ -39,8 +41,11 @@ bool TZipFile::Expand(HFILE& archive, HFILE out, std::uint32_t compressedSize, s
     // The read handler follows diskette changes through this handle.
     ExpandArchiveHandle = archive;
     Dialog->BeginTransfer();
-    std::int16_t result = Codecs().Extract(Dialog.get(), archive, out, static_cast<std::int32_t>(compressedSize),
-                                           static_cast<std::int32_t>(uncompressedSize), &crc, method, flags, 1,
+    LastTransfer = {};
+    // The interface's fields are signed; the library takes their bits as the
+    // unsigned sizes they are.
+    std::int16_t result = Codecs().Extract(Dialog.get(), archive, out, std::bit_cast<std::int32_t>(compressedSize),
+                                           std::bit_cast<std::int32_t>(uncompressedSize), &crc, method, flags, 1,
                                            password.c_str());
     archive = ExpandArchiveHandle;
     ExpandArchiveHandle = HFILE_ERROR;

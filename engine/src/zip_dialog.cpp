@@ -2,6 +2,8 @@
 // transfers they ask for.
 #include "engine/zip_dialog.h"
 
+#include <cerrno>
+
 #include "engine/aes_cipher.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
@@ -19,7 +21,9 @@ void AnswerRead(TZipFile& zip, IOBLOCK& block) {
         return;
     }
     HFILE handle = block.hFile;
+    errno = 0;
     long got = block.lpBuffer && block.cbRequested > 0 ? zip.SpanRead(handle, block.lpBuffer, block.cbRequested) : 0;
+    const int error = errno;
     // A diskette change gives the rest of the call a new handle.
     if (handle != block.hFile && block.hFile == zip.ExpandArchiveHandle) zip.ExpandArchiveHandle = handle;
     block.hFile = handle;
@@ -27,6 +31,12 @@ void AnswerRead(TZipFile& zip, IOBLOCK& block) {
     // AES entries: the library gets the data decrypted (aes_expand.cpp).
     if (zip.ExpandCipher && got > 0)
         zip.ExpandCipher->Decrypt(block.lpBuffer, static_cast<std::size_t>(got));
+    // The library asks for no more than the entry still has: anything less is
+    // missing data (a cancelled diskette prompt is no fault of the archive).
+    if (got < block.cbRequested && !zip.Cancel && !zip.LastTransfer.readShort) {
+        zip.LastTransfer.readShort = true;
+        zip.LastTransfer.readError = got < 0 ? (error ? error : EIO) : 0;
+    }
 }
 
 void AnswerWrite(TZipFile& zip, IOBLOCK& block, bool& failureShown) {
@@ -34,10 +44,18 @@ void AnswerWrite(TZipFile& zip, IOBLOCK& block, bool& failureShown) {
         block.cbDone = 0;
         return;
     }
+    errno = 0;
     long written = block.lpBuffer && block.cbRequested > 0 ? _hwrite(block.hFile, block.lpBuffer, block.cbRequested) : 0;
+    const int error = errno;
     if (written < 0) written = 0;
     block.cbDone = static_cast<std::int32_t>(written);
-    if (written != block.cbRequested && !failureShown) {
+    if (written == block.cbRequested) return;
+    if (!zip.LastTransfer.writeShort) {
+        zip.LastTransfer.writeShort = true;
+        zip.LastTransfer.writeError = error ? error : ENOSPC;
+    }
+    // An extracted file's target is named by the extraction itself.
+    if (!zip.ExpandingToTarget && !failureShown) {
         failureShown = true;
         zip.EngineBox(zip.ParentWindow, "Temporary Disk full !", MB_OK | MB_ICONSTOP);
     }

@@ -97,6 +97,12 @@ bool TZipFile::Open(const std::string& name) {
             _llseek(file, endAt + static_cast<long>(kEndRecordSize), FILE_BEGIN);
         }
 
+        // Offsets count from the start of the ZIP data when a stub was put in
+        // front without adjusting them; in memory they count from the file's start.
+        const std::uint32_t stub = UnadjustedStubLength(file, endAt, EndRecord);
+        EndRecord.centralDirectoryOffset += stub;
+        _llseek(file, endAt + static_cast<long>(kEndRecordSize), FILE_BEGIN);
+
         if (EndRecord.commentLength != 0) {
             ArchiveCommentText.assign(EndRecord.commentLength, '\0');
             long got = _hread(file, ArchiveCommentText.data(), EndRecord.commentLength);
@@ -115,6 +121,9 @@ bool TZipFile::Open(const std::string& name) {
 
         bool zip64 = false;
         if (ReadCentralDirectory()) IsOpen = true;
+        for (const auto& entry : Catalogue)
+            if (std::uint64_t{entry->Central.localHeaderOffset} + stub <= UINT32_MAX)
+                entry->Central.localHeaderOffset += stub;
         for (const auto& entry : Catalogue)
             if (CentralHeaderNeedsZip64(entry->Central, entry->Extra)) zip64 = true;
         if (zip64) {

@@ -248,6 +248,13 @@ bool FileExists(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
+std::optional<HostFileId> HostIdentityOf(HFILE file) {
+    const int fd = HostDescriptorOf(file);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
 bool MakeDirectory(const std::string& path) {
     if (auto p = ProviderFor(path)) return p->MakeDirectory(path);
     return ::mkdir(path.c_str(), 0777) == 0;
@@ -355,7 +362,10 @@ HFILE _lopen(const std::string& path, int mode) {
 long _hread(HFILE file, void* buffer, long count) {
     platform::FileBackend* f = Find(file);
     if (!f || count < 0 || (count > 0 && !buffer)) return -1;
-    if (platform::faults::ReadFails(file)) return -1;
+    if (platform::faults::ReadFails(file)) {
+        errno = EIO;  // what a damaged medium gives
+        return -1;
+    }
     return f->Read(buffer, count);
 }
 
@@ -363,8 +373,14 @@ long _hwrite(HFILE file, const void* buffer, long count) {
     platform::FileBackend* f = Find(file);
     if (!f || count < 0 || (count > 0 && !buffer)) return -1;
     long allowed = platform::faults::AllowedWrite(count);
-    if (allowed == 0 && count > 0) return 0;
-    return f->Write(buffer, allowed);
+    // An injected short write looks like a full medium to whoever asks why.
+    if (allowed == 0 && count > 0) {
+        errno = ENOSPC;
+        return 0;
+    }
+    long written = f->Write(buffer, allowed);
+    if (allowed < count) errno = ENOSPC;
+    return written;
 }
 
 long _llseek(HFILE file, long offset, int origin) {
