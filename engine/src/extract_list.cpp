@@ -96,7 +96,7 @@ public:
     enum class Outcome { Next, Stop, StopQuietly };
 
     bool OpenArchive() {
-        archive_ = _lopen(zip_.ArchiveName, OF_READ);
+        archive_ = TZipFile::OpenForReading(zip_.ArchiveName);
         if (archive_ == HFILE_ERROR) return false;
         archiveId_ = platform::HostIdentityOf(archive_);
         archiveLength_ = platform::FileLength(archive_);
@@ -358,12 +358,16 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
                            bool testOnly) {
     Overall("", 0, 0);
     Cancel = false;
+    TargetFolderCache folders;
     ListRun run(*this, window, password, maxLength, testOnly);
     if (!run.OpenArchive()) {
         EngineBox(window, kUnableToOpen, MB_OK);
         return false;
     }
 
+    // The overall gauge hears of a change only: thousands of small entries would
+    // otherwise repaint and yield once each for the same percentage.
+    int overallShown = -1;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (Cancel) {
             Overall("", 0, 0);
@@ -380,7 +384,8 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
             Step("", 0, 0);
             return false;
         }
-        Overall("", static_cast<std::uint16_t>(std::min<std::size_t>((i + 1) * 100 / list.size(), 100)), 100);
+        const int percent = static_cast<int>(std::min<std::size_t>((i + 1) * 100 / list.size(), 100));
+        if (percent != overallShown) Overall("", static_cast<std::uint16_t>(overallShown = percent), 100);
     }
 
     Overall("", 0, 0);

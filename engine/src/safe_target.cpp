@@ -64,6 +64,33 @@ private:
     int fd_;
 };
 
+}  // namespace
+
+TargetFolderCache* TargetFolderCache::current = nullptr;
+
+TargetFolderCache::TargetFolderCache() : outer_(current) { current = this; }
+
+TargetFolderCache::~TargetFolderCache() {
+    Forget();
+    current = outer_;
+}
+
+int TargetFolderCache::Find(const std::string& key) const { return key == key_ ? fd_ : -1; }
+
+void TargetFolderCache::Keep(const std::string& key, int fd) {
+    Forget();
+    fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fd_ >= 0) key_ = key;
+}
+
+void TargetFolderCache::Forget() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    key_.clear();
+}
+
+namespace {
+
 // `path` split into its components below `root`: nothing when it does not lie
 // below it or has an empty, "." or ".." component (or a NUL).
 std::optional<std::vector<std::string>> PartsBelow(const std::string& root, std::string* base,
@@ -91,6 +118,14 @@ std::optional<std::vector<std::string>> PartsBelow(const std::string& root, std:
 // -1 with errno when a component is missing, a symlink or no directory.
 int OpenDirectoryBelow(const std::string& base, const std::vector<std::string>& parts, std::size_t depth,
                        bool create) {
+    // Entries of one folder follow each other: the folder entered for the last
+    // one serves again while an extraction keeps it (see TargetFolderCache).
+    std::string key;
+    if (create && TargetFolderCache::current) {
+        key = base;
+        for (std::size_t i = 0; i < depth; ++i) (key += '/') += parts[i];
+        if (int fd = TargetFolderCache::current->Find(key); fd >= 0) return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
     if (create) CreateRootDirectories(base);
     Descriptor dir(::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() < 0) return -1;
@@ -100,6 +135,7 @@ int OpenDirectoryBelow(const std::string& base, const std::vector<std::string>& 
         if (next < 0) return -1;
         dir.Reset(next);
     }
+    if (!key.empty()) TargetFolderCache::current->Keep(key, dir.Get());
     return dir.Release();
 }
 
@@ -178,7 +214,12 @@ std::string RelativeArchivePath(const std::string& displayName) {
         if (c == '/') c = '\\';
     if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') name.erase(0, 2);
     std::string out;
-    for (const auto& part : Split(name, '\\')) {
+    out.reserve(name.size());
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = name.find('\\', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string_view part(name.data() + start, end - start);
+        start = end + 1;
         if (part.empty() || part == "." || part == "..") continue;
         if (!out.empty()) out += '\\';
         out += part;

@@ -149,13 +149,22 @@ bool TZipFile::Open(const std::string& name) {
     }
 }
 
+HFILE TZipFile::OpenForReading(const std::string& name) {
+    // One read serves many headers and members: testing an archive of many small
+    // entries would otherwise cost several system calls per entry.
+    constexpr std::size_t kReadAhead = 256 * 1024;
+    HFILE file = _lopen(name, OF_READ);
+    if (file != HFILE_ERROR) platform::BufferReads(file, kReadAhead);
+    return file;
+}
+
 bool TZipFile::ReadCentralDirectory() {
     if (Spanned && CurrentDisk != EndRecord.centralDirectoryDisk) {
         if (!AskDisk(ParentWindow, ArchiveDrive(), EndRecord.centralDirectoryDisk, true, false)) return false;
         CurrentDisk = EndRecord.centralDirectoryDisk;
     }
 
-    HFILE file = _lopen(ArchiveName, OF_READ);
+    HFILE file = OpenForReading(ArchiveName);
     if (file != HFILE_ERROR) ArchiveOpened(file);
     const std::uint16_t expected = EndRecord.entriesOnThisDisk;
     IsOpen = true;

@@ -15,6 +15,7 @@
 
 #include "platform/attributes.h"
 #include "platform/file_faults.h"
+#include "platform/read_ahead.h"
 #include "platform/write_buffer.h"
 
 namespace platform {
@@ -186,6 +187,15 @@ bool BufferWrites(HFILE file, std::size_t capacity, bool writeBehind) {
     auto it = r.open.find(file);
     if (it == r.open.end()) return false;
     it->second = MakeWriteBuffer(std::move(it->second), capacity, writeBehind);
+    return true;
+}
+
+bool BufferReads(HFILE file, std::size_t capacity) {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    auto it = r.open.find(file);
+    if (it == r.open.end()) return false;
+    it->second = MakeReadAhead(std::move(it->second), capacity);
     return true;
 }
 

@@ -39,6 +39,29 @@ bool IsSameFile(const std::string& path, const std::string& archivePath,
 // complete file takes the final name (replacing a file or a symlink there, not
 // what a symlink points to). Files on a diskette medium, which has no links,
 // are written in place.
+// While one exists, the folder last entered for an output file stays open and
+// serves the next file of the same folder (for the extraction it belongs to; a
+// file's folder is never looked up by its name once entered, so this changes
+// nothing of where files may go).
+class TargetFolderCache {
+public:
+    TargetFolderCache();
+    ~TargetFolderCache();
+    TargetFolderCache(const TargetFolderCache&) = delete;
+    TargetFolderCache& operator=(const TargetFolderCache&) = delete;
+
+    int Find(const std::string& key) const;
+    void Keep(const std::string& key, int fd);
+    void Forget();
+
+    static TargetFolderCache* current;
+
+private:
+    TargetFolderCache* outer_;
+    std::string key_;
+    int fd_ = -1;
+};
+
 class OutputFile {
 public:
     OutputFile() = default;

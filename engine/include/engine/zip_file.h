@@ -113,6 +113,9 @@ public:
     bool CopyOver(const std::string& source, const std::string& target);
     // Copies the executable stub of a self-extracting archive from `archive` to `dst`.
     bool CopyStub(HFILE archive, HFILE dst);
+    // Opens the archive for reading front to back: the directory, or the entries
+    // one after the other, come from large reads ahead.
+    static HFILE OpenForReading(const std::string& name);
     // Whether the file is a self-extracting program (its name ends in EXE, or it
     // is a Linux program): IsSfx after opening it.
     static bool SelfExtractingFile(const std::string& name);

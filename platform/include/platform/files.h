@@ -109,6 +109,11 @@ HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts);
 // an unknown handle.
 bool BufferWrites(HFILE file, std::size_t capacity, bool writeBehind = false);
 
+// From now on reads of the handle come from a window of `capacity` bytes read
+// ahead of them (see read_ahead.h); for a file read front to back in many small
+// pieces. False for an unknown handle.
+bool BufferReads(HFILE file, std::size_t capacity);
+
 // Puts an already open backend behind a new handle.
 HFILE RegisterHandle(std::unique_ptr<FileBackend> backend);
 std::size_t OpenHandleCount();
