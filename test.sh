@@ -27,6 +27,6 @@ if command -v clang++ >/dev/null; then
   cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTARVO_FUZZ=ON -DTARVO_GUI=OFF -DTARVO_BENCH=OFF -DTARVO_TESTS=OFF -DTARVO_SFX_WINDOWS=OFF
-  cmake --build build-fuzz -j "$jobs"
+  cmake --build build-fuzz -j "$jobs" --target tarvo_fuzz_all
   (cd build-fuzz && FUZZ_SECONDS="${FUZZ_SECONDS:-20}" ctest --output-on-failure -j "$jobs" -L fuzz)
 fi
