@@ -8,6 +8,9 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "window_e2e"))
+from tarvo_desktop import start_xvfb  # noqa: E402
+
 
 def xdotool(env, *args):
     return subprocess.run(["xdotool", *args], env=env, capture_output=True, text=True).stdout.split()
@@ -21,21 +24,6 @@ def wait_for_window(env, name, exclude=(), timeout=15.0):
             return found[0]
         time.sleep(0.1)
     raise SystemExit(f"no window named {name!r} appeared")
-
-
-def start_display():
-    read_end, write_end = os.pipe()
-    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    os.close(write_end)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read_end, 16)
-        if not chunk:
-            raise SystemExit("Xvfb did not start")
-        number += chunk
-    os.close(read_end)
-    return xvfb, ":" + number.decode().strip()
 
 
 def main(tarvo):
@@ -52,7 +40,7 @@ def main(tarvo):
         with open(ini, "w") as f:
             f.write("[Tarvo10]\nShowComment=0\n")
 
-        xvfb, display = start_display()
+        xvfb, display = start_xvfb()
         env = dict(os.environ, DISPLAY=display, QT_QPA_PLATFORM="xcb", HOME=os.path.join(work, "home"),
                    XDG_RUNTIME_DIR=os.path.join(work, "runtime"), XDG_CONFIG_HOME=os.path.join(work, "home"),
                    TARVO_INI=ini, TMPDIR=os.path.join(work, "tmp"))

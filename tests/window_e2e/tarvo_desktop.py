@@ -13,6 +13,22 @@ import time
 import zipfile
 
 
+def start_xvfb():
+    """A private X server on a display it picks itself: (process, ":N")."""
+    read, write = os.pipe()
+    xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
+                            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    os.close(write)
+    number = b""
+    while not number.endswith(b"\n"):
+        chunk = os.read(read, 16)
+        if not chunk:
+            raise RuntimeError("Xvfb did not start")
+        number += chunk
+    os.close(read)
+    return xvfb, ":" + number.decode().strip()
+
+
 class Desktop:
     def __init__(self, program, settings=None):
         self.program = program
@@ -33,18 +49,8 @@ class Desktop:
         self.ini = os.path.join(self.root, "tarvo.ini")
         with open(self.ini, "w") as f:
             f.write("\n".join(lines) + "\n")
-        read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-                                     pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise RuntimeError("Xvfb did not start")
-            number += chunk
-        os.close(read)
-        self.env = dict(os.environ, DISPLAY=":" + number.decode().strip(), XDG_RUNTIME_DIR=runtime, HOME=self.home,
+        self.xvfb, display = start_xvfb()
+        self.env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, HOME=self.home,
                         TARVO_INI=self.ini, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
         self.env.pop("WAYLAND_DISPLAY", None)
         self.app = None
