@@ -193,4 +193,17 @@ bool ReadZip64End(HFILE file, long endAt, EndRecord& end) {
     return true;
 }
 
+bool FindDirectoryBeforeEnd(HFILE file, long endAt, EndRecord& end) {
+    if (end.centralDirectoryOffset != kMarker32 || end.centralDirectorySize >= kMarker32 ||
+        end.centralDirectorySize > static_cast<std::uint64_t>(endAt))
+        return false;
+    const long at = endAt - static_cast<long>(end.centralDirectorySize);
+    std::uint8_t signature[4];
+    if (_llseek(file, at, FILE_BEGIN) != at || _hread(file, signature, 4) != 4 ||
+        GetLe32(signature) != kCentralHeaderSignature)
+        return false;
+    end.centralDirectoryOffset = static_cast<std::uint64_t>(at);
+    return true;
+}
+
 }  // namespace engine

@@ -85,7 +85,7 @@ bool TZipFile::Open(const std::string& name) {
 
         // Counts and offsets that do not fit the end record are in the Zip64 end record.
         if (EndRecordHasZip64Markers(EndRecord)) {
-            ReadZip64End(file, endAt, EndRecord);
+            if (!ReadZip64End(file, endAt, EndRecord)) FindDirectoryBeforeEnd(file, endAt, EndRecord);
             _llseek(file, endAt + static_cast<long>(kEndRecordSize), FILE_BEGIN);
         }
 

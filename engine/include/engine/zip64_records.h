@@ -76,5 +76,10 @@ std::string Zip64EndBytes(const EndRecord& end, std::uint64_t at, std::uint8_t h
 // record itself). False when the archive has none (or only a damaged one). The
 // file position is left anywhere.
 bool ReadZip64End(HFILE file, long endAt, EndRecord& end);
+// For an end record whose directory offset is marked but which has no Zip64
+// end record (as Info-ZIP's zip writes a forced Zip64 archive to a pipe): the
+// directory that ends right at the end record, when a central header starts
+// there. False when there is none.
+bool FindDirectoryBeforeEnd(HFILE file, long endAt, EndRecord& end);
 
 }  // namespace engine
