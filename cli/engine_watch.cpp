@@ -80,7 +80,7 @@ void EngineWatch::OnStatus(const std::string& text) {
         if (name.rfind("./", 0) == 0) name.erase(0, 2);
         current = {name, false};
         testing_ = false;
-        EntryLine("  inflating: " + name);
+        if (verbose_) EntryLine("  inflating: " + name);
     }
     ProgressLine::Instance().Status(text);
 }
@@ -99,7 +99,8 @@ void EngineWatch::OnStep(std::uint16_t percent) {
 
 void EngineWatch::EndEntry() {
     if (current.name.empty()) return;
-    if (testing_ && !zip_.Cancel) EntryLine("    testing: " + current.name + (current.troubled ? "  failed" : "  OK"));
+    if (verbose_ && testing_ && !zip_.Cancel)
+        EntryLine("    testing: " + current.name + (current.troubled ? "  failed" : "  OK"));
     current = {};
     testing_ = false;
 }

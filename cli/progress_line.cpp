@@ -39,6 +39,9 @@ void ProgressLine::Stop() {
 }
 
 void ProgressLine::Status(const std::string& text) {
+    // Without a line to draw, the text is not even looked at: an archive of many
+    // small entries sends thousands of them.
+    if (!active_) return;
     // " " is how the engine blanks its status line.
     status_ = text == " " ? std::string() : Printable(text, false);
     Draw();

@@ -64,6 +64,9 @@ struct Deflate64 {
 static_assert(kSlideAt - Deflate64::kWindowSize >= kBlockSize, "a slide must free at least one output block");
 
 constexpr unsigned kMaxLiteralCodes = 286;
+constexpr std::uint32_t kSmallMember = 4096;  // compressed bytes
+constexpr unsigned kSmallLiteralRootBits = 8;
+constexpr unsigned kSmallDistanceRootBits = 5;
 constexpr unsigned kFixedLiteralBits = 9;
 constexpr unsigned kFixedDistanceBits = 5;
 
@@ -351,15 +354,20 @@ int Inflater<Format>::DynamicBlock() {
     }
     if (lengths[256] == 0) return kDecodeBadData;  // no end of block: the block could never end
 
+    // A small member is over before wide first-level tables would pay for filling
+    // them; narrower ones send its rare long codes to the second level instead.
+    const bool small = DeclaredPackedSize() < kSmallMember;
     InflateTable literals, distances;
-    if (BuildInflateTable(lengths, literalCount, Format::kLiterals, kLiteralRootBits, gLiteralStorage,
+    if (BuildInflateTable(lengths, literalCount, Format::kLiterals, small ? kSmallLiteralRootBits : kLiteralRootBits,
+                          gLiteralStorage,
                           &literals) != kInflateTableOk)
         return TableFailure();
     // A block of literals only may have no distance code at all (RFC 1951, 3.2.7);
     // any match in it then finds no distance and fails as invalid.
     const bool noDistances = std::all_of(lengths + literalCount, lengths + literalCount + distanceCount,
                                          [](std::uint8_t l) { return l == 0; });
-    if (!noDistances && BuildInflateTable(lengths + literalCount, distanceCount, Format::kDistances, kDistanceRootBits,
+    if (!noDistances && BuildInflateTable(lengths + literalCount, distanceCount, Format::kDistances,
+                                          small ? kSmallDistanceRootBits : kDistanceRootBits,
                                           gDistanceStorage, &distances) != kInflateTableOk)
         return TableFailure();
     return DecodeData(literals, noDistances ? nullptr : &distances);

@@ -1,11 +1,13 @@
 #include "inflate_tables.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace velunpack {
 namespace {
 
 constexpr unsigned kMaxCodeLength = 15;
+constexpr unsigned kMaxSymbols = 320;  // literal/length codes 288, distances 32, code lengths 19
 
 // The bits of each byte in reverse order.
 constexpr struct ByteReversal {
@@ -43,12 +45,30 @@ InflateEntry EntryFor(unsigned symbol, unsigned codeBits, const SymbolMeaning& m
 
 int BuildInflateTable(const std::uint8_t* lengths, unsigned n, const SymbolMeaning& meaning, unsigned rootBits,
                       InflateEntry* storage, InflateTable* table) {
+    // One pass counts the lengths and files each symbol under its length, in
+    // value order: the order of the canonical codes.
+    // Unused symbols (length 0) are most of a small block's: eight at a time go by
+    // in one test.
     unsigned count[kMaxCodeLength + 1] = {};
-    for (unsigned i = 0; i < n; ++i) {
-        if (lengths[i] > kMaxCodeLength) return kInflateTableBad;
-        ++count[lengths[i]];
+    std::uint16_t byLength[kMaxCodeLength + 1][kMaxSymbols];
+    if (n > kMaxSymbols) return kInflateTableBad;
+    unsigned i = 0;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t eight;
+        std::memcpy(&eight, lengths + i, 8);
+        if (eight == 0) continue;
+        if (eight & 0xF0F0F0F0F0F0F0F0ull) return kInflateTableBad;  // a length above 15
+        for (unsigned k = 0; k < 8; ++k)
+            if (const unsigned len = lengths[i + k]) byLength[len][count[len]++] = static_cast<std::uint16_t>(i + k);
     }
-    if (count[0] == n) return kInflateTableBad;
+    for (; i < n; ++i) {
+        const unsigned len = lengths[i];
+        if (len > kMaxCodeLength) return kInflateTableBad;
+        if (len) byLength[len][count[len]++] = static_cast<std::uint16_t>(i);
+    }
+    unsigned coded = 0;
+    for (unsigned len = 1; len <= kMaxCodeLength; ++len) coded += count[len];
+    if (coded == 0) return kInflateTableBad;
     int room = 1;
     for (unsigned len = 1; len <= kMaxCodeLength; ++len) {
         room = (room << 1) - static_cast<int>(count[len]);
@@ -61,13 +81,6 @@ int BuildInflateTable(const std::uint8_t* lengths, unsigned n, const SymbolMeani
     const unsigned root = std::min(rootBits, maxLen);
     const unsigned subBits = maxLen - root;  // every second-level table is this wide
 
-    // Symbols by code length, then by value: the order of the canonical codes.
-    unsigned offset[kMaxCodeLength + 2] = {};
-    for (unsigned len = 1; len <= kMaxCodeLength; ++len) offset[len + 1] = offset[len] + count[len];
-    std::uint16_t sorted[320];
-    for (unsigned i = 0; i < n; ++i)
-        if (lengths[i]) sorted[offset[lengths[i]]++] = static_cast<std::uint16_t>(i);
-
     // The first level grows with the code length: the codes of each length are
     // written once, at their bit-reversed value in a table as wide as they are,
     // and each widening copies the table into its new upper half, which repeats
@@ -75,12 +88,12 @@ int BuildInflateTable(const std::uint8_t* lengths, unsigned n, const SymbolMeani
     const std::size_t rootSize = std::size_t{1} << root;
     std::size_t filled = std::size_t{1} << std::min(minLen, root);
     std::fill(storage, storage + filled, Pack(root, root, 0, kEntryInvalid | kEntryExceptional));
-    unsigned code = 0, next = 0;
+    unsigned code = 0;
     unsigned len = minLen;
     for (; len <= root; ++len, code <<= 1) {
         for (; filled < (std::size_t{1} << len); filled *= 2) std::copy(storage, storage + filled, storage + filled);
         for (unsigned k = 0; k < count[len]; ++k, ++code)
-            storage[ReverseBits(code, len)] = EntryFor(sorted[next++], len, meaning);
+            storage[ReverseBits(code, len)] = EntryFor(byLength[len][k], len, meaning);
     }
     for (; filled < rootSize; filled *= 2) std::copy(storage, storage + filled, storage + filled);
 
@@ -91,7 +104,7 @@ int BuildInflateTable(const std::uint8_t* lengths, unsigned n, const SymbolMeani
     std::size_t subBase = 0;
     for (; len <= maxLen; ++len, code <<= 1) {
         for (unsigned k = 0; k < count[len]; ++k, ++code) {
-            const unsigned symbol = sorted[next++];
+            const unsigned symbol = byLength[len][k];
             const unsigned reversed = ReverseBits(code, len);
             const unsigned low = reversed & (rootSize - 1);
             if (low != prefix) {

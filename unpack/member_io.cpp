@@ -57,8 +57,9 @@ bool RefillInput() {
     return true;
 }
 
-// The sizes travel in signed fields but are unsigned 32-bit counts; -1 stands
-// for one beyond them, which the caller's handlers bound.
+// The sizes travel in signed fields but are unsigned 32-bit counts (2 GiB and
+// more must not turn into "nothing to read"); -1 stands for one beyond them,
+// which the caller's handlers bound.
 std::uint64_t DeclaredSize(std::int32_t field) {
     const auto size = static_cast<std::uint32_t>(field);
     return size == 0xFFFFFFFFu ? kSizeBeyondInterface : size;

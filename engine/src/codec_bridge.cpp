@@ -50,6 +50,7 @@ bool TZipFile::Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, s
     // The read handler follows diskette changes through this handle.
     ExpandArchiveHandle = archive;
     Dialog->BeginTransfer();
+    LastTransfer = {};
     std::int16_t result = Codecs().Extract(Dialog.get(), archive, out, field(compressedSize), field(uncompressedSize),
                                            &crc, method, flags, 1, password.c_str());
     archive = ExpandArchiveHandle;

@@ -4,7 +4,7 @@
 #include "engine/aes_format.h"
 #include "engine/byte_order.h"
 #include "engine/codec_bridge.h"
-#include "engine/entry_restore.h"
+#include "engine/fault_texts.h"
 #include "engine/file_list.h"
 #include "engine/password_check.h"
 #include "engine/safe_target.h"
@@ -12,13 +12,17 @@
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
+#include "platform/zip_names.h"
 
 namespace engine {
 namespace {
 
 constexpr std::uint32_t kEncryptionHeaderSize = 12;
+constexpr std::uint32_t kUnixTypeMask = 0170000;
+constexpr std::uint32_t kUnixDirectory = 0040000;
 const char kUnableToOpen[] = "Unable to open File !";
 const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
+const char kErrorOpening[] = "Error openening : \r\n";
 
 // The host form of an archive name, for status and messages.
 std::string SlashName(std::string s) {
@@ -26,11 +30,15 @@ std::string SlashName(std::string s) {
     return s;
 }
 
+std::string WithoutTrailingSlashes(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
 // Whatever lies below `root` in `dir` may not climb out of it again.
 bool DirStaysBelowRoot(const std::string& root, const std::string& dir) {
     if (root.empty() || root == dir) return true;
-    std::string base = root;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
+    const std::string base = WithoutTrailingSlashes(root);
     if (dir.compare(0, base.size(), base) != 0) return false;
     std::string rest = dir.substr(base.size());
     std::size_t at = 0;
@@ -42,6 +50,17 @@ bool DirStaysBelowRoot(const std::string& root, const std::string& dir) {
         at = next + 1;
     }
     return true;
+}
+
+// A folder: a name ending in "\", or (as archives made on MS-DOS have them)
+// an entry without data marked as a folder by its attributes alone; an entry
+// made on Unix says so in its mode when it records one.
+bool IsFolderEntry(const TZipEntry& entry) {
+    if (!entry.DisplayName.empty() && entry.DisplayName.back() == '\\') return true;
+    if (entry.Central.uncompressedSize != 0 || entry.IsVolumeLabel()) return false;
+    const std::uint32_t type = (entry.Central.externalAttributes >> 16) & kUnixTypeMask;
+    if (entry.Central.hostSystem == platform::ZIP_HOST_UNIX && type != 0) return type == kUnixDirectory;
+    return (entry.Central.externalAttributes & platform::FA_DIRECTORY) != 0;
 }
 
 // Volume labels belong to diskette media: on a diskette drive the label
@@ -56,229 +75,322 @@ void WriteVolumeLabel(const std::string& targetDir, const std::string& label) {
     if (platform::IsDisketteRoot(root)) platform::CreateVolumeLabel(root, label);
 }
 
+// A folder made for an entry, given its time and mode once every file below
+// it is in place (writing them changes the folder's time).
+struct MadeFolder {
+    std::string root;
+    std::string path;
+    CentralHeader header;
+};
+
+// The state of one run over a work list.
+class ListRun {
+public:
+    ListRun(TZipFile& zip, HWND window, std::string& password, std::size_t maxLength, bool testOnly)
+        : zip_(zip), window_(window), password_(password), maxLength_(maxLength), testOnly_(testOnly) {}
+    ~ListRun() {
+        CloseArchive();
+        StampFolders();
+    }
+
+    enum class Outcome { Next, Stop, StopQuietly };
+
+    bool OpenArchive() {
+        archive_ = TZipFile::OpenForReading(zip_.ArchiveName);
+        if (archive_ == HFILE_ERROR) return false;
+        archiveId_ = platform::HostIdentityOf(archive_);
+        archiveLength_ = platform::FileLength(archive_);
+        return true;
+    }
+    void CloseArchive() {
+        if (archive_ != HFILE_ERROR) _lclose(archive_);
+        archive_ = HFILE_ERROR;
+    }
+    bool AllSound() const { return allSound_; }
+
+    Outcome Process(const ExtractItem& item);
+
+private:
+    Outcome MakeFolder(const ExtractItem& item, const TZipEntry& entry, const std::string& title);
+    Outcome ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title);
+    // Reads the local header and skips its name and extra field; nothing when
+    // there is none. Gives the position of the entry's data.
+    std::optional<std::uint64_t> SkipLocalHeader(const TZipEntry& entry);
+    // A damage report that asks whether to stop; the list then fails.
+    Outcome Damaged(const std::string& entryName, const std::string& cause);
+    // The output could not be written: a full target, or a broken stream the
+    // caller gave, ends the list.
+    Outcome WriteFailed(const std::string& target, int error, bool toHandle);
+    Outcome CannotCreate(const std::string& text) {
+        zip_.EngineBox(nullptr, text, MB_OK);
+        allSound_ = false;
+        return Outcome::Next;
+    }
+    void StampFolders();
+
+    TZipFile& zip_;
+    HWND window_;
+    std::string& password_;
+    std::size_t maxLength_;
+    bool testOnly_;
+    HFILE archive_ = HFILE_ERROR;
+    std::optional<platform::HostFileId> archiveId_;
+    long archiveLength_ = -1;
+    bool allSound_ = true;
+    std::vector<std::uint8_t> skip_;
+    std::vector<MadeFolder> folders_;
+};
+
+ListRun::Outcome ListRun::Process(const ExtractItem& item) {
+    const std::size_t index = item.Index;
+    if (!zip_.Catalogue.Valid(index)) return Outcome::Next;
+    const TZipEntry& entry = zip_.Catalogue[index];
+    // The title without a drive prefix a name of another system may carry ("D:x").
+    const std::string title = TitleOf(RelativeArchivePath(entry.DisplayName));
+    // The bytes go to a handle the caller opened (standard output) instead of a file.
+    const bool toHandle = !testOnly_ && item.Output > 0;
+    if (IsFolderEntry(entry)) return testOnly_ || toHandle ? Outcome::Next : MakeFolder(item, entry, title);
+    if (title.empty()) return Outcome::Next;
+
+    if (zip_.Spanned && zip_.CurrentDisk != entry.Central.diskNumberStart) {
+        CloseArchive();
+        if (!zip_.AskDisk(window_, zip_.ArchiveDrive(), entry.Central.diskNumberStart, true, false))
+            return Outcome::StopQuietly;
+        zip_.CurrentDisk = entry.Central.diskNumberStart;
+        if (!OpenArchive()) {
+            zip_.EngineBox(window_, kUnableToOpen, MB_OK);
+            return Outcome::Stop;
+        }
+    }
+
+    if (entry.IsVolumeLabel()) {
+        if (!testOnly_ && !toHandle &&
+            zip_.EngineBox(nullptr, "Write volume ID : \"" + title + "\" ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
+            WriteVolumeLabel(item.TargetDir, title);
+        return Outcome::Next;
+    }
+
+    // Strong encryption would come out as damage; AES entries hold their real method.
+    if (UsesStrongEncryption(entry)) {
+        zip_.EngineBox(window_, "Strong encryption is not supported : " + SlashName(zip_.EntryName(index)) + " !",
+                       MB_OK | MB_ICONSTOP);
+        allSound_ = false;
+        return Outcome::Next;
+    }
+    // A method the library cannot expand would come out as nothing with CRC 0.
+    if (!CanExpandMethod(ExpandedMethod(entry))) {
+        zip_.EngineBox(window_,
+                       "Compression method not supported (" + std::to_string(ExpandedMethod(entry)) + ") : " +
+                           SlashName(zip_.EntryName(index)) + " !",
+                       MB_OK | MB_ICONSTOP);
+        allSound_ = false;
+        return Outcome::Next;
+    }
+    return ExpandEntry(item, index, title);
+}
+
+ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& entry, const std::string& title) {
+    const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
+    // Below a root, "NAME/" is TargetDir itself. Otherwise the folder goes into
+    // TargetDir as a file would: under its own title ("NAME/" as "NAME").
+    std::string name = title;
+    if (name.empty() && item.Root.empty()) {
+        std::string relative = RelativeArchivePath(entry.DisplayName);
+        while (!relative.empty() && relative.back() == '\\') relative.pop_back();
+        name = TitleOf(relative);
+        if (name.empty()) return Outcome::Next;
+    }
+    std::string path = WithoutTrailingSlashes(item.TargetDir);
+    if (!name.empty()) {
+        if (!IsSafeTitle(name)) return CannotCreate(kErrorOpening + path + "/" + name);
+        path += (path == "/" ? "" : "/") + name;
+    }
+    // The folder the user chose is not the entry's to stamp.
+    if (path == WithoutTrailingSlashes(root)) return Outcome::Next;
+    if (!DirStaysBelowRoot(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
+    // A diskette folder keeps the time of its making, as DOS gives it.
+    if (!IsDriveLetterPath(path)) folders_.push_back({root, path, entry.Central});
+    return Outcome::Next;
+}
+
+std::optional<std::uint64_t> ListRun::SkipLocalHeader(const TZipEntry& entry) {
+    std::uint8_t local[kLocalHeaderSize];
+    if (_llseek(archive_, static_cast<long>(entry.Central.localHeaderOffset), FILE_BEGIN) < 0 ||
+        zip_.SpanRead(archive_, local, kLocalHeaderSize) != static_cast<long>(kLocalHeaderSize) ||
+        GetLe32(local) != kLocalHeaderSignature)
+        return std::nullopt;
+    const std::size_t skipBytes = std::size_t{GetLe16(local + 26)} + GetLe16(local + 28);
+    skip_.resize(skipBytes);
+    if (skipBytes != 0 &&
+        zip_.SpanRead(archive_, skip_.data(), static_cast<long>(skipBytes)) != static_cast<long>(skipBytes))
+        return std::nullopt;
+    return std::uint64_t{entry.Central.localHeaderOffset} + kLocalHeaderSize + skipBytes;
+}
+
+ListRun::Outcome ListRun::Damaged(const std::string& entryName, const std::string& cause) {
+    allSound_ = false;
+    const int answer = zip_.EngineBox(window_, DamagedEntryText(entryName, cause) + kCancelProcessingQuestion,
+                                      MB_YESNO | MB_ICONSTOP);
+    return answer == IDYES ? Outcome::Stop : Outcome::Next;
+}
+
+ListRun::Outcome ListRun::WriteFailed(const std::string& target, int error, bool toHandle) {
+    allSound_ = false;
+    zip_.EngineBox(window_, WriteFaultText(target, error), MB_OK | MB_ICONSTOP);
+    return toHandle || TargetIsFull(error) ? Outcome::Stop : Outcome::Next;
+}
+
+ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title) {
+    const TZipEntry& entry = zip_.Catalogue[index];
+    const CentralHeader& c = entry.Central;
+    const std::string entryName = zip_.EntryName(index);
+    // Names keep their case: on this system a lower-cased name is another file's.
+    const std::string shownName = SlashName(entryName);
+    const bool toHandle = !testOnly_ && item.Output > 0;
+    const bool toFile = !testOnly_ && !toHandle;
+
+    std::string target = toHandle ? shownName : std::string();
+    const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
+    if (toFile) {
+        target = item.TargetDir;
+        if (target.empty() || target.back() != '/') target += '/';
+        target += title;
+        // Names from the archive never choose where a file goes.
+        if (!IsSafeTitle(title) || !DirStaysBelowRoot(item.Root, item.TargetDir))
+            return CannotCreate(kErrorOpening + target);
+        // Reading the archive while its own name is written over would destroy it.
+        if (IsSameFile(target, zip_.ArchiveName, archiveId_)) return CannotCreate(ArchiveItselfText(target));
+        if (!zip_.ShouldReplace(target, index, window_)) return Outcome::Next;
+    }
+
+    const std::optional<std::uint64_t> dataAt = SkipLocalHeader(entry);
+    if (!dataAt) {
+        zip_.EngineBox(nullptr, kNoLocalHeader, MB_OK | MB_ICONSTOP);
+        return Outcome::Stop;
+    }
+    // Damage the catalogue shows before a byte is expanded. A set's data goes
+    // on on the next diskette, so its length proves nothing.
+    const bool aes = AesFieldOf(entry).has_value();
+    // The traditional cipher's; AES entries (which may lack flag bit 0) have their own checks.
+    const bool encrypted = entry.Encrypted() && !aes;
+    if (!zip_.Spanned && archiveLength_ >= 0 &&
+        *dataAt + c.compressedSize > static_cast<std::uint64_t>(archiveLength_))
+        return Damaged(entryName, ReadFaultCause(0));
+    if (c.method == kMethodStored &&
+        std::uint64_t{c.compressedSize} != std::uint64_t{c.uncompressedSize} + (encrypted ? kEncryptionHeaderSize : 0))
+        return Damaged(entryName, StoredSizeCause());
+
+    if (testOnly_) zip_.Step("Testing : " + shownName + "...", 0, 1);
+    else zip_.Step("Expanding : " + target + "...", 0, 1);
+    if ((encrypted || aes) && password_.empty()) zip_.AskPassword(password_, maxLength_);
+
+    // A wrong password says so, rather than showing as damage; the next
+    // encrypted entry asks for the password again.
+    auto refusePassword = [&] {
+        allSound_ = false;
+        password_.clear();
+        const int answer = zip_.EngineBox(window_, "Wrong password for : " + shownName + "\r\nCancel processing ?",
+                                          MB_YESNO | MB_ICONQUESTION);
+        return answer == IDYES ? Outcome::Stop : Outcome::Next;
+    };
+    if (encrypted && c.compressedSize >= kEncryptionHeaderSize && !PasswordOpensEntry(archive_, c, password_))
+        return refusePassword();
+
+    OutputFile out;
+    if (toFile && !out.Create(root, target, archiveId_))
+        return CannotCreate(out.HitArchive() ? ArchiveItselfText(target) : kErrorOpening + target);
+
+    // An encrypted entry too short for its own header has no data at all.
+    const bool truncatedCipher = encrypted && c.compressedSize < kEncryptionHeaderSize;
+    std::uint32_t crc = 0;
+    zip_.ExpandingToTarget = !testOnly_;
+    const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : out.Handle();
+    // AES entries: the verifier, the decryption and the authentication code (aes_expand.cpp).
+    AesCheck aesCheck = AesCheck::Sound;
+    const bool expanded = aes ? zip_.ExpandAes(archive_, output, entry, crc, password_, aesCheck)
+                              : !truncatedCipher && zip_.Expand(archive_, output, c.compressedSize,
+                                                                c.uncompressedSize, c.method, c.flags, crc, password_);
+    zip_.ExpandingToTarget = false;
+    // Cancelled inside the entry: what came out is no file, and there is nothing to ask.
+    if (zip_.Cancel) return Outcome::Stop;
+    if (aesCheck == AesCheck::WrongPassword) {
+        out.Discard();
+        return refusePassword();
+    }
+    const TZipFile::TransferFaults faults = truncatedCipher ? TZipFile::TransferFaults{} : zip_.LastTransfer;
+
+    if (faults.readShort) return Damaged(entryName, ReadFaultCause(faults.readError));
+    if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError, toHandle);
+    // AE-2 entries store no CRC: their authentication code stands for it.
+    const bool authentic = aesCheck == AesCheck::Sound;
+    if (expanded && !truncatedCipher && authentic && (!StoresCrc(entry) || crc == c.crc32)) {
+        if (toFile && !out.Commit(&c)) return WriteFailed(target, out.Error(), false);
+        return Outcome::Next;
+    }
+
+    allSound_ = false;
+    const std::string fault = authentic ? "Crc mismatch" : "Authentication failed";
+    if (toFile) {
+        // A damaged file is kept when the user says so, also in place of an existing one.
+        if (zip_.EngineBox(window_, fault + " !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
+            out.Discard();
+        else
+            out.Commit(nullptr);
+    }
+    if (zip_.EngineBox(window_, fault + ", cancel processing ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
+        return Outcome::Stop;
+    return Outcome::Next;
+}
+
+void ListRun::StampFolders() {
+    // Deepest first: once a folder has a mode without search permission,
+    // nothing below it could be reached any more.
+    std::stable_sort(folders_.begin(), folders_.end(), [](const MadeFolder& a, const MadeFolder& b) {
+        return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
+    });
+    for (const MadeFolder& folder : folders_) StampTargetDirectory(folder.root, folder.path, folder.header);
+    folders_.clear();
+}
+
 }  // namespace
 
 bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string& password, std::size_t maxLength,
                            bool testOnly) {
-    const std::string quote = "\"";
     Overall("", 0, 0);
     Cancel = false;
-    HFILE archive = _lopen(ArchiveName, OF_READ);
-    if (archive == HFILE_ERROR) {
+    TargetFolderCache folders;
+    ListRun run(*this, window, password, maxLength, testOnly);
+    if (!run.OpenArchive()) {
         EngineBox(window, kUnableToOpen, MB_OK);
         return false;
     }
-    auto closeArchive = [&] {
-        if (archive != HFILE_ERROR) _lclose(archive);
-        archive = HFILE_ERROR;
-    };
-    bool allSound = true;
-    std::vector<std::uint8_t> skip;
 
+    // The overall gauge hears of a change only: thousands of small entries would
+    // otherwise repaint and yield once each for the same percentage.
+    int overallShown = -1;
     for (std::size_t i = 0; i < list.size(); ++i) {
-        const ExtractItem& item = list[i];
-        auto progressItem = [&] {
-            Overall("", static_cast<std::uint16_t>(std::min<std::size_t>((i + 1) * 100 / list.size(), 100)), 100);
-        };
         if (Cancel) {
-            closeArchive();
             Overall("", 0, 0);
             return false;
         }
-        const std::size_t index = item.Index;
-        if (!Catalogue.Valid(index)) {
-            progressItem();
-            continue;
-        }
-        const TZipEntry& entry = Catalogue[index];
-        // The title without a drive prefix a name of another system may carry ("D:x").
-        const std::string title = TitleOf(RelativeArchivePath(entry.DisplayName));
-        if (title.empty()) {  // a directory
-            progressItem();
-            continue;
-        }
-
-        if (Spanned && CurrentDisk != entry.Central.diskNumberStart) {
-            closeArchive();
-            if (!AskDisk(window, ArchiveDrive(), entry.Central.diskNumberStart, true, false)) {
-                Overall("", 0, 0);
-                return true;
-            }
-            CurrentDisk = entry.Central.diskNumberStart;
-            archive = _lopen(ArchiveName, OF_READ);
-            if (archive == HFILE_ERROR) {
-                EngineBox(window, kUnableToOpen, MB_OK);
-                Overall("", 0, 0);
-                return false;
-            }
-        }
-
-        if (entry.IsVolumeLabel()) {
-            if (!testOnly && item.Output <= 0 &&
-                EngineBox(nullptr, "Write volume ID : " + quote + title + quote + " ?", MB_YESNO | MB_ICONQUESTION) ==
-                    IDYES)
-                WriteVolumeLabel(item.TargetDir, title);
-            progressItem();
-            continue;
-        }
-
-        // Names keep their case: on this system a lower-cased name is another file's.
-        const std::string shownName = SlashName(EntryName(index));
-        // The bytes go to a handle the caller opened (standard output) instead of a file.
-        const bool toHandle = !testOnly && item.Output > 0;
-        // Strong encryption would come out as damage; AES entries hold their real method.
-        if (UsesStrongEncryption(entry)) {
-            EngineBox(window, "Strong encryption is not supported : " + shownName + " !", MB_OK | MB_ICONSTOP);
-            allSound = false;
-            progressItem();
-            continue;
-        }
-        const bool aes = AesFieldOf(entry).has_value();
-        // A method the library cannot expand would come out as nothing with CRC 0.
-        if (!CanExpandMethod(ExpandedMethod(entry))) {
-            EngineBox(window,
-                      "Compression method not supported (" + std::to_string(ExpandedMethod(entry)) + ") : " +
-                          shownName + " !",
-                      MB_OK | MB_ICONSTOP);
-            allSound = false;
-            progressItem();
-            continue;
-        }
-
-        std::string target;
-        HFILE out = toHandle ? item.Output : 0;
-        if (toHandle) {
-            target = shownName;
-        } else if (!testOnly) {
-            target = item.TargetDir;
-            if (target.empty() || target.back() != '/') target += '/';
-            target += title;
-            // Names from the archive never choose where a file goes.
-            if (!IsSafeTitle(title) || !DirStaysBelowRoot(item.Root, item.TargetDir)) {
-                EngineBox(nullptr, "Error openening : \r\n" + target, MB_OK);
-                closeArchive();
-                Overall("", 0, 0);
-                return false;
-            }
-            if (!ShouldReplace(target, index, window)) {
-                progressItem();
-                continue;
-            }
-            if ((entry.Central.externalAttributes & 0x07) && TargetExists(target))
-                platform::SetDosAttributes(target, platform::FA_ARCHIVE);
-            out = CreateTargetFile(item.Root.empty() ? item.TargetDir : item.Root, target);
-            if (out == HFILE_ERROR) {
-                EngineBox(nullptr, "Error openening : \r\n" + target, MB_OK);
-                closeArchive();
-                Overall("", 0, 0);
-                return false;
-            }
-        }
-        auto dropOutput = [&] {
-            if (testOnly || toHandle) return;
-            if (out != HFILE_ERROR && out != 0) _lclose(out);
-            out = 0;
-            platform::DeleteFile(target);
-        };
-
-        std::uint8_t local[kLocalHeaderSize];
-        bool found = _llseek(archive, static_cast<long>(entry.Central.localHeaderOffset), FILE_BEGIN) >= 0 &&
-                     SpanRead(archive, local, kLocalHeaderSize) == static_cast<long>(kLocalHeaderSize) &&
-                     GetLe32(local) == kLocalHeaderSignature;
-        if (found) {
-            const std::size_t skipBytes = std::size_t{GetLe16(local + 26)} + GetLe16(local + 28);
-            skip.resize(skipBytes);
-            found = skipBytes == 0 || SpanRead(archive, skip.data(), static_cast<long>(skipBytes)) ==
-                                          static_cast<long>(skipBytes);
-        }
-        if (!found) {
-            EngineBox(nullptr, kNoLocalHeader, MB_OK | MB_ICONSTOP);
-            dropOutput();
-            closeArchive();
+        switch (run.Process(list[i])) {
+        case ListRun::Outcome::Next:
+            break;
+        case ListRun::Outcome::StopQuietly:
             Overall("", 0, 0);
-            return false;
-        }
-
-        if (testOnly) Step("Testing : " + shownName + "...", 0, 1);
-        else Step("Expanding : " + target + "...", 0, 1);
-        if ((entry.Encrypted() || aes) && password.empty()) AskPassword(password, maxLength);
-
-        // A wrong password says so, rather than showing as damage; the next
-        // encrypted entry asks for the password again. True to stop.
-        auto refusePassword = [&] {
-            dropOutput();
-            allSound = false;
-            password.clear();
-            if (EngineBox(window, "Wrong password for : " + shownName + "\r\nCancel processing ?",
-                          MB_YESNO | MB_ICONQUESTION) == IDYES) {
-                closeArchive();
-                Overall("", 0, 0);
-                Step("", 0, 0);
-                return true;
-            }
-            progressItem();
-            return false;
-        };
-        if (entry.Encrypted() && !aes && entry.Central.compressedSize >= kEncryptionHeaderSize &&
-            !PasswordOpensEntry(archive, entry.Central, password)) {
-            if (refusePassword()) return false;
-            continue;
-        }
-
-        // An encrypted entry too short for its own header has no data at all.
-        const bool truncatedCipher = entry.Encrypted() && !aes && entry.Central.compressedSize < kEncryptionHeaderSize;
-        std::uint32_t crc = 0;
-        // AES entries: the verifier, the decryption and the authentication code (aes_expand.cpp).
-        AesCheck aesCheck = AesCheck::Sound;
-        bool expanded = aes ? ExpandAes(archive, out, entry, crc, password, aesCheck)
-                            : !truncatedCipher && Expand(archive, out, entry.Central.compressedSize,
-                                                         entry.Central.uncompressedSize, entry.Central.method,
-                                                         entry.Central.flags, crc, password);
-        if (aesCheck == AesCheck::WrongPassword && !Cancel) {
-            if (refusePassword()) return false;
-            continue;
-        }
-        bool closed = true;
-        if (!testOnly && !toHandle) {
-            closed = _lclose(out) == 0;
-            out = 0;
-        }
-        // Cancelled inside the entry: what came out is no file, and there is nothing to ask.
-        if (Cancel) {
-            dropOutput();
-            closeArchive();
+            return true;
+        case ListRun::Outcome::Stop:
             Overall("", 0, 0);
             Step("", 0, 0);
             return false;
         }
-        // A short write or a failed close leaves a file that is not the entry,
-        // even when the bytes that were produced match its CRC.
-        // AE-2 entries store no CRC: their authentication code stands for it.
-        const bool authentic = aesCheck == AesCheck::Sound;
-        const bool sound = !truncatedCipher && (testOnly || (expanded && closed)) && authentic &&
-                           (!StoresCrc(entry) || crc == entry.Central.crc32);
-        if (!sound) {
-            allSound = false;
-            const std::string fault = authentic ? "Crc mismatch" : "Authentication failed";
-            if (!testOnly && !toHandle &&
-                EngineBox(window, fault + " !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
-                platform::DeleteFile(target);
-            if (EngineBox(window, fault + ", cancel processing ?", MB_YESNO | MB_ICONQUESTION) == IDYES) {
-                closeArchive();
-                Overall("", 0, 0);
-                Step("", 0, 0);
-                return false;
-            }
-        } else if (!testOnly && !toHandle) {
-            RestoreEntryStamp(target, entry.Central);
-        }
-        progressItem();
+        const int percent = static_cast<int>(std::min<std::size_t>((i + 1) * 100 / list.size(), 100));
+        if (percent != overallShown) Overall("", static_cast<std::uint16_t>(overallShown = percent), 100);
     }
 
     Overall("", 0, 0);
     Step("", 0, 0);
-    closeArchive();
-    return allSound;
+    return run.AllSound();
 }
 
 }  // namespace engine

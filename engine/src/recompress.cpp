@@ -4,8 +4,10 @@
 // the place of the catalogue only once the new archive is in place, so a
 // failure at any step leaves the archive file and the catalogue as they were.
 #include <algorithm>
+#include <cerrno>
 
 #include "engine/aes_format.h"
+#include "engine/fault_texts.h"
 #include "engine/traditional_cipher.h"
 #include "engine/zip64_records.h"
 #include "platform/msgbox.h"
@@ -89,6 +91,13 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         Overall(" ", 0, 1);
         return false;
     };
+    // Data that cannot be read is the archive's damage, not a full disk.
+    auto unreadable = [&](const TZipEntry& entry, int error) {
+        return fail(DamagedEntryText(entry.DisplayName, ReadFaultCause(error)).c_str());
+    };
+    auto copyFailed = [&](const TZipEntry& entry, CopyResult result, int error) {
+        return result == CopyResult::ReadFailed ? unreadable(entry, error) : fail(kDiskErrorText);
+    };
 
     engine::Catalogue rewritten;
     rewritten.Reserve(count);
@@ -119,7 +128,9 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         const LocalHeader local = ParseLocalHeader(raw);
         if (local.signature != kLocalHeaderSignature) return fail(nullptr);
         std::string localName(local.nameLength, '\0'), localExtra(local.extraLength, '\0');
-        if (!ReadBytes(archive.Get(), localName) || !ReadBytes(archive.Get(), localExtra)) return fail(nullptr);
+        errno = 0;
+        if (!ReadBytes(archive.Get(), localName) || !ReadBytes(archive.Get(), localExtra))
+            return unreadable(entry, errno);
         // The record's header, name and extra field, once the entry's encryption is known.
         auto writeHead = [&](bool aesField, std::size_t zip64At) {
             lengths[i] = {local.nameLength, static_cast<std::uint16_t>(localExtra.size()), aesField, zip64At};
@@ -136,8 +147,10 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         if (CarriedUnchanged(entry)) {
             const std::size_t zip64At =
                 PlaceLocalZip64(localExtra, LocalNeedsZip64(std::max(c.compressedSize, c.uncompressedSize)), 0);
-            if (!writeHead(false, zip64At) || CopyBytes(archive.Get(), a, c.compressedSize, CopyBuffer) != CopyResult::Ok)
-                return fail(kDiskErrorText);
+            if (!writeHead(false, zip64At)) return fail(kDiskErrorText);
+            errno = 0;
+            if (CopyResult r = CopyBytes(archive.Get(), a, c.compressedSize, CopyBuffer); r != CopyResult::Ok)
+                return copyFailed(entry, r, errno);
             overall("Recompressing : " + entry.DisplayName, i * 10 / 4 + 1, count * 10);
             continue;
         }
@@ -153,6 +166,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         bool ok = AesFieldOf(entry) ? ExpandAes(source, expanded.Handle(), entry, crc, oldPassword, aesCheck)
                                     : Expand(source, expanded.Handle(), c.compressedSize, c.uncompressedSize,
                                              c.method, c.flags, crc, oldPassword);
+        if (LastTransfer.readShort) return unreadable(entry, LastTransfer.readError);
         // Data that cannot be expanded is as damaged as data with a wrong CRC.
         if (!ok || aesCheck != AesCheck::Sound || (StoresCrc(entry) && crc != c.crc32)) return fail("CRC error !");
         c.crc32 = crc;

@@ -11,6 +11,7 @@ namespace {
 
 constexpr std::uint8_t kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 constexpr std::uint8_t kLocalSignature[4] = {0x50, 0x4B, 0x03, 0x04};
+constexpr std::uint8_t kCentralSignature[4] = {0x50, 0x4B, 0x01, 0x02};
 
 }  // namespace
 
@@ -39,6 +40,21 @@ long TZipFile::FindEndRecord(HFILE handle) {
         // Windows overlap by three bytes, so a signature across the seam is found.
         start = std::max(0L, start - static_cast<long>(kSearchWindowSize - 3));
     }
+}
+
+std::uint64_t TZipFile::UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end) {
+    if (end.numberOfThisDisk != 0 || end.centralDirectoryDisk != 0 || end.entriesOnThisDisk == 0) return 0;
+    if (end.centralDirectorySize > static_cast<std::uint64_t>(endAt)) return 0;
+    const std::uint64_t directoryAt = static_cast<std::uint64_t>(endAt) - end.centralDirectorySize;
+    if (directoryAt <= end.centralDirectoryOffset) return 0;
+    auto headerAt = [&](std::uint64_t at) {
+        std::uint8_t signature[4] = {};
+        return _llseek(handle, static_cast<long>(at), FILE_BEGIN) == static_cast<long>(at) &&
+               _hread(handle, signature, 4) == 4 && std::memcmp(signature, kCentralSignature, 4) == 0;
+    };
+    const bool shifted = !headerAt(end.centralDirectoryOffset) && headerAt(directoryAt);
+    _llseek(handle, endAt, FILE_BEGIN);
+    return shifted ? directoryAt - end.centralDirectoryOffset : 0;
 }
 
 long TZipFile::FindFirstLocalHeader(HFILE handle) {

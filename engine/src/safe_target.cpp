@@ -1,12 +1,17 @@
-// Confining extracted files to their target directory.
+// Confining extracted files and folders to their target directory.
 #include "engine/safe_target.h"
 
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <vector>
+
+#include "engine/entry_restore.h"
+#include "platform/fat12/diskette_path.h"
 
 namespace engine {
 namespace {
@@ -61,6 +66,147 @@ private:
 
 }  // namespace
 
+TargetFolderCache* TargetFolderCache::current = nullptr;
+
+TargetFolderCache::TargetFolderCache() : outer_(current) { current = this; }
+
+TargetFolderCache::~TargetFolderCache() {
+    Forget();
+    current = outer_;
+}
+
+int TargetFolderCache::Find(const std::string& key) const { return key == key_ ? fd_ : -1; }
+
+void TargetFolderCache::Keep(const std::string& key, int fd) {
+    Forget();
+    fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    if (fd_ >= 0) key_ = key;
+}
+
+void TargetFolderCache::Forget() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
+    key_.clear();
+}
+
+namespace {
+
+// `path` split into its components below `root`: nothing when it does not lie
+// below it or has an empty, "." or ".." component (or a NUL).
+std::optional<std::vector<std::string>> PartsBelow(const std::string& root, std::string* base,
+                                                   const std::string& path) {
+    if (path.find('\0') != std::string::npos) return std::nullopt;
+    *base = root;
+    while (base->size() > 1 && base->back() == '/') base->pop_back();
+    std::string rest;
+    if (*base == "/") {
+        if (path.size() < 2 || path[0] != '/') return std::nullopt;
+        rest = path.substr(1);
+    } else {
+        if (path.compare(0, base->size(), *base) != 0 || path.size() <= base->size() + 1 || path[base->size()] != '/')
+            return std::nullopt;
+        rest = path.substr(base->size() + 1);
+    }
+    std::vector<std::string> parts = Split(rest, '/');
+    for (const auto& part : parts)
+        if (part.empty() || part == "." || part == "..") return std::nullopt;
+    return parts;
+}
+
+// The directory of the first `depth` components of `parts` below `base`, each
+// entered without following a symlink and created first when `create` is set.
+// -1 with errno when a component is missing, a symlink or no directory.
+int OpenDirectoryBelow(const std::string& base, const std::vector<std::string>& parts, std::size_t depth,
+                       bool create) {
+    // Entries of one folder follow each other: the folder entered for the last
+    // one serves again while an extraction keeps it (see TargetFolderCache).
+    std::string key;
+    if (create && TargetFolderCache::current) {
+        key = base;
+        for (std::size_t i = 0; i < depth; ++i) (key += '/') += parts[i];
+        if (int fd = TargetFolderCache::current->Find(key); fd >= 0) return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+    }
+    if (create) CreateRootDirectories(base);
+    Descriptor dir(::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (dir.Get() < 0) return -1;
+    for (std::size_t i = 0; i < depth; ++i) {
+        if (create && ::mkdirat(dir.Get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST) return -1;
+        int next = ::openat(dir.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        if (next < 0) return -1;
+        dir.Reset(next);
+    }
+    if (!key.empty()) TargetFolderCache::current->Keep(key, dir.Get());
+    return dir.Release();
+}
+
+// What may be at the final name of a new file: nothing, a regular file (not
+// the archive) or a symlink, which the new file replaces. errno otherwise.
+bool NameMayBeReplaced(int dir, const std::string& name, const std::optional<platform::HostFileId>& avoid,
+                       bool* isArchive) {
+    struct stat st {};
+    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
+    if (S_ISLNK(st.st_mode)) return true;
+    if (S_ISDIR(st.st_mode)) {
+        errno = EISDIR;
+        return false;
+    }
+    if (!S_ISREG(st.st_mode)) {
+        errno = EEXIST;  // a FIFO or a device is never written to nor replaced
+        return false;
+    }
+    if (avoid && *avoid == platform::HostFileId{static_cast<std::uint64_t>(st.st_dev),
+                                                static_cast<std::uint64_t>(st.st_ino)}) {
+        *isArchive = true;
+        errno = EBUSY;
+        return false;
+    }
+    return true;
+}
+
+// Every missing folder of a diskette path in turn: all but the last part of
+// `path`, or all of them with `whole`. Failures show when the file is made.
+void MakeDisketteFolders(const std::string& path, bool whole) {
+    std::string prefix = path.substr(0, 2);
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path.substr(2)) {
+        if (c == '/' || c == '\\') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
+        }
+    }
+    if (!part.empty()) parts.push_back(part);
+    if (!whole && !parts.empty()) parts.pop_back();
+    for (const auto& folder : parts) {
+        prefix += "\\" + folder;
+        platform::MakeDirectory(prefix);
+    }
+}
+
+// A name nobody else can have chosen, for the new file beside the final one:
+// random once per process, then counted on (the create is exclusive anyway).
+std::string NewFileName() {
+    static std::uint64_t next = [] {
+        std::uint64_t bits = 0;
+        if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
+            bits = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull;
+        return bits;
+    }();
+    char name[40];
+    std::snprintf(name, sizeof name, ".tarvo-%016llx.part", static_cast<unsigned long long>(next++));
+    return name;
+}
+
+// Files without a name can be linked in only through /proc.
+bool CanLinkUnnamedFiles() {
+    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
+    return can;
+}
+
+}  // namespace
+
 std::string RelativeArchivePath(const std::string& displayName) {
     std::string name = displayName;
     // Names made on other systems may still carry "/" or a drive.
@@ -68,7 +214,12 @@ std::string RelativeArchivePath(const std::string& displayName) {
         if (c == '/') c = '\\';
     if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') name.erase(0, 2);
     std::string out;
-    for (const auto& part : Split(name, '\\')) {
+    out.reserve(name.size());
+    for (std::size_t start = 0; start <= name.size();) {
+        std::size_t end = name.find('\\', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string_view part(name.data() + start, end - start);
+        start = end + 1;
         if (part.empty() || part == "." || part == "..") continue;
         if (!out.empty()) out += '\\';
         out += part;
@@ -94,43 +245,160 @@ bool TargetExists(const std::string& path) {
     return ::lstat(path.c_str(), &st) == 0;
 }
 
-HFILE CreateTargetFile(const std::string& root, const std::string& path) {
-    if (IsDriveLetterPath(path)) return _lcreat(path, 0);
-    if (path.find('\0') != std::string::npos) return HFILE_ERROR;
-
-    std::string base = root;
-    while (base.size() > 1 && base.back() == '/') base.pop_back();
-    std::string rest;
-    if (base == "/") {
-        if (path.empty() || path[0] != '/') return HFILE_ERROR;
-        rest = path.substr(1);
-    } else {
-        if (path.compare(0, base.size(), base) != 0 || path.size() <= base.size() + 1 || path[base.size()] != '/')
-            return HFILE_ERROR;
-        rest = path.substr(base.size() + 1);
+bool IsSameFile(const std::string& path, const std::string& archivePath,
+                const std::optional<platform::HostFileId>& archive) {
+    if (IsDriveLetterPath(path)) {
+        // A diskette has no links: one name, one file.
+        auto a = platform::fat12::parseDiskettePath(path);
+        auto b = platform::fat12::parseDiskettePath(archivePath);
+        return a && b && a->drive == b->drive && a->path == b->path;
     }
-    std::vector<std::string> parts = Split(rest, '/');
-    for (const auto& part : parts)
-        if (part.empty() || part == "." || part == "..") return HFILE_ERROR;
-
-    CreateRootDirectories(base);
-    Descriptor dir(::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0) return HFILE_ERROR;
-    for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-        if (::mkdirat(dir.Get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST) return HFILE_ERROR;
-        int next = ::openat(dir.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return HFILE_ERROR;  // a symlink or a file where a directory belongs
-        dir.Reset(next);
-    }
-    const std::string& file = parts.back();
+    if (!archive) return false;
     struct stat st {};
-    if (::fstatat(dir.Get(), file.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-        ::unlinkat(dir.Get(), file.c_str(), 0);
-    Descriptor out(::openat(dir.Get(), file.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666));
-    if (out.Get() < 0) return HFILE_ERROR;
-    // Only regular files are written: a FIFO or device at the name is refused.
-    if (::fstat(out.Get(), &st) != 0 || !S_ISREG(st.st_mode)) return HFILE_ERROR;
-    return platform::RegisterHandle(platform::WrapHostDescriptor(out.Release()));
+    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           *archive == platform::HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+}
+
+bool OutputFile::Create(const std::string& root, const std::string& path,
+                        const std::optional<platform::HostFileId>& avoid) {
+    Discard();
+    error_ = 0;
+    hitArchive_ = false;
+    path_ = path;
+    avoid_ = avoid;
+    if (IsDriveLetterPath(path)) {
+        onDiskette_ = true;
+        MakeDisketteFolders(path, false);
+        handle_ = _lcreat(path, 0);
+        if (handle_ != HFILE_ERROR) return true;
+        path_.clear();  // what is there stays
+        return Fail(EACCES);
+    }
+    onDiskette_ = false;
+    std::string base;
+    auto parts = PartsBelow(root, &base, path);
+    if (!parts) return Fail(EINVAL);
+    directory_ = OpenDirectoryBelow(base, *parts, parts->size() - 1, true);
+    if (directory_ < 0) return Fail(errno);
+    finalName_ = parts->back();
+    if (!NameMayBeReplaced(directory_, finalName_, avoid_, &hitArchive_)) return Fail(errno);
+    // A file without a name until it is complete leaves nothing behind when the
+    // program is killed; where the file system has no such files, a new name.
+    if (CanLinkUnnamedFiles()) file_ = ::openat(directory_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    for (int attempt = 0; attempt < 16 && file_ < 0; ++attempt) {
+        newName_ = NewFileName();
+        file_ = ::openat(directory_, newName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (file_ < 0 && errno != EEXIST) break;
+    }
+    if (file_ < 0) {
+        newName_.clear();
+        return Fail(errno);
+    }
+    const int own = ::fcntl(file_, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return Fail(errno);
+    handle_ = platform::RegisterHandle(platform::WrapHostDescriptor(own));
+    return handle_ != HFILE_ERROR || Fail(EMFILE);
+}
+
+bool OutputFile::Commit(const CentralHeader* stamp) {
+    if (handle_ == HFILE_ERROR) return Fail(EBADF);
+    errno = 0;
+    const bool closed = _lclose(handle_) == 0;
+    handle_ = HFILE_ERROR;
+    if (!closed) return Fail(errno ? errno : EIO);
+    if (onDiskette_) {
+        if (stamp) RestoreDisketteStamp(path_, *stamp);
+        path_.clear();
+        return true;
+    }
+    if (stamp) RestoreEntryStamp(file_, *stamp, false);
+    if (newName_.empty()) {
+        // Where nothing has the name, the complete file takes it in one step;
+        // otherwise under a name of its own first, then renamed over.
+        if (LinkTheFile(finalName_)) return Done();
+        if (errno != EEXIST || !NameTheFile()) return Fail(errno);
+    }
+    // Whatever came to the final name meanwhile is checked again.
+    if (!NameMayBeReplaced(directory_, finalName_, avoid_, &hitArchive_) ||
+        ::renameat(directory_, newName_.c_str(), directory_, finalName_.c_str()) != 0)
+        return Fail(errno);
+    newName_.clear();
+    return Done();
+}
+
+bool OutputFile::Done() {
+    path_.clear();
+    CloseDescriptors();
+    return true;
+}
+
+void OutputFile::Discard() {
+    if (handle_ != HFILE_ERROR) _lclose(handle_);
+    handle_ = HFILE_ERROR;
+    if (onDiskette_ && !path_.empty()) platform::DeleteFile(path_);
+    if (!onDiskette_ && directory_ >= 0 && !newName_.empty()) ::unlinkat(directory_, newName_.c_str(), 0);
+    newName_.clear();
+    path_.clear();
+    CloseDescriptors();
+}
+
+bool OutputFile::LinkTheFile(const std::string& name) {
+    // A link never takes the place of an existing name, a symlink's included.
+    const std::string self = "/proc/self/fd/" + std::to_string(file_);
+    return ::linkat(AT_FDCWD, self.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+}
+
+bool OutputFile::NameTheFile() {
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        newName_ = NewFileName();
+        if (LinkTheFile(newName_)) return true;
+        if (errno != EEXIST) break;
+    }
+    newName_.clear();
+    return false;
+}
+
+bool OutputFile::Fail(int error) {
+    const int kept = error ? error : EIO;
+    const bool archive = hitArchive_;
+    Discard();
+    error_ = kept;
+    hitArchive_ = archive;
+    return false;
+}
+
+void OutputFile::CloseDescriptors() {
+    if (file_ >= 0) ::close(file_);
+    if (directory_ >= 0) ::close(directory_);
+    file_ = directory_ = -1;
+}
+
+bool MakeTargetDirectory(const std::string& root, const std::string& path) {
+    if (IsDriveLetterPath(path)) {
+        // A diskette has no links to watch for; its folders are made in turn.
+        MakeDisketteFolders(path, true);
+        if (platform::FileExists(path)) return true;
+        errno = ENOENT;
+        return false;
+    }
+    std::string base;
+    auto parts = PartsBelow(root, &base, path);
+    if (!parts) {
+        errno = EINVAL;
+        return false;
+    }
+    Descriptor dir(OpenDirectoryBelow(base, *parts, parts->size(), true));
+    return dir.Get() >= 0;
+}
+
+bool StampTargetDirectory(const std::string& root, const std::string& path, const CentralHeader& header) {
+    std::string base;
+    auto parts = PartsBelow(root, &base, path);
+    if (!parts) return false;
+    Descriptor dir(OpenDirectoryBelow(base, *parts, parts->size(), false));
+    if (dir.Get() < 0) return false;
+    RestoreEntryStamp(dir.Get(), header, true);
+    return true;
 }
 
 }  // namespace engine

@@ -32,8 +32,9 @@ TraditionalCipher::TraditionalCipher(const std::string& password)
 }
 
 std::uint8_t TraditionalCipher::StreamByte() const {
-    std::uint16_t t = static_cast<std::uint16_t>((key2_ & 0xFFFF) | 2);
-    return static_cast<std::uint8_t>((static_cast<std::uint16_t>(t * (t ^ 1)) >> 8) & 0xFF);
+    // In 32 unsigned bits: two 16-bit values promoted to int would overflow it.
+    const std::uint32_t t = (key2_ | 2) & 0xFFFF;
+    return static_cast<std::uint8_t>((t * (t ^ 1)) >> 8);
 }
 
 void TraditionalCipher::Update(std::uint8_t plain) {

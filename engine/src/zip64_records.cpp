@@ -161,7 +161,7 @@ std::string Zip64EndBytes(const EndRecord& end, std::uint64_t at, std::uint8_t h
     return std::string(reinterpret_cast<const char*>(b), sizeof b);
 }
 
-bool ReadZip64End(HFILE file, long endAt, EndRecord& end) {
+bool ReadZip64End(HFILE file, long endAt, EndRecord& end, long* recordAt) {
     const long locatorAt = endAt - static_cast<long>(kZip64LocatorSize);
     if (locatorAt < static_cast<long>(kZip64EndSize)) return false;
     std::uint8_t locator[kZip64LocatorSize];
@@ -171,7 +171,9 @@ bool ReadZip64End(HFILE file, long endAt, EndRecord& end) {
         return false;
 
     std::uint8_t record[kZip64EndSize];
-    auto recordAt = [&](std::uint64_t at) {
+    std::uint64_t foundAt = 0;
+    auto recordIsAt = [&](std::uint64_t at) {
+        foundAt = at;
         return at + kZip64EndSize <= static_cast<std::uint64_t>(locatorAt) &&
                _llseek(file, static_cast<long>(at), FILE_BEGIN) == static_cast<long>(at) &&
                _hread(file, record, static_cast<long>(sizeof record)) == static_cast<long>(sizeof record) &&
@@ -179,7 +181,7 @@ bool ReadZip64End(HFILE file, long endAt, EndRecord& end) {
     };
     // Where the locator says, or right in front of it when a stub put in front
     // of the archive moved every position the records give.
-    if (!recordAt(GetLe64(locator + 8)) && !recordAt(static_cast<std::uint64_t>(locatorAt) - kZip64EndSize))
+    if (!recordIsAt(GetLe64(locator + 8)) && !recordIsAt(static_cast<std::uint64_t>(locatorAt) - kZip64EndSize))
         return false;
     const std::uint32_t thisDisk = GetLe32(record + 16);
     const std::uint32_t directoryDisk = GetLe32(record + 20);
@@ -190,6 +192,7 @@ bool ReadZip64End(HFILE file, long endAt, EndRecord& end) {
     end.totalEntries = GetLe64(record + 32);
     end.centralDirectorySize = GetLe64(record + 40);
     end.centralDirectoryOffset = GetLe64(record + 48);
+    if (recordAt) *recordAt = static_cast<long>(foundAt);
     return true;
 }
 

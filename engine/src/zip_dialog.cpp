@@ -2,6 +2,8 @@
 // transfers they ask for.
 #include "engine/zip_dialog.h"
 
+#include <cerrno>
+
 #include "engine/aes_cipher.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
@@ -27,7 +29,9 @@ void AnswerRead(TZipFile& zip, WideTransfer& wide, IOBLOCK& block) {
         }
     }
     HFILE handle = block.hFile;
+    errno = 0;
     long got = block.lpBuffer && block.cbRequested > 0 ? zip.SpanRead(handle, block.lpBuffer, block.cbRequested) : 0;
+    const int error = errno;
     if (wide.Active()) wide.Read(got);
     // A diskette change gives the rest of the call a new handle.
     if (handle != block.hFile && block.hFile == zip.ExpandArchiveHandle) zip.ExpandArchiveHandle = handle;
@@ -36,6 +40,12 @@ void AnswerRead(TZipFile& zip, WideTransfer& wide, IOBLOCK& block) {
     // AES entries: the library gets the data decrypted (aes_expand.cpp).
     if (zip.ExpandCipher && got > 0)
         zip.ExpandCipher->Decrypt(block.lpBuffer, static_cast<std::size_t>(got));
+    // The library asks for no more than the entry still has: anything less is
+    // missing data (a cancelled diskette prompt is no fault of the archive).
+    if (got < block.cbRequested && !zip.Cancel && !zip.LastTransfer.readShort) {
+        zip.LastTransfer.readShort = true;
+        zip.LastTransfer.readError = got < 0 ? (error ? error : EIO) : 0;
+    }
 }
 
 void AnswerWrite(TZipFile& zip, WideTransfer& wide, IOBLOCK& block, bool& failureShown) {
@@ -46,13 +56,21 @@ void AnswerWrite(TZipFile& zip, WideTransfer& wide, IOBLOCK& block, bool& failur
     // An entry of 4 GiB and more takes no more than its size; a test drops
     // it (wide_transfer.h). A write cut short by that bound is no disk error.
     const long want = wide.Active() ? wide.WriteRoom(block.cbRequested) : block.cbRequested;
+    errno = 0;
     long written = 0;
     if (block.lpBuffer && want > 0)
         written = wide.Active() && wide.Discarding() ? want : _hwrite(block.hFile, block.lpBuffer, want);
+    const int error = errno;
     if (written < 0) written = 0;
     if (wide.Active()) wide.Written(block.lpBuffer, written);
     block.cbDone = static_cast<std::int32_t>(written);
-    if (written != want && !failureShown) {
+    if (written == want) return;
+    if (!zip.LastTransfer.writeShort) {
+        zip.LastTransfer.writeShort = true;
+        zip.LastTransfer.writeError = error ? error : ENOSPC;
+    }
+    // An extracted file's target is named by the extraction itself.
+    if (!zip.ExpandingToTarget && !failureShown) {
         failureShown = true;
         zip.EngineBox(zip.ParentWindow, "Temporary Disk full !", MB_OK | MB_ICONSTOP);
     }

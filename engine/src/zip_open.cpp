@@ -83,11 +83,17 @@ bool TZipFile::Open(const std::string& name) {
         }
         EndRecord = ParseEndRecord(raw);
 
-        // Counts and offsets that do not fit the end record are in the Zip64 end record.
-        if (EndRecordHasZip64Markers(EndRecord)) {
-            if (!ReadZip64End(file, endAt, EndRecord)) FindDirectoryBeforeEnd(file, endAt, EndRecord);
-            _llseek(file, endAt + static_cast<long>(kEndRecordSize), FILE_BEGIN);
-        }
+        // Counts and offsets that do not fit the end record are in the Zip64
+        // end record; the directory then ends where that record starts.
+        long directoryEnd = endAt;
+        if (EndRecordHasZip64Markers(EndRecord) && !ReadZip64End(file, endAt, EndRecord, &directoryEnd))
+            FindDirectoryBeforeEnd(file, endAt, EndRecord);
+
+        // Offsets count from the start of the ZIP data when a stub was put in
+        // front without adjusting them; in memory they count from the file's start.
+        const std::uint64_t stub = UnadjustedStubLength(file, directoryEnd, EndRecord);
+        EndRecord.centralDirectoryOffset += stub;
+        _llseek(file, endAt + static_cast<long>(kEndRecordSize), FILE_BEGIN);
 
         if (EndRecord.commentLength != 0) {
             ArchiveCommentText.assign(EndRecord.commentLength, '\0');
@@ -106,6 +112,7 @@ bool TZipFile::Open(const std::string& name) {
         }
 
         if (ReadCentralDirectory()) IsOpen = true;
+        for (const auto& entry : Catalogue) entry->Central.localHeaderOffset += stub;
 
         if (IsSfx) {
             if (Catalogue.Empty()) {
@@ -123,13 +130,22 @@ bool TZipFile::Open(const std::string& name) {
     }
 }
 
+HFILE TZipFile::OpenForReading(const std::string& name) {
+    // One read serves many headers and members: testing an archive of many small
+    // entries would otherwise cost several system calls per entry.
+    constexpr std::size_t kReadAhead = 256 * 1024;
+    HFILE file = _lopen(name, OF_READ);
+    if (file != HFILE_ERROR) platform::BufferReads(file, kReadAhead);
+    return file;
+}
+
 bool TZipFile::ReadCentralDirectory() {
     if (Spanned && CurrentDisk != EndRecord.centralDirectoryDisk) {
         if (!AskDisk(ParentWindow, ArchiveDrive(), EndRecord.centralDirectoryDisk, true, false)) return false;
         CurrentDisk = EndRecord.centralDirectoryDisk;
     }
 
-    HFILE file = _lopen(ArchiveName, OF_READ);
+    HFILE file = OpenForReading(ArchiveName);
     if (file != HFILE_ERROR) ArchiveOpened(file);
     const std::uint64_t expected = EndRecord.entriesOnThisDisk;
     IsOpen = true;

@@ -5,29 +5,10 @@
 
 #include "engine/zip_file.h"
 #include "fuzz_support/input_file.h"
-#include "platform/msgbox.h"
-#include "platform/prompts.h"
-
-namespace {
-
-void InstallQuietUser() {
-    // "Crc mismatch, cancel processing ?" gets No, so every entry is reached.
-    platform::SetMessageBoxHook([](const platform::MessageBoxRequest& r) {
-        unsigned buttons = r.type & MB_BUTTONS_MASK;
-        return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDNO : IDOK;
-    });
-    platform::SetPasswordHook([](const platform::PasswordRequest&) { return std::optional<std::string>("pw"); });
-    platform::SetDisketteHook([](const platform::DisketteRequest&) { return false; });
-}
-
-}  // namespace
+#include "fuzz_support/quiet_user.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const bool quiet = [] {
-        InstallQuietUser();
-        return true;
-    }();
-    (void)quiet;
+    fuzz_support::InstallQuietUser(IDNO);
     const fuzz_support::InputFile input(data, size);
     if (!input.ok()) return 0;
 

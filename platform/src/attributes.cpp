@@ -14,6 +14,18 @@ std::string TitleOf(const std::string& path) {
     return slash == std::string::npos ? p : p.substr(slash + 1);
 }
 
+// Read-only clears every write bit; without it the owner's write bit comes back.
+mode_t ModeWithDosAttributes(mode_t current, std::uint16_t attributes) {
+    mode_t mode = current & 07777;
+    if (attributes & FA_READONLY) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
+    else mode |= S_IWUSR;
+    return mode;
+}
+
+// The permission bits of a Unix mode kept in the high word; never setuid,
+// setgid or sticky.
+mode_t PermissionsOf(std::uint32_t externalAttributes) { return (externalAttributes >> 16) & 0777; }
+
 }  // namespace
 
 std::optional<std::uint16_t> DosAttributesOf(const std::string& path) {
@@ -51,18 +63,29 @@ std::uint32_t UnixModeFromDos(std::uint16_t attributes) {
 bool SetDosAttributes(const std::string& path, std::uint16_t attributes) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-    mode_t mode = st.st_mode & 07777;
-    if (attributes & FA_READONLY) mode &= ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH);
-    else mode |= S_IWUSR;
+    const mode_t mode = ModeWithDosAttributes(st.st_mode, attributes);
     return mode == (st.st_mode & 07777) || ::chmod(path.c_str(), mode) == 0;
 }
 
 bool ApplyUnixPermissions(const std::string& path, std::uint32_t externalAttributes) {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0 || S_ISLNK(st.st_mode)) return false;
-    mode_t mode = (externalAttributes >> 16) & 0777;
+    const mode_t mode = PermissionsOf(externalAttributes);
     if (mode == 0) return true;  // no permissions recorded
     return ::chmod(path.c_str(), mode) == 0;
+}
+
+bool SetDosAttributesOn(int fd, std::uint16_t attributes) {
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) return false;
+    const mode_t mode = ModeWithDosAttributes(st.st_mode, attributes);
+    return mode == (st.st_mode & 07777) || ::fchmod(fd, mode) == 0;
+}
+
+bool ApplyUnixPermissionsOn(int fd, std::uint32_t externalAttributes) {
+    const mode_t mode = PermissionsOf(externalAttributes);
+    if (mode == 0) return true;
+    return ::fchmod(fd, mode) == 0;
 }
 
 }  // namespace platform

@@ -71,13 +71,25 @@ std::optional<std::time_t> FileModificationTime(const std::string& path) {
     return st.st_mtime;
 }
 
-bool SetFileModificationTime(const std::string& path, std::time_t when) {
+namespace {
+
+// The access time is left as it is.
+struct ModificationOnly {
+    explicit ModificationOnly(std::time_t when) {
+        times[0].tv_sec = 0;
+        times[0].tv_nsec = UTIME_OMIT;
+        times[1].tv_sec = when;
+        times[1].tv_nsec = 0;
+    }
     struct timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
-    times[1].tv_sec = when;
-    times[1].tv_nsec = 0;
-    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+};
+
+}  // namespace
+
+bool SetFileModificationTime(const std::string& path, std::time_t when) {
+    return ::utimensat(AT_FDCWD, path.c_str(), ModificationOnly(when).times, 0) == 0;
 }
+
+bool SetModificationTimeOn(int fd, std::time_t when) { return ::futimens(fd, ModificationOnly(when).times) == 0; }
 
 }  // namespace platform

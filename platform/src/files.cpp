@@ -15,6 +15,7 @@
 
 #include "platform/attributes.h"
 #include "platform/file_faults.h"
+#include "platform/read_ahead.h"
 #include "platform/write_buffer.h"
 
 namespace platform {
@@ -189,6 +190,15 @@ bool BufferWrites(HFILE file, std::size_t capacity, bool writeBehind) {
     return true;
 }
 
+bool BufferReads(HFILE file, std::size_t capacity) {
+    auto& r = TheRegistry();
+    std::lock_guard guard(r.lock);
+    auto it = r.open.find(file);
+    if (it == r.open.end()) return false;
+    it->second = MakeReadAhead(std::move(it->second), capacity);
+    return true;
+}
+
 void RegisterFileProvider(std::shared_ptr<FileProvider> provider) {
     auto& r = TheRegistry();
     std::lock_guard guard(r.lock);
@@ -236,6 +246,13 @@ bool FileExists(const std::string& path) {
     if (auto p = ProviderFor(path)) return p->Exists(path);
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
+}
+
+std::optional<HostFileId> HostIdentityOf(HFILE file) {
+    const int fd = HostDescriptorOf(file);
+    struct stat st {};
+    if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+    return HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
 }
 
 bool MakeDirectory(const std::string& path) {
@@ -345,7 +362,10 @@ HFILE _lopen(const std::string& path, int mode) {
 long _hread(HFILE file, void* buffer, long count) {
     platform::FileBackend* f = Find(file);
     if (!f || count < 0 || (count > 0 && !buffer)) return -1;
-    if (platform::faults::ReadFails(file)) return -1;
+    if (platform::faults::ReadFails(file)) {
+        errno = EIO;  // what a damaged medium gives
+        return -1;
+    }
     return f->Read(buffer, count);
 }
 
@@ -353,8 +373,14 @@ long _hwrite(HFILE file, const void* buffer, long count) {
     platform::FileBackend* f = Find(file);
     if (!f || count < 0 || (count > 0 && !buffer)) return -1;
     long allowed = platform::faults::AllowedWrite(count);
-    if (allowed == 0 && count > 0) return 0;
-    return f->Write(buffer, allowed);
+    // An injected short write looks like a full medium to whoever asks why.
+    if (allowed == 0 && count > 0) {
+        errno = ENOSPC;
+        return 0;
+    }
+    long written = f->Write(buffer, allowed);
+    if (allowed < count) errno = ENOSPC;
+    return written;
 }
 
 long _llseek(HFILE file, long offset, int origin) {

@@ -1,5 +1,7 @@
 #include "platform/zip_names.h"
 
+#include <algorithm>
+
 #include "platform/codepage.h"
 #include "platform/crc32.h"
 
@@ -34,6 +36,9 @@ std::optional<std::string> UnicodePathName(std::string_view stored, std::string_
 }  // namespace
 
 std::string DecodeEntryText(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem) {
+    // Plain ASCII, as most names are, reads the same in every one of the rules below.
+    if (std::all_of(stored.begin(), stored.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(stored);
     if ((flags & ZIP_FLAG_UTF8) && IsValidUtf8(stored)) return std::string(stored);
     if (hostSystem == ZIP_HOST_UNIX && IsValidUtf8(stored)) return std::string(stored);
     return Cp437ToUtf8(stored);

@@ -22,7 +22,7 @@ function(tarvo_sfx_add_stubs system suffix)
     ${root}/unpack ${root}/unpack/include ${root}/platform/include
     ${root}/sfx/archive/include ${root}/sfx/host/include ${root}/sfx/stub)
   set(small_build ON)
-  if(TARVO_SANITIZE)
+  if(TARVO_SANITIZE OR TARVO_FUZZ)
     set(small_build OFF)  # sanitizers need the dynamic run time
   endif()
   if(small_build)

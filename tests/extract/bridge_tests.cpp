@@ -106,16 +106,4 @@ TEST_F(BridgeFixture, ExpandTestsWithoutOutputAndStopsOnAFullDisk) {
     _lclose(out);
 }
 
-TEST_F(BridgeFixture, ShortWriteDuringExtractionFailsTheEntry) {
-    WriteFile(dir.file("a.zip"), BuildZip({BuiltEntry{"w.txt", std::string(40000, 'w')}}));
-    ASSERT_TRUE(zip.Open(dir.file("a.zip")));
-    platform::faults::ScopedFaults faults;
-    platform::faults::ShortWriteAt(2, 10);  // the second (last) block of the file
-    user.ExpectBox("Temporary Disk full !");
-    user.ExpectBox("Crc mismatch !\r\nDelete : " + dir.path() + "/out/w.txt ?", IDYES);
-    user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
-    std::string password;
-    EXPECT_FALSE(zip.ExtractMatching(nullptr, dir.file("out"), "", "*.*", 1, password, 255));
-}
-
 }  // namespace

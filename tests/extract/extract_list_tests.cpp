@@ -7,60 +7,14 @@
 #include <array>
 #include <filesystem>
 
+#include "extract_fixture.h"
 #include "engine/traditional_cipher.h"
-#include "engine/zip_file.h"
 #include "platform/crc32.h"
-#include "platform/scripted_responder.h"
-#include "test_support/scratch_dir.h"
-#include "zip_builder.h"
 
 using namespace extract_test;
-using test_support::ScratchDir;
 namespace fs = std::filesystem;
 
 namespace {
-
-class ExtractFixture : public ::testing::Test {
-protected:
-    ExtractFixture() : user([](const std::string& what) { ADD_FAILURE() << what; }) {}
-
-    // Opens an archive made of `entries`.
-    void OpenArchive(const std::vector<BuiltEntry>& entries, long shift = 0) {
-        WriteFile(dir.file("a.zip"), BuildZip(entries, shift));
-        ASSERT_TRUE(zip.Open(dir.file("a.zip")));
-        ASSERT_TRUE(zip.IsOpen);
-    }
-    bool ExtractAll(const std::string& masks = "*.*") {
-        std::string password;
-        return zip.ExtractMatching(nullptr, out(), "", masks, 1, password, 255);
-    }
-    bool TestAll(std::string password = "") {
-        engine::ExtractWorkList list;
-        for (std::size_t i = 0; i < zip.Count(); ++i) list.push_back({"", i, ""});
-        return zip.ExtractList(nullptr, list, password, 255, true);
-    }
-    std::string out() const { return dir.file("out"); }
-
-    ScratchDir dir;
-    platform::ScriptedResponder user;
-    engine::TZipFile zip;
-};
-
-BuiltEntry Stored(std::string name, std::string data) {
-    BuiltEntry e;
-    e.name = std::move(name);
-    e.data = std::move(data);
-    return e;
-}
-
-// Every file below `root`, relative, with "/" separators.
-std::vector<std::string> FilesBelow(const std::string& root) {
-    std::vector<std::string> files;
-    for (auto& f : fs::recursive_directory_iterator(root))
-        if (f.is_regular_file()) files.push_back(fs::relative(f.path(), root).string());
-    std::sort(files.begin(), files.end());
-    return files;
-}
 
 TEST_F(ExtractFixture, HostileNamesLandInsideTheTarget) {
     struct Case {
@@ -194,6 +148,7 @@ TEST_F(ExtractFixture, UnsupportedMethodsAreNeverVerifiedEvenWithCrcZero) {
 
 TEST_F(ExtractFixture, EncryptedEntryShorterThanItsHeaderIsDamaged) {
     BuiltEntry e = Stored("short.txt", "abc");
+    e.method = 8;
     e.flags = 1;
     e.uncompressedSize = 0;
     e.crcOfData = false;
@@ -204,7 +159,8 @@ TEST_F(ExtractFixture, EncryptedEntryShorterThanItsHeaderIsDamaged) {
 }
 
 TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsCutAndReported) {
-    BuiltEntry e = Stored("big.txt", std::string(100000, 'z'));
+    BuiltEntry e = Stored("big.txt", DeflateStoredBlocks(std::string(100000, 'z')));
+    e.method = 8;
     e.uncompressedSize = 10;
     OpenArchive({e});
     user.ExpectBox("Crc mismatch !\r\nDelete : " + out() + "/big.txt ?", IDNO);

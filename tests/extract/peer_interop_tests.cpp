@@ -2,6 +2,8 @@
 // archives, and on hostile ones; run as a separate process without a terminal.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -172,12 +174,20 @@ TEST(SelfExtracting, StubInFrontTestsAndExtracts) {
     std::mt19937 random(7);
     for (char& c : stub) c = static_cast<char>(random());
     stub.replace(0, 2, "MZ");
-    WriteFile(dir.file("SETUP.EXE"), stub + ReadFile(dir.file("plain.zip")));
-    ASSERT_EQ(RunProgram({"zip", "-q", "-A", dir.file("SETUP.EXE")}).exitCode, 0);
-    auto tested = RunProgram({kCli, "test", dir.file("SETUP.EXE")});
-    EXPECT_EQ(tested.out, "Zip file verified !\n") << tested.err;
-    EXPECT_EQ(RunProgram({kCli, "extract", dir.file("SETUP.EXE"), "--to", dir.file("out")}).exitCode, 0);
-    ExpectSameTree(source, dir.file("out"));
+    // With the offsets adjusted (zip -A), and as a stub is often just put in
+    // front, the offsets still counting from the ZIP data.
+    for (bool adjusted : {true, false}) {
+        SCOPED_TRACE(adjusted ? "adjusted" : "not adjusted");
+        WriteFile(dir.file("SETUP.EXE"), stub + ReadFile(dir.file("plain.zip")));
+        if (adjusted) {
+            ASSERT_EQ(RunProgram({"zip", "-q", "-A", dir.file("SETUP.EXE")}).exitCode, 0);
+        }
+        auto tested = RunProgram({kCli, "test", dir.file("SETUP.EXE")});
+        EXPECT_EQ(tested.out, "Zip file verified !\n") << tested.err;
+        fs::remove_all(dir.file("out"));
+        EXPECT_EQ(RunProgram({kCli, "extract", dir.file("SETUP.EXE"), "--to", dir.file("out")}).exitCode, 0);
+        ExpectSameTree(source, dir.file("out"));
+    }
 }
 
 // The old archives hold shrunk, reduced, imploded and encrypted members; their
@@ -270,6 +280,71 @@ TEST(CliExtract, OverwriteFollowsTheOptionAndSkipsWithoutATerminal) {
         EXPECT_EQ(ReadFile(dir.file("out/f.txt")), c.expected) << (c.options.empty() ? "" : c.options[0]);
     }
     EXPECT_EQ(RunProgram({kCli, "extract", dir.file("a.zip"), "--overwrite", "sometimes"}).exitCode, 2);
+}
+
+// Folders other tools store (empty ones too) come back as folders with their
+// times and modes; so do the folders of an MS-DOS archive, marked by attribute alone.
+TEST(CliExtract, FolderEntriesOfPeersComeBackAsFolders) {
+    ScratchDir dir;
+    const std::string tree = dir.file("src/tree");
+    fs::create_directories(tree + "/empty");
+    fs::create_directories(tree + "/sub/emptier");
+    WriteFile(tree + "/sub/f.txt", "in sub");
+    const std::vector<std::pair<const char*, fs::perms>> folders = {
+        {"tree", fs::perms(0755)}, {"tree/empty", fs::perms(0750)}, {"tree/sub", fs::perms(0755)},
+        {"tree/sub/emptier", fs::perms(0700)}};
+    struct tm when {};
+    when.tm_year = 101, when.tm_mon = 2, when.tm_mday = 4, when.tm_hour = 12, when.tm_min = 30, when.tm_isdst = -1;
+    const auto stamp = fs::file_time_type::clock::from_sys(std::chrono::system_clock::from_time_t(mktime(&when)));
+    for (const auto& [folder, mode] : folders) {
+        fs::permissions(dir.file("src/") + folder, mode);
+        fs::last_write_time(dir.file("src/") + folder, stamp);
+    }
+    const char python[] = "import os, sys, zipfile\n"
+                          "with zipfile.ZipFile(sys.argv[1], 'w') as z:\n"
+                          "    for top, dirs, files in sorted(os.walk('tree')):\n"
+                          "        z.write(top)\n"
+                          "        for f in files: z.write(os.path.join(top, f))\n";
+    const std::vector<PeerArchive> peers = {
+        {"zip -r", {"zip", "-q", "-r", "ARCHIVE", "tree"}, "zip"},
+        {"7zz a", {"7zz", "a", "-tzip", "-bso0", "-bsp0", "ARCHIVE", "tree"}, "7zz"},
+        {"python zipfile", {"python3", "-c", python, "ARCHIVE"}, "python3"},
+    };
+    for (const auto& peer : peers) {
+        SCOPED_TRACE(peer.label);
+        if (!HaveProgram(peer.program)) continue;
+        const std::string archive = dir.file("peer.zip");
+        fs::remove(archive);
+        std::vector<std::string> argv = peer.argv;
+        for (auto& a : argv)
+            if (a == "ARCHIVE") a = archive;
+        auto made = RunProgram(argv, dir.file("src"));
+        ASSERT_EQ(made.exitCode, 0) << made.err;
+        const std::string target = dir.file("out");
+        fs::remove_all(target);
+        auto r = RunProgram({kCli, "extract", archive, "--to", target});
+        EXPECT_EQ(r.exitCode, 0) << r.err;
+        EXPECT_EQ(ReadFile(target + "/tree/sub/f.txt"), "in sub");
+        for (const auto& [folder, mode] : folders) {
+            const std::string path = target + "/" + folder;
+            ASSERT_TRUE(fs::is_directory(path)) << folder;
+            EXPECT_EQ(fs::status(path).permissions(), mode) << folder;
+            EXPECT_EQ(fs::last_write_time(path), stamp) << folder;
+        }
+    }
+
+    // MS-DOS: "DOCS" is a folder by its attribute 0x10 alone, "DOCS/READ.ME" a file in it.
+    BuiltEntry docs;
+    docs.name = "DOCS";
+    docs.externalAttributes = 0x10;
+    BuiltEntry readMe;
+    readMe.name = "DOCS/READ.ME";
+    readMe.data = "read me";
+    WriteFile(dir.file("dos.zip"), BuildZip({docs, readMe}));
+    auto r = RunProgram({kCli, "extract", dir.file("dos.zip"), "--to", dir.file("dos")});
+    EXPECT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_TRUE(fs::is_directory(dir.file("dos/DOCS")));
+    EXPECT_EQ(ReadFile(dir.file("dos/DOCS/READ.ME")), "read me");
 }
 
 TEST(CliTest, DamagedUnsupportedAndMissingArchives) {

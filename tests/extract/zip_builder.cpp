@@ -1,5 +1,6 @@
 #include "zip_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -33,7 +34,8 @@ std::string BuildZip(const std::vector<BuiltEntry>& entries, long localOffsetShi
             Le16(out, e.dosTime);
             Le16(out, e.dosDate);
             Le32(out, crc);
-            Le32(out, static_cast<std::uint32_t>(e.data.size()));
+            Le32(out, static_cast<std::uint32_t>(e.compressedSize < 0 ? static_cast<std::int64_t>(e.data.size())
+                                                                      : e.compressedSize));
             Le32(out, size);
             Le16(out, static_cast<std::uint32_t>(e.name.size()));
             Le16(out, static_cast<std::uint32_t>(e.extra.size()));
@@ -69,6 +71,20 @@ std::string BuildZip(const std::vector<BuiltEntry>& entries, long localOffsetShi
     Le32(zip, centralOffset);
     Le16(zip, 0);
     return zip;
+}
+
+std::string DeflateStoredBlocks(const std::string& data) {
+    std::string out;
+    std::size_t at = 0;
+    do {
+        const std::size_t n = std::min<std::size_t>(data.size() - at, 0xFFFF);
+        out += static_cast<char>(at + n == data.size() ? 1 : 0);  // BFINAL, BTYPE 00
+        Le16(out, static_cast<std::uint32_t>(n));
+        Le16(out, static_cast<std::uint32_t>(~n & 0xFFFF));
+        out.append(data, at, n);
+        at += n;
+    } while (at < data.size());
+    return out;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {

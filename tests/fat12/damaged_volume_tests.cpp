@@ -2,6 +2,7 @@
 // crash, a hang or a read outside the medium.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <random>
 
@@ -159,6 +160,32 @@ TEST_F(DamagedChains, LoopsAndWildLinksAreReportedAsDamage) {
     auto v = mountBytes(bytes_, &s, &why);
     std::vector<SearchResult> r;
     EXPECT_EQ(v->search("DIR", "*.*", 0, &r), Status::Damaged);
+}
+
+TEST_F(DamagedChains, ASubdirectoryAtCluster0Or1IsDamageNotTheRoot) {
+    // DIR's entry in the root directory, found by its name.
+    const std::size_t root = std::size_t{params_.firstRootSector()} * 512;
+    std::size_t at = root;
+    while (std::memcmp(bytes_.data() + at, "DIR        ", 11) != 0) at += 32;
+    ASSERT_LT(at, root + std::size_t{params_.rootSectors()} * 512);
+    for (std::uint16_t cluster : {0, 1}) {
+        bytes_[at + 26] = static_cast<std::uint8_t>(cluster);
+        bytes_[at + 27] = 0;
+        Status s;
+        std::string why;
+        auto v = mountBytes(bytes_, &s, &why);
+        ASSERT_TRUE(v) << why;
+        std::vector<SearchResult> r;
+        EXPECT_EQ(v->search("DIR", "*.*", 0, &r), Status::Damaged) << cluster;
+        // Once DIR\ROOT.TXT was the root's file, and DIR\DIR\... the root again at any depth.
+        SearchResult info;
+        EXPECT_EQ(v->stat("DIR\\ROOT.TXT", &info), Status::Damaged) << cluster;
+        EXPECT_EQ(v->stat("DIR\\DIR\\DIR\\DIR\\DIR\\DIR\\ROOT.TXT", &info), Status::Damaged) << cluster;
+        EXPECT_EQ(v->removeDirectory("DIR"), Status::Damaged) << cluster;
+        // The rest of the volume reads on.
+        std::unique_ptr<Fat12File> f;
+        EXPECT_EQ(v->openFile("ROOT.TXT", OpenMode::Read, &f), Status::Ok);
+    }
 }
 
 TEST(DamagedVolume, RandomDamageNeverCrashes) {

@@ -184,6 +184,54 @@ TEST_F(SpannedSet, EmptyFilesAndDirectoriesGoOnTheSetWithTheirModes) {
     EXPECT_NE(listed.output.find("drwxr-x---"), std::string::npos) << listed.output;
 }
 
+// An archive on a diskette extracted into the diskette's root: the entry that
+// bears the archive's own name is not written over it.
+TEST_F(SpannedSet, ExtractingOntoTheDisketteNeverWritesOverTheArchive) {
+    engine::FileList one = {{sourceFile("SET.ZIP", 3000, 5), 0}, {sourceFile("NOTE.TXT", 100, 6), 0}};
+    engine::TZipFile zip;
+    zip.ArchiveName = "a:SET.ZIP";
+    ASSERT_TRUE(zip.AddFilesSpanned(one, false, true, false, ""));
+    zip.Close();
+    const auto before = archiveOn(1);
+    ASSERT_TRUE(zip.Open("A:\\SET.ZIP"));
+    zip.OverwriteMode = 0;
+    std::string password;
+    EXPECT_FALSE(zip.ExtractMatching(nullptr, "a:\\", "", "*.*", 1, password, 80));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Not extracted : \r\na:/SET.ZIP\r\n\r\nThis file is the archive being read !");
+    zip.Close();
+    EXPECT_EQ(archiveOn(1), before);
+    EXPECT_EQ(archiveOn(1, "NOTE.TXT"), testing_support::readHostFile(one[1].Path));
+}
+
+// Folders of the archive, empty ones too, are made on a diskette target.
+TEST_F(SpannedSet, ExtractingOntoADisketteMakesTheFolders) {
+    const std::string tree = scratch.file("tree");
+    ::mkdir(tree.c_str(), 0700);
+    ::mkdir((tree + "/EMPTY").c_str(), 0700);
+    ::mkdir((tree + "/SUB").c_str(), 0700);
+    ::mkdir((tree + "/SUB/DEEP").c_str(), 0700);
+    testing_support::writeHostFile(tree + "/SUB/DEEP/NOTE.TXT", {'n', 'o', 't', 'e'});
+    const std::string archive = scratch.file("tree.zip");
+    const char writer[] = "import os, sys, zipfile\n"
+                          "os.chdir(sys.argv[1])\n"
+                          "with zipfile.ZipFile(sys.argv[2], 'w') as z:\n"
+                          "    for p in ('EMPTY', 'SUB', 'SUB/DEEP', 'SUB/DEEP/NOTE.TXT'): z.write(p)\n";
+    ASSERT_EQ(testing_support::runPeer({"python3", "-c", writer, tree, archive}).exitCode, 0);
+    // A blank formatted diskette in the drive.
+    ASSERT_EQ(testing_support::runPeer({"mkfs.fat", "-C", image(1), "360"}).exitCode, 0);
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open(archive));
+    std::string password;
+    ASSERT_TRUE(zip.ExtractMatching(nullptr, "a:\\", "", "*.*", 1, password, 80))
+        << (boxes.empty() ? "" : boxes.back());
+    const auto folder = platform::DisketteEntryOf("A:\\EMPTY");
+    ASSERT_TRUE(folder);
+    EXPECT_TRUE(folder->attributes & 0x10);
+    auto listed = testing_support::runPeer({"mtype", "-i", image(1), "::SUB/DEEP/NOTE.TXT"});
+    EXPECT_EQ(listed.output, "note");
+}
+
 TEST_F(SpannedSet, AWrongLabelMakesTheReadingPromptComeAgain) {
     writeSet();
     engine::TZipFile zip;

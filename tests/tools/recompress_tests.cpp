@@ -133,6 +133,20 @@ TEST_F(RecompressTest, AFailedWriteAnywhereLeavesArchiveAndCatalogueUnchanged) {
     EXPECT_TRUE(AllEntriesSound("pw"));
 }
 
+TEST_F(RecompressTest, UnreadableDataIsReportedAsTheEntrysDamage) {
+    std::string path = OpenMixed();
+    const std::string before = dir_.Read("r.zip");
+    // The reads of the first entry: its local header, its name, then its data.
+    for (int failingRead : {2, 3}) {
+        platform::faults::ScopedFaults faults;
+        platform::faults::FailReadAt(failingRead);
+        user_.ExpectBox("Damaged entry : TEXT.TXT\r\n\r\nRead error : Input/output error !");
+        EXPECT_FALSE(zip_.Recompress("", "", 6)) << failingRead;
+    }
+    EXPECT_EQ(dir_.Read("r.zip"), before);
+    EXPECT_EQ(LeftoverTempFiles(), 0);
+}
+
 TEST_F(RecompressTest, SelfExtractingArchiveKeepsItsStub) {
     const std::string stub = "MZ the executable part";
     std::string path = OpenMixed("SETUP.EXE", stub);

@@ -206,7 +206,8 @@ TEST_F(ExtractInterface, SizesBeyondTheInterfaceAreBoundedByTheHandlers) {
     for (const auto& c : cases) {
         MemberWindow w(c.member);
         MemberCall call;
-        call.sizesBeyondInterface = true;
+        call.cbPacked = -1;
+        call.cbUnpacked = -1;
         call.method = c.method;
         call.flags = c.flags;
         call.password = "pw";
@@ -280,6 +281,29 @@ TEST_F(ExtractInterface, EncryptedMemberShorterThanItsHeaderIsDamaged) {
     const auto out = Extract(w, member.size(), call);
     EXPECT_EQ(out.crc, 0u);
     EXPECT_TRUE(w.output.empty());
+}
+
+TEST_F(ExtractInterface, SizesOf2GiBAndMoreAreUnsigned) {
+    // The signed fields carry unsigned 32-bit sizes: a member declared 2 GiB or
+    // larger is read (its data just ends early here), never taken as empty.
+    const Bytes data = TextCorpus(5);
+    for (std::uint32_t declared : {0x80000000u, 0x80000005u, 0xFFFFFFFFu}) {
+        for (std::uint16_t flags : {0, 1}) {
+            const Bytes member = flags ? EncryptMember(data, "pw", Crc32Of(data)) : data;
+            MemberWindow w(member);
+            MemberCall call = StoredCall(0);
+            call.cbPacked = static_cast<std::int32_t>(declared);
+            call.cbUnpacked = static_cast<std::int32_t>(declared);
+            call.flags = flags;
+            call.password = "pw";
+            const auto out = Extract(w, member.size(), call);
+            EXPECT_EQ(out.result, 0) << declared;
+            EXPECT_EQ(w.output, data) << declared << " flags " << flags;
+            EXPECT_EQ(out.crc, Crc32Of(data)) << declared;
+            ASSERT_FALSE(w.reads.empty());
+            EXPECT_EQ(w.reads[0].requested, 30720);
+        }
+    }
 }
 
 TEST_F(ExtractInterface, SecondCallWhileBusyIsRefused) {

@@ -47,10 +47,8 @@ platform::LRESULT MemberWindow::WndProc(platform::UINT msg, platform::WPARAM wPa
 ExtractOutcome Extract(MemberWindow& window, std::size_t inputSize, const MemberCall& call) {
     ExtractOutcome out{};
     out.crc = 0xDEADBEEF;
-    std::int32_t packed = call.cbPacked >= 0 ? call.cbPacked : static_cast<std::int32_t>(inputSize);
-    std::int32_t unpacked = call.cbUnpacked;
-    if (call.sizesBeyondInterface) packed = unpacked = -1;
-    out.result = EXTRACT(&window, call.hIn, call.hOut, packed, unpacked, &out.crc, call.method, call.flags, 1,
+    const std::int32_t packed = call.cbPacked.value_or(static_cast<std::int32_t>(inputSize));
+    out.result = EXTRACT(&window, call.hIn, call.hOut, packed, call.cbUnpacked, &out.crc, call.method, call.flags, 1,
                          call.password);
     return out;
 }

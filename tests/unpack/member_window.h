@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -57,8 +58,7 @@ struct ExtractOutcome {
 struct MemberCall {
     std::int32_t hIn = 5;
     std::int32_t hOut = 7;
-    std::int32_t cbPacked = -1;  // -1: the window's input size
-    bool sizesBeyondInterface = false;  // both sizes -1: 4 GiB or more, bounded by the handlers
+    std::optional<std::int32_t> cbPacked;  // none: the window's input size
     std::int32_t cbUnpacked = 0;
     std::uint16_t method = 0;
     std::uint16_t flags = 0;

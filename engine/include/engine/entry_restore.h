@@ -1,4 +1,5 @@
-// What an extracted file takes over from its entry once its data proved sound.
+// What an extracted file or folder takes over from its entry once its data
+// proved sound.
 #pragma once
 
 #include <string>
@@ -7,9 +8,14 @@
 
 namespace engine {
 
-// The entry's DOS date and time, its DOS attributes (low 16 bits), and for an
-// entry made on Unix the permission bits of a regular file (never setuid,
-// setgid or sticky). Failures are ignored: the data is what counts.
-void RestoreEntryStamp(const std::string& path, const CentralHeader& header);
+// The entry's DOS date and time; for a file its DOS attributes (low 16 bits);
+// for an entry made on Unix the permission bits of a regular file or a folder
+// (never setuid, setgid or sticky). Everything goes through `fd`, the open
+// file or folder itself. Failures are ignored: the data is what counts.
+void RestoreEntryStamp(int fd, const CentralHeader& header, bool folder);
+
+// The same for a file on a diskette medium, by its path: a FAT12 volume has no
+// links, and it keeps DOS attributes of its own.
+void RestoreDisketteStamp(const std::string& path, const CentralHeader& header);
 
 }  // namespace engine

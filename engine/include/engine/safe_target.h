@@ -1,10 +1,13 @@
 // Where extracted files may go: names from an archive are made relative before
-// they reach a host path, and files are created so that nothing below the
-// target directory (a symlink, a "..") can lead the write elsewhere.
+// they reach a host path, and files and folders are created so that nothing
+// below the target directory (a symlink, a "..", a hard link) can lead a write
+// or a change of mode or time elsewhere.
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "engine/zip_records.h"
 #include "platform/files.h"
 
 namespace engine {
@@ -23,12 +26,95 @@ bool IsDriveLetterPath(const std::string& path);
 // True when something (also a dangling symlink) exists at the host path.
 bool TargetExists(const std::string& path);
 
-// Creates (truncates) the file `path`. `root` is the directory the caller chose:
-// it is created with every missing parent, symlinks and all. Below it every
-// directory is created or entered without following a symlink, and a symlink
-// at the file's own place is removed rather than written through. `path` must
-// lie below `root` (or directly in it) with no ".", ".." or empty component;
-// anything else fails. HFILE_ERROR when the file could not be created.
-HFILE CreateTargetFile(const std::string& root, const std::string& path);
+// True when `path` names the archive itself: on the host the file `archive`
+// under a name of its own (not through a link at its place), on a diskette
+// the same name as `archivePath`.
+bool IsSameFile(const std::string& path, const std::string& archivePath,
+                const std::optional<platform::HostFileId>& archive);
+
+// One extracted file on its way. `root` is the directory the caller chose: it
+// is created with every missing parent, symlinks and all. Below it every
+// directory is created or entered without following a symlink. The data goes
+// into a new file beside the final name, never into an existing file; only the
+// complete file takes the final name (replacing a file or a symlink there, not
+// what a symlink points to). Files on a diskette medium, which has no links,
+// are written in place.
+// While one exists, the folder last entered for an output file stays open and
+// serves the next file of the same folder (for the extraction it belongs to; a
+// file's folder is never looked up by its name once entered, so this changes
+// nothing of where files may go).
+class TargetFolderCache {
+public:
+    TargetFolderCache();
+    ~TargetFolderCache();
+    TargetFolderCache(const TargetFolderCache&) = delete;
+    TargetFolderCache& operator=(const TargetFolderCache&) = delete;
+
+    int Find(const std::string& key) const;
+    void Keep(const std::string& key, int fd);
+    void Forget();
+
+    static TargetFolderCache* current;
+
+private:
+    TargetFolderCache* outer_;
+    std::string key_;
+    int fd_ = -1;
+};
+
+class OutputFile {
+public:
+    OutputFile() = default;
+    ~OutputFile() { Discard(); }
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    // `path` must lie below `root` with no ".", ".." or empty component. A
+    // folder, a device or `avoid` (the archive being read) at the final name
+    // is refused. False when the file could not be made; see Error.
+    bool Create(const std::string& root, const std::string& path,
+                const std::optional<platform::HostFileId>& avoid = std::nullopt);
+    // The handle the data is written through.
+    HFILE Handle() const { return handle_; }
+    // Finishes the data, gives the file the entry's time and attributes
+    // (`stamp`, when given) through its descriptor and puts it under its name.
+    bool Commit(const CentralHeader* stamp);
+    // Drops the new file; a file already under the final name stays as it was.
+    void Discard();
+
+    // errno of the failure of Create or Commit.
+    int Error() const { return error_; }
+    // Create refused because the final name is the archive being read.
+    bool HitArchive() const { return hitArchive_; }
+
+private:
+    bool Fail(int error);
+    // Links the file made without a name into its directory as `name`.
+    bool LinkTheFile(const std::string& name);
+    // The same under a new name of its own.
+    bool NameTheFile();
+    // The file is in place: nothing is left to drop.
+    bool Done();
+    void CloseDescriptors();
+
+    std::string path_;       // final path (diskette files: the one written)
+    std::string finalName_;  // host files: the final name and the new file's
+    std::string newName_;    // name in `directory_` (none while the file has none)
+    std::optional<platform::HostFileId> avoid_;
+    int directory_ = -1;
+    int file_ = -1;  // the new file's descriptor of our own, for its stamp
+    HFILE handle_ = HFILE_ERROR;
+    bool onDiskette_ = false;
+    int error_ = 0;
+    bool hitArchive_ = false;
+};
+
+// Creates the folder `path` below `root` (the same rules as for files) with
+// every missing folder on the way; false with errno when it cannot be made.
+bool MakeTargetDirectory(const std::string& root, const std::string& path);
+
+// Gives an extracted folder below `root` the entry's time and, for an entry
+// made on Unix, its permissions, through the folder's own descriptor.
+bool StampTargetDirectory(const std::string& root, const std::string& path, const CentralHeader& header);
 
 }  // namespace engine

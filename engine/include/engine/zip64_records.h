@@ -73,9 +73,10 @@ std::string Zip64EndBytes(const EndRecord& end, std::uint64_t at, std::uint8_t h
 // Looks for the locator in front of the end record at `endAt` and, through it,
 // for the Zip64 end record; when both are sound their values replace those of
 // `end` (called for an end record with markers: values that fit are in the end
-// record itself). False when the archive has none (or only a damaged one). The
-// file position is left anywhere.
-bool ReadZip64End(HFILE file, long endAt, EndRecord& end);
+// record itself), and `recordAt` gives where the Zip64 end record was found.
+// False when the archive has none (or only a damaged one). The file position
+// is left anywhere.
+bool ReadZip64End(HFILE file, long endAt, EndRecord& end, long* recordAt = nullptr);
 // For an end record whose directory offset is marked but which has no Zip64
 // end record (as Info-ZIP's zip writes a forced Zip64 archive to a pipe): the
 // directory that ends right at the end record, when a central header starts

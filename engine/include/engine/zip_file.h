@@ -113,6 +113,9 @@ public:
     bool CopyOver(const std::string& source, const std::string& target);
     // Copies the executable stub of a self-extracting archive from `archive` to `dst`.
     bool CopyStub(HFILE archive, HFILE dst);
+    // Opens the archive for reading front to back: the directory, or the entries
+    // one after the other, come from large reads ahead.
+    static HFILE OpenForReading(const std::string& name);
     // Whether the file is a self-extracting program (its name ends in EXE, or it
     // is a Linux program): IsSfx after opening it.
     static bool SelfExtractingFile(const std::string& name);
@@ -229,6 +232,11 @@ public:
     // Searches backwards for the end record signature and leaves the file
     // positioned at it; -1 when there is none.
     static long FindEndRecord(HFILE handle);
+    // The length of a stub put in front of an archive without its offsets
+    // being adjusted: the central directory, which ends at the end record
+    // `endAt`, is then found that far behind the offset the record gives. 0
+    // when the directory is where the record says (or is not found at all).
+    static std::uint64_t UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end);
 
     // Expands one entry with the decompression library: `archive` positioned at
     // the entry's data (a diskette change during the call replaces it), `out` the
@@ -254,6 +262,20 @@ public:
 
     // The archive handle of the codec call in progress (HFILE_ERROR between calls).
     HFILE ExpandArchiveHandle = HFILE_ERROR;
+    // What the block transfers of the last Expand ran into: a read that fell
+    // short of what the library asked for (errno, 0 when the file just ended)
+    // and a write that did (errno).
+    struct TransferFaults {
+        bool readShort = false;
+        int readError = 0;
+        bool writeShort = false;
+        int writeError = 0;
+    };
+    TransferFaults LastTransfer;
+    // Set while Expand writes an extracted file: a short write is then the
+    // target's fault, which the extraction reports naming the file, not a
+    // temporary file's.
+    bool ExpandingToTarget = false;
 
     // AES entries (aes_expand.cpp, aes_write.cpp).
     // Expands an AES entry like Expand: checks the password verifier first,

@@ -173,6 +173,15 @@ Status Fat12Volume::findLabel(Found* found) {
     });
 }
 
+Status Fat12Volume::enterDirectory(const DirectoryEntry& entry, Directory* dir) const {
+    // Cluster 0 stands for the root only in a ".." entry; anywhere else it (or
+    // the reserved cluster 1) would make the root appear inside itself.
+    const bool dotDot = entry.name[0] == '.' && entry.name[1] == '.';
+    if (entry.firstCluster == 1 || (entry.firstCluster == 0 && !dotDot)) return Status::Damaged;
+    dir->firstCluster = entry.firstCluster;
+    return Status::Ok;
+}
+
 Status Fat12Volume::resolveDirectory(std::string_view path, Directory* dir) {
     Directory at{};
     for (auto part : splitPath(path)) {
@@ -187,7 +196,7 @@ Status Fat12Volume::resolveDirectory(std::string_view path, Directory* dir) {
         if (s == Status::NotFound) return Status::PathNotFound;
         if (s != Status::Ok) return s;
         if (!f.entry.isDirectory()) return Status::PathNotFound;
-        at.firstCluster = f.entry.firstCluster;
+        if (Status d = enterDirectory(f.entry, &at); d != Status::Ok) return d;
     }
     *dir = at;
     return Status::Ok;
@@ -351,7 +360,9 @@ Status Fat12Volume::removeDirectory(std::string_view path) {
     Found f;
     if (Status s = locate(path, &f); s != Status::Ok) return s;
     if (!f.entry.isDirectory()) return Status::NotDirectory;
-    const Status occupied = walkEntries({f.entry.firstCluster}, [](const DirectoryEntry& e, const EntryLocation&) {
+    Directory dir;
+    if (Status d = enterDirectory(f.entry, &dir); d != Status::Ok) return d;
+    const Status occupied = walkEntries(dir, [](const DirectoryEntry& e, const EntryLocation&) {
         return !e.isLongName() && !e.isDotEntry();
     });
     if (occupied == Status::Ok) return Status::NotEmpty;

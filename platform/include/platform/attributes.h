@@ -35,4 +35,9 @@ bool SetDosAttributes(const std::string& path, std::uint16_t attributes);
 // attributes of a host-3 entry); setuid, setgid and sticky are never set.
 bool ApplyUnixPermissions(const std::string& path, std::uint32_t externalAttributes);
 
+// The same two changes on an open host file or directory, through its
+// descriptor, so that no link met on a path can carry them to another file.
+bool SetDosAttributesOn(int fd, std::uint16_t attributes);
+bool ApplyUnixPermissionsOn(int fd, std::uint32_t externalAttributes);
+
 }  // namespace platform

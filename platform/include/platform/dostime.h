@@ -40,5 +40,7 @@ std::string FormatDosTime(DosDateTime stamp);
 
 std::optional<std::time_t> FileModificationTime(const std::string& path);
 bool SetFileModificationTime(const std::string& path, std::time_t when);
+// The same through the descriptor of an open host file or directory.
+bool SetModificationTimeOn(int fd, std::time_t when);
 
 }  // namespace platform

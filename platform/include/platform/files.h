@@ -35,6 +35,13 @@ HFILE _lclose(HFILE file);
 
 namespace platform {
 
+// Which host file an open handle is: its device and inode.
+struct HostFileId {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    bool operator==(const HostFileId&) const = default;
+};
+
 // One open file. Read and Write return the bytes moved or -1.
 class FileBackend {
 public:
@@ -102,6 +109,11 @@ HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts);
 // an unknown handle.
 bool BufferWrites(HFILE file, std::size_t capacity, bool writeBehind = false);
 
+// From now on reads of the handle come from a window of `capacity` bytes read
+// ahead of them (see read_ahead.h); for a file read front to back in many small
+// pieces. False for an unknown handle.
+bool BufferReads(HFILE file, std::size_t capacity);
+
 // Puts an already open backend behind a new handle.
 HFILE RegisterHandle(std::unique_ptr<FileBackend> backend);
 std::size_t OpenHandleCount();
@@ -109,6 +121,8 @@ std::size_t OpenHandleCount();
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 bool FileExists(const std::string& path);
+// The host file behind a handle; nothing for other media and unknown handles.
+std::optional<HostFileId> HostIdentityOf(HFILE file);
 // Creates one directory (its parent must exist); false when it exists already or cannot be made.
 bool MakeDirectory(const std::string& path);
 // Removes an empty directory; false when it is not empty, not a directory or cannot be removed.

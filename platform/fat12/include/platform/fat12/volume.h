@@ -90,6 +90,9 @@ private:
     Status walkEntries(Directory dir, Visit visit);
     Status findEntry(Directory dir, const DirName& name, Found* found);
     Status findLabel(Found* found);
+    // The directory a directory entry leads to; Damaged for a first cluster
+    // that cannot start one.
+    Status enterDirectory(const DirectoryEntry& entry, Directory* dir) const;
     Status resolveDirectory(std::string_view path, Directory* dir);
     Status resolveParent(std::string_view path, Directory* parent, DirName* leaf);
     // The entry a whole path names (its parent resolved, then the leaf found).

@@ -1,0 +1,30 @@
+// The engine's own texts for faults its classic messages do not name: data of
+// an entry that cannot be read, an output that the target cannot take, an
+// entry that would overwrite the archive being read. Every text names the
+// entry or file and the cause.
+#pragma once
+
+#include <string>
+
+namespace engine {
+
+// "Damaged entry : NAME\r\n\r\nCAUSE !" (NAME with "/" separators).
+std::string DamagedEntryText(const std::string& entryName, const std::string& cause);
+// The cause of a read that fell short: `error` is errno, 0 when the archive
+// simply ended before the entry's data did.
+std::string ReadFaultCause(int error);
+// A stored entry whose compressed and uncompressed sizes disagree.
+std::string StoredSizeCause();
+
+// "Error writing : \r\nTARGET\r\n\r\nCAUSE !" for errno `error`.
+std::string WriteFaultText(const std::string& target, int error);
+// True for the errors after which no further output can be written either.
+bool TargetIsFull(int error);
+
+// "Not extracted : \r\nTARGET\r\n\r\nThis file is the archive being read !"
+std::string ArchiveItselfText(const std::string& target);
+
+// Appended to a damage report that asks whether to stop.
+inline constexpr const char* kCancelProcessingQuestion = "\r\n\r\nCancel processing ?";
+
+}  // namespace engine

@@ -1,0 +1,40 @@
+// The texts of read, write and self-overwrite faults, in one place.
+#include "engine/fault_texts.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace engine {
+
+std::string DamagedEntryText(const std::string& entryName, const std::string& cause) {
+    std::string name = entryName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return "Damaged entry : " + name + "\r\n\r\n" + cause + " !";
+}
+
+std::string ReadFaultCause(int error) {
+    if (error == 0) return "The archive ends inside the data of this entry";
+    return std::string("Read error : ") + std::strerror(error);
+}
+
+std::string StoredSizeCause() { return "Stored data and file size differ"; }
+
+bool TargetIsFull(int error) { return error == ENOSPC || error == EDQUOT; }
+
+std::string WriteFaultText(const std::string& target, int error) {
+    std::string cause;
+    switch (error) {
+    case ENOSPC: cause = "The target disk is full"; break;
+    case EDQUOT: cause = "The disk quota of the target is used up"; break;
+    case EFBIG: cause = "The file is too large for the target"; break;
+    default: cause = std::strerror(error ? error : EIO); break;
+    }
+    return "Error writing : \r\n" + target + "\r\n\r\n" + cause + " !";
+}
+
+std::string ArchiveItselfText(const std::string& target) {
+    return "Not extracted : \r\n" + target + "\r\n\r\nThis file is the archive being read !";
+}
+
+}  // namespace engine

@@ -1,0 +1,144 @@
+// How extracted files reach the target: never onto the archive being read,
+// never through a link to somewhere else, never a partial file under a good
+// file's name; an entry that cannot be written is reported and the rest goes on.
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "extract_fixture.h"
+#include "platform/file_faults.h"
+
+using namespace extract_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+mode_t ModeOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return st.st_mode & 07777;
+}
+
+TEST_F(ExtractFixture, TheArchiveItselfIsNeverWrittenOver) {
+    // The archive lies in the target, under its own name and under a hard link.
+    fs::create_directories(out());
+    const std::string archive = out() + "/a.zip";
+    WriteFile(archive, BuildZip({Stored("a.zip", "not an archive"), Stored("copy.zip", "nor this"),
+                                 Stored("other.txt", "other")}));
+    fs::create_hard_link(archive, out() + "/copy.zip");
+    const std::string before = ReadFile(archive);
+    ASSERT_TRUE(zip.Open(archive));
+    zip.OverwriteMode = 0;
+    user.ExpectBox("Not extracted : \r\n" + archive + "\r\n\r\nThis file is the archive being read !");
+    user.ExpectBox("Not extracted : \r\n" + out() + "/copy.zip\r\n\r\nThis file is the archive being read !");
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_EQ(ReadFile(archive), before);
+    EXPECT_EQ(ReadFile(out() + "/other.txt"), "other");
+    EXPECT_TRUE(zip.Open(archive));
+    EXPECT_EQ(zip.Count(), 3u);
+}
+
+TEST_F(ExtractFixture, NoChangeReachesAFileOutsideThroughALink) {
+    // A symlinked folder and a hard link in the target, both to files outside.
+    fs::create_directories(out());
+    fs::create_directories(dir.file("outside"));
+    WriteFile(dir.file("outside/ro.txt"), "outside, read-only");
+    fs::permissions(dir.file("outside/ro.txt"), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    fs::create_directory_symlink(dir.file("outside"), out() + "/link");
+    WriteFile(dir.file("outside/shared.txt"), "outside, linked");
+    fs::create_hard_link(dir.file("outside/shared.txt"), out() + "/shared.txt");
+    const mode_t sharedMode = ModeOf(dir.file("outside/shared.txt"));
+
+    BuiltEntry readOnly = Stored("link/ro.txt", "new");
+    readOnly.externalAttributes = 0x21;
+    BuiltEntry unixMode = Stored("shared.txt", "new content");
+    unixMode.hostSystem = 3;
+    unixMode.externalAttributes = 0100600u << 16;
+    OpenArchive({readOnly, unixMode});
+    zip.OverwriteMode = 0;
+    user.ExpectBox("Error openening : \r\n" + out() + "/link/ro.txt");
+    EXPECT_FALSE(ExtractAll());
+
+    EXPECT_EQ(ModeOf(dir.file("outside/ro.txt")), 0444u);
+    EXPECT_EQ(ReadFile(dir.file("outside/ro.txt")), "outside, read-only");
+    EXPECT_EQ(ReadFile(dir.file("outside/shared.txt")), "outside, linked");
+    EXPECT_EQ(ModeOf(dir.file("outside/shared.txt")), sharedMode);
+    // The target's name now holds a file of its own.
+    EXPECT_EQ(ReadFile(out() + "/shared.txt"), "new content");
+    EXPECT_EQ(ModeOf(out() + "/shared.txt"), 0600u);
+    EXPECT_EQ(fs::hard_link_count(dir.file("outside/shared.txt")), 1u);
+}
+
+TEST_F(ExtractFixture, AnEntryThatCannotBeWrittenDoesNotStopTheOthers) {
+    fs::create_directories(out() + "/taken");
+    fs::create_directories(dir.file("elsewhere"));
+    fs::create_directory_symlink(dir.file("elsewhere"), out() + "/link");
+    ::mkfifo((out() + "/pipe").c_str(), 0600);
+    OpenArchive({Stored(std::string("nul\0name.txt", 12), "n"), Stored("clash", "file"), Stored("clash/in.txt", "i"),
+                 Stored("taken", "a folder is there"), Stored("link/x.txt", "x"), Stored("pipe", "p"),
+                 Stored("good.txt", "good")});
+    zip.OverwriteMode = 0;
+    user.ExpectBox("Error openening : \r\n" + out() + "/" + std::string("nul\0name.txt", 12));
+    user.ExpectBox("Error openening : \r\n" + out() + "/clash/in.txt");
+    user.ExpectBox("Error openening : \r\n" + out() + "/taken");
+    user.ExpectBox("Error openening : \r\n" + out() + "/link/x.txt");
+    user.ExpectBox("Error openening : \r\n" + out() + "/pipe");
+    // The command fails at the end, after everything else was written.
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_EQ(ReadFile(out() + "/clash"), "file");
+    EXPECT_EQ(ReadFile(out() + "/good.txt"), "good");
+    EXPECT_TRUE(fs::is_empty(dir.file("elsewhere")));
+    EXPECT_TRUE(fs::is_fifo(out() + "/pipe"));
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"clash", "good.txt"}));
+}
+
+TEST_F(ExtractFixture, AFullTargetKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
+    fs::create_directories(out());
+    WriteFile(out() + "/w.txt", "the good old file");
+    OpenArchive({Stored("w.txt", std::string(40000, 'w')), Stored("next.txt", "never written")});
+    zip.OverwriteMode = 0;
+    platform::faults::ScopedFaults faults;
+    platform::faults::ShortWriteAt(2, 10);  // the second (last) block of w.txt
+    user.ExpectBox("Error writing : \r\n" + out() + "/w.txt\r\n\r\nThe target disk is full !");
+    EXPECT_FALSE(ExtractAll());
+    ASSERT_EQ(user.Boxes().size(), 1u);
+    EXPECT_EQ(user.Boxes()[0].icon, MB_ICONSTOP);
+    EXPECT_EQ(ReadFile(out() + "/w.txt"), "the good old file");
+    // Nothing else: no partial file under any name, no empty next file.
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"w.txt"}));
+}
+
+TEST_F(ExtractFixture, NoNameAppearsBeforeTheFileIsComplete) {
+    fs::create_directories(out());
+    const int probe = ::open(out().c_str(), O_TMPFILE | O_RDWR, 0600);
+    if (probe < 0) GTEST_SKIP() << "no unnamed files on this file system";
+    ::close(probe);
+    // A kill at any moment of the write would leave what the folder holds then.
+    OpenArchive({Stored("big.bin", std::string(200000, 'b'))});
+    std::vector<std::vector<std::string>> seen;
+    zip.OnProgress = [&](engine::TZipFile*, std::uint16_t) { seen.push_back(FilesBelow(out())); };
+    ASSERT_TRUE(ExtractAll());
+    // Progress comes at the start, after every block written, and once at the end.
+    ASSERT_GT(seen.size(), 3u);
+    for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], std::vector<std::string>{}) << i;
+    EXPECT_EQ(seen.back(), std::vector<std::string>{"big.bin"});
+}
+
+TEST_F(ExtractFixture, ReplacedFilesTakeTheEntrysModeEvenWhenTheOldOneWasReadOnly) {
+    fs::create_directories(out());
+    WriteFile(out() + "/tool.sh", "old");
+    fs::permissions(out() + "/tool.sh", fs::perms::owner_read);
+    BuiltEntry tool = Stored("tool.sh", "#!/bin/sh\n");
+    tool.hostSystem = 3;
+    tool.externalAttributes = 0104755u << 16;  // setuid is never granted
+    OpenArchive({tool});
+    zip.OverwriteMode = 0;
+    EXPECT_TRUE(ExtractAll());
+    EXPECT_EQ(ReadFile(out() + "/tool.sh"), "#!/bin/sh\n");
+    EXPECT_EQ(ModeOf(out() + "/tool.sh"), 0755u);
+}
+
+}  // namespace
