@@ -20,6 +20,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 CLI = sys.argv[1]
@@ -67,6 +68,7 @@ def tarvo_listing(archive):
 def agrees_with_7zz(label, archive, source=None, extract=True):
     """tarvo-cli list, test and extract against 7-Zip's listing and test, and
     the extracted files against the source tree or 7-Zip's extraction."""
+    started = time.monotonic()
     ours = tarvo_listing(archive)
     theirs = sevenzip_listing(archive)
     if not expect(ours == theirs, f"{label}: list differs from 7zz ({len(ours)} / {len(theirs)} entries)"
@@ -77,7 +79,7 @@ def agrees_with_7zz(label, archive, source=None, extract=True):
            f"{label}: test: {tested.stdout.decode()} {tested.stderr.decode()}")
     expect(run(["7zz", "t", archive]).returncode == 0, f"{label}: 7zz t fails")
     if not extract:
-        print(f"ok  {label}: {len(ours)} entries listed and tested")
+        print(f"ok  {label}: {len(ours)} entries listed and tested ({time.monotonic() - started:.1f} s)")
         return
     target = archive + ".out"
     got = run([CLI, "extract", archive, "--to", target, "-q"])
@@ -96,11 +98,12 @@ def agrees_with_7zz(label, archive, source=None, extract=True):
     shutil.rmtree(target, ignore_errors=True)
     if source is None:
         shutil.rmtree(reference, ignore_errors=True)
-    print(f"ok  {label}: {len(ours)} entries listed, tested and extracted")
+    print(f"ok  {label}: {len(ours)} entries listed, tested and extracted ({time.monotonic() - started:.1f} s)")
 
 
 def peers_verify(label, archive, entries):
     """unzip, 7-Zip and Python's zipfile read and test an archive tarvo-cli wrote."""
+    started = time.monotonic()
     expect(run(["unzip", "-tqq", archive]).returncode == 0, f"{label}: unzip -t fails")
     expect(run(["7zz", "t", archive]).returncode == 0, f"{label}: 7zz t fails")
     with zipfile.ZipFile(archive) as z:
@@ -108,7 +111,7 @@ def peers_verify(label, archive, entries):
         # Entry by entry zipfile takes seconds for many; unzip and 7zz have tested them.
         if entries < 1000:
             expect(z.testzip() is None, f"{label}: zipfile finds a bad entry")
-    print(f"ok  {label}: verified by unzip, 7zz and zipfile")
+    print(f"ok  {label}: verified by unzip, 7zz and zipfile ({time.monotonic() - started:.1f} s)")
 
 
 def small_tree(root):
@@ -120,6 +123,20 @@ def small_tree(root):
     with open(os.path.join(root, "docs", "deep", "random.bin"), "wb") as f:
         f.write(os.urandom(5000))
     open(os.path.join(root, "empty.dat"), "wb").close()
+
+
+def timed_add(label, archive, paths, cwd, *options):
+    """tarvo-cli add, its time printed; True when it succeeded."""
+    started = time.monotonic()
+    got = run([CLI, "add", archive] + paths + list(options) + ["-q"], cwd=cwd)
+    print(f"    {label}: tarvo-cli add {time.monotonic() - started:.1f} s")
+    return expect(got.returncode == 0, f"{label}: add exit {got.returncode} {got.stderr.decode()}")
+
+
+def make_with_peer(label, argv, archive, cwd):
+    started = time.monotonic()
+    run([a.replace("ARCHIVE", archive) for a in argv], cwd=cwd)
+    print(f"    {label}: made in {time.monotonic() - started:.1f} s, {os.path.getsize(archive)} bytes")
 
 
 def many_files(root, count, content=b""):
@@ -164,8 +181,7 @@ def quick(work):
     many = os.path.join(work, "many")
     many_files(many, 65540)
     ours = os.path.join(work, "ours-many.zip")
-    got = run([CLI, "add", ours, ".", "--recurse", "-q"], cwd=many)
-    if expect(got.returncode == 0, f"add of 65,540 files: exit {got.returncode} {got.stderr.decode()}"):
+    if timed_add("65,540 files", ours, ["."], many, "--recurse"):
         peers_verify("tarvo-cli, 65,540 entries", ours, 65540)
         agrees_with_7zz("tarvo-cli, 65,540 entries", ours, extract=False)
 
@@ -177,11 +193,11 @@ def long(work):
     for label, argv in (("zip, 100,000 files", ["zip", "-q", "-r", "ARCHIVE", "."]),
                         ("7zz, 100,000 files", ["7zz", "a", "-tzip", "-bd", "-bso0", "ARCHIVE", "."])):
         archive = os.path.join(work, label.split(",")[0] + "-many.zip")
-        run([a.replace("ARCHIVE", archive) for a in argv], cwd=many)
+        make_with_peer(label, argv, archive, many)
         agrees_with_7zz(label, archive, source=many)
         os.remove(archive)
     ours = os.path.join(work, "ours-many.zip")
-    if expect(run([CLI, "add", ours, ".", "--recurse", "-q"], cwd=many).returncode == 0, "add of 100,000 files"):
+    if timed_add("100,000 files", ours, ["."], many, "--recurse"):
         peers_verify("tarvo-cli, 100,000 entries", ours, 100000)
         os.remove(ours)
     shutil.rmtree(many)
@@ -194,11 +210,11 @@ def long(work):
                         ("zip, 5 GiB", ["zip", "-q", "ARCHIVE", "five.bin"]),
                         ("7zz, 5 GiB", ["7zz", "a", "-tzip", "-bd", "-bso0", "ARCHIVE", "five.bin"])):
         archive = os.path.join(work, "big.zip")
-        run([a.replace("ARCHIVE", archive) for a in argv], cwd=big)
+        make_with_peer(label, argv, archive, big)
         agrees_with_7zz(label, archive, source=big)
         os.remove(archive)
     ours = os.path.join(work, "ours-big.zip")
-    if expect(run([CLI, "add", ours, "five.bin", "-q"], cwd=big).returncode == 0, "add of 5 GiB"):
+    if timed_add("5 GiB", ours, ["five.bin"], big):
         peers_verify("tarvo-cli, 5 GiB deflated", ours, 1)
         os.remove(ours)
     os.remove(os.path.join(big, "five.bin"))
@@ -210,8 +226,7 @@ def long(work):
             f.write(block[i % 1024:] + block[:i % 1024])
     with open(os.path.join(big, "after.txt"), "w") as f:
         f.write("the entry behind the large one\n")
-    if expect(run([CLI, "add", ours, "random.bin", "after.txt", "--level", "1", "-q"], cwd=big).returncode == 0,
-              "add of 4 GiB of random bytes"):
+    if timed_add("4 GiB of random bytes", ours, ["random.bin", "after.txt"], big, "--level", "1"):
         peers_verify("tarvo-cli, 4 GiB stored", ours, 2)
         agrees_with_7zz("tarvo-cli, 4 GiB stored", ours, source=big)
 
