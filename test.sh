@@ -13,14 +13,15 @@ export QT_QPA_PLATFORM=offscreen
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 cmake --build build -j "$jobs"
-(cd build && ctest --output-on-failure -j "$jobs" --timeout 600)
+# Cases of gigabytes and 100,000 entries (label long) run on demand: ctest -L long.
+(cd build && ctest --output-on-failure -j "$jobs" --timeout 600 -LE long)
 
 # Engine, platform and codec tests again under AddressSanitizer and UBSan.
 # The Windows self-extractors were built and run above; they are not built again here.
 cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_GUI=OFF -DTARVO_BENCH=OFF \
   -DTARVO_SFX_WINDOWS=OFF
 cmake --build build-asan -j "$jobs"
-(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 -LE nosanitize)
+(cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 -LE 'nosanitize|long')
 
 # Short, bounded fuzzing runs (longer runs: FUZZ_SECONDS=600 ./test.sh, or see fuzz/README.md).
 if command -v clang++ >/dev/null; then

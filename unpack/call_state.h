@@ -33,8 +33,8 @@ struct CallState {
     int errorFlag = 0;  // 2 after a short write
     bool limitReached = false;
 
-    std::uint32_t declaredPacked = 0;
-    std::uint32_t declaredUnpacked = 0;
+    std::uint64_t declaredPacked = 0;
+    std::uint64_t declaredUnpacked = 0;
 
     BitBuffer bits;
 };

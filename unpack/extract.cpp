@@ -15,7 +15,7 @@ constexpr std::int16_t kResultDone = 0;
 constexpr std::int16_t kResultNothingDone = 1;
 constexpr std::int16_t kResultShortWrite = 50;
 constexpr std::int16_t kInterfaceVersion = 12;
-constexpr std::uint32_t kEncryptionHeaderSize = 12;
+constexpr std::uint64_t kEncryptionHeaderSize = 12;
 
 bool gBusy = false;
 
@@ -67,7 +67,7 @@ std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_
     BeginMember(hwnd, hIn, hOut, cbPacked, cbUnpacked, encrypted, lpszPassword);
 
     // An encrypted member shorter than its own header is damaged: nothing to decode.
-    if (!(encrypted && static_cast<std::uint32_t>(cbPacked) < kEncryptionHeaderSize)) Decode(method, wFlags);
+    if (!(encrypted && DeclaredPackedSize() < kEncryptionHeaderSize)) Decode(method, wFlags);
 
     if (!WriteFailed()) FlushOutput();
     const std::uint32_t crc = EndMember();

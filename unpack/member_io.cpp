@@ -57,6 +57,14 @@ bool RefillInput() {
     return true;
 }
 
+// The sizes travel in signed fields but are unsigned 32-bit counts (2 GiB and
+// more must not turn into "nothing to read"); -1 stands for one beyond them,
+// which the caller's handlers bound.
+std::uint64_t DeclaredSize(std::int32_t field) {
+    const auto size = static_cast<std::uint32_t>(field);
+    return size == 0xFFFFFFFFu ? kSizeBeyondInterface : size;
+}
+
 }  // namespace
 
 CallState& Call() {
@@ -70,9 +78,9 @@ void BeginMember(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cb
     c.hwnd = hwnd;
     c.inHandle = hIn;
     c.outHandle = hOut;
-    // Sizes travel in signed fields but are unsigned 32-bit counts: 2 GiB and
-    // more must not turn into "nothing to read".
-    c.remainingInput = static_cast<std::uint32_t>(cbPacked);
+    c.declaredPacked = DeclaredSize(cbPacked);
+    c.declaredUnpacked = DeclaredSize(cbUnpacked);
+    c.remainingInput = static_cast<std::int64_t>(c.declaredPacked);
     c.inPos = Blocks().input;
     c.inCount = 0;
     c.inputEnded = false;
@@ -85,8 +93,6 @@ void BeginMember(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cb
     c.crc = kCrcPreset;
     c.errorFlag = 0;
     c.limitReached = false;
-    c.declaredPacked = static_cast<std::uint32_t>(cbPacked);
-    c.declaredUnpacked = static_cast<std::uint32_t>(cbUnpacked);
     c.bits = BitBuffer{};
     gHeaderLeft = 0;
 }
@@ -224,8 +230,8 @@ bool FlushWindow(std::size_t n) { return PutBytes(gWorkArea, std::min(n, kWorkAr
 
 bool WriteFailed() { return Call().errorFlag != 0; }
 bool OutputLimitReached() { return Call().produced >= Call().declaredUnpacked; }
-std::uint32_t DeclaredUnpackedSize() { return Call().declaredUnpacked; }
-std::uint32_t DeclaredPackedSize() { return Call().declaredPacked; }
+std::uint64_t DeclaredUnpackedSize() { return Call().declaredUnpacked; }
+std::uint64_t DeclaredPackedSize() { return Call().declaredPacked; }
 std::uint64_t Produced() { return Call().produced; }
 std::uint8_t* WorkArea() { return gWorkArea; }
 void ClearWorkArea() { std::memset(gWorkArea, 0, sizeof gWorkArea); }

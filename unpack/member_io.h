@@ -68,9 +68,13 @@ bool WriteFailed();
 // True once the output has reached the declared uncompressed size.
 bool OutputLimitReached();
 
-// Declared (catalogue) sizes of the member being expanded.
-std::uint32_t DeclaredUnpackedSize();
-std::uint32_t DeclaredPackedSize();
+// Declared (catalogue) sizes of the member being expanded. A size given as -1
+// (0xFFFFFFFF, the marker of the ZIP records) is one of 4 GiB or more that
+// the interface cannot carry: the library sets no bound on that side, and it
+// reads as kSizeBeyondInterface here.
+inline constexpr std::uint64_t kSizeBeyondInterface = INT64_MAX;
+std::uint64_t DeclaredUnpackedSize();
+std::uint64_t DeclaredPackedSize();
 // Bytes produced so far (passed to the output, flushed or not).
 std::uint64_t Produced();
 

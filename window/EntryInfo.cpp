@@ -20,7 +20,7 @@ QString AttributeLetters(uint16_t a, bool encrypted) {
     return text;
 }
 
-QString RatioText(uint32_t size, uint32_t packedSize) {
+QString RatioText(uint64_t size, uint64_t packedSize) {
     if (size == 0) return QString();
     const double ratio = 100.0 - (static_cast<double>(packedSize) * 100.0) / static_cast<double>(size);
     return QString::asprintf("%3.1f%%", ratio);

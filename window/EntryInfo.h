@@ -9,8 +9,8 @@
 #include <string>
 
 struct EntryInfo {
-    uint32_t size = 0;
-    uint32_t packedSize = 0;
+    uint64_t size = 0;
+    uint64_t packedSize = 0;
     uint16_t attributes = 0;  // DOS attribute bits
     uint16_t method = 0;
     uint16_t flags = 0;  // general-purpose flags; bit 0 = encrypted
@@ -27,5 +27,5 @@ QString MethodName(uint16_t method, uint16_t flags);
 // Seven positions: encrypted, read-only, system, hidden, archive, directory, volume.
 QString AttributeLetters(uint16_t attributes, bool encrypted);
 // 100 - packed * 100 / size with one decimal and "%"; empty for an empty file.
-QString RatioText(uint32_t size, uint32_t packedSize);
+QString RatioText(uint64_t size, uint64_t packedSize);
 EntryInfoTexts FormatEntryInfo(const EntryInfo& entry, const QLocale& locale = QLocale());

@@ -8,6 +8,7 @@
 #include "ascii_case.h"
 #include "engine/aes_format.h"
 #include "engine/traditional_cipher.h"
+#include "engine/zip64_records.h"
 #include "platform/attributes.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -41,12 +42,12 @@ bool SameFile(const std::string& item, const std::string& archiveName, const Fil
 // Puts the final local header over the placeholder at the start of the record
 // and returns to its end. Done as soon as the entry is complete, the record is
 // usually still in the write buffer and this costs no I/O.
-bool WriteLocalHeader(HFILE out, const TZipEntry& entry, std::uint64_t recordEnd) {
+bool WriteLocalHeader(HFILE out, const TZipEntry& entry, bool zip64, std::uint64_t recordEnd) {
     const CentralHeader& central = entry.Central;
-    auto bytes = SerializeLocalHeader(LocalHeaderFor(central));
-    std::string record(bytes.begin(), bytes.end());
-    // An extra field (the AES field, which names the real method) follows the name.
-    if (!entry.Extra.empty()) record += entry.StoredName + entry.Extra;
+    std::string record = LocalRecordHead(entry, zip64);
+    // The name stands as the placeholder wrote it; an extra field (the AES
+    // field, which names the real method, or the Zip64 field with the sizes) follows it.
+    if (entry.Extra.empty() && !zip64) record.resize(kLocalHeaderSize);
     const long at = static_cast<long>(central.localHeaderOffset);
     const long end = static_cast<long>(recordEnd);
     return _llseek(out, at, FILE_BEGIN) == at &&
@@ -175,21 +176,18 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
             continue;
         }
-        if (static_cast<std::uint64_t>(CurrentFile.Size) >= kMaxZipOffset) {
-            skipItem("File too large for a zip file, not added : ");
-            continue;
-        }
-        if (writeEnd > kMaxZipOffset) return diskError();
-
-        auto entry = NewAddedEntry(CurrentFile, name, OsType, static_cast<std::uint32_t>(writeEnd));
+        auto entry = NewAddedEntry(CurrentFile, name, OsType, writeEnd);
         CentralHeader& c = entry->Central;
         ChooseEncryption(*entry, password);
+        // Data that may reach 4 GiB (stored with its encryption, it takes this
+        // much at most) gets the Zip64 field in its local header.
+        const std::uint64_t dataBound = c.uncompressedSize + (password.empty() ? 0 : EncryptionOverhead(*entry));
+        const bool zip64 = LocalNeedsZip64(dataBound);
 
         // The local header is written once the sizes are known.
-        LocalHeaderBytes placeholder{};
-        if (_hwrite(out, placeholder.data(), static_cast<long>(placeholder.size())) != static_cast<long>(placeholder.size()) ||
-            _hwrite(out, entry->StoredName.data(), c.nameLength) != c.nameLength ||
-            _hwrite(out, entry->Extra.data(), c.extraLength) != c.extraLength)
+        std::string head = LocalRecordHead(*entry, zip64);
+        std::fill_n(head.begin(), kLocalHeaderSize, '\0');
+        if (_hwrite(out, head.data(), static_cast<long>(head.size())) != static_cast<long>(head.size()))
             return diskError();
         Overall("Adding : " + path, static_cast<std::uint16_t>(j / 5), static_cast<std::uint16_t>(n));
 
@@ -253,9 +251,10 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             }
         }
         SealAesEntry(*entry);
-        writeEnd = std::uint64_t{c.localHeaderOffset} + kLocalHeaderSize + c.nameLength + c.extraLength +
-                   c.compressedSize;
-        if (!WriteLocalHeader(out, *entry, writeEnd)) return diskError();
+        writeEnd = c.localHeaderOffset + head.size() + c.compressedSize;
+        // Nothing grows past what the local header was made for (stored, data never does).
+        if (!zip64 && (c.compressedSize >= kMarker32 || c.uncompressedSize >= kMarker32)) return diskError();
+        if (!WriteLocalHeader(out, *entry, zip64, writeEnd)) return diskError();
         fresh.Append(std::move(entry));
         Overall("Adding : " + path, static_cast<std::uint16_t>((j + 1) / 5), static_cast<std::uint16_t>(n));
         ++j;

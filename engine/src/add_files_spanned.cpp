@@ -1,6 +1,8 @@
 // Creating a spanned archive: entries go straight onto the diskettes, each
 // local header and its data running on to the next diskette when one fills
 // up; the central directory and end record follow on the last one(s).
+#include <algorithm>
+
 #include "engine/aes_format.h"
 #include "engine/traditional_cipher.h"
 #include "platform/attributes.h"
@@ -10,6 +12,17 @@
 
 namespace engine {
 namespace {
+
+// A set of diskettes is written with the classic records only.
+constexpr const char* kTooLargeForASet = "File too large for a spanned set (4 GB and more need Zip64), not added : ";
+constexpr const char* kTooManyForASet = "Too many files for a spanned set (65,535 and more need Zip64) !";
+
+// Deflated data that does not shrink grows by a few bytes per block, and a
+// set never falls back to storing it.
+bool NeedsZip64InASet(std::int64_t size) {
+    const auto bytes = static_cast<std::uint64_t>(std::max<std::int64_t>(size, 0));
+    return bytes + bytes / 8192 + 1024 >= kMaxZipOffset;
+}
 
 std::string UpperAscii(std::string text) {
     for (char& c : text)
@@ -34,6 +47,10 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
         if (auto label = VolumeLabelOf(root); label && !label->empty()) files.push_back({root + *label, 1});
     }
     std::size_t n = files.size();
+    if (n >= kMarker16) {
+        EngineBox(ParentWindow, kTooManyForASet, MB_OK | MB_ICONSTOP);
+        return false;
+    }
     FormatDisks = formatDisks;
     CurrentDisk = 0;
     Spanned = true;
@@ -86,8 +103,8 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
                     continue;
                 }
             }
-            if (static_cast<std::uint64_t>(CurrentFile.Size) >= kMaxZipOffset) {
-                skipItem("File too large for a zip file, not added : ");
+            if (NeedsZip64InASet(CurrentFile.Size)) {
+                skipItem(kTooLargeForASet);
                 continue;
             }
         }
@@ -99,7 +116,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
 
         const long offset = Position(handle);
         if (offset < 0) return diskError();
-        auto entry = NewAddedEntry(CurrentFile, name, OsType, static_cast<std::uint32_t>(offset));
+        auto entry = NewAddedEntry(CurrentFile, name, OsType, static_cast<std::uint64_t>(offset));
         CentralHeader& c = entry->Central;
         c.diskNumberStart = CurrentDisk;
         ChooseEncryption(*entry, password);
@@ -160,14 +177,14 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     }
 
     const long directoryOffset = Position(handle);
-    if (directoryOffset < 0 || fresh.Count() > 0xFFFF) return diskError();
+    if (directoryOffset < 0 || fresh.Count() >= kMarker16) return diskError();
     _lclose(handle);
     handle = HFILE_ERROR;
     const std::uint16_t count = static_cast<std::uint16_t>(fresh.Count());
     EndRecord = engine::EndRecord{};
     EndRecord.signature = kEndRecordSignature;
     EndRecord.entriesOnThisDisk = EndRecord.totalEntries = count;
-    EndRecord.centralDirectoryOffset = static_cast<std::uint32_t>(directoryOffset);
+    EndRecord.centralDirectoryOffset = static_cast<std::uint64_t>(directoryOffset);
     EndRecord.numberOfThisDisk = EndRecord.centralDirectoryDisk = CurrentDisk;
     Catalogue = std::move(fresh);
     IsOpen = CatalogueValid = true;

@@ -53,9 +53,8 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
         if (replaced.count(ReplaceKey(old.DisplayName))) {
             if (runs.Flush() != CopyResult::Ok) return diskError();
         } else {
-            if (newPos > kMaxZipOffset) return diskError();
             auto kept = std::make_unique<TZipEntry>(old);
-            kept->Central.localHeaderOffset = static_cast<std::uint32_t>(newPos);
+            kept->Central.localHeaderOffset = newPos;
             fresh.Append(std::move(kept));
             if (runs.Add(old.Central.localHeaderOffset, length) != CopyResult::Ok) return diskError();
             newPos += length;
@@ -70,8 +69,7 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
 
     // The central directory goes into the new file; nothing after it survives.
     engine::EndRecord end = EndRecord;
-    if (newPos > kMaxZipOffset || fresh.Count() > 0xFFFF) return diskError();
-    end.centralDirectoryOffset = static_cast<std::uint32_t>(newPos);
+    end.centralDirectoryOffset = newPos;
     if (!WriteDirectoryTo(*this, out, fresh, end)) return diskError();
     // A record stored after a longer deflated try leaves bytes behind the end.
     const long finalLength = Position(out);

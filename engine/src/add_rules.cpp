@@ -107,7 +107,7 @@ TFileInfo LabelItemInfo(const std::string& path) {
 }
 
 std::unique_ptr<TZipEntry> NewAddedEntry(const TFileInfo& file, const std::string& storedName, std::uint8_t osType,
-                                         std::uint32_t localHeaderOffset) {
+                                         std::uint64_t localHeaderOffset) {
     auto entry = std::make_unique<TZipEntry>();
     CentralHeader& c = entry->Central;
     c.versionMadeBy = kVersionMadeBy;
@@ -116,7 +116,7 @@ std::unique_ptr<TZipEntry> NewAddedEntry(const TFileInfo& file, const std::strin
     c.versionNeededHost = osType;
     c.time = file.Stamp.time;
     c.date = file.Stamp.date;
-    c.uncompressedSize = static_cast<std::uint32_t>(file.Size);
+    c.uncompressedSize = file.Size > 0 ? static_cast<std::uint64_t>(file.Size) : 0;
     c.externalAttributes = file.Attributes & 0xFF;
     c.localHeaderOffset = localHeaderOffset;
     const bool label = file.Attributes & platform::FA_VOLUME;

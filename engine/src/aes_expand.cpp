@@ -24,7 +24,7 @@ bool TZipFile::ExpandAes(HFILE& archive, HFILE out, const TZipEntry& entry, std:
         return false;
     }
 
-    const std::uint32_t dataSize = entry.Central.compressedSize - AesOverhead(field->strength);
+    const std::uint64_t dataSize = entry.Central.compressedSize - AesOverhead(field->strength);
     ExpandCipher = &cipher;
     const bool expanded = Expand(archive, out, dataSize, entry.Central.uncompressedSize, field->method,
                                  static_cast<std::uint16_t>(entry.Central.flags & ~kFlagEncrypted), crc, "");

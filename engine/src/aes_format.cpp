@@ -64,20 +64,6 @@ std::string AesFieldBlock(const AesField& field) {
     return std::string(reinterpret_cast<const char*>(block), sizeof block);
 }
 
-std::string WithoutExtraBlock(const std::string& extra, std::uint16_t id) {
-    std::string kept;
-    auto* p = reinterpret_cast<const std::uint8_t*>(extra.data());
-    std::size_t at = 0;
-    while (at + 4 <= extra.size()) {
-        const std::size_t size = 4 + std::size_t{GetLe16(p + at + 2)};
-        if (at + size > extra.size()) break;
-        if (GetLe16(p + at) != id) kept.append(extra, at, size);
-        at += size;
-    }
-    kept.append(extra, at, std::string::npos);
-    return kept;
-}
-
 void PrepareAesEntry(TZipEntry& entry) {
     entry.Extra = WithoutExtraBlock(entry.Extra, kAesExtraId);
     // The field must fit; the others give way to it.

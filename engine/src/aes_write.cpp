@@ -22,7 +22,7 @@ std::uint32_t TZipFile::EncryptionOverhead(const TZipEntry& entry) {
     return field ? AesOverhead(field->strength) : static_cast<std::uint32_t>(kEncryptionHeaderSize);
 }
 
-bool TZipFile::EncryptEntryData(const TZipEntry& entry, HFILE src, HFILE dst, std::uint32_t count,
+bool TZipFile::EncryptEntryData(const TZipEntry& entry, HFILE src, HFILE dst, std::uint64_t count,
                                 std::uint32_t crc, const std::string& password) {
     auto field = FindAesField(entry.Extra);
     if (!field) return EncryptCopy(src, dst, count, crc, password);
@@ -38,12 +38,12 @@ bool TZipFile::EncryptEntryData(const TZipEntry& entry, HFILE src, HFILE dst, st
 
     std::vector<std::uint8_t> buffer(kEncryptBufferSize, 0);
     if (count > 0 && _llseek(src, 0, FILE_BEGIN) != 0) return false;
-    for (std::uint32_t remaining = count; remaining > 0;) {
-        const long n = static_cast<long>(std::min<std::uint32_t>(remaining, kEncryptBufferSize));
+    for (std::uint64_t remaining = count; remaining > 0;) {
+        const long n = static_cast<long>(std::min<std::uint64_t>(remaining, kEncryptBufferSize));
         if (_hread(src, buffer.data(), n) != n) return false;
         cipher.Encrypt(buffer.data(), static_cast<std::size_t>(n));
         if (!write(buffer.data(), static_cast<std::size_t>(n))) return false;
-        remaining -= static_cast<std::uint32_t>(n);
+        remaining -= static_cast<std::uint64_t>(n);
     }
     const AesCode code = cipher.Code();
     return write(code.data(), code.size());

@@ -2,6 +2,7 @@
 // rewrite, and for changes that move no data (comments, attributes) the same
 // way behind a copy of the data; only a diskette set has its directory written
 // in place.
+#include "engine/zip64_records.h"
 #include "platform/msgbox.h"
 #include "write_support.h"
 
@@ -22,9 +23,9 @@ bool EndRecordFits(const TZipFile& zip, const EndRecord&) {
 }  // namespace
 
 bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, EndRecord& end) {
-    if (catalogue.Count() > 0xFFFF) return false;
-    const std::uint16_t count = static_cast<std::uint16_t>(catalogue.Count());
+    const std::uint64_t count = catalogue.Count();
     std::uint64_t size = 0;
+    bool entryHasZip64Field = false;
     std::string pending;
     auto flush = [&]() {
         bool ok = pending.empty() ||
@@ -35,36 +36,28 @@ bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, End
     };
     for (std::size_t i = 0; i < catalogue.Count(); ++i) {
         const TZipEntry& entry = catalogue[i];
-        auto header = SerializeCentralHeader(entry.Central);
-        Append(pending, header.data(), header.size());
-        // The name bytes as stored: a name read from another tool's archive
-        // keeps exactly the bytes and length it came with.
-        std::string name = entry.StoredName;
-        name.resize(entry.Central.nameLength, '\0');
-        pending += name;
-        std::string extra = entry.Extra;
-        extra.resize(entry.Central.extraLength, '\0');
-        pending += extra;
-        std::string comment = entry.Comment;
-        comment.resize(entry.Central.commentLength, '\0');
-        pending += comment;
-        size += kCentralHeaderSize + std::uint64_t{entry.Central.nameLength} + entry.Central.extraLength +
-                entry.Central.commentLength;
+        const std::string record = CentralRecordBytes(entry);
+        if (NeedsZip64Field(entry.Central)) entryHasZip64Field = true;
+        pending += record;
+        size += record.size();
         if (pending.size() >= kCopyBufferSize && !flush()) return false;
-        zip.Step("Adding central directory headers...", static_cast<std::uint16_t>(i + 1), count);
+        zip.StepCount("Adding central directory headers...", i + 1, count);
     }
-    if (size > kMaxZipOffset) return false;
+    end.signature = kEndRecordSignature;
+    end.entriesOnThisDisk = count;
+    end.totalEntries = count;
+    end.centralDirectorySize = size;
+    const bool zip64 = DirectoryNeedsZip64(end, entryHasZip64Field);
+    // Diskette sets stay classic; what would need Zip64 there was refused before.
+    if (zip64 && zip.Spanned) return false;
     // A spanned directory may go on over later diskettes: the end record names
     // the one it lands on, and it lands whole on one, where Open looks for it.
     if (zip.Spanned) {
         if (!flush()) return false;
         if (!EndRecordFits(zip, end) && !zip.NextDiskForWrite(file)) return false;
     }
-    end.signature = kEndRecordSignature;
     end.numberOfThisDisk = zip.CurrentDisk;
-    end.entriesOnThisDisk = count;
-    end.totalEntries = count;
-    end.centralDirectorySize = static_cast<std::uint32_t>(size);
+    if (zip64) pending += Zip64EndBytes(end, end.centralDirectoryOffset + size, zip.OsType);
     const std::string* comment = zip.ArchiveComment();
     end.commentLength = comment ? static_cast<std::uint16_t>(comment->size()) : 0;
     auto record = SerializeEndRecord(end);

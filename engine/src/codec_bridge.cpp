@@ -1,9 +1,8 @@
 // The bridge to the decompression library: binding, and Expand.
 #include "engine/codec_bridge.h"
 
-#include <bit>
-
 #include "engine/zip_file.h"
+#include "engine/zip_records.h"
 #include "velunpack/velunpack.h"
 #if defined(TARVO_HAVE_VELPACK)
 #include "velpack/velpack.h"
@@ -36,19 +35,32 @@ bool CanExpandMethod(std::uint16_t method) {
     }
 }
 
-bool TZipFile::Expand(HFILE& archive, HFILE out, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
+bool TZipFile::Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, std::uint64_t uncompressedSize,
                       std::uint16_t method, std::uint16_t flags, std::uint32_t& crc, const std::string& password) {
+    // Sizes from 4 GiB on go to the library as -1, and the handlers bound the
+    // call with the entry's own (wide_transfer.h).
+    const bool wideIn = compressedSize >= kMarker32;
+    const bool wideOut = uncompressedSize >= kMarker32;
+    WideTransfer& wide = Dialog->Wide;
+    if (wideIn || wideOut)
+        wide.Begin(wideIn ? compressedSize : WideTransfer::kNoBound, wideOut ? uncompressedSize : WideTransfer::kNoBound,
+                   wideOut && out <= 0, wideOut ? uncompressedSize : 0, false);
+    if (wideOut && out <= 0) out = WideTransfer::kNoFileHandle;
+    auto field = [](std::uint64_t size) { return static_cast<std::int32_t>(Field32(size)); };
     // The read handler follows diskette changes through this handle.
     ExpandArchiveHandle = archive;
     Dialog->BeginTransfer();
     LastTransfer = {};
-    // The interface's fields are signed; the library takes their bits as the
-    // unsigned sizes they are.
-    std::int16_t result = Codecs().Extract(Dialog.get(), archive, out, std::bit_cast<std::int32_t>(compressedSize),
-                                           std::bit_cast<std::int32_t>(uncompressedSize), &crc, method, flags, 1,
-                                           password.c_str());
+    std::int16_t result = Codecs().Extract(Dialog.get(), archive, out, field(compressedSize), field(uncompressedSize),
+                                           &crc, method, flags, 1, password.c_str());
     archive = ExpandArchiveHandle;
     ExpandArchiveHandle = HFILE_ERROR;
+    if (wideOut && wide.Refused()) {
+        // The library's CRC also covers the output refused past the entry's size.
+        crc = wide.Crc();
+        if (result == kExtractShortWrite) result = 0;
+    }
+    wide.End();
     return result == 0;
 }
 

@@ -23,15 +23,14 @@ bool TZipFile::Compact() {
     const std::size_t count = Catalogue.Count();
     std::uint64_t newPos = static_cast<std::uint64_t>(Position(temp.Handle()));
     std::uint64_t done = 0;
-    std::vector<std::uint32_t> newOffsets;
+    std::vector<std::uint64_t> newOffsets;
     newOffsets.reserve(count);
     RunCopier runs(archive.Get(), temp.Handle(), CopyBuffer);
     for (std::size_t i = 0; i < count; ++i) {
         Step("Rewritting file...", static_cast<std::uint16_t>(done * 100 / size), 100);
         const TZipEntry& entry = Catalogue[i];
         std::uint64_t length = RecordLength(archive.Get(), entry);
-        if (newPos > kMaxZipOffset) return diskFull();
-        newOffsets.push_back(static_cast<std::uint32_t>(newPos));
+        newOffsets.push_back(newPos);
         if (runs.Add(entry.Central.localHeaderOffset, length) != CopyResult::Ok) return diskFull();
         done += length;
         newPos += length;
@@ -51,8 +50,7 @@ bool TZipFile::Compact() {
         rewritten.Append(std::move(copy));
     }
     engine::EndRecord end = EndRecord;
-    if (newPos > kMaxZipOffset) return diskFull();
-    end.centralDirectoryOffset = static_cast<std::uint32_t>(newPos);
+    end.centralDirectoryOffset = newPos;
     if (!WriteDirectoryTo(*this, temp.Handle(), rewritten, end)) return diskFull();
     archive.Reset();
     Overall("", 66, 100);

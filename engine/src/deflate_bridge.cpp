@@ -3,6 +3,7 @@
 // encrypted (or, for a spanned set, copied) into place.
 #include "engine/aes_format.h"
 #include "engine/traditional_cipher.h"
+#include "engine/wide_transfer.h"
 #include "platform/tempfile.h"
 #include "velpack/velpack.h"
 #include "write_support.h"
@@ -10,7 +11,7 @@
 namespace engine {
 
 bool TZipFile::Deflate(TZipEntry& entry, const std::string& password, int level, std::uint16_t& internalAttributes,
-                       std::uint32_t uncompressedSize, std::uint32_t& compressedSize, std::uint32_t& crc, HFILE dst,
+                       std::uint64_t uncompressedSize, std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
                        HFILE src) {
     const bool wasSpanned = Spanned;
     const bool throughTemp = !password.empty() || wasSpanned;
@@ -26,11 +27,20 @@ bool TZipFile::Deflate(TZipEntry& entry, const std::string& password, int level,
     }
     const long outStart = Position(out);
     Dialog->BeginTransfer();
-    bool result = COMPRESS(Dialog.get(), src, out, &crc, &compressedSize, static_cast<std::int32_t>(uncompressedSize),
+    // The size only paces the gauge; from 4 GiB on the handlers pace it (wide_transfer.h).
+    const bool wide = uncompressedSize >= kMarker32;
+    if (wide) Dialog->Wide.Begin(WideTransfer::kNoBound, WideTransfer::kNoBound, false, uncompressedSize, true);
+    std::uint32_t packed = 0;
+    bool result = COMPRESS(Dialog.get(), src, out, &crc, &packed, static_cast<std::int32_t>(Field32(uncompressedSize)),
                            &internalAttributes, static_cast<std::uint16_t>(level)) == 1;
+    Dialog->Wide.End();
     // A write that fell short was reported by the dialog, but the library carries
-    // on: only the output's length tells whether all of the stream arrived.
-    if (result && Position(out) - outStart != static_cast<long>(compressedSize)) result = false;
+    // on: only the output's length tells whether all of the stream arrived. It
+    // also gives the size of a stream of 4 GiB and more, of which the library
+    // reports the low 32 bits.
+    const long outEnd = Position(out);
+    compressedSize = outEnd >= outStart ? static_cast<std::uint64_t>(outEnd - outStart) : 0;
+    if (result && static_cast<std::uint32_t>(compressedSize) != packed) result = false;
     // Cancelled, the library took the end of its input for the end of the file.
     if (Cancel) result = false;
 

@@ -13,8 +13,8 @@ namespace {
 // Exact checks one entry may cost: a real descriptor is confirmed by the first
 // whose CRC matches; more only come from data made to look like descriptors.
 constexpr int kExactChecksPerEntry = 8;
-// The expansion call takes a signed 32-bit count.
-constexpr std::uint64_t kMaxExpansionInput = 0x7FFFFFFF;
+// The expansion as far as the stream goes has no size to stop at.
+constexpr std::uint64_t kNoSize = UINT64_MAX;
 
 }  // namespace
 
@@ -24,7 +24,7 @@ DescriptorConfirmer::DescriptorConfirmer(TZipFile& zip, HFILE file) : zip_(zip),
 }
 
 bool DescriptorConfirmer::operator()(const LocalHeader& local, std::uint64_t dataStart, std::uint32_t crc,
-                                     std::uint32_t compressedSize, std::uint32_t uncompressedSize) {
+                                     std::uint64_t compressedSize, std::uint64_t uncompressedSize) {
     if (dataStart != start_) {
         start_ = dataStart;
         crcEnd_ = dataStart;
@@ -44,8 +44,8 @@ bool DescriptorConfirmer::operator()(const LocalHeader& local, std::uint64_t dat
 
     if (local.method == kMethodDeflated && !expandedWhole_) {
         expandedWhole_ = true;
-        const std::uint64_t available = std::min(fileSize_ - std::min(fileSize_, dataStart), kMaxExpansionInput);
-        wholeExpanded_ = ExpandsTo(local, dataStart, available, 0xFFFFFFFF, wholeCrc_);
+        const std::uint64_t available = fileSize_ - std::min(fileSize_, dataStart);
+        wholeExpanded_ = ExpandsTo(local, dataStart, available, kNoSize, wholeCrc_);
     }
     if (local.method == kMethodDeflated && (!wholeExpanded_ || wholeCrc_ != crc)) return false;
     if (exactChecksLeft_ <= 0) return false;
@@ -69,11 +69,10 @@ bool DescriptorConfirmer::StoredCrcIs(std::uint64_t end, std::uint32_t crc) {
 }
 
 bool DescriptorConfirmer::ExpandsTo(const LocalHeader& local, std::uint64_t dataStart, std::uint64_t length,
-                                    std::uint32_t uncompressedSize, std::uint32_t& crc) {
+                                    std::uint64_t uncompressedSize, std::uint32_t& crc) {
     HFILE handle = file_;
     if (_llseek(handle, static_cast<long>(dataStart), FILE_BEGIN) != static_cast<long>(dataStart)) return false;
-    return zip_.Expand(handle, 0, static_cast<std::uint32_t>(length), uncompressedSize, local.method, local.flags, crc,
-                       "");
+    return zip_.Expand(handle, 0, length, uncompressedSize, local.method, local.flags, crc, "");
 }
 
 }  // namespace engine

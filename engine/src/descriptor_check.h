@@ -25,12 +25,12 @@ public:
 
     // The DescriptorCheck of ScanLocalHeaders.
     bool operator()(const LocalHeader& local, std::uint64_t dataStart, std::uint32_t crc,
-                    std::uint32_t compressedSize, std::uint32_t uncompressedSize);
+                    std::uint64_t compressedSize, std::uint64_t uncompressedSize);
 
 private:
     bool StoredCrcIs(std::uint64_t end, std::uint32_t crc);
     bool ExpandsTo(const LocalHeader& local, std::uint64_t dataStart, std::uint64_t length,
-                   std::uint32_t uncompressedSize, std::uint32_t& crc);
+                   std::uint64_t uncompressedSize, std::uint32_t& crc);
 
     TZipFile& zip_;
     HFILE file_;

@@ -12,7 +12,7 @@ namespace {
 // Takes one encrypted block; false when the block did not all arrive.
 using BlockWriter = std::function<bool(const std::uint8_t* data, long count)>;
 
-bool EncryptCopyThrough(HFILE src, std::uint32_t count, std::uint32_t crc, const std::string& password,
+bool EncryptCopyThrough(HFILE src, std::uint64_t count, std::uint32_t crc, const std::string& password,
                         const BlockWriter& write) {
     TraditionalCipher cipher(password);
     std::array<std::uint8_t, kEncryptionHeaderSize> header{};
@@ -22,13 +22,13 @@ bool EncryptCopyThrough(HFILE src, std::uint32_t count, std::uint32_t crc, const
 
     std::vector<std::uint8_t> buffer(kEncryptBufferSize, 0);
     if (_llseek(src, 0, FILE_BEGIN) != 0) return false;
-    std::uint32_t remaining = count;
+    std::uint64_t remaining = count;
     while (remaining > 0) {
         long n = static_cast<long>(remaining < kEncryptBufferSize ? remaining : kEncryptBufferSize);
         if (_hread(src, buffer.data(), n) != n) return false;
         cipher.Encrypt(buffer.data(), static_cast<std::size_t>(n));
         if (!write(buffer.data(), n)) return false;
-        remaining -= static_cast<std::uint32_t>(n);
+        remaining -= static_cast<std::uint64_t>(n);
     }
     return true;
 }
@@ -42,14 +42,14 @@ bool MakeEncryptionHeader(std::uint32_t crc, std::array<std::uint8_t, kEncryptio
     return true;
 }
 
-bool EncryptCopy(HFILE src, HFILE dst, std::uint32_t count, std::uint32_t crc, const std::string& password) {
+bool EncryptCopy(HFILE src, HFILE dst, std::uint64_t count, std::uint32_t crc, const std::string& password) {
     return EncryptCopyThrough(src, count, crc, password,
                               [dst](const std::uint8_t* data, long n) { return _hwrite(dst, data, n) == n; });
 }
 
 // Through SpanWrite, so the header and data of an encrypted entry run on to
 // the next diskette of a set just as a plain entry's data does.
-bool TZipFile::EncryptCopy(HFILE src, HFILE dst, std::uint32_t count, std::uint32_t crc,
+bool TZipFile::EncryptCopy(HFILE src, HFILE dst, std::uint64_t count, std::uint32_t crc,
                            const std::string& password) {
     return EncryptCopyThrough(src, count, crc, password, [this, &dst](const std::uint8_t* data, long n) {
         return SpanWrite(dst, data, n) == n;

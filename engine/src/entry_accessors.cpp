@@ -28,9 +28,9 @@ std::string TZipFile::EntryTimeText(std::size_t i) const {
     return Catalogue.Valid(i) ? platform::FormatDosTime(StampOf(Catalogue[i])) : "";
 }
 
-std::uint32_t TZipFile::EntrySize(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].Central.uncompressedSize : 0; }
+std::uint64_t TZipFile::EntrySize(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].Central.uncompressedSize : 0; }
 
-std::uint32_t TZipFile::EntryPackedSize(std::size_t i) const {
+std::uint64_t TZipFile::EntryPackedSize(std::size_t i) const {
     return Catalogue.Valid(i) ? Catalogue[i].Central.compressedSize : 0;
 }
 
@@ -81,7 +81,8 @@ int TZipFile::AverageRatio() const {
     std::uint64_t sum = 0;
     for (const auto& e : Catalogue)
         if (e->Central.uncompressedSize > 0)
-            sum += std::uint64_t{e->Central.compressedSize} * 100 / e->Central.uncompressedSize;
+            sum += e->Central.compressedSize / e->Central.uncompressedSize * 100 +
+                   e->Central.compressedSize % e->Central.uncompressedSize * 100 / e->Central.uncompressedSize;
     return static_cast<int>(100 - static_cast<std::int64_t>(sum / Catalogue.Count()));
 }
 

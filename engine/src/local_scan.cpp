@@ -9,16 +9,25 @@
 #include <string>
 
 #include "engine/byte_order.h"
+#include "engine/zip64_records.h"
 
 namespace engine {
 namespace {
 
 constexpr std::uint16_t kFlagDescriptor = 0x0008;
-constexpr std::size_t kMaxEntries = 0xFFFF;
-constexpr std::uint64_t kMaxOffset = 0xFFFFFFFFull;  // what a 32-bit offset field can name
-constexpr std::size_t kDescriptorSize = 12;          // CRC, compressed size, uncompressed size
-constexpr std::size_t kSignedDescriptorSize = 16;    // the same behind PK 7 8
+// Catalogue indices are what the window and the tree count in.
+constexpr std::size_t kMaxEntries = 0x7FFFFFFF;
 constexpr std::uint32_t kDescriptorSignature = 0x08074B50;
+
+// A data descriptor: CRC, compressed size, uncompressed size, with 4-byte
+// sizes or, behind a local header with a Zip64 field, 8-byte ones; with its
+// optional signature PK 7 8 in front, or without.
+struct DescriptorShape {
+    std::size_t sizeWidth;
+    std::size_t Plain() const { return 4 + 2 * sizeWidth; }
+    std::size_t Signed() const { return 8 + 2 * sizeWidth; }
+    std::uint64_t Size(const std::uint8_t* p) const { return sizeWidth == 8 ? GetLe64(p) : GetLe32(p); }
+};
 
 // Random access to the file through one cached window.
 class FileBytes {
@@ -88,8 +97,8 @@ bool RecordBoundary(FileBytes& bytes, std::uint64_t pos) {
 
 struct Descriptor {
     std::uint32_t crc = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t uncompressedSize = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t uncompressedSize = 0;
     std::uint64_t next = 0;  // first byte after it
 };
 
@@ -97,22 +106,23 @@ struct Descriptor {
 // first position whose descriptor (with or without its signature) records the
 // distance from the data start as compressed size, is followed by a record
 // boundary and passes `check`.
-bool FindDescriptor(FileBytes& bytes, const LocalHeader& local, std::uint64_t dataStart, const DescriptorCheck& check,
-                    Descriptor& found) {
-    const std::uint64_t last = std::min<std::uint64_t>(bytes.Size(), dataStart + kMaxOffset);
-    for (std::uint64_t p = dataStart; p + kDescriptorSize <= last; ++p) {
+bool FindDescriptor(FileBytes& bytes, const LocalHeader& local, const DescriptorShape& shape, std::uint64_t dataStart,
+                    const DescriptorCheck& check, Descriptor& found) {
+    const std::uint64_t last = bytes.Size();
+    const std::size_t w = shape.sizeWidth;
+    for (std::uint64_t p = dataStart; p + shape.Plain() <= last; ++p) {
         const std::uint64_t distance = p - dataStart;
-        const std::uint8_t* d = bytes.At(p, std::min<std::uint64_t>(kSignedDescriptorSize, bytes.Size() - p));
+        const std::uint8_t* d = bytes.At(p, std::min<std::uint64_t>(shape.Signed(), bytes.Size() - p));
         if (!d) return false;
         Descriptor candidate;
         bool shaped = false;
-        if (p + kSignedDescriptorSize <= bytes.Size() && Signature(d) == kDescriptorSignature &&
-            GetLe32(d + 8) == distance) {
-            candidate = {GetLe32(d + 4), GetLe32(d + 8), GetLe32(d + 12), p + kSignedDescriptorSize};
+        if (p + shape.Signed() <= bytes.Size() && Signature(d) == kDescriptorSignature &&
+            shape.Size(d + 8) == distance) {
+            candidate = {GetLe32(d + 4), shape.Size(d + 8), shape.Size(d + 8 + w), p + shape.Signed()};
             shaped = RecordBoundary(bytes, candidate.next);
         }
-        if (!shaped && GetLe32(d + 4) == distance) {
-            candidate = {GetLe32(d), GetLe32(d + 4), GetLe32(d + 8), p + kDescriptorSize};
+        if (!shaped && shape.Size(d + 4) == distance) {
+            candidate = {GetLe32(d), shape.Size(d + 4), shape.Size(d + 4 + w), p + shape.Plain()};
             shaped = RecordBoundary(bytes, candidate.next);
         }
         if (shaped && (!check || check(local, dataStart, candidate.crc, candidate.compressedSize,
@@ -124,7 +134,7 @@ bool FindDescriptor(FileBytes& bytes, const LocalHeader& local, std::uint64_t da
     return false;
 }
 
-std::unique_ptr<TZipEntry> RecreatedEntry(const LocalHeader& local, std::uint32_t offset) {
+std::unique_ptr<TZipEntry> RecreatedEntry(const LocalHeader& local, std::uint64_t offset) {
     auto entry = std::make_unique<TZipEntry>();
     CentralHeader& c = entry->Central;
     c.versionMadeBy = 0x13;
@@ -163,32 +173,37 @@ LocalScanResult ScanLocalHeaders(HFILE file, std::uint64_t firstHeader, const De
         if (Signature(sig) != kLocalHeaderSignature)
             return stop(EndsTheLocalRecords(Signature(sig)) ? ScanStop::EndOfData : ScanStop::Damaged);
         if (result.Entries.size() >= kMaxEntries) return stop(ScanStop::TooMany);
-        if (pos > kMaxOffset) return stop(ScanStop::Damaged);
 
         const std::uint8_t* raw = bytes.At(pos, kLocalHeaderSize);
         if (!raw) return stop(ScanStop::Damaged);
         LocalHeaderBytes headerBytes;
         std::memcpy(headerBytes.data(), raw, headerBytes.size());
-        const LocalHeader local = ParseLocalHeader(headerBytes);
-        auto entry = RecreatedEntry(local, static_cast<std::uint32_t>(pos));
-
+        LocalHeader local = ParseLocalHeader(headerBytes);
+        std::string name, extra;
         const std::uint64_t nameAt = pos + kLocalHeaderSize;
-        if (!bytes.Read(nameAt, local.nameLength, entry->StoredName) ||
-            !bytes.Read(nameAt + local.nameLength, local.extraLength, entry->Extra))
+        if (!bytes.Read(nameAt, local.nameLength, name) || !bytes.Read(nameAt + local.nameLength, local.extraLength, extra))
             return stop(ScanStop::Damaged);
         const std::uint64_t dataStart = nameAt + local.nameLength + local.extraLength;
+        // Sizes of 4 GiB and more are in the Zip64 field, which the entry
+        // does not keep: written again, it gets the field its values need.
+        ApplyLocalZip64(local, extra);
+        const DescriptorShape shape{HasZip64Block(extra) ? 8u : 4u};
+        auto entry = RecreatedEntry(local, pos);
+        entry->StoredName = std::move(name);
+        entry->Extra = WithoutExtraBlock(extra, kZip64ExtraId);
+        entry->Central.extraLength = static_cast<std::uint16_t>(entry->Extra.size());
 
         std::uint64_t next = 0;
         if (local.flags & kFlagDescriptor) {
             Descriptor d;
-            if (!FindDescriptor(bytes, local, dataStart, check, d)) return stop(ScanStop::Unresolved);
+            if (!FindDescriptor(bytes, local, shape, dataStart, check, d)) return stop(ScanStop::Unresolved);
             entry->Central.crc32 = d.crc;
             entry->Central.compressedSize = d.compressedSize;
             entry->Central.uncompressedSize = d.uncompressedSize;
             next = d.next;
         } else {
+            if (local.compressedSize > bytes.Size() - dataStart) return stop(ScanStop::Damaged);
             next = dataStart + local.compressedSize;
-            if (next > bytes.Size()) return stop(ScanStop::Damaged);
         }
         entry->DisplayName =
             DisplayNameFromStored(entry->StoredName, entry->Central.flags, entry->Central.hostSystem, entry->Extra);

@@ -98,7 +98,7 @@ private:
         std::string name;
         CentralHeader central;
     };
-    std::unordered_map<std::uint32_t, Known> byOffset_;
+    std::unordered_map<std::uint64_t, Known> byOffset_;
     std::unordered_map<std::string, Known> byName_;
 };
 
@@ -127,7 +127,7 @@ bool TZipFile::Rebuild() {
     if (IsSfx) {
         Step("Searching for EXE part...", 0, 100);
         long first = file.Ok() ? FindFirstLocalHeader(file.Get()) : -1;
-        SfxLength = first > 0 ? static_cast<std::uint32_t>(first) : 0;
+        SfxLength = first > 0 ? static_cast<std::uint64_t>(first) : 0;
         Step("Searching for EXE part...", 100, 100);
     }
     Step("Searching for first local header...", 0, 100);
@@ -141,11 +141,9 @@ bool TZipFile::Rebuild() {
     if (file.Ok()) ArchiveOpened(file.Get());
     DescriptorConfirmer confirm(*this, file.Get());
     IsOpen = true;
-    const std::uint16_t expected = EndRecord.entriesOnThisDisk;
+    const std::uint64_t expected = EndRecord.entriesOnThisDisk;
     LocalScanResult scan = ScanLocalHeaders(file.Get(), static_cast<std::uint64_t>(first), std::ref(confirm),
-                                            [&](std::size_t found) {
-                                                Step("Rebuilding file...", static_cast<std::uint16_t>(found), expected);
-                                            });
+                                            [&](std::size_t found) { StepCount("Rebuilding file...", found, expected); });
     file.Reset();
     // A cancel during the scan fails the check of the entry in hand: what was
     // found is no reason to rewrite the file.
@@ -155,7 +153,7 @@ bool TZipFile::Rebuild() {
         surviving.Restore(*entry);
         Catalogue.Append(std::move(entry));
     }
-    EndRecord.entriesOnThisDisk = static_cast<std::uint16_t>(Catalogue.Count());
+    EndRecord.entriesOnThisDisk = Catalogue.Count();
 
     const std::string repeated = RepeatedNames(Catalogue);
     if (scan.Lost() || Catalogue.Count() < expected || !repeated.empty()) {

@@ -9,6 +9,7 @@
 #include "engine/aes_format.h"
 #include "engine/fault_texts.h"
 #include "engine/traditional_cipher.h"
+#include "engine/zip64_records.h"
 #include "platform/msgbox.h"
 #include "platform/tempfile.h"
 #include "platform/zip_names.h"
@@ -49,12 +50,26 @@ bool CarriedUnchanged(const TZipEntry& entry) {
 // The local name and extra field lengths, which other tools often make differ
 // from the central ones; the new local header must describe the bytes copied.
 // An entry now encrypted with AES ends its local extra field with the AES
-// field, whose method is known only once the entry is written.
+// field, whose method is known only once the entry is written; one whose data
+// may reach 4 GiB has a Zip64 field, whose sizes are known then too.
 struct LocalLengths {
     std::uint16_t name = 0;
     std::uint16_t extra = 0;
     bool aesField = false;
+    std::size_t zip64At = std::string::npos;  // where the Zip64 field starts in the extra field
 };
+
+// Takes the old Zip64 field out of a local extra field and, when `needed`,
+// puts a new one behind the others (room is kept for `reserve` more bytes);
+// gives where it starts, or npos.
+std::size_t PlaceLocalZip64(std::string& extra, bool needed, std::size_t reserve) {
+    extra = WithoutExtraBlock(extra, kZip64ExtraId);
+    if (!needed) return std::string::npos;
+    if (extra.size() + kZip64LocalBlockSize + reserve > 0xFFFF) extra.clear();
+    const std::size_t at = extra.size();
+    extra += LocalZip64Block(0, 0);
+    return at;
+}
 
 bool ReadBytes(HFILE file, std::string& bytes) {
     return bytes.empty() || _hread(file, bytes.data(), static_cast<long>(bytes.size())) == static_cast<long>(bytes.size());
@@ -67,11 +82,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
     Cancel = false;
     const std::size_t count = Catalogue.Count();
     auto overall = [&](const std::string& msg, std::uint64_t pos, std::uint64_t total) {
-        while (total > 0xFFFF) {
-            total >>= 1;
-            pos >>= 1;
-        }
-        Overall(msg, static_cast<std::uint16_t>(pos), static_cast<std::uint16_t>(total));
+        OverallCount(msg, pos, total);
     };
     // A cancel that stopped an entry half-way is not the failure the message would name.
     auto fail = [&](const char* message) {
@@ -108,7 +119,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         overall("Expanding : " + entry.DisplayName, i * 10 / 4, count * 10);
 
         const long newOffset = Position(a);
-        if (newOffset < 0 || static_cast<std::uint64_t>(newOffset) > kMaxZipOffset) return fail(kDiskErrorText);
+        if (newOffset < 0) return fail(kDiskErrorText);
         LocalHeaderBytes raw{};
         if (_llseek(archive.Get(), static_cast<long>(c.localHeaderOffset), FILE_BEGIN) !=
                 static_cast<long>(c.localHeaderOffset) ||
@@ -121,20 +132,22 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         if (!ReadBytes(archive.Get(), localName) || !ReadBytes(archive.Get(), localExtra))
             return unreadable(entry, errno);
         // The record's header, name and extra field, once the entry's encryption is known.
-        auto writeHead = [&](bool aesField) {
-            lengths[i] = {local.nameLength, static_cast<std::uint16_t>(localExtra.size()), aesField};
+        auto writeHead = [&](bool aesField, std::size_t zip64At) {
+            lengths[i] = {local.nameLength, static_cast<std::uint16_t>(localExtra.size()), aesField, zip64At};
             return _hwrite(a, raw.data(), static_cast<long>(raw.size())) == static_cast<long>(raw.size()) &&
                    _hwrite(a, localName.data(), static_cast<long>(localName.size())) ==
                        static_cast<long>(localName.size()) &&
                    _hwrite(a, localExtra.data(), static_cast<long>(localExtra.size())) ==
                        static_cast<long>(localExtra.size());
         };
-        c.localHeaderOffset = static_cast<std::uint32_t>(newOffset);
+        c.localHeaderOffset = static_cast<std::uint64_t>(newOffset);
         // No descriptor is written: the sizes go into the local header.
         c.flags &= static_cast<std::uint16_t>(~kFlagDescriptor);
 
         if (CarriedUnchanged(entry)) {
-            if (!writeHead(false)) return fail(kDiskErrorText);
+            const std::size_t zip64At =
+                PlaceLocalZip64(localExtra, LocalNeedsZip64(std::max(c.compressedSize, c.uncompressedSize)), 0);
+            if (!writeHead(false, zip64At)) return fail(kDiskErrorText);
             errno = 0;
             if (CopyResult r = CopyBytes(archive.Get(), a, c.compressedSize, CopyBuffer); r != CopyResult::Ok)
                 return copyFailed(entry, r, errno);
@@ -161,6 +174,10 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         DropAesField(entry);
         ChooseEncryption(entry, newPassword);
         localExtra = WithoutExtraBlock(localExtra, kAesExtraId);
+        // Stored with its encryption, the data takes no more than this.
+        const std::uint64_t h = newPassword.empty() ? 0 : EncryptionOverhead(entry);
+        const std::size_t zip64At = PlaceLocalZip64(localExtra, LocalNeedsZip64(c.uncompressedSize + h),
+                                                    IsAesEntry(entry) ? kAesExtraBlockSize : 0);
         if (IsAesEntry(entry)) {
             if (localExtra.size() + kAesExtraBlockSize > 0xFFFF) localExtra.clear();
             localExtra += AesFieldBlock(AesField{});
@@ -174,18 +191,17 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         // A name stored as UTF-8 keeps its mark; everything else is rebuilt.
         const std::uint16_t keep = c.flags & platform::ZIP_FLAG_UTF8;
         const std::uint16_t encrypted = newPassword.empty() ? 0 : kFlagEncrypted;
-        const std::uint64_t h = encrypted ? EncryptionOverhead(entry) : 0;
         c.flags = static_cast<std::uint16_t>(keep | encrypted | LevelFlags(level));
         c.method = kMethodDeflated;
         std::uint16_t attributes = c.internalAttributes;
-        std::uint32_t packedSize = 0;
+        std::uint64_t packedSize = 0;
         std::uint32_t packedCrc = 0;
         if (!Deflate(entry, newPassword, level, attributes, c.uncompressedSize, packedSize, packedCrc,
                      packed.Handle(), expanded.Handle()) ||
             packedCrc != crc)
             return fail("Error packing file !");
         c.internalAttributes = attributes;
-        if (!writeHead(IsAesEntry(entry))) return fail(kDiskErrorText);
+        if (!writeHead(IsAesEntry(entry), zip64At)) return fail(kDiskErrorText);
 
         if (h + c.uncompressedSize < packedSize) {
             // Stored is smaller (a tie keeps the deflated data).
@@ -196,7 +212,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
             if (encrypted) {
                 if (!EncryptEntryData(entry, expanded.Handle(), a, c.uncompressedSize, crc, newPassword))
                     return fail(kDiskErrorText);
-                c.compressedSize += static_cast<std::uint32_t>(h);
+                c.compressedSize += h;
             } else if (CopyBytes(expanded.Handle(), a, c.uncompressedSize, CopyBuffer) != CopyResult::Ok) {
                 return fail(kDiskErrorText);
             }
@@ -213,14 +229,26 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
     const long end = Position(a);
     Step("Updating local headers...", 0, 1);
     for (std::size_t i = 0; i < count; ++i) {
-        LocalHeader header = LocalHeaderFor(rewritten[i].Central);
+        const CentralHeader& c = rewritten[i].Central;
+        LocalHeader header = LocalHeaderFor(c);
         header.nameLength = lengths[i].name;
         header.extraLength = lengths[i].extra;
+        if (lengths[i].zip64At != std::string::npos) {
+            header.compressedSize = header.uncompressedSize = kMarker32;
+            header.versionNeeded = std::max(header.versionNeeded, kVersionNeededZip64);
+        }
         auto bytes = SerializeLocalHeader(header);
-        const long at = static_cast<long>(rewritten[i].Central.localHeaderOffset);
+        const long at = static_cast<long>(c.localHeaderOffset);
         if (_llseek(a, at, FILE_BEGIN) != at ||
             _hwrite(a, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()))
             return fail(kDiskErrorText);
+        if (lengths[i].zip64At != std::string::npos) {
+            const std::string block = LocalZip64Block(c.uncompressedSize, c.compressedSize);
+            const long fieldAt = at + static_cast<long>(kLocalHeaderSize + lengths[i].name + lengths[i].zip64At);
+            if (_llseek(a, fieldAt, FILE_BEGIN) != fieldAt ||
+                _hwrite(a, block.data(), static_cast<long>(block.size())) != static_cast<long>(block.size()))
+                return fail(kDiskErrorText);
+        }
         if (auto field = lengths[i].aesField ? AesFieldOf(rewritten[i]) : std::nullopt) {
             const std::string block = AesFieldBlock(*field);
             const long fieldAt = at + static_cast<long>(kLocalHeaderSize + lengths[i].name + lengths[i].extra -
@@ -229,15 +257,13 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
                 _hwrite(a, block.data(), static_cast<long>(block.size())) != static_cast<long>(block.size()))
                 return fail(kDiskErrorText);
         }
-        Step("Updating local headers...", static_cast<std::uint16_t>(std::min<std::size_t>(i + 1, 0xFFFF)),
-             static_cast<std::uint16_t>(std::min<std::size_t>(count, 0xFFFF)));
+        StepCount("Updating local headers...", i + 1, count);
     }
     Overall("", 50, 100);
 
     engine::EndRecord record = EndRecord;
-    if (end < 0 || static_cast<std::uint64_t>(end) > kMaxZipOffset || _llseek(a, end, FILE_BEGIN) != end)
-        return fail(kDiskErrorText);
-    record.centralDirectoryOffset = static_cast<std::uint32_t>(end);
+    if (end < 0 || _llseek(a, end, FILE_BEGIN) != end) return fail(kDiskErrorText);
+    record.centralDirectoryOffset = static_cast<std::uint64_t>(end);
     if (!WriteDirectoryTo(*this, a, rewritten, record)) return fail(kDiskErrorText);
     Step(" ", 0, 1);
     Overall("", 75, 100);

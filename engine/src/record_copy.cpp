@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/zip64_records.h"
 #include "write_support.h"
 
 namespace engine {
@@ -43,13 +44,18 @@ std::uint64_t RecordLength(HFILE archive, const TZipEntry& entry) {
         if (local.signature == kLocalHeaderSignature) {
             nameAndExtra = std::uint64_t{local.nameLength} + local.extraLength;
             if (local.flags & 0x0008) {
-                // The descriptor may start with its optional signature PK 7 8.
+                // Behind a local header with a Zip64 field the descriptor
+                // holds 8-byte sizes; it may start with its optional signature PK 7 8.
+                std::string extra(local.extraLength, '\0');
+                const bool wide = _llseek(archive, local.nameLength, FILE_CURRENT) >= 0 &&
+                                  _hread(archive, extra.data(), local.extraLength) == local.extraLength &&
+                                  HasZip64Block(extra);
                 std::uint64_t after = c.localHeaderOffset + kLocalHeaderSize + nameAndExtra + c.compressedSize;
                 std::uint8_t sig[4] = {};
-                descriptor = 12;
+                descriptor = wide ? 20 : 12;
                 if (_llseek(archive, static_cast<long>(after), FILE_BEGIN) == static_cast<long>(after) &&
                     _hread(archive, sig, 4) == 4 && sig[0] == 0x50 && sig[1] == 0x4B && sig[2] == 0x07 && sig[3] == 0x08)
-                    descriptor = 16;
+                    descriptor += 4;
             }
         }
     }

@@ -42,18 +42,19 @@ long TZipFile::FindEndRecord(HFILE handle) {
     }
 }
 
-std::uint32_t TZipFile::UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end) {
+std::uint64_t TZipFile::UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end) {
     if (end.numberOfThisDisk != 0 || end.centralDirectoryDisk != 0 || end.entriesOnThisDisk == 0) return 0;
-    const std::int64_t directoryAt = std::int64_t{endAt} - end.centralDirectorySize;
-    if (directoryAt <= std::int64_t{end.centralDirectoryOffset} || directoryAt > std::int64_t{UINT32_MAX}) return 0;
-    auto headerAt = [&](std::int64_t at) {
+    if (end.centralDirectorySize > static_cast<std::uint64_t>(endAt)) return 0;
+    const std::uint64_t directoryAt = static_cast<std::uint64_t>(endAt) - end.centralDirectorySize;
+    if (directoryAt <= end.centralDirectoryOffset) return 0;
+    auto headerAt = [&](std::uint64_t at) {
         std::uint8_t signature[4] = {};
         return _llseek(handle, static_cast<long>(at), FILE_BEGIN) == static_cast<long>(at) &&
                _hread(handle, signature, 4) == 4 && std::memcmp(signature, kCentralSignature, 4) == 0;
     };
     const bool shifted = !headerAt(end.centralDirectoryOffset) && headerAt(directoryAt);
     _llseek(handle, endAt, FILE_BEGIN);
-    return shifted ? static_cast<std::uint32_t>(directoryAt - end.centralDirectoryOffset) : 0;
+    return shifted ? directoryAt - end.centralDirectoryOffset : 0;
 }
 
 long TZipFile::FindFirstLocalHeader(HFILE handle) {

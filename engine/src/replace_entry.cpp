@@ -1,5 +1,6 @@
 // Replacing one entry's data by the single entry of another archive (an edited
 // file written back). The archive is rebuilt in a new file, as every rewrite.
+#include "engine/zip64_records.h"
 #include "platform/zip_names.h"
 #include "write_support.h"
 
@@ -40,8 +41,8 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
             return fail();
         LocalHeader local = ParseLocalHeader(raw);
         const long newOffset = Position(out);
-        if (newOffset < 0 || static_cast<std::uint64_t>(newOffset) > kMaxZipOffset) return fail();
-        c.localHeaderOffset = static_cast<std::uint32_t>(newOffset);
+        if (newOffset < 0) return fail();
+        c.localHeaderOffset = static_cast<std::uint64_t>(newOffset);
         if (i != index) {
             // The record as it stands, with the lengths its local header gives.
             std::uint64_t length = RecordLength(archive.Get(), Catalogue[i]);
@@ -70,16 +71,20 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
                     _hwrite(out, extra.data(), replacement.extraLength) != replacement.extraLength)
                     return fail();
             }
-            entry->Extra = extra;
+            // The local header and extra field went over as they are (with a
+            // Zip64 field when the sizes need one); the entry takes their values.
+            LocalHeader sizes = replacement;
+            ApplyLocalZip64(sizes, extra);
+            entry->Extra = WithoutExtraBlock(extra, kZip64ExtraId);
             c.flags = replacement.flags;
             c.method = replacement.method;
             c.time = replacement.time;
             c.date = replacement.date;
             c.crc32 = replacement.crc32;
-            c.compressedSize = replacement.compressedSize;
-            c.uncompressedSize = replacement.uncompressedSize;
-            c.extraLength = replacement.extraLength;
-            if (CopyBytes(source.Get(), out, replacement.compressedSize, CopyBuffer) != CopyResult::Ok) return fail();
+            c.compressedSize = sizes.compressedSize;
+            c.uncompressedSize = sizes.uncompressedSize;
+            c.extraLength = static_cast<std::uint16_t>(entry->Extra.size());
+            if (CopyBytes(source.Get(), out, sizes.compressedSize, CopyBuffer) != CopyResult::Ok) return fail();
             // The entry keeps its stored name; the name flag keeps describing it.
             c.flags = static_cast<std::uint16_t>((c.flags & ~platform::ZIP_FLAG_UTF8) |
                                                  (Catalogue[i].Central.flags & platform::ZIP_FLAG_UTF8));
@@ -90,8 +95,8 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
     Step(" ", 0, 1);
     engine::EndRecord end = EndRecord;
     const long directoryAt = Position(out);
-    if (directoryAt < 0 || static_cast<std::uint64_t>(directoryAt) > kMaxZipOffset) return fail();
-    end.centralDirectoryOffset = static_cast<std::uint32_t>(directoryAt);
+    if (directoryAt < 0) return fail();
+    end.centralDirectoryOffset = static_cast<std::uint64_t>(directoryAt);
     source.Reset();
     archive.Reset();
     if (!WriteDirectoryTo(*this, out, rewritten, end)) return fail();

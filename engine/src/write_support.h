@@ -82,7 +82,7 @@ private:
 
 inline long Position(HFILE file) { return _llseek(file, 0, FILE_CURRENT); }
 
-// The largest offset a ZIP record without Zip64 can name.
+// The largest offset a ZIP record without Zip64 can name: diskette sets stay within it.
 inline constexpr std::uint64_t kMaxZipOffset = 0xFFFFFFFFull;
 
 // Write buffer of the new file of a rewrite: small records and the 32,000-byte
@@ -114,6 +114,6 @@ TFileInfo LabelItemInfo(const std::string& path);
 // high word of the external attributes), the name in its stored form, a
 // directory's with a separator behind it; flags, method, CRC and sizes are the caller's.
 std::unique_ptr<TZipEntry> NewAddedEntry(const TFileInfo& file, const std::string& storedName, std::uint8_t osType,
-                                         std::uint32_t localHeaderOffset);
+                                         std::uint64_t localHeaderOffset);
 
 }  // namespace engine

@@ -1,6 +1,7 @@
 // TZipFile's lifetime, state, events and the progress contract.
 #include "engine/zip_file.h"
 
+#include <algorithm>
 #include <new>
 
 #include "platform/msgbox.h"
@@ -38,6 +39,27 @@ void TZipFile::Overall(const std::string& msg, std::uint16_t pos, std::uint16_t 
         std::uint32_t percent = total ? std::uint32_t{pos} * 100 / total : 0;
         OnOVerallProgress(this, static_cast<std::uint16_t>(percent > 100 ? 100 : percent));
     }
+}
+
+namespace {
+
+void FitSixteenBits(std::uint64_t& pos, std::uint64_t& total) {
+    while (total > 0xFFFF) {
+        total >>= 1;
+        pos >>= 1;
+    }
+}
+
+}  // namespace
+
+void TZipFile::StepCount(const std::string& msg, std::uint64_t pos, std::uint64_t total) {
+    FitSixteenBits(pos, total);
+    Step(msg, static_cast<std::uint16_t>(std::min<std::uint64_t>(pos, 0xFFFF)), static_cast<std::uint16_t>(total));
+}
+
+void TZipFile::OverallCount(const std::string& msg, std::uint64_t pos, std::uint64_t total) {
+    FitSixteenBits(pos, total);
+    Overall(msg, static_cast<std::uint16_t>(std::min<std::uint64_t>(pos, 0xFFFF)), static_cast<std::uint16_t>(total));
 }
 
 int TZipFile::EngineBox(HWND owner, const std::string& text, unsigned type) const {

@@ -1,17 +1,17 @@
 // Opening an archive: the end record, the central directory, self-extracting
 // and spanned archives; and creating an empty one.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <new>
 
 #include "ascii_case.h"
+#include "engine/zip64_records.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
 
 namespace engine {
 namespace {
-
-const char kZip64Refused[] = "Zip64 archives are not supported !";
 
 // Reads the central directory sequentially in large pieces, so that listing a
 // big archive costs a few reads rather than several per entry. Reads go
@@ -83,23 +83,15 @@ bool TZipFile::Open(const std::string& name) {
         }
         EndRecord = ParseEndRecord(raw);
 
-        // A Zip64 archive keeps its real counts and offsets elsewhere.
-        if (EndRecordHasZip64Markers(EndRecord) && endAt >= static_cast<long>(kZip64LocatorSize)) {
-            std::uint8_t locator[4] = {};
-            _llseek(file, endAt - static_cast<long>(kZip64LocatorSize), FILE_BEGIN);
-            if (_hread(file, locator, 4) == 4 && locator[0] == 0x50 && locator[1] == 0x4B && locator[2] == 0x06 &&
-                locator[3] == 0x07) {
-                _lclose(file);
-                EndRecord = {};
-                EngineBox(ParentWindow, kZip64Refused, MB_OK | MB_ICONSTOP);
-                return false;
-            }
-            _llseek(file, endAt + static_cast<long>(kEndRecordSize), FILE_BEGIN);
-        }
+        // Counts and offsets that do not fit the end record are in the Zip64
+        // end record; the directory then ends where that record starts.
+        long directoryEnd = endAt;
+        if (EndRecordHasZip64Markers(EndRecord) && !ReadZip64End(file, endAt, EndRecord, &directoryEnd))
+            FindDirectoryBeforeEnd(file, endAt, EndRecord);
 
         // Offsets count from the start of the ZIP data when a stub was put in
         // front without adjusting them; in memory they count from the file's start.
-        const std::uint32_t stub = UnadjustedStubLength(file, endAt, EndRecord);
+        const std::uint64_t stub = UnadjustedStubLength(file, directoryEnd, EndRecord);
         EndRecord.centralDirectoryOffset += stub;
         _llseek(file, endAt + static_cast<long>(kEndRecordSize), FILE_BEGIN);
 
@@ -119,26 +111,15 @@ bool TZipFile::Open(const std::string& name) {
             Spanned = true;
         }
 
-        bool zip64 = false;
         if (ReadCentralDirectory()) IsOpen = true;
-        for (const auto& entry : Catalogue)
-            if (std::uint64_t{entry->Central.localHeaderOffset} + stub <= UINT32_MAX)
-                entry->Central.localHeaderOffset += stub;
-        for (const auto& entry : Catalogue)
-            if (CentralHeaderNeedsZip64(entry->Central, entry->Extra)) zip64 = true;
-        if (zip64) {
-            FreeCatalogue();
-            IsOpen = false;
-            EngineBox(ParentWindow, kZip64Refused, MB_OK | MB_ICONSTOP);
-            return false;
-        }
+        for (const auto& entry : Catalogue) entry->Central.localHeaderOffset += stub;
 
         if (IsSfx) {
             if (Catalogue.Empty()) {
                 SfxLength = EndRecord.centralDirectoryOffset;
             } else if (HFILE sfx = _lopen(ArchiveName, OF_READ); sfx != HFILE_ERROR) {
                 long first = FindFirstLocalHeader(sfx);
-                SfxLength = first > 0 ? static_cast<std::uint32_t>(first) : 0;
+                SfxLength = first > 0 ? static_cast<std::uint64_t>(first) : 0;
                 _lclose(sfx);
             }
         }
@@ -166,23 +147,23 @@ bool TZipFile::ReadCentralDirectory() {
 
     HFILE file = OpenForReading(ArchiveName);
     if (file != HFILE_ERROR) ArchiveOpened(file);
-    const std::uint16_t expected = EndRecord.entriesOnThisDisk;
+    const std::uint64_t expected = EndRecord.entriesOnThisDisk;
     IsOpen = true;
     CatalogueValid = false;
     Catalogue.Clear();
 
     // Room for what the file can hold, whatever the count claims.
     long size = file == HFILE_ERROR ? 0 : platform::FileLength(file);
-    long room = size > static_cast<long>(EndRecord.centralDirectoryOffset)
-                    ? (size - static_cast<long>(EndRecord.centralDirectoryOffset)) / static_cast<long>(kCentralHeaderSize)
-                    : 0;
-    Catalogue.Reserve(std::min<std::size_t>(expected, static_cast<std::size_t>(room)));
+    const std::uint64_t length = size > 0 ? static_cast<std::uint64_t>(size) : 0;
+    const std::uint64_t room = length > EndRecord.centralDirectoryOffset
+                                   ? (length - EndRecord.centralDirectoryOffset) / kCentralHeaderSize
+                                   : 0;
+    Catalogue.Reserve(static_cast<std::size_t>(std::min(expected, room)));
 
-    bool positioned = file != HFILE_ERROR &&
-                      _llseek(file, EndRecord.centralDirectoryOffset, FILE_BEGIN) ==
-                          static_cast<long>(EndRecord.centralDirectoryOffset);
+    const auto directoryAt = static_cast<long>(std::min<std::uint64_t>(EndRecord.centralDirectoryOffset, LONG_MAX));
+    bool positioned = file != HFILE_ERROR && _llseek(file, directoryAt, FILE_BEGIN) == directoryAt;
     DirectoryReader reader(*this, file, Spanned ? EndRecord.centralDirectorySize : UINT64_MAX);
-    for (std::uint16_t i = 0; i < expected; ++i) {
+    for (std::uint64_t i = 0; i < expected; ++i) {
         auto entry = std::make_unique<TZipEntry>();
         CentralHeaderBytes raw{};
         bool ok = positioned && reader.Read(raw.data(), raw.size());
@@ -192,6 +173,7 @@ bool TZipFile::ReadCentralDirectory() {
                  reader.ReadString(entry->StoredName, entry->Central.nameLength) &&
                  reader.ReadString(entry->Extra, entry->Central.extraLength) &&
                  reader.ReadString(entry->Comment, entry->Central.commentLength);
+            if (ok) ApplyCentralZip64(entry->Central, entry->Extra);
         }
         if (!ok) {
             // A header cut off by the end of the file counts as a damaged one.

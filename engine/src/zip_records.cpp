@@ -32,8 +32,8 @@ LocalHeaderBytes SerializeLocalHeader(const LocalHeader& h) {
     PutLe16(&b[10], h.time);
     PutLe16(&b[12], h.date);
     PutLe32(&b[14], h.crc32);
-    PutLe32(&b[18], h.compressedSize);
-    PutLe32(&b[22], h.uncompressedSize);
+    PutLe32(&b[18], Field32(h.compressedSize));
+    PutLe32(&b[22], Field32(h.uncompressedSize));
     PutLe16(&b[26], h.nameLength);
     PutLe16(&b[28], h.extraLength);
     return b;
@@ -75,15 +75,15 @@ CentralHeaderBytes SerializeCentralHeader(const CentralHeader& h) {
     PutLe16(&b[12], h.time);
     PutLe16(&b[14], h.date);
     PutLe32(&b[16], h.crc32);
-    PutLe32(&b[20], h.compressedSize);
-    PutLe32(&b[24], h.uncompressedSize);
+    PutLe32(&b[20], Field32(h.compressedSize));
+    PutLe32(&b[24], Field32(h.uncompressedSize));
     PutLe16(&b[28], h.nameLength);
     PutLe16(&b[30], h.extraLength);
     PutLe16(&b[32], h.commentLength);
     PutLe16(&b[34], h.diskNumberStart);
     PutLe16(&b[36], h.internalAttributes);
     PutLe32(&b[38], h.externalAttributes);
-    PutLe32(&b[42], h.localHeaderOffset);
+    PutLe32(&b[42], Field32(h.localHeaderOffset));
     return b;
 }
 
@@ -105,10 +105,10 @@ EndRecordBytes SerializeEndRecord(const EndRecord& r) {
     PutLe32(&b[0], r.signature);
     PutLe16(&b[4], r.numberOfThisDisk);
     PutLe16(&b[6], r.centralDirectoryDisk);
-    PutLe16(&b[8], r.entriesOnThisDisk);
-    PutLe16(&b[10], r.totalEntries);
-    PutLe32(&b[12], r.centralDirectorySize);
-    PutLe32(&b[16], r.centralDirectoryOffset);
+    PutLe16(&b[8], Field16(r.entriesOnThisDisk));
+    PutLe16(&b[10], Field16(r.totalEntries));
+    PutLe32(&b[12], Field32(r.centralDirectorySize));
+    PutLe32(&b[16], Field32(r.centralDirectoryOffset));
     PutLe16(&b[20], r.commentLength);
     return b;
 }
@@ -154,6 +154,20 @@ std::optional<std::string> FindExtraBlock(const std::string& extra, std::uint16_
         at += 4 + size;
     }
     return std::nullopt;
+}
+
+std::string WithoutExtraBlock(const std::string& extra, std::uint16_t id) {
+    std::string kept;
+    auto* p = reinterpret_cast<const std::uint8_t*>(extra.data());
+    std::size_t at = 0;
+    while (at + 4 <= extra.size()) {
+        const std::size_t size = 4 + std::size_t{GetLe16(p + at + 2)};
+        if (at + size > extra.size()) break;
+        if (GetLe16(p + at) != id) kept.append(extra, at, size);
+        at += size;
+    }
+    kept.append(extra, at, std::string::npos);
+    return kept;
 }
 
 bool EndRecordHasZip64Markers(const EndRecord& r) {

@@ -171,29 +171,4 @@ TEST_F(OpenTest, NamesLongerThan255BytesKeepTheirStoredBytes) {
     EXPECT_EQ(zip_.EntryName(1), "B") << "the next header is read from the right place";
 }
 
-TEST_F(OpenTest, Zip64ArchivesAreRefused) {
-    // A Zip64 end record and locator in front of an end record full of markers.
-    auto b = Build({{"A", "a"}});
-    std::string end = b.bytes.substr(b.endOffset);
-    std::string front = b.bytes.substr(0, b.endOffset);
-    std::string locator = std::string("PK\x06\x07", 4) + std::string(16, '\0');
-    testzip::PutLe16(end, 8, 0xFFFF);
-    testzip::PutLe16(end, 10, 0xFFFF);
-    testzip::PutLe32(end, 16, 0xFFFFFFFF);
-    user_.ExpectBox("Zip64 archives are not supported !");
-    EXPECT_FALSE(zip_.Open(dir_.Write("z64.zip", front + locator + end)));
-    EXPECT_FALSE(zip_.IsOpen);
-
-    // An entry whose sizes live in a Zip64 extra field.
-    Member big{"BIG", "x"};
-    big.extra = std::string("\x01\x00\x10\x00", 4) + std::string(16, '\0');
-    auto e = Build({big});
-    testzip::PutLe32(e.bytes, e.centralHeaders[0] + 20, 0xFFFFFFFF);
-    testzip::PutLe32(e.bytes, e.centralHeaders[0] + 24, 0xFFFFFFFF);
-    user_.ExpectBox("Zip64 archives are not supported !");
-    EXPECT_FALSE(zip_.Open(dir_.Write("z64e.zip", e.bytes)));
-    EXPECT_FALSE(zip_.IsOpen);
-    EXPECT_EQ(zip_.Count(), 0u);
-}
-
 }  // namespace

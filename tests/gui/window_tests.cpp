@@ -30,7 +30,7 @@ struct InfoCase {
     bool hasDate;
 };
 
-EntryInfo Entry(uint32_t size, uint32_t packed, uint16_t attr, uint16_t method, uint16_t flags) {
+EntryInfo Entry(uint64_t size, uint64_t packed, uint16_t attr, uint16_t method, uint16_t flags) {
     EntryInfo e;
     e.size = size;
     e.packedSize = packed;
@@ -66,7 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
                     InfoCase{"AllBits", Entry(10, 10, 0x3F, 8, 0x6), "-rshaDV", "Deflated(S)", "", false},
                     InfoCase{"Fast", Entry(3, 1, 0x16, 8, 0x4), "--sh-D-", "Deflated(F)", "66.7%", true},
                     InfoCase{"Imploded", Entry(8, 2, 0, 6, 0), "-------", "Imploded", "75.0%", true},
-                    InfoCase{"UnknownMethod", Entry(8, 2, 0, 99, 0), "-------", "Unknown", "75.0%", true}),
+                    InfoCase{"UnknownMethod", Entry(8, 2, 0, 99, 0), "-------", "Unknown", "75.0%", true},
+                    InfoCase{"SizesBeyond4GiB", Entry(5368709120, 4294967396, 0x20, 8, 0), "----a--", "Deflated(N)",
+                             "20.0%", true}),
     [](const testing::TestParamInfo<InfoCase>& info) { return std::string(info.param.title); });
 
 TEST(InfoPanel, MethodNamesOfTheOldMethods) {

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <string>
 
@@ -36,6 +37,24 @@ TEST(Crc32, CheckValue) {
     EXPECT_EQ(platform::Crc32(0, "123456789", 9), 0xCBF43926u);
     std::uint32_t running = platform::Crc32(0, "1234", 4);
     EXPECT_EQ(platform::Crc32(running, "56789", 5), 0xCBF43926u);
+}
+
+TEST(Crc32, AgreesWithZlibAtEveryAlignmentAndSplit) {
+    // The eight-byte steps and the byte-wise tail meet at every offset and length.
+    std::string data(4096 + 13, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : data) c = static_cast<char>((x = x * 1103515245u + 12345u) >> 24);
+    for (std::size_t start : {0u, 1u, 3u, 7u})
+        for (std::size_t length : {0u, 1u, 7u, 8u, 9u, 15u, 16u, 17u, 4096u}) {
+            const auto* p = reinterpret_cast<const Bytef*>(data.data() + start);
+            const std::uint32_t want = static_cast<std::uint32_t>(crc32(0, p, static_cast<uInt>(length)));
+            EXPECT_EQ(platform::Crc32(0, data.data() + start, length), want) << start << "+" << length;
+            const std::size_t split = length / 3;
+            EXPECT_EQ(platform::Crc32(platform::Crc32(0, data.data() + start, split), data.data() + start + split,
+                                      length - split),
+                      want)
+                << start << "+" << length << " in two pieces";
+        }
 }
 
 std::string UnicodePathField(const std::string& stored, const std::string& utf8, std::uint32_t crcAdjust = 0) {

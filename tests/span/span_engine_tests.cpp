@@ -1,6 +1,7 @@
 // The engine over an image-set drive of 360 KB diskettes: writing a set,
 // reading it back, the prompts between diskettes, cancelling and refusals.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "engine/zip_file.h"
 #include "platform/fat12/volume.h"
@@ -316,6 +317,32 @@ TEST_F(SpannedSet, ChangesAreRefusedOnASet) {
     zip.Close();
     EXPECT_EQ(zip.Count(), 0u);
     for (unsigned n = 1; n <= 3; ++n) EXPECT_EQ(testing_support::readHostFile(image(n)), before[n - 1]) << n;
+}
+
+// A set keeps to the classic records: what would need Zip64 is refused, saying so.
+TEST_F(SpannedSet, WhatWouldNeedZip64IsRefused) {
+    // 65,535 entries: refused before any diskette is asked for (the files need not exist).
+    engine::FileList many;
+    for (int i = 0; i < 65535; ++i) many.push_back({scratch.file("f" + std::to_string(i)), 0});
+    engine::TZipFile zip;
+    zip.ArchiveName = "a:SET.ZIP";
+    EXPECT_FALSE(zip.AddFilesSpanned(many, true, true, false, ""));
+    EXPECT_TRUE(prompts.empty());
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0], "Too many files for a spanned set (65,535 and more need Zip64) !");
+
+    // A file of 4 GB (a sparse one) is left out; the others go on the set.
+    boxes.clear();
+    const std::string big = sourceFile("big.bin", 1, 4);
+    ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(1ull << 32)), 0);
+    engine::FileList list{{files[1].Path, 0}, {big, 0}};
+    engine::TZipFile set;
+    set.ArchiveName = "a:SET.ZIP";
+    ASSERT_TRUE(set.AddFilesSpanned(list, true, true, false, ""));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes[0], "File too large for a spanned set (4 GB and more need Zip64), not added : " + big);
+    EXPECT_EQ(set.Count(), 1u);
+    EXPECT_EQ(list.size(), 1u);
 }
 
 TEST_F(SpannedSet, ADisketteWithAnotherLabelIsNotWrittenWithoutFormatting) {

@@ -191,6 +191,37 @@ TEST_F(ExtractInterface, OutputStopsAtTheDeclaredSize) {
     }
 }
 
+// Sizes of 4 GiB and more go as -1: the library then reads until the handler
+// delivers nothing and takes no size to stop the output at (the caller's
+// handlers bound both); the gauge is the caller's as well.
+TEST_F(ExtractInterface, SizesBeyondTheInterfaceAreBoundedByTheHandlers) {
+    const Bytes data = TextCorpus(3 * kBlock + 500);
+    const Bytes packed = ZlibDeflate(data, 6);
+    const Bytes encrypted = EncryptMember(data, "pw", Crc32Of(data));
+    struct Case {
+        const char* label;
+        const Bytes& member;
+        std::uint16_t method, flags;
+    } cases[] = {{"stored", data, 0, 0}, {"deflated", packed, 8, 0}, {"encrypted", encrypted, 0, 1}};
+    for (const auto& c : cases) {
+        MemberWindow w(c.member);
+        MemberCall call;
+        call.cbPacked = -1;
+        call.cbUnpacked = -1;
+        call.method = c.method;
+        call.flags = c.flags;
+        call.password = "pw";
+        const auto out = Extract(w, c.member.size(), call);
+        EXPECT_EQ(out.result, 0) << c.label;
+        EXPECT_EQ(w.output, data) << c.label;
+        EXPECT_EQ(out.crc, Crc32Of(data)) << c.label;
+        ASSERT_FALSE(w.reads.empty()) << c.label;
+        for (const auto& r : w.reads) EXPECT_EQ(r.requested, 30720) << c.label << ": no size to shorten a request";
+        EXPECT_EQ(w.inputTaken(), c.member.size()) << c.label;
+        for (unsigned p : w.progress) EXPECT_EQ(p, 0u) << c.label;
+    }
+}
+
 TEST_F(ExtractInterface, EncryptedStoredMemberGivesExactlyItsBytes) {
     const Bytes data = TextCorpus(kBlock + 5);  // the header sits in the first block only
     const std::uint32_t crc = Crc32Of(data);

@@ -68,7 +68,8 @@ int UnLzma(unsigned flags) {
     std::uint64_t dictionary = std::min<std::uint64_t>(options->dict_size, kMemoryLimit);
     dictionary = std::min<std::uint64_t>(dictionary, std::max<std::uint64_t>(size, LZMA_DICT_SIZE_MIN));
     options->dict_size = static_cast<std::uint32_t>(std::max<std::uint64_t>(dictionary, LZMA_DICT_SIZE_MIN));
-    lzma_set_ext_size(*options, size);
+    // A size beyond the interface is unknown here: the end marker ends the stream.
+    lzma_set_ext_size(*options, size == kSizeBeyondInterface ? UINT64_MAX : size);
     options->ext_flags = (flags & 2) ? LZMA_LZMA1EXT_ALLOW_EOPM : 0;
     lzma_stream z = LZMA_STREAM_INIT;
     const lzma_ret init = lzma_raw_decoder(&z, filters);

@@ -55,8 +55,6 @@ bool UsesStrongEncryption(const TZipEntry& entry);
 
 // The 11 bytes of a 0x9901 block holding `field`.
 std::string AesFieldBlock(const AesField& field);
-// `extra` without its blocks of type `id` (a damaged tail is kept as it is).
-std::string WithoutExtraBlock(const std::string& extra, std::uint16_t id);
 
 // Marks a new entry for AES-256: its extra field gets the AE-2 field (the
 // method in it is filled in by SealAesEntry). Done before its local header is

@@ -11,6 +11,7 @@ inline std::uint32_t GetLe32(const std::uint8_t* p) {
     return p[0] | static_cast<std::uint32_t>(p[1]) << 8 | static_cast<std::uint32_t>(p[2]) << 16 |
            static_cast<std::uint32_t>(p[3]) << 24;
 }
+inline std::uint64_t GetLe64(const std::uint8_t* p) { return GetLe32(p) | std::uint64_t{GetLe32(p + 4)} << 32; }
 inline void PutLe16(std::uint8_t* p, std::uint16_t v) {
     p[0] = static_cast<std::uint8_t>(v);
     p[1] = static_cast<std::uint8_t>(v >> 8);
@@ -18,6 +19,10 @@ inline void PutLe16(std::uint8_t* p, std::uint16_t v) {
 inline void PutLe32(std::uint8_t* p, std::uint32_t v) {
     PutLe16(p, static_cast<std::uint16_t>(v));
     PutLe16(p + 2, static_cast<std::uint16_t>(v >> 16));
+}
+inline void PutLe64(std::uint8_t* p, std::uint64_t v) {
+    PutLe32(p, static_cast<std::uint32_t>(v));
+    PutLe32(p + 4, static_cast<std::uint32_t>(v >> 32));
 }
 
 }  // namespace engine

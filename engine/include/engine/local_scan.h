@@ -31,7 +31,7 @@ struct LocalScanResult {
 // data at `dataStart` match the CRC and uncompressed size the descriptor records
 // (as far as the entry can be checked).
 using DescriptorCheck = std::function<bool(const LocalHeader& local, std::uint64_t dataStart, std::uint32_t crc,
-                                           std::uint32_t compressedSize, std::uint32_t uncompressedSize)>;
+                                           std::uint64_t compressedSize, std::uint64_t uncompressedSize)>;
 // Called after each recovered entry with the number found so far.
 using ScanProgress = std::function<void(std::size_t found)>;
 

@@ -40,6 +40,6 @@ bool MakeEncryptionHeader(std::uint32_t crc, std::array<std::uint8_t, kEncryptio
 
 // Writes the encrypted header and the first `count` bytes of `src` (read from
 // its start) encrypted to `dst` at its position. True when all were written.
-bool EncryptCopy(HFILE src, HFILE dst, std::uint32_t count, std::uint32_t crc, const std::string& password);
+bool EncryptCopy(HFILE src, HFILE dst, std::uint64_t count, std::uint32_t crc, const std::string& password);
 
 }  // namespace engine

@@ -2,6 +2,7 @@
 // and answers them on behalf of its TZipFile.
 #pragma once
 
+#include "engine/wide_transfer.h"
 #include "platform/winmsg.h"
 
 namespace engine {
@@ -16,6 +17,8 @@ public:
     // Starts a library call: its first short write is reported, the ones
     // after it (a library goes on writing) are not.
     void BeginTransfer() { writeFailureShown_ = false; }
+    // The bounds of a call for an entry of 4 GiB and more.
+    WideTransfer Wide;
 
 private:
     TZipFile& zip_;

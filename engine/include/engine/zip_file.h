@@ -77,7 +77,7 @@ public:
     EncryptionKind Encryption = EncryptionKind::Traditional;
     bool Spanned = false;
     bool IsSfx = false;
-    std::uint32_t SfxLength = 0;
+    std::uint64_t SfxLength = 0;
     bool Cancel = false;
     HWND ParentWindow = nullptr;
 
@@ -123,7 +123,7 @@ public:
     // The write half of the codec bridge: compresses `src` (at its start) into
     // `dst`, encrypting when a password is given (deflate_bridge.cpp).
     bool Deflate(TZipEntry& entry, const std::string& password, int level, std::uint16_t& internalAttributes,
-                 std::uint32_t uncompressedSize, std::uint32_t& compressedSize, std::uint32_t& crc, HFILE dst,
+                 std::uint64_t uncompressedSize, std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
                  HFILE src);
 
     // 1-based index of the entry stored for `path`, 0 when there is none.
@@ -155,8 +155,8 @@ public:
     std::string EntryTitle(std::size_t index) const;
     std::string EntryDateText(std::size_t index) const;
     std::string EntryTimeText(std::size_t index) const;
-    std::uint32_t EntrySize(std::size_t index) const;
-    std::uint32_t EntryPackedSize(std::size_t index) const;
+    std::uint64_t EntrySize(std::size_t index) const;
+    std::uint64_t EntryPackedSize(std::size_t index) const;
     std::string EntryMethodName(std::size_t index) const;
     std::uint16_t EntryAttributes(std::size_t index) const;
     // The DOS attributes become exactly `attributes`; an entry made on Unix keeps
@@ -189,6 +189,10 @@ public:
     // Progress contract of every operation.
     void Step(const std::string& msg, std::uint16_t pos, std::uint16_t total);
     void Overall(const std::string& msg, std::uint16_t pos, std::uint16_t total);
+    // The same for counts that may pass 16 bits (the entries of a Zip64
+    // archive): both are halved until they fit, which keeps the percentage.
+    void StepCount(const std::string& msg, std::uint64_t pos, std::uint64_t total);
+    void OverallCount(const std::string& msg, std::uint64_t pos, std::uint64_t total);
 
     // Reads that continue on the next diskette of a spanned set; `handle` may be
     // replaced by the handle of the next diskette's file.
@@ -205,12 +209,12 @@ public:
     // their handle find there the file of a diskette reached meanwhile.
     HFILE SpanWriteHandle = HFILE_ERROR;
     // Copies `count` bytes from `src` (plain reads) to `dst` (SpanWrite).
-    bool SpanCopy(HFILE& dst, HFILE src, std::uint32_t count);
+    bool SpanCopy(HFILE& dst, HFILE src, std::uint64_t count);
     // The engine's encrypted copy (header and data as the free EncryptCopy of
     // traditional_cipher.h writes them), written with SpanWrite so that in a
     // set it goes on on the next diskette; it is the one the operations of
     // this class call. A diskette reached meanwhile is left in SpanWriteHandle.
-    bool EncryptCopy(HFILE src, HFILE dst, std::uint32_t count, std::uint32_t crc, const std::string& password);
+    bool EncryptCopy(HFILE src, HFILE dst, std::uint64_t count, std::uint32_t crc, const std::string& password);
     // Creates the spanned archive ArchiveName over diskettes from `files`.
     bool AddFilesSpanned(FileList& files, bool storePaths, bool formatDisks, bool volumeLabel,
                          const std::string& password);
@@ -232,13 +236,14 @@ public:
     // being adjusted: the central directory, which ends at the end record
     // `endAt`, is then found that far behind the offset the record gives. 0
     // when the directory is where the record says (or is not found at all).
-    static std::uint32_t UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end);
+    static std::uint64_t UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end);
 
     // Expands one entry with the decompression library: `archive` positioned at
     // the entry's data (a diskette change during the call replaces it), `out` the
     // output file or 0 when only testing. `crc` receives the CRC-32 of what came
-    // out; true when the library processed the entry.
-    bool Expand(HFILE& archive, HFILE out, std::uint32_t compressedSize, std::uint32_t uncompressedSize,
+    // out; true when the library processed the entry. Sizes beyond the
+    // library's 32 bits are bounded by the engine itself (wide_transfer.h).
+    bool Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, std::uint64_t uncompressedSize,
                 std::uint16_t method, std::uint16_t flags, std::uint32_t& crc, const std::string& password);
     // Extracts (or, with testOnly, tests) the entries of `list` in order; boxes
     // of the loop belong to `window`. A password entered at the prompt serves
@@ -288,7 +293,7 @@ public:
     static std::uint32_t EncryptionOverhead(const TZipEntry& entry);
     // Writes `count` bytes of `src` (from its start) to `dst` encrypted as the
     // entry is marked (with SpanWrite, as EncryptCopy does).
-    bool EncryptEntryData(const TZipEntry& entry, HFILE src, HFILE dst, std::uint32_t count, std::uint32_t crc,
+    bool EncryptEntryData(const TZipEntry& entry, HFILE src, HFILE dst, std::uint64_t count, std::uint32_t crc,
                           const std::string& password);
 
     // Shows an engine message box ("Dromik Ver 1.2"); returns the answer.

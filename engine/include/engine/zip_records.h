@@ -1,5 +1,7 @@
 // The three ZIP records the engine reads and writes, field by field in on-disk
-// order, with their parsers and writers.
+// order, with their parsers and writers. Sizes, offsets and counts are held in
+// 64 bits; the writers put the marker of the field (0xFFFFFFFF, 0xFFFF) where a
+// value does not fit, and the Zip64 records (zip64_records.h) carry the value.
 #pragma once
 
 #include <array>
@@ -42,8 +44,8 @@ struct LocalHeader {
     std::uint16_t time = 0;
     std::uint16_t date = 0;
     std::uint32_t crc32 = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t uncompressedSize = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t uncompressedSize = 0;
     std::uint16_t nameLength = 0;
     std::uint16_t extraLength = 0;
 };
@@ -59,25 +61,25 @@ struct CentralHeader {
     std::uint16_t time = 0;
     std::uint16_t date = 0;
     std::uint32_t crc32 = 0;
-    std::uint32_t compressedSize = 0;
-    std::uint32_t uncompressedSize = 0;
+    std::uint64_t compressedSize = 0;
+    std::uint64_t uncompressedSize = 0;
     std::uint16_t nameLength = 0;
     std::uint16_t extraLength = 0;
     std::uint16_t commentLength = 0;
     std::uint16_t diskNumberStart = 0;
     std::uint16_t internalAttributes = 0;
     std::uint32_t externalAttributes = 0;
-    std::uint32_t localHeaderOffset = 0;
+    std::uint64_t localHeaderOffset = 0;
 };
 
 struct EndRecord {
     std::uint32_t signature = kEndRecordSignature;
     std::uint16_t numberOfThisDisk = 0;
     std::uint16_t centralDirectoryDisk = 0;
-    std::uint16_t entriesOnThisDisk = 0;
-    std::uint16_t totalEntries = 0;
-    std::uint32_t centralDirectorySize = 0;
-    std::uint32_t centralDirectoryOffset = 0;
+    std::uint64_t entriesOnThisDisk = 0;
+    std::uint64_t totalEntries = 0;
+    std::uint64_t centralDirectorySize = 0;
+    std::uint64_t centralDirectoryOffset = 0;
     std::uint16_t commentLength = 0;
 };
 
@@ -86,7 +88,8 @@ using CentralHeaderBytes = std::array<std::uint8_t, kCentralHeaderSize>;
 using EndRecordBytes = std::array<std::uint8_t, kEndRecordSize>;
 
 // Parsing takes the record's fixed part; the signature is read as stored, so
-// callers decide what a wrong one means.
+// callers decide what a wrong one means. Markers are read as the values they
+// are; the Zip64 records replace them (zip64_records.h).
 LocalHeader ParseLocalHeader(const LocalHeaderBytes& bytes);
 CentralHeader ParseCentralHeader(const CentralHeaderBytes& bytes);
 EndRecord ParseEndRecord(const EndRecordBytes& bytes);
@@ -107,6 +110,19 @@ std::string MethodDisplayName(std::uint16_t method, std::uint16_t flags);
 
 // Walks an extra field for one block; its data, or nothing when absent or damaged.
 std::optional<std::string> FindExtraBlock(const std::string& extra, std::uint16_t id);
+// `extra` without its blocks of type `id` (a damaged tail is kept as it is).
+std::string WithoutExtraBlock(const std::string& extra, std::uint16_t id);
+
+// The 32-bit and 16-bit forms of a value: itself, or the marker that sends
+// readers to the Zip64 records when it does not fit below the marker.
+inline constexpr std::uint32_t kMarker32 = 0xFFFFFFFF;
+inline constexpr std::uint16_t kMarker16 = 0xFFFF;
+inline std::uint32_t Field32(std::uint64_t value) {
+    return value >= kMarker32 ? kMarker32 : static_cast<std::uint32_t>(value);
+}
+inline std::uint16_t Field16(std::uint64_t value) {
+    return value >= kMarker16 ? kMarker16 : static_cast<std::uint16_t>(value);
+}
 
 // End records and headers that only make sense as Zip64 (markers in place of
 // sizes, counts or offsets).

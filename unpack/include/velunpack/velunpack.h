@@ -16,7 +16,10 @@ extern "C" {
 
 // Expands one member. hIn and hOut are passed on in the IOBLOCK of the read and
 // write requests; hOut <= 0 only decodes (the CRC is still computed). cbPacked
-// includes the 12-byte header of an encrypted member. Only the low byte of
+// includes the 12-byte header of an encrypted member. The sizes are unsigned
+// 32-bit counts; -1 (0xFFFFFFFF) stands for a size of 4 GiB or more, for which
+// the library sets no bound on that side: the caller's read handler then ends
+// the input and its write handler bounds the output. Only the low byte of
 // wMethod counts; bit 0 of wFlags asks for decryption with lpszPassword.
 // Results: 0 processed (judge the data by *lpCrc), 50 a write came back short,
 // 1 nothing done (busy or no memory, after a message box).
