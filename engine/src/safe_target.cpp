@@ -205,9 +205,32 @@ bool CanLinkUnnamedFiles() {
     return can;
 }
 
+// Whether a name is already what RelativeArchivePath makes of it, as nearly
+// every name is: "\\"-separated parts, none empty, "." or "..", no drive.
+bool IsPlainRelativePath(const std::string& name) {
+    if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') return false;
+    std::size_t start = 0;
+    for (std::size_t i = 0; i <= name.size(); ++i) {
+        if (i < name.size() && name[i] != '\\') {
+            if (name[i] == '/') return false;
+            continue;
+        }
+        const std::size_t length = i - start;
+        if (length == 0) {
+            // Only the part after a final "\\" (a directory's name) may be empty.
+            if (i < name.size() || i == 0) return name.empty();
+            break;
+        }
+        if (name[start] == '.' && (length == 1 || (length == 2 && name[start + 1] == '.'))) return false;
+        start = i + 1;
+    }
+    return true;
+}
+
 }  // namespace
 
 std::string RelativeArchivePath(const std::string& displayName) {
+    if (IsPlainRelativePath(displayName)) return displayName;
     std::string name = displayName;
     // Names made on other systems may still carry "/" or a drive.
     for (char& c : name)

@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
 #include <mutex>
 #include <set>
@@ -27,6 +28,11 @@ struct LockedPlan {
     Plan plan;
 };
 
+// Whether any read or write fault is armed: ordinary handles then pass
+// every transfer by without taking the plan's lock.
+std::atomic<bool> gReadFaultsArmed{false};
+std::atomic<bool> gWriteFaultsArmed{false};
+
 LockedPlan& TheLockedPlan() {
     static LockedPlan locked;
     return locked;
@@ -43,6 +49,7 @@ auto WithPlan(F f) {
 }  // namespace
 
 void ShortWriteAt(int n, long bytes) {
+    gWriteFaultsArmed = true;
     WithPlan([&](Plan& p) {
         p.shortWriteCountdown = std::max(n, 1);
         p.shortWriteBytes = std::max(bytes, 0L);
@@ -50,18 +57,22 @@ void ShortWriteAt(int n, long bytes) {
 }
 
 void FailAllWrites() {
+    gWriteFaultsArmed = true;
     WithPlan([](Plan& p) { p.allWritesFail = true; });
 }
 
 void FailReadsOn(HFILE file) {
+    gReadFaultsArmed = true;
     WithPlan([&](Plan& p) { p.failingHandles.insert(file); });
 }
 
 void FailReadAt(int n) {
+    gReadFaultsArmed = true;
     WithPlan([&](Plan& p) { p.failReadCountdown = std::max(n, 1); });
 }
 
 void FailWritesFrom(int n) {
+    gWriteFaultsArmed = true;
     WithPlan([&](Plan& p) { p.failWritesCountdown = std::max(n, 1); });
 }
 
@@ -78,10 +89,13 @@ void Reset() {
         const long changes = p.changes;
         p = Plan{};
         p.changes = changes;
+        gReadFaultsArmed = false;
+        gWriteFaultsArmed = false;
     });
 }
 
 long AllowedWrite(long requested) {
+    if (!gWriteFaultsArmed.load(std::memory_order_relaxed)) return requested;
     return WithPlan([&](Plan& p) {
         if (p.allWritesFail) return 0L;
         if (p.failWritesCountdown > 0 && --p.failWritesCountdown == 0) {
@@ -94,6 +108,7 @@ long AllowedWrite(long requested) {
 }
 
 bool ReadFails(HFILE file) {
+    if (!gReadFaultsArmed.load(std::memory_order_relaxed)) return false;
     return WithPlan([&](Plan& p) {
         if (p.failReadCountdown > 0 && --p.failReadCountdown == 0) return true;
         return p.failingHandles.count(file) != 0;

@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "extract_fixture.h"
+#include "engine/safe_target.h"
 #include "platform/file_faults.h"
 
 using namespace extract_test;
@@ -142,3 +143,33 @@ TEST_F(ExtractFixture, ReplacedFilesTakeTheEntrysModeEvenWhenTheOldOneWasReadOnl
 }
 
 }  // namespace
+
+// Names as they come from archives, plain ones and every form that must be
+// rewritten before it reaches a host path.
+TEST(RelativeArchivePathTest, KeepsPlainNamesAndMakesEveryOtherRelative) {
+    const struct {
+        const char* name;
+        const char* relative;
+    } cases[] = {
+        {"", ""},
+        {"a.txt", "a.txt"},
+        {"docs\\a.txt", "docs\\a.txt"},
+        {"docs\\", "docs\\"},
+        {"..a\\b..\\.c", "..a\\b..\\.c"},
+        {"\\", ""},
+        {"\\a.txt", "a.txt"},
+        {"a\\\\b", "a\\b"},
+        {"a/b/c", "a\\b\\c"},
+        {"c:a.txt", "a.txt"},
+        {"C:\\x\\y", "x\\y"},
+        {".", ""},
+        {".\\a", "a"},
+        {"..\\..\\etc\\passwd", "etc\\passwd"},
+        {"a\\..\\b", "a\\b"},
+        {"a\\.", "a"},
+        {"a\\..\\", "a\\"},
+        {"../x/", "x\\"},
+        {"1:a", "1:a"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(engine::RelativeArchivePath(c.name), c.relative) << c.name;
+}
