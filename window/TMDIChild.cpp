@@ -121,6 +121,10 @@ void TMDIChild::BuildLayout() {
     const QFontMetrics metrics(labelFont);
     values_[2]->setMinimumWidth(std::max(80, metrics.horizontalAdvance(sample.date + QStringLiteral("00")) + 8));
     values_[3]->setMinimumWidth(std::max(80, metrics.horizontalAdvance(sample.time + QStringLiteral("0")) + 8));
+    // Sizes up to a terabyte, which Zip64 entries reach, in full.
+    const int sizeWidth = std::max(80, metrics.horizontalAdvance(QStringLiteral("000000000000")) + 8);
+    values_[0]->setMinimumWidth(sizeWidth);
+    values_[1]->setMinimumWidth(sizeWidth);
     CtrlPanel->adjustSize();
 
     headerModel_ = new QStandardItemModel(0, 2, this);

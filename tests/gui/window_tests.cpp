@@ -7,6 +7,8 @@
 #include "platform/msgbox.h"
 #include "test_support/box_recorder.h"
 
+#include <algorithm>
+
 #include <QApplication>
 #include <QFile>
 #include <QFontMetrics>
@@ -123,6 +125,26 @@ TEST_F(ArchiveWindow, OpensAndFillsTheTreeAndTheInformationPanel) {
     window.ZipTree()->SetSelectedItem(3);
     EXPECT_EQ(window.InfoPanelTexts().at(6), "*r--a--");
     EXPECT_TRUE(boxes.empty());
+}
+
+// Zip64 entries have sizes of a dozen digits: the size panels show them whole.
+TEST_F(ArchiveWindow, TheSizePanelsShowSizesBeyond4GiBWhole) {
+    FakeArchive& a = FakeArchives()[path.toStdString()];
+    a.names = {"big.bin"};
+    a.entries = {Entry(999999999999, 888888888888, 0x20, 0, 0)};
+    TMDIChild window;
+    window.SetArchivePath(path);
+    ASSERT_TRUE(window.OpenArchive());
+    window.ZipTree()->SetSelectedItem(0);
+    window.show();
+    QApplication::processEvents();
+    ASSERT_EQ(window.InfoPanelTexts().mid(0, 2), (QStringList{"999999999999", "888888888888"}));
+    for (const QString& size : window.InfoPanelTexts().mid(0, 2)) {
+        const auto panels = window.findChildren<QLabel*>();
+        const auto panel = std::find_if(panels.begin(), panels.end(), [&](QLabel* l) { return l->text() == size; });
+        ASSERT_NE(panel, panels.end());
+        EXPECT_GE((*panel)->contentsRect().width(), (*panel)->fontMetrics().horizontalAdvance(size)) << size.toStdString();
+    }
 }
 
 // The forms' fixed pixel sizes grow with the desktop's font, and the rows of the
