@@ -12,6 +12,8 @@ std::string DisplayNameFromStored(const std::string& stored, std::uint16_t flags
     std::string name = platform::DecodeEntryName(stored, flags, hostSystem, extra);
     std::replace(name.begin(), name.end(), '/', '\\');
     // Keep at most 255 characters; the stored bytes stay whole for writing back.
+    // No name of fewer bytes can have more characters.
+    if (name.size() <= kMaxDisplayNameChars) return name;
     std::size_t chars = 0;
     for (std::size_t at = 0; at < name.size(); ++at) {
         if ((static_cast<unsigned char>(name[at]) & 0xC0) == 0x80) continue;

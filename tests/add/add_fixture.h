@@ -140,7 +140,11 @@ protected:
         platform::faults::Reset();
         if (hadTmp_) ::setenv("TMPDIR", oldTmp_.c_str(), 1);
         else ::unsetenv("TMPDIR");
-        if (!HasFailure()) fs::remove_all(root_);
+        if (HasFailure()) return;
+        fs::remove_all(root_);
+        // The process's folder goes too once no test of it left anything there.
+        std::error_code ignored;
+        fs::remove(fs::path(root_).parent_path(), ignored);
     }
 
     std::string Path(const std::string& relative) const { return root_ + "/" + relative; }

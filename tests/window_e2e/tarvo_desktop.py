@@ -36,7 +36,9 @@ class Desktop:
         self.home = os.path.join(self.root, "home")
         self.work = os.path.join(self.home, "work")
         runtime = os.path.join(self.root, "runtime")
-        for d in (self.home, self.work, runtime):
+        # The program's temporary folders (those of drags out, say) go with the session.
+        temp = os.path.join(self.root, "tmp")
+        for d in (self.home, self.work, runtime, temp):
             os.makedirs(d)
         os.chmod(runtime, 0o700)
         # "{work}" in a value stands for the session's work folder.
@@ -51,7 +53,7 @@ class Desktop:
             f.write("\n".join(lines) + "\n")
         self.xvfb, display = start_xvfb()
         self.env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, HOME=self.home,
-                        TARVO_INI=self.ini, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8")
+                        TARVO_INI=self.ini, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", TMPDIR=temp)
         self.env.pop("WAYLAND_DISPLAY", None)
         self.app = None
         self.frame = None
