@@ -1,5 +1,8 @@
 #include "engine_watch.h"
 
+#include <optional>
+#include <string_view>
+
 #include "entry_selection.h"
 #include "interrupt.h"
 #include "progress_line.h"
@@ -20,14 +23,19 @@ const char kExpanding[] = "Expanding : ";
 const char kEllipsis[] = "...";
 
 // The NAME of "PREFIX NAME...", or nothing.
-bool NameIn(const std::string& text, const char* prefix, std::string& name) {
-    const std::string head = prefix;
-    const std::string tail = kEllipsis;
-    if (text.size() < head.size() + tail.size() || text.compare(0, head.size(), head) != 0 ||
-        text.compare(text.size() - tail.size(), tail.size(), tail) != 0)
-        return false;
-    name = text.substr(head.size(), text.size() - head.size() - tail.size());
-    return true;
+std::optional<std::string_view> NameIn(std::string_view text, std::string_view prefix) {
+    const std::string_view tail = kEllipsis;
+    if (text.size() < prefix.size() + tail.size() || text.substr(0, prefix.size()) != prefix ||
+        text.substr(text.size() - tail.size()) != tail)
+        return std::nullopt;
+    return text.substr(prefix.size(), text.size() - prefix.size() - tail.size());
+}
+
+// The entry the operation turns to; the name's buffer is reused, as an archive
+// of many small entries sends one such message per entry.
+void BeginEntry(std::string_view name) {
+    current.name.assign(name);
+    current.troubled = false;
 }
 
 }  // namespace
@@ -69,18 +77,17 @@ void EngineWatch::PassOnInterrupt() {
 
 void EngineWatch::OnStatus(const std::string& text) {
     PassOnInterrupt();
-    std::string name;
-    if (NameIn(text, kTesting, name)) {
+    if (const auto name = NameIn(text, kTesting)) {
         EndEntry();
-        current = {name, false};
+        BeginEntry(*name);
         testing_ = true;
-    } else if (NameIn(text, kExpanding, name)) {
+    } else if (auto expanded = NameIn(text, kExpanding)) {
         EndEntry();
         // Below the current directory the "./" says nothing.
-        if (name.rfind("./", 0) == 0) name.erase(0, 2);
-        current = {name, false};
+        if (expanded->substr(0, 2) == "./") expanded->remove_prefix(2);
+        BeginEntry(*expanded);
         testing_ = false;
-        if (verbose_) EntryLine("  inflating: " + name);
+        if (verbose_) EntryLine("  inflating: " + current.name);
     }
     ProgressLine::Instance().Status(text);
 }
@@ -101,7 +108,8 @@ void EngineWatch::EndEntry() {
     if (current.name.empty()) return;
     if (verbose_ && testing_ && !zip_.Cancel)
         EntryLine("    testing: " + current.name + (current.troubled ? "  failed" : "  OK"));
-    current = {};
+    current.name.clear();
+    current.troubled = false;
     testing_ = false;
 }
 

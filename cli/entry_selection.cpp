@@ -1,6 +1,7 @@
 #include "entry_selection.h"
 
 #include <algorithm>
+#include <numeric>
 
 #include "engine/file_list.h"
 #include "platform/codepage.h"
@@ -117,6 +118,12 @@ std::string OperandName(const engine::TZipFile& zip, std::size_t index) {
 Selection SelectEntries(const engine::TZipFile& zip, const std::vector<std::string>& operands,
                         const std::optional<std::string>& masks) {
     Selection selection;
+    if (operands.empty() && !masks) {
+        // Every entry, without a name made for each.
+        selection.indices.resize(zip.Count());
+        std::iota(selection.indices.begin(), selection.indices.end(), std::size_t{0});
+        return selection;
+    }
     std::vector<bool> used(operands.size(), false);
     const std::vector<std::string> maskList = masks ? engine::SplitMasks(*masks) : std::vector<std::string>{};
     for (std::size_t i = 0; i < zip.Count(); ++i) {

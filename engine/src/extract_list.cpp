@@ -25,6 +25,16 @@ const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
 const char kErrorOpening[] = "Error openening : \r\n";
 
 // The host form of an archive name, for status and messages.
+// "Testing : NAME..." in one allocation, one such text going out per entry;
+// with `slashes` the name's "\\" become "/".
+std::string EntryStatusText(std::string_view prefix, const std::string& name, bool slashes) {
+    std::string text;
+    text.reserve(prefix.size() + name.size() + 3);
+    text.append(prefix).append(name);
+    if (slashes) std::replace(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()), text.end(), '\\', '/');
+    return text.append("...");
+}
+
 std::string SlashName(std::string s) {
     std::replace(s.begin(), s.end(), '\\', '/');
     return s;
@@ -146,7 +156,7 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
     if (!zip_.Catalogue.Valid(index)) return Outcome::Next;
     const TZipEntry& entry = zip_.Catalogue[index];
     // The title without a drive prefix a name of another system may carry ("D:x").
-    const std::string title = TitleOf(RelativeArchivePath(entry.DisplayName));
+    const std::string title = RelativeArchiveTitle(entry.DisplayName);
     // The bytes go to a handle the caller opened (standard output) instead of a file.
     const bool toHandle = !testOnly_ && item.Output > 0;
     if (IsFolderEntry(entry)) return testOnly_ || toHandle ? Outcome::Next : MakeFolder(item, entry, title);
@@ -243,13 +253,12 @@ ListRun::Outcome ListRun::WriteFailed(const std::string& target, int error, bool
 ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title) {
     const TZipEntry& entry = zip_.Catalogue[index];
     const CentralHeader& c = entry.Central;
-    const std::string entryName = zip_.EntryName(index);
+    const std::string& entryName = entry.DisplayName;
     // Names keep their case: on this system a lower-cased name is another file's.
-    const std::string shownName = SlashName(entryName);
     const bool toHandle = !testOnly_ && item.Output > 0;
     const bool toFile = !testOnly_ && !toHandle;
 
-    std::string target = toHandle ? shownName : std::string();
+    std::string target = toHandle ? SlashName(entryName) : std::string();
     const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
     if (toFile) {
         target = item.TargetDir;
@@ -280,8 +289,8 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         std::uint64_t{c.compressedSize} != std::uint64_t{c.uncompressedSize} + (encrypted ? kEncryptionHeaderSize : 0))
         return Damaged(entryName, StoredSizeCause());
 
-    if (testOnly_) zip_.Step("Testing : " + shownName + "...", 0, 1);
-    else zip_.Step("Expanding : " + target + "...", 0, 1);
+    zip_.Step(testOnly_ ? EntryStatusText("Testing : ", entryName, true) : EntryStatusText("Expanding : ", target, false),
+              0, 1);
     if ((encrypted || aes) && password_.empty()) zip_.AskPassword(password_, maxLength_);
 
     // A wrong password says so, rather than showing as damage; the next
@@ -289,7 +298,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     auto refusePassword = [&] {
         allSound_ = false;
         password_.clear();
-        const int answer = zip_.EngineBox(window_, "Wrong password for : " + shownName + "\r\nCancel processing ?",
+        const int answer = zip_.EngineBox(window_, "Wrong password for : " + SlashName(entryName) + "\r\nCancel processing ?",
                                           MB_YESNO | MB_ICONQUESTION);
         return answer == IDYES ? Outcome::Stop : Outcome::Next;
     };

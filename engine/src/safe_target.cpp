@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/entry_restore.h"
+#include "engine/zip_entry.h"
 #include "platform/fat12/diskette_path.h"
 
 namespace engine {
@@ -251,6 +252,11 @@ std::string RelativeArchivePath(const std::string& displayName) {
     if (!displayName.empty() && (displayName.back() == '\\' || displayName.back() == '/') && !out.empty())
         out += '\\';
     return out;
+}
+
+std::string RelativeArchiveTitle(const std::string& displayName) {
+    if (IsPlainRelativePath(displayName)) return TitleOf(displayName);
+    return TitleOf(RelativeArchivePath(displayName));
 }
 
 bool IsSafeTitle(const std::string& title) {

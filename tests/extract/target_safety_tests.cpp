@@ -171,5 +171,8 @@ TEST(RelativeArchivePathTest, KeepsPlainNamesAndMakesEveryOtherRelative) {
         {"../x/", "x\\"},
         {"1:a", "1:a"},
     };
-    for (const auto& c : cases) EXPECT_EQ(engine::RelativeArchivePath(c.name), c.relative) << c.name;
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine::RelativeArchivePath(c.name), c.relative) << c.name;
+        EXPECT_EQ(engine::RelativeArchiveTitle(c.name), engine::TitleOf(c.relative)) << c.name;
+    }
 }
