@@ -190,6 +190,7 @@ private:
 
     int StoredBlock();
     int DynamicBlock();
+    int ReadCodeLengths(const InflateTable& codeLengthTable, std::uint8_t* lengths, unsigned total);
     int DecodeData(const InflateTable& literals, const InflateTable* distances);
     int FastLoop(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock);
     int SlowStep(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock);
@@ -305,6 +306,75 @@ int Inflater<Format>::StoredBlock() {
     return kDecodeOk;
 }
 
+// The code lengths of a dynamic block's two codes. The bit reader lives in
+// locals here: the byte stores into `lengths` could otherwise alias it and
+// force a reload for every symbol.
+template <class Format>
+int Inflater<Format>::ReadCodeLengths(const InflateTable& codeLengthTable, std::uint8_t* lengths, unsigned total) {
+    std::uint64_t bits = bits_;
+    unsigned count = count_;
+    unsigned phantomBits = phantomBytes_ * 8;
+    auto take = [&](unsigned n) {
+        const auto v = static_cast<unsigned>(LowBits(bits, n));
+        bits >>= n;
+        count -= n;
+        return v;
+    };
+    auto refill = [&] {
+        bits_ = bits;
+        count_ = count;
+        RefillSlow();
+        bits = bits_;
+        count = count_;
+        phantomBits = phantomBytes_ * 8;
+    };
+    int status = kDecodeOk;
+    unsigned previous = 0;
+    for (unsigned i = 0; i < total;) {
+        if (count < 16) refill();
+        InflateEntry e = codeLengthTable.entries[LowBits(bits, codeLengthTable.rootBits)];
+        if (e & kEntryLink) {
+            take(EntryTotalBits(e));
+            e = codeLengthTable.entries[EntryValue(e) + LowBits(bits, EntryCodeBits(e))];
+        }
+        if (e & kEntryInvalid) {
+            status = kDecodeBadData;
+            break;
+        }
+        take(EntryTotalBits(e));
+        const unsigned symbol = EntryValue(e);
+        unsigned repeat = 0, value = 0;
+        if (symbol < 16) {
+            lengths[i++] = static_cast<std::uint8_t>(symbol);
+            previous = symbol;
+        } else if (symbol == 16) {
+            repeat = 3 + take(2);
+            value = previous;
+        } else if (symbol == 17) {
+            repeat = 3 + take(3);
+            previous = 0;
+        } else {
+            repeat = 11 + take(7);
+            previous = 0;
+        }
+        if (phantomBits > count) {  // a symbol read from past the input's end
+            status = kDecodeInputEnded;
+            break;
+        }
+        if (repeat) {
+            if (i + repeat > total) {  // a repeat past the end
+                status = kDecodeBadData;
+                break;
+            }
+            std::fill(lengths + i, lengths + i + repeat, static_cast<std::uint8_t>(value));
+            i += repeat;
+        }
+    }
+    bits_ = bits;
+    count_ = count;
+    return status;
+}
+
 template <class Format>
 int Inflater<Format>::DynamicBlock() {
     if (count_ < 14) RefillSlow();
@@ -323,35 +393,7 @@ int Inflater<Format>::DynamicBlock() {
     if (BuildInflateTable(codeLengths, 19, kCodeLengthMeaning, kCodeLengthRootBits, gCodeLengthStorage,
                           &codeLengthTable) != kInflateTableOk)
         return TableFailure();
-    const unsigned total = literalCount + distanceCount;
-    unsigned previous = 0;
-    for (unsigned i = 0; i < total;) {
-        if (count_ < 16) RefillSlow();
-        const InflateEntry e = Lookup(codeLengthTable);
-        if (e & kEntryInvalid) return kDecodeBadData;
-        Drop(EntryTotalBits(e));
-        const unsigned symbol = EntryValue(e);
-        unsigned repeat = 0, value = 0;
-        if (symbol < 16) {
-            lengths[i++] = static_cast<std::uint8_t>(symbol);
-            previous = symbol;
-        } else if (symbol == 16) {
-            repeat = 3 + Take(2);
-            value = previous;
-        } else if (symbol == 17) {
-            repeat = 3 + Take(3);
-            previous = 0;
-        } else {
-            repeat = 11 + Take(7);
-            previous = 0;
-        }
-        if (Overrun()) return kDecodeInputEnded;
-        if (repeat) {
-            if (i + repeat > total) return kDecodeBadData;  // a repeat past the end
-            std::fill(lengths + i, lengths + i + repeat, static_cast<std::uint8_t>(value));
-            i += repeat;
-        }
-    }
+    if (int status = ReadCodeLengths(codeLengthTable, lengths, literalCount + distanceCount)) return status;
     if (lengths[256] == 0) return kDecodeBadData;  // no end of block: the block could never end
 
     // A small member is over before wide first-level tables would pay for filling
