@@ -17,7 +17,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScopedEnvironment.h"
+#include "DisketteSettingsFixture.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -54,21 +54,9 @@ std::optional<std::string> Contents(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// A settings file in a scratch folder named by $TARVO_INI, as the program
-// finds it at start; the drives it maps are installed the program's way.
-class DisketteDrives : public testing::Test {
+// The drives a settings file maps, installed the program's way.
+class DisketteDrives : public DisketteSettingsFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(scratch.isValid());
-        ini_.emplace("TARVO_INI", File("tarvo.ini"));
-    }
-    void TearDown() override {
-        platform::InstallDiskettes(nullptr);
-        ini_.reset();
-    }
-
-    std::string File(const std::string& name) const { return scratch.filePath(QString::fromStdString(name)).toStdString(); }
-
     // A 1.44 MB FAT12 image holding a file, a hidden file and a directory tree.
     std::string FormattedImage(const std::string& name) {
         const std::string image = File(name);
@@ -90,10 +78,6 @@ protected:
         return errors;
     }
 
-    QTemporaryDir scratch;
-
-private:
-    std::optional<ScopedEnvironment> ini_;
 };
 
 TEST_F(DisketteDrives, TheTreeListsTheMappedDrivesDirectoriesAndFiles) {

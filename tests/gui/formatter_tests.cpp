@@ -23,7 +23,7 @@
 
 #include <gtest/gtest.h>
 
-#include "ScopedEnvironment.h"
+#include "DisketteSettingsFixture.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -55,19 +55,11 @@ void WhenFormatterShown(std::function<void(TFormatDisk&)> act) {
     poll->start();
 }
 
-class Formatter : public testing::Test {
+class Formatter : public DisketteSettingsFixture {
 protected:
-    void SetUp() override {
-        ASSERT_TRUE(scratch.isValid());
-        ini_.emplace("TARVO_INI", File("tarvo.ini"));
-    }
     void TearDown() override {
-        platform::InstallDiskettes(nullptr);
         platform::SetFormatterHook(nullptr);
-        ini_.reset();
-    }
-    std::string File(const std::string& name) const {
-        return scratch.filePath(QString::fromStdString(name)).toStdString();
+        DisketteSettingsFixture::TearDown();
     }
     // The [Drives] lines, installed the program's way.
     void Drives(const std::string& lines) {
@@ -85,11 +77,7 @@ protected:
         EXPECT_TRUE(testing_support::fsckClean(File(name), &report)) << report;
     }
 
-    QTemporaryDir scratch;
     platform::ScriptedResponder user{[](const std::string& what) { ADD_FAILURE() << what; }};
-
-private:
-    std::optional<ScopedEnvironment> ini_;
 };
 
 TEST_F(Formatter, WithoutADriveItSaysHowToMapOne) {
