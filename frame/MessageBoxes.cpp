@@ -3,7 +3,10 @@
 #include "platform/msgbox.h"
 
 #include <QApplication>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
+#include <QSpacerItem>
 
 void ErrorBox(const QString& text) {
     MessageBox(nullptr, text.toStdString(), kErrorCaption, MB_OK | MB_ICONSTOP);
@@ -20,6 +23,18 @@ bool AskYesNo(const QString& text, const QString& caption) {
 }
 
 namespace {
+
+// A box as narrow as a short text left the window manager no room for its
+// caption beside the title bar's buttons ("Ta...8"): it is made as wide as the
+// caption needs, with room for those buttons.
+void KeepCaptionWhole(QMessageBox& box) {
+    constexpr int kTitleBarButtons = 160;
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid) return;
+    const int width = QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + kTitleBarButtons;
+    grid->addItem(new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 int ShowQtBox(const platform::MessageBoxRequest& request) {
     QMessageBox box(QApplication::activeWindow());
@@ -51,6 +66,7 @@ int ShowQtBox(const platform::MessageBoxRequest& request) {
     for (const Button& b : buttons) set |= b.button;
     box.setStandardButtons(set);
     box.setDefaultButton(buttons.front().button);
+    KeepCaptionWhole(box);
     const int clicked = box.exec();
     for (const Button& b : buttons)
         if (b.button == clicked) return b.answer;

@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QFontMetrics>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStyle>
@@ -102,6 +103,16 @@ INSTANTIATE_TEST_SUITE_P(
                             {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel, IDCANCEL},
                     BoxCase{MB_OKCANCEL | MB_ICONEXCLAMATION, QMessageBox::Warning,
                             {QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Ok, IDOK}));
+
+// A short text must not leave the window manager too narrow a title bar for
+// the caption (it showed "Ta...8").
+TEST_F(QtMessageBoxes, AShortTextStillLeavesRoomForTheWholeCaption) {
+    WhenShown<QMessageBox>([](QMessageBox& box) {
+        EXPECT_GE(box.sizeHint().width(), QFontMetrics(box.font()).horizontalAdvance(box.windowTitle()) + 100);
+        box.button(QMessageBox::Ok)->click();
+    });
+    EXPECT_EQ(MessageBox(nullptr, "Done !", "Tarvo 1.8 [Error]", MB_OK), IDOK);
+}
 
 TEST(DiskettePrompt, ShowsTheEngineTextAndAnswers) {
     InstallQtDiskettePrompt();
