@@ -1,5 +1,6 @@
 // ExtractList: extracting or testing a list of entries, one at a time.
 #include <algorithm>
+#include <string_view>
 
 #include "engine/aes_format.h"
 #include "engine/byte_order.h"
@@ -25,6 +26,11 @@ const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
 const char kErrorOpening[] = "Error openening : \r\n";
 
 // The host form of an archive name, for status and messages.
+std::string SlashName(std::string s) {
+    std::replace(s.begin(), s.end(), '\\', '/');
+    return s;
+}
+
 // "Testing : NAME..." in one allocation, one such text going out per entry;
 // with `slashes` the name's "\\" become "/".
 std::string EntryStatusText(std::string_view prefix, const std::string& name, bool slashes) {
@@ -33,11 +39,6 @@ std::string EntryStatusText(std::string_view prefix, const std::string& name, bo
     text.append(prefix).append(name);
     if (slashes) std::replace(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()), text.end(), '\\', '/');
     return text.append("...");
-}
-
-std::string SlashName(std::string s) {
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
 }
 
 std::string WithoutTrailingSlashes(std::string path) {
@@ -289,7 +290,8 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         std::uint64_t{c.compressedSize} != std::uint64_t{c.uncompressedSize} + (encrypted ? kEncryptionHeaderSize : 0))
         return Damaged(entryName, StoredSizeCause());
 
-    zip_.Step(testOnly_ ? EntryStatusText("Testing : ", entryName, true) : EntryStatusText("Expanding : ", target, false),
+    zip_.Step(testOnly_ ? EntryStatusText("Testing : ", entryName, true)
+                        : EntryStatusText("Expanding : ", target, false),
               0, 1);
     if ((encrypted || aes) && password_.empty()) zip_.AskPassword(password_, maxLength_);
 
@@ -298,8 +300,8 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     auto refusePassword = [&] {
         allSound_ = false;
         password_.clear();
-        const int answer = zip_.EngineBox(window_, "Wrong password for : " + SlashName(entryName) + "\r\nCancel processing ?",
-                                          MB_YESNO | MB_ICONQUESTION);
+        const std::string question = "Wrong password for : " + SlashName(entryName) + "\r\nCancel processing ?";
+        const int answer = zip_.EngineBox(window_, question, MB_YESNO | MB_ICONQUESTION);
         return answer == IDYES ? Outcome::Stop : Outcome::Next;
     };
     if (encrypted && c.compressedSize >= kEncryptionHeaderSize && !PasswordOpensEntry(archive_, c, password_))

@@ -22,7 +22,9 @@ protected:
         platform::InstallDiskettes(nullptr);
         ini_.reset();
     }
-    std::string File(const std::string& name) const { return scratch.filePath(QString::fromStdString(name)).toStdString(); }
+    std::string File(const std::string& name) const {
+        return scratch.filePath(QString::fromStdString(name)).toStdString();
+    }
 
     QTemporaryDir scratch;
 

@@ -143,7 +143,8 @@ TEST_F(ArchiveWindow, TheSizePanelsShowSizesBeyond4GiBWhole) {
         const auto panels = window.findChildren<QLabel*>();
         const auto panel = std::find_if(panels.begin(), panels.end(), [&](QLabel* l) { return l->text() == size; });
         ASSERT_NE(panel, panels.end());
-        EXPECT_GE((*panel)->contentsRect().width(), (*panel)->fontMetrics().horizontalAdvance(size)) << size.toStdString();
+        EXPECT_GE((*panel)->contentsRect().width(), (*panel)->fontMetrics().horizontalAdvance(size))
+            << size.toStdString();
     }
 }
 
