@@ -17,12 +17,14 @@ constexpr std::uint32_t kUnixDirectory = 0040000;
 void RestoreEntryStamp(int fd, const CentralHeader& header, bool folder) {
     if (auto when = platform::DosToUnix({header.date, header.time})) platform::SetModificationTimeOn(fd, *when);
     // A read-only folder means nothing to the folder's users, only to its own.
-    if (!folder) platform::SetDosAttributesOn(fd, static_cast<std::uint16_t>(header.externalAttributes & 0xFFFF));
-    if (header.hostSystem != platform::ZIP_HOST_UNIX) return;
+    std::optional<std::uint16_t> attributes;
+    if (!folder) attributes = static_cast<std::uint16_t>(header.externalAttributes & 0xFFFF);
+    std::optional<std::uint32_t> permissions;
     // The bits of a link or a device would mean something else here.
     const std::uint32_t type = (header.externalAttributes >> 16) & kUnixTypeMask;
-    if (type == 0 || type == (folder ? kUnixDirectory : kUnixRegularFile))
-        platform::ApplyUnixPermissionsOn(fd, header.externalAttributes);
+    if (header.hostSystem == platform::ZIP_HOST_UNIX && (type == 0 || type == (folder ? kUnixDirectory : kUnixRegularFile)))
+        permissions = header.externalAttributes;
+    if (attributes || permissions) platform::SetEntryModeOn(fd, attributes, permissions);
 }
 
 void RestoreDisketteStamp(const std::string& path, const CentralHeader& header) {

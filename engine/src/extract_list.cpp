@@ -269,8 +269,9 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         if (!IsSafeTitle(title) || !DirStaysBelowRoot(item.Root, item.TargetDir))
             return CannotCreate(kErrorOpening + target);
         // Reading the archive while its own name is written over would destroy it.
-        if (IsSameFile(target, zip_.ArchiveName, archiveId_)) return CannotCreate(ArchiveItselfText(target));
-        if (!zip_.ShouldReplace(target, index, window_)) return Outcome::Next;
+        const TargetFacts there = LookAtTarget(target, zip_.ArchiveName, archiveId_);
+        if (there.isArchive) return CannotCreate(ArchiveItselfText(target));
+        if (there.exists && !zip_.ShouldReplace(target, index, window_)) return Outcome::Next;
     }
 
     const std::optional<std::uint64_t> dataAt = SkipLocalHeader(entry);

@@ -3,7 +3,6 @@
 #include <ctime>
 #include <tuple>
 
-#include "engine/safe_target.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
 
@@ -33,7 +32,6 @@ Moment FileMoment(std::time_t when) {
 }  // namespace
 
 bool TZipFile::ShouldReplace(const std::string& target, std::size_t index, HWND window) {
-    if (!TargetExists(target)) return true;
     CurrentFile = DescribeFile(target);
     const std::string existingSize = KiloText(CurrentFile.Size);
     const std::string entrySize = KiloText(EntrySize(index));

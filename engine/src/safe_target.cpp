@@ -67,6 +67,10 @@ private:
 
 }  // namespace
 
+OpenFolder::~OpenFolder() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 TargetFolderCache* TargetFolderCache::current = nullptr;
 
 TargetFolderCache::TargetFolderCache() : outer_(current) { current = this; }
@@ -76,17 +80,15 @@ TargetFolderCache::~TargetFolderCache() {
     current = outer_;
 }
 
-int TargetFolderCache::Find(const std::string& key) const { return key == key_ ? fd_ : -1; }
+SharedFolder TargetFolderCache::Find(const std::string& key) const { return key == key_ ? folder_ : nullptr; }
 
-void TargetFolderCache::Keep(const std::string& key, int fd) {
-    Forget();
-    fd_ = ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
-    if (fd_ >= 0) key_ = key;
+void TargetFolderCache::Keep(const std::string& key, SharedFolder folder) {
+    key_ = key;
+    folder_ = std::move(folder);
 }
 
 void TargetFolderCache::Forget() {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = -1;
+    folder_.reset();
     key_.clear();
 }
 
@@ -116,28 +118,29 @@ std::optional<std::vector<std::string>> PartsBelow(const std::string& root, std:
 
 // The directory of the first `depth` components of `parts` below `base`, each
 // entered without following a symlink and created first when `create` is set.
-// -1 with errno when a component is missing, a symlink or no directory.
-int OpenDirectoryBelow(const std::string& base, const std::vector<std::string>& parts, std::size_t depth,
-                       bool create) {
+// Nothing, with errno, when a component is missing, a symlink or no directory.
+SharedFolder OpenDirectoryBelow(const std::string& base, const std::vector<std::string>& parts, std::size_t depth,
+                                bool create) {
     // Entries of one folder follow each other: the folder entered for the last
     // one serves again while an extraction keeps it (see TargetFolderCache).
     std::string key;
     if (create && TargetFolderCache::current) {
         key = base;
         for (std::size_t i = 0; i < depth; ++i) (key += '/') += parts[i];
-        if (int fd = TargetFolderCache::current->Find(key); fd >= 0) return ::fcntl(fd, F_DUPFD_CLOEXEC, 0);
+        if (SharedFolder folder = TargetFolderCache::current->Find(key)) return folder;
     }
     if (create) CreateRootDirectories(base);
     Descriptor dir(::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (dir.Get() < 0) return -1;
+    if (dir.Get() < 0) return nullptr;
     for (std::size_t i = 0; i < depth; ++i) {
-        if (create && ::mkdirat(dir.Get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST) return -1;
+        if (create && ::mkdirat(dir.Get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST) return nullptr;
         int next = ::openat(dir.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-        if (next < 0) return -1;
+        if (next < 0) return nullptr;
         dir.Reset(next);
     }
-    if (!key.empty()) TargetFolderCache::current->Keep(key, dir.Get());
-    return dir.Release();
+    auto folder = std::make_shared<const OpenFolder>(dir.Release());
+    if (!key.empty()) TargetFolderCache::current->Keep(key, folder);
+    return folder;
 }
 
 // What may be at the final name of a new file: nothing, a regular file (not
@@ -268,24 +271,20 @@ bool IsDriveLetterPath(const std::string& path) {
     return path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
 }
 
-bool TargetExists(const std::string& path) {
-    if (IsDriveLetterPath(path)) return platform::FileExists(path);
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
-}
-
-bool IsSameFile(const std::string& path, const std::string& archivePath,
-                const std::optional<platform::HostFileId>& archive) {
+TargetFacts LookAtTarget(const std::string& path, const std::string& archivePath,
+                         const std::optional<platform::HostFileId>& archive) {
     if (IsDriveLetterPath(path)) {
+        if (!platform::FileExists(path)) return {};
         // A diskette has no links: one name, one file.
         auto a = platform::fat12::parseDiskettePath(path);
         auto b = platform::fat12::parseDiskettePath(archivePath);
-        return a && b && a->drive == b->drive && a->path == b->path;
+        return {true, a && b && a->drive == b->drive && a->path == b->path};
     }
-    if (!archive) return false;
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
-           *archive == platform::HostFileId{static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino)};
+    if (::lstat(path.c_str(), &st) != 0) return {};
+    return {true, archive && S_ISREG(st.st_mode) &&
+                      *archive == platform::HostFileId{static_cast<std::uint64_t>(st.st_dev),
+                                                       static_cast<std::uint64_t>(st.st_ino)}};
 }
 
 bool OutputFile::Create(const std::string& root, const std::string& path,
@@ -308,24 +307,25 @@ bool OutputFile::Create(const std::string& root, const std::string& path,
     auto parts = PartsBelow(root, &base, path);
     if (!parts) return Fail(EINVAL);
     directory_ = OpenDirectoryBelow(base, *parts, parts->size() - 1, true);
-    if (directory_ < 0) return Fail(errno);
+    if (!directory_) return Fail(errno);
+    const int folder = directory_->Descriptor();
     finalName_ = parts->back();
-    if (!NameMayBeReplaced(directory_, finalName_, avoid_, &hitArchive_)) return Fail(errno);
+    if (!NameMayBeReplaced(folder, finalName_, avoid_, &hitArchive_)) return Fail(errno);
     // A file without a name until it is complete leaves nothing behind when the
     // program is killed; where the file system has no such files, a new name.
-    if (CanLinkUnnamedFiles()) file_ = ::openat(directory_, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+    if (CanLinkUnnamedFiles()) file_ = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     for (int attempt = 0; attempt < 16 && file_ < 0; ++attempt) {
         newName_ = NewFileName();
-        file_ = ::openat(directory_, newName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        file_ = ::openat(folder, newName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file_ < 0 && errno != EEXIST) break;
     }
     if (file_ < 0) {
         newName_.clear();
         return Fail(errno);
     }
-    const int own = ::fcntl(file_, F_DUPFD_CLOEXEC, 0);
-    if (own < 0) return Fail(errno);
-    handle_ = platform::RegisterHandle(platform::WrapHostDescriptor(own));
+    // The handle writes through our descriptor and leaves it open: the stamp
+    // and the name still need it.
+    handle_ = platform::RegisterHandle(platform::LendHostDescriptor(file_));
     return handle_ != HFILE_ERROR || Fail(EMFILE);
 }
 
@@ -348,8 +348,9 @@ bool OutputFile::Commit(const CentralHeader* stamp) {
         if (errno != EEXIST || !NameTheFile()) return Fail(errno);
     }
     // Whatever came to the final name meanwhile is checked again.
-    if (!NameMayBeReplaced(directory_, finalName_, avoid_, &hitArchive_) ||
-        ::renameat(directory_, newName_.c_str(), directory_, finalName_.c_str()) != 0)
+    const int folder = directory_->Descriptor();
+    if (!NameMayBeReplaced(folder, finalName_, avoid_, &hitArchive_) ||
+        ::renameat(folder, newName_.c_str(), folder, finalName_.c_str()) != 0)
         return Fail(errno);
     newName_.clear();
     return Done();
@@ -365,7 +366,7 @@ void OutputFile::Discard() {
     if (handle_ != HFILE_ERROR) _lclose(handle_);
     handle_ = HFILE_ERROR;
     if (onDiskette_ && !path_.empty()) platform::DeleteFile(path_);
-    if (!onDiskette_ && directory_ >= 0 && !newName_.empty()) ::unlinkat(directory_, newName_.c_str(), 0);
+    if (!onDiskette_ && directory_ && !newName_.empty()) ::unlinkat(directory_->Descriptor(), newName_.c_str(), 0);
     newName_.clear();
     path_.clear();
     CloseDescriptors();
@@ -374,7 +375,7 @@ void OutputFile::Discard() {
 bool OutputFile::LinkTheFile(const std::string& name) {
     // A link never takes the place of an existing name, a symlink's included.
     const std::string self = "/proc/self/fd/" + std::to_string(file_);
-    return ::linkat(AT_FDCWD, self.c_str(), directory_, name.c_str(), AT_SYMLINK_FOLLOW) == 0;
+    return ::linkat(AT_FDCWD, self.c_str(), directory_->Descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
 bool OutputFile::NameTheFile() {
@@ -398,8 +399,8 @@ bool OutputFile::Fail(int error) {
 
 void OutputFile::CloseDescriptors() {
     if (file_ >= 0) ::close(file_);
-    if (directory_ >= 0) ::close(directory_);
-    file_ = directory_ = -1;
+    file_ = -1;
+    directory_.reset();
 }
 
 bool MakeTargetDirectory(const std::string& root, const std::string& path) {
@@ -416,17 +417,16 @@ bool MakeTargetDirectory(const std::string& root, const std::string& path) {
         errno = EINVAL;
         return false;
     }
-    Descriptor dir(OpenDirectoryBelow(base, *parts, parts->size(), true));
-    return dir.Get() >= 0;
+    return OpenDirectoryBelow(base, *parts, parts->size(), true) != nullptr;
 }
 
 bool StampTargetDirectory(const std::string& root, const std::string& path, const CentralHeader& header) {
     std::string base;
     auto parts = PartsBelow(root, &base, path);
     if (!parts) return false;
-    Descriptor dir(OpenDirectoryBelow(base, *parts, parts->size(), false));
-    if (dir.Get() < 0) return false;
-    RestoreEntryStamp(dir.Get(), header, true);
+    const SharedFolder folder = OpenDirectoryBelow(base, *parts, parts->size(), false);
+    if (!folder) return false;
+    RestoreEntryStamp(folder->Descriptor(), header, true);
     return true;
 }
 

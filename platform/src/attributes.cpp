@@ -75,17 +75,13 @@ bool ApplyUnixPermissions(const std::string& path, std::uint32_t externalAttribu
     return ::chmod(path.c_str(), mode) == 0;
 }
 
-bool SetDosAttributesOn(int fd, std::uint16_t attributes) {
+bool SetEntryModeOn(int fd, std::optional<std::uint16_t> attributes, std::optional<std::uint32_t> externalAttributes) {
     struct stat st {};
     if (::fstat(fd, &st) != 0) return false;
-    const mode_t mode = ModeWithDosAttributes(st.st_mode, attributes);
+    mode_t mode = st.st_mode & 07777;
+    if (attributes) mode = ModeWithDosAttributes(mode, *attributes);
+    if (externalAttributes && PermissionsOf(*externalAttributes) != 0) mode = PermissionsOf(*externalAttributes);
     return mode == (st.st_mode & 07777) || ::fchmod(fd, mode) == 0;
-}
-
-bool ApplyUnixPermissionsOn(int fd, std::uint32_t externalAttributes) {
-    const mode_t mode = PermissionsOf(externalAttributes);
-    if (mode == 0) return true;
-    return ::fchmod(fd, mode) == 0;
 }
 
 }  // namespace platform

@@ -4,7 +4,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
+#include <string_view>
 
 #include "platform/diskette_provider.h"
 
@@ -25,6 +27,18 @@ bool IsValidDos(DosDateTime stamp) {
 
 std::optional<std::time_t> DosToUnix(DosDateTime stamp) {
     if (!IsValidDos(stamp)) return std::nullopt;
+    // Entries of one archive mostly share a few stamps, and each conversion
+    // would look at the zone file again; a new TZ is another conversion.
+    thread_local struct {
+        std::uint32_t packed = 0;
+        std::optional<std::time_t> when;
+        bool zoneSet = false;
+        std::string zone;
+    } last;
+    const char* zone = std::getenv("TZ");
+    const std::string_view zoneNow = zone ? zone : "";
+    if (last.when && last.packed == stamp.Packed() && last.zoneSet == (zone != nullptr) && last.zone == zoneNow)
+        return last.when;
     DosFields f = SplitDos(stamp);
     std::tm tm{};
     tm.tm_year = f.year - 1900;
@@ -36,6 +50,10 @@ std::optional<std::time_t> DosToUnix(DosDateTime stamp) {
     tm.tm_isdst = -1;  // let the zone rules decide
     std::time_t t = std::mktime(&tm);
     if (t == static_cast<std::time_t>(-1)) return std::nullopt;
+    last.packed = stamp.Packed();
+    last.when = t;
+    last.zoneSet = zone != nullptr;
+    last.zone.assign(zoneNow);
     return t;
 }
 

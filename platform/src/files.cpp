@@ -30,8 +30,8 @@ class HostFile final : public FileBackend {
 public:
     // `position` is the descriptor's offset when known (0 after open), else -1;
     // `endAtOpen` the size of a regular file when it was opened, else -1.
-    explicit HostFile(int fd, long position = -1, long endAtOpen = -1)
-        : fd_(fd), position_(position), endAtOpen_(endAtOpen) {}
+    explicit HostFile(int fd, long position = -1, long endAtOpen = -1, bool owned = true)
+        : fd_(fd), position_(position), endAtOpen_(endAtOpen), owned_(owned) {}
     ~HostFile() override { Close(); }
 
     long Read(void* buffer, long count) override {
@@ -109,7 +109,7 @@ public:
         if (fd_ < 0) return true;
         int fd = fd_;
         fd_ = -1;
-        return ::close(fd) == 0;
+        return !owned_ || ::close(fd) == 0;
     }
 
 private:
@@ -121,6 +121,7 @@ private:
     int fd_;
     long position_;
     const long endAtOpen_;
+    const bool owned_;
 };
 
 struct Registry {
@@ -161,6 +162,11 @@ std::unique_ptr<FileBackend> OpenHost(const std::string& path, int flags) {
 std::unique_ptr<FileBackend> WrapHostDescriptor(int fd) {
     if (fd < 0) return nullptr;
     return std::make_unique<HostFile>(fd);
+}
+
+std::unique_ptr<FileBackend> LendHostDescriptor(int fd) {
+    if (fd < 0) return nullptr;
+    return std::make_unique<HostFile>(fd, -1, -1, false);
 }
 
 HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts) {

@@ -4,6 +4,7 @@
 // or a change of mode or time elsewhere.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -25,14 +26,16 @@ bool IsSafeTitle(const std::string& title);
 // True for "a:..." and "A:\..." names, which live on a diskette medium.
 bool IsDriveLetterPath(const std::string& path);
 
-// True when something (also a dangling symlink) exists at the host path.
-bool TargetExists(const std::string& path);
-
-// True when `path` names the archive itself: on the host the file `archive`
-// under a name of its own (not through a link at its place), on a diskette
-// the same name as `archivePath`.
-bool IsSameFile(const std::string& path, const std::string& archivePath,
-                const std::optional<platform::HostFileId>& archive);
+// What stands at the path a file is extracted to, looked at once: whether
+// anything does (also a dangling symlink), and whether that is the archive
+// itself, on the host the file `archive` under a name of its own (not through
+// a link at its place), on a diskette the same name as `archivePath`.
+struct TargetFacts {
+    bool exists = false;
+    bool isArchive = false;
+};
+TargetFacts LookAtTarget(const std::string& path, const std::string& archivePath,
+                         const std::optional<platform::HostFileId>& archive);
 
 // One extracted file on its way. `root` is the directory the caller chose: it
 // is created with every missing parent, symlinks and all. Below it every
@@ -45,6 +48,20 @@ bool IsSameFile(const std::string& path, const std::string& archivePath,
 // serves the next file of the same folder (for the extraction it belongs to; a
 // file's folder is never looked up by its name once entered, so this changes
 // nothing of where files may go).
+// A folder entered for output files, closed with the last of its users.
+class OpenFolder {
+public:
+    explicit OpenFolder(int fd) : fd_(fd) {}
+    ~OpenFolder();
+    OpenFolder(const OpenFolder&) = delete;
+    OpenFolder& operator=(const OpenFolder&) = delete;
+    int Descriptor() const { return fd_; }
+
+private:
+    int fd_;
+};
+using SharedFolder = std::shared_ptr<const OpenFolder>;
+
 class TargetFolderCache {
 public:
     TargetFolderCache();
@@ -52,8 +69,8 @@ public:
     TargetFolderCache(const TargetFolderCache&) = delete;
     TargetFolderCache& operator=(const TargetFolderCache&) = delete;
 
-    int Find(const std::string& key) const;
-    void Keep(const std::string& key, int fd);
+    SharedFolder Find(const std::string& key) const;
+    void Keep(const std::string& key, SharedFolder folder);
     void Forget();
 
     static TargetFolderCache* current;
@@ -61,7 +78,7 @@ public:
 private:
     TargetFolderCache* outer_;
     std::string key_;
-    int fd_ = -1;
+    SharedFolder folder_;
 };
 
 class OutputFile {
@@ -103,8 +120,8 @@ private:
     std::string finalName_;  // host files: the final name and the new file's
     std::string newName_;    // name in `directory_` (none while the file has none)
     std::optional<platform::HostFileId> avoid_;
-    int directory_ = -1;
-    int file_ = -1;  // the new file's descriptor of our own, for its stamp
+    SharedFolder directory_;
+    int file_ = -1;  // the new file's descriptor, for its stamp and its name; the handle writes through it
     HFILE handle_ = HFILE_ERROR;
     bool onDiskette_ = false;
     int error_ = 0;

@@ -36,8 +36,9 @@ bool SetDosAttributes(const std::string& path, std::uint16_t attributes);
 bool ApplyUnixPermissions(const std::string& path, std::uint32_t externalAttributes);
 
 // The same two changes on an open host file or directory, through its
-// descriptor, so that no link met on a path can carry them to another file.
-bool SetDosAttributesOn(int fd, std::uint16_t attributes);
-bool ApplyUnixPermissionsOn(int fd, std::uint32_t externalAttributes);
+// descriptor, so that no link met on a path can carry them to another file: the
+// DOS attributes when given, then the Unix permissions when given (and not
+// none), in one change of mode, none when the mode is already what they make.
+bool SetEntryModeOn(int fd, std::optional<std::uint16_t> attributes, std::optional<std::uint32_t> externalAttributes);
 
 }  // namespace platform

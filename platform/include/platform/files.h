@@ -87,6 +87,9 @@ void UnregisterFileProvider(const std::shared_ptr<FileProvider>& provider);
 
 // A backend over an open host descriptor, which it then owns.
 std::unique_ptr<FileBackend> WrapHostDescriptor(int fd);
+// The same over a descriptor that stays its caller's: closing the handle
+// leaves it open (the caller closes it, after the handle).
+std::unique_ptr<FileBackend> LendHostDescriptor(int fd);
 
 // What OpenDescribed learnt from the opened descriptor: the DOS attribute byte,
 // the host mode (st_mode), the size (0 for a directory) and the modification time.
