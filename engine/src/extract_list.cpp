@@ -261,6 +261,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
 
     std::string target = toHandle ? SlashName(entryName) : std::string();
     const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
+    TargetFacts there;
     if (toFile) {
         target = item.TargetDir;
         if (target.empty() || target.back() != '/') target += '/';
@@ -269,7 +270,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         if (!IsSafeTitle(title) || !DirStaysBelowRoot(item.Root, item.TargetDir))
             return CannotCreate(kErrorOpening + target);
         // Reading the archive while its own name is written over would destroy it.
-        const TargetFacts there = LookAtTarget(target, zip_.ArchiveName, archiveId_);
+        there = LookAtTarget(target, zip_.ArchiveName, archiveId_);
         if (there.isArchive) return CannotCreate(ArchiveItselfText(target));
         if (there.exists && !zip_.ShouldReplace(target, index, window_)) return Outcome::Next;
     }
@@ -309,8 +310,12 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         return refusePassword();
 
     OutputFile out;
-    if (toFile && !out.Create(root, target, archiveId_))
+    const auto cannotCreate = [&] {
         return CannotCreate(out.HitArchive() ? ArchiveItselfText(target) : kErrorOpening + target);
+    };
+    const std::optional<std::uint64_t> newFileSize =
+        there.exists ? std::nullopt : std::optional<std::uint64_t>(c.uncompressedSize);
+    if (toFile && !out.Create(root, target, archiveId_, newFileSize)) return cannotCreate();
 
     // An encrypted entry too short for its own header has no data at all.
     const bool truncatedCipher = encrypted && c.compressedSize < kEncryptionHeaderSize;
@@ -336,7 +341,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     // AE-2 entries store no CRC: their authentication code stands for it.
     const bool authentic = aesCheck == AesCheck::Sound;
     if (expanded && !truncatedCipher && authentic && (!StoresCrc(entry) || crc == c.crc32)) {
-        if (toFile && !out.Commit(&c)) return WriteFailed(target, out.Error(), false);
+        if (toFile && !out.Commit(&c)) return out.NotCreated() ? cannotCreate() : WriteFailed(target, out.Error(), false);
         return Outcome::Next;
     }
 

@@ -281,17 +281,75 @@ TargetFacts LookAtTarget(const std::string& path, const std::string& archivePath
         return {true, a && b && a->drive == b->drive && a->path == b->path};
     }
     struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0) return {};
+    // The folder the file would go to, when it is still open from the last
+    // file, answers for its own name: one step instead of the whole path.
+    const std::size_t slash = path.rfind('/');
+    const SharedFolder folder = TargetFolderCache::current && slash != std::string::npos && slash > 0
+                                    ? TargetFolderCache::current->Find(path.substr(0, slash))
+                                    : nullptr;
+    const int found = folder ? ::fstatat(folder->Descriptor(), path.c_str() + slash + 1, &st, AT_SYMLINK_NOFOLLOW)
+                             : ::lstat(path.c_str(), &st);
+    if (found != 0) return {};
     return {true, archive && S_ISREG(st.st_mode) &&
                       *archive == platform::HostFileId{static_cast<std::uint64_t>(st.st_dev),
                                                        static_cast<std::uint64_t>(st.st_ino)}};
 }
 
+// The output of a gathered file: its data collects in the OutputFile until
+// Commit. More than the limit, or anything but appending, sends it on into a
+// new file beside the final name, through which everything then goes.
+class GatheringBackend final : public platform::FileBackend {
+public:
+    explicit GatheringBackend(OutputFile& owner) : owner_(owner) {}
+
+    long Write(const void* buffer, long count) override {
+        std::vector<char>& data = owner_.gathered_;
+        if (!spilled_ && count >= 0 && data.size() + static_cast<std::size_t>(count) <= OutputFile::kGatheredLimit) {
+            const auto* bytes = static_cast<const char*>(buffer);
+            data.insert(data.end(), bytes, bytes + count);
+            return count;
+        }
+        return Through() ? spilled_->Write(buffer, count) : -1;
+    }
+    long Seek(long offset, int origin) override {
+        if (!spilled_ && offset == 0 && (origin == FILE_CURRENT || origin == FILE_END))
+            return static_cast<long>(owner_.gathered_.size());
+        return Through() ? spilled_->Seek(offset, origin) : -1;
+    }
+    long Size() override { return spilled_ ? spilled_->Size() : static_cast<long>(owner_.gathered_.size()); }
+    long Read(void* buffer, long count) override { return Through() ? spilled_->Read(buffer, count) : -1; }
+    bool Sync() override { return Through() && spilled_->Sync(); }
+    bool Truncate(long length) override { return Through() && spilled_->Truncate(length); }
+    int HostDescriptor() override { return spilled_ ? spilled_->HostDescriptor() : -1; }
+    bool Close() override { return !spilled_ || spilled_->Close(); }
+
+private:
+    // The new file, once the gathered data is in it; false with errno.
+    bool Through() {
+        if (spilled_) return true;
+        if (!owner_.Spill()) return false;
+        spilled_ = platform::LendHostDescriptor(owner_.file_);
+        std::vector<char>& data = owner_.gathered_;
+        const long size = static_cast<long>(data.size());
+        errno = 0;
+        if (spilled_->Write(data.data(), size) != size) {
+            if (errno == 0) errno = EIO;
+            return false;
+        }
+        data = {};
+        return true;
+    }
+
+    OutputFile& owner_;
+    std::unique_ptr<platform::FileBackend> spilled_;
+};
+
 bool OutputFile::Create(const std::string& root, const std::string& path,
-                        const std::optional<platform::HostFileId>& avoid) {
+                        const std::optional<platform::HostFileId>& avoid, std::optional<std::uint64_t> newFileSize) {
     Discard();
     error_ = 0;
     hitArchive_ = false;
+    notCreated_ = false;
     path_ = path;
     avoid_ = avoid;
     if (IsDriveLetterPath(path)) {
@@ -308,9 +366,23 @@ bool OutputFile::Create(const std::string& root, const std::string& path,
     if (!parts) return Fail(EINVAL);
     directory_ = OpenDirectoryBelow(base, *parts, parts->size() - 1, true);
     if (!directory_) return Fail(errno);
-    const int folder = directory_->Descriptor();
     finalName_ = parts->back();
-    if (!NameMayBeReplaced(folder, finalName_, avoid_, &hitArchive_)) return Fail(errno);
+    if (newFileSize && *newFileSize <= kGatheredLimit) {
+        gathering_ = true;
+        gathered_.reserve(static_cast<std::size_t>(*newFileSize));
+        handle_ = platform::RegisterHandle(std::make_unique<GatheringBackend>(*this));
+        return handle_ != HFILE_ERROR || Fail(EMFILE);
+    }
+    if (!NameMayBeReplaced(directory_->Descriptor(), finalName_, avoid_, &hitArchive_) || !OpenNewFile())
+        return Fail(errno);
+    // The handle writes through our descriptor and leaves it open: the stamp
+    // and the name still need it.
+    handle_ = platform::RegisterHandle(platform::LendHostDescriptor(file_));
+    return handle_ != HFILE_ERROR || Fail(EMFILE);
+}
+
+bool OutputFile::OpenNewFile() {
+    const int folder = directory_->Descriptor();
     // A file without a name until it is complete leaves nothing behind when the
     // program is killed; where the file system has no such files, a new name.
     if (CanLinkUnnamedFiles()) file_ = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
@@ -319,14 +391,18 @@ bool OutputFile::Create(const std::string& root, const std::string& path,
         file_ = ::openat(folder, newName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (file_ < 0 && errno != EEXIST) break;
     }
-    if (file_ < 0) {
-        newName_.clear();
-        return Fail(errno);
-    }
-    // The handle writes through our descriptor and leaves it open: the stamp
-    // and the name still need it.
-    handle_ = platform::RegisterHandle(platform::LendHostDescriptor(file_));
-    return handle_ != HFILE_ERROR || Fail(EMFILE);
+    if (file_ >= 0) return true;
+    const int error = errno;
+    newName_.clear();
+    errno = error;
+    return false;
+}
+
+bool OutputFile::Spill() {
+    if (!NameMayBeReplaced(directory_->Descriptor(), finalName_, avoid_, &hitArchive_) || !OpenNewFile())
+        return false;
+    gathering_ = false;
+    return true;
 }
 
 bool OutputFile::Commit(const CentralHeader* stamp) {
@@ -340,6 +416,11 @@ bool OutputFile::Commit(const CentralHeader* stamp) {
         path_.clear();
         return true;
     }
+    if (gathering_) return MakeGathered(stamp);
+    return PlaceNewFile(stamp);
+}
+
+bool OutputFile::PlaceNewFile(const CentralHeader* stamp) {
     if (stamp) RestoreEntryStamp(file_, *stamp, false);
     if (newName_.empty()) {
         // Where nothing has the name, the complete file takes it in one step;
@@ -356,6 +437,41 @@ bool OutputFile::Commit(const CentralHeader* stamp) {
     return Done();
 }
 
+bool OutputFile::MakeGathered(const CentralHeader* stamp) {
+    gathering_ = false;
+    const int folder = directory_->Descriptor();
+    // Exclusive and without following a link: only a name nobody has is taken.
+    file_ = ::openat(folder, finalName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    const bool ownName = file_ >= 0;
+    if (!ownName) {
+        // Something came to the name since the caller looked: the way of every other file.
+        notCreated_ = true;
+        if (errno != EEXIST || !NameMayBeReplaced(folder, finalName_, avoid_, &hitArchive_) || !OpenNewFile())
+            return Fail(errno);
+        notCreated_ = false;
+    }
+    const long size = static_cast<long>(gathered_.size());
+    errno = 0;
+    if (platform::LendHostDescriptor(file_)->Write(gathered_.data(), size) != size) {
+        const int error = errno ? errno : EIO;
+        if (ownName) RemoveOwnName();
+        return Fail(error);
+    }
+    gathered_ = {};
+    if (!ownName) return PlaceNewFile(stamp);
+    if (stamp) RestoreEntryStamp(file_, *stamp, false);
+    return Done();
+}
+
+void OutputFile::RemoveOwnName() {
+    // Only while the name still holds the file made here.
+    struct stat mine {}, there {};
+    const int folder = directory_->Descriptor();
+    if (::fstat(file_, &mine) == 0 && ::fstatat(folder, finalName_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
+        mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
+        ::unlinkat(folder, finalName_.c_str(), 0);
+}
+
 bool OutputFile::Done() {
     path_.clear();
     CloseDescriptors();
@@ -365,6 +481,8 @@ bool OutputFile::Done() {
 void OutputFile::Discard() {
     if (handle_ != HFILE_ERROR) _lclose(handle_);
     handle_ = HFILE_ERROR;
+    gathering_ = false;
+    gathered_ = {};
     if (onDiskette_ && !path_.empty()) platform::DeleteFile(path_);
     if (!onDiskette_ && directory_ && !newName_.empty()) ::unlinkat(directory_->Descriptor(), newName_.c_str(), 0);
     newName_.clear();
@@ -390,10 +508,11 @@ bool OutputFile::NameTheFile() {
 
 bool OutputFile::Fail(int error) {
     const int kept = error ? error : EIO;
-    const bool archive = hitArchive_;
+    const bool archive = hitArchive_, notCreated = notCreated_;
     Discard();
     error_ = kept;
     hitArchive_ = archive;
+    notCreated_ = notCreated;
     return false;
 }
 

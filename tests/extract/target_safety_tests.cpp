@@ -3,8 +3,11 @@
 // file's name; an entry that cannot be written is reported and the rest goes on.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <filesystem>
 
@@ -112,20 +115,102 @@ TEST_F(ExtractFixture, AFullTargetKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
     EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"w.txt"}));
 }
 
+// A small file's data is gathered in memory and written under its name at the
+// end; a large one goes into an unnamed file linked under its name at the end.
+constexpr std::size_t kSmallFile = 1000, kLargeFile = 200000;
+
 TEST_F(ExtractFixture, NoNameAppearsBeforeTheFileIsComplete) {
     fs::create_directories(out());
     const int probe = ::open(out().c_str(), O_TMPFILE | O_RDWR, 0600);
     if (probe < 0) GTEST_SKIP() << "no unnamed files on this file system";
     ::close(probe);
-    // A kill at any moment of the write would leave what the folder holds then.
-    OpenArchive({Stored("big.bin", std::string(200000, 'b'))});
-    std::vector<std::vector<std::string>> seen;
-    zip.OnProgress = [&](engine::TZipFile*, std::uint16_t) { seen.push_back(FilesBelow(out())); };
-    ASSERT_TRUE(ExtractAll());
-    // Progress comes at the start, after every block written, and once at the end.
-    ASSERT_GT(seen.size(), 3u);
-    for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], std::vector<std::string>{}) << i;
-    EXPECT_EQ(seen.back(), std::vector<std::string>{"big.bin"});
+    for (std::size_t size : {kSmallFile, kLargeFile}) {
+        SCOPED_TRACE(size);
+        fs::remove_all(out());
+        // A kill at any moment of the write would leave what the folder holds then.
+        OpenArchive({Stored("file.bin", std::string(size, 'b'))});
+        std::vector<std::vector<std::string>> seen;
+        zip.OnProgress = [&](engine::TZipFile*, std::uint16_t) { seen.push_back(FilesBelow(out())); };
+        ASSERT_TRUE(ExtractAll());
+        // Progress comes at the start, after every block written, and once at the end.
+        ASSERT_GE(seen.size(), 3u);
+        for (std::size_t i = 0; i + 1 < seen.size(); ++i) EXPECT_EQ(seen[i], std::vector<std::string>{}) << i;
+        EXPECT_EQ(seen.back(), std::vector<std::string>{"file.bin"});
+        EXPECT_EQ(ReadFile(out() + "/file.bin"), std::string(size, 'b'));
+    }
+}
+
+TEST_F(ExtractFixture, ALinkPutAtTheNameWhileTheEntryExpandsIsReplacedNotFollowed) {
+    fs::create_directories(dir.file("outside"));
+    for (std::size_t size : {kSmallFile, kLargeFile}) {
+        SCOPED_TRACE(size);
+        fs::remove_all(out());
+        fs::create_directories(out());
+        WriteFile(dir.file("outside/victim.txt"), "outside");
+        OpenArchive({Stored("late.txt", std::string(size, 'n'))});
+        // Nothing stands at the name when it is looked at; a link comes while the data is expanded.
+        zip.OnProgress = [&](engine::TZipFile*, std::uint16_t) {
+            if (!fs::is_symlink(out() + "/late.txt") && !fs::exists(out() + "/late.txt"))
+                fs::create_symlink(dir.file("outside/victim.txt"), out() + "/late.txt");
+        };
+        EXPECT_TRUE(ExtractAll());
+        EXPECT_EQ(ReadFile(dir.file("outside/victim.txt")), "outside");
+        EXPECT_FALSE(fs::is_symlink(out() + "/late.txt"));
+        EXPECT_EQ(ReadFile(out() + "/late.txt"), std::string(size, 'n'));
+        EXPECT_EQ(FilesBelow(out()), std::vector<std::string>{"late.txt"});
+    }
+}
+
+// Files larger than a limit cannot be written (RLIMIT_FSIZE, no privilege needed).
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        ::getrlimit(RLIMIT_FSIZE, &saved_);
+        oldSignal_ = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        ::setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, oldSignal_);
+    }
+
+private:
+    rlimit saved_{};
+    void (*oldSignal_)(int);
+};
+
+TEST_F(ExtractFixture, AFileThatCannotBeWrittenWholeLeavesNothingUnderItsName) {
+    for (std::size_t size : {kSmallFile, kLargeFile}) {
+        SCOPED_TRACE(size);
+        fs::remove_all(out());
+        OpenArchive({Stored("big.txt", std::string(size, 'x')), Stored("small.txt", "fits")});
+        user.ExpectBox("Error writing : \r\n" + out() + "/big.txt\r\n\r\nThe file is too large for the target !");
+        bool extracted = true;
+        {
+            FileSizeLimit limit(100);
+            extracted = ExtractAll();
+        }
+        EXPECT_FALSE(extracted);
+        EXPECT_EQ(FilesBelow(out()), std::vector<std::string>{"small.txt"});
+        EXPECT_EQ(ReadFile(out() + "/small.txt"), "fits");
+    }
+}
+
+TEST(OutputFileTest, AGatheredFileThatGrowsPastTheLimitGoesOnIntoAFileOfItsOwn) {
+    test_support::ScratchDir dir;
+    const std::string root = dir.file("out");
+    const std::string data(engine::OutputFile::kGatheredLimit + 5000, 'g');
+    engine::OutputFile file;
+    ASSERT_TRUE(file.Create(root, root + "/grown.bin", std::nullopt, 10));
+    for (std::size_t at = 0; at < data.size(); at += 1000) {
+        const long piece = static_cast<long>(std::min<std::size_t>(1000, data.size() - at));
+        ASSERT_EQ(_hwrite(file.Handle(), data.data() + at, piece), piece);
+    }
+    ASSERT_TRUE(file.Commit(nullptr));
+    EXPECT_EQ(ReadFile(root + "/grown.bin"), data);
+    EXPECT_EQ(FilesBelow(root), std::vector<std::string>{"grown.bin"});
 }
 
 TEST_F(ExtractFixture, ReplacedFilesTakeTheEntrysModeEvenWhenTheOldOneWasReadOnly) {

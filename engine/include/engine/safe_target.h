@@ -4,9 +4,11 @@
 // or a change of mode or time elsewhere.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "engine/zip_records.h"
 #include "platform/files.h"
@@ -42,7 +44,8 @@ TargetFacts LookAtTarget(const std::string& path, const std::string& archivePath
 // directory is created or entered without following a symlink. The data goes
 // into a new file beside the final name, never into an existing file; only the
 // complete file takes the final name (replacing a file or a symlink there, not
-// what a symlink points to). Files on a diskette medium, which has no links,
+// what a symlink points to); a small file whose name nobody has is made under
+// it when its data is complete and checked, and filled in one write. Files on a diskette medium, which has no links,
 // are written in place.
 // While one exists, the folder last entered for an output file stays open and
 // serves the next file of the same folder (for the extraction it belongs to; a
@@ -91,8 +94,14 @@ public:
     // `path` must lie below `root` with no ".", ".." or empty component. A
     // folder, a device or `avoid` (the archive being read) at the final name
     // is refused. False when the file could not be made; see Error.
+    // `newFileSize`, when given, says that nothing stood at `path` when the
+    // caller looked and how many bytes the data will be: data of a small file
+    // is gathered in memory and the file made under its name at Commit,
+    // complete, in one write (no unnamed file to link, which costs a small file
+    // as much as its data); what stands at the name by then is looked at then.
     bool Create(const std::string& root, const std::string& path,
-                const std::optional<platform::HostFileId>& avoid = std::nullopt);
+                const std::optional<platform::HostFileId>& avoid = std::nullopt,
+                std::optional<std::uint64_t> newFileSize = std::nullopt);
     // The handle the data is written through.
     HFILE Handle() const { return handle_; }
     // Finishes the data, gives the file the entry's time and attributes
@@ -103,10 +112,26 @@ public:
 
     // errno of the failure of Create or Commit.
     int Error() const { return error_; }
-    // Create refused because the final name is the archive being read.
+    // Create (or Commit, for a gathered file) refused because the final name is the archive being read.
     bool HitArchive() const { return hitArchive_; }
+    // Commit failed because the gathered file could not be made at all.
+    bool NotCreated() const { return notCreated_; }
+
+    // The most a file's data may be to be gathered in memory.
+    static constexpr std::uint64_t kGatheredLimit = 64 * 1024;
 
 private:
+    friend class GatheringBackend;
+    // The new file beside the final name: unnamed where the file system can, else under a new name.
+    bool OpenNewFile();
+    // Gathered data too large after all: on into a new file, as any other.
+    bool Spill();
+    // The gathered data as a file under its final name.
+    bool MakeGathered(const CentralHeader* stamp);
+    // The new file, complete, stamped and put under its final name.
+    bool PlaceNewFile(const CentralHeader* stamp);
+    // Takes the final name away from the file made under it here, if it still has it.
+    void RemoveOwnName();
     bool Fail(int error);
     // Links the file made without a name into its directory as `name`.
     bool LinkTheFile(const std::string& name);
@@ -124,8 +149,11 @@ private:
     int file_ = -1;  // the new file's descriptor, for its stamp and its name; the handle writes through it
     HFILE handle_ = HFILE_ERROR;
     bool onDiskette_ = false;
+    bool gathering_ = false;
+    std::vector<char> gathered_;
     int error_ = 0;
     bool hitArchive_ = false;
+    bool notCreated_ = false;
 };
 
 // Creates the folder `path` below `root` (the same rules as for files) with
