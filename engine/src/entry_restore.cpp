@@ -22,8 +22,8 @@ void RestoreEntryStamp(int fd, const CentralHeader& header, bool folder) {
     std::optional<std::uint32_t> permissions;
     // The bits of a link or a device would mean something else here.
     const std::uint32_t type = (header.externalAttributes >> 16) & kUnixTypeMask;
-    if (header.hostSystem == platform::ZIP_HOST_UNIX && (type == 0 || type == (folder ? kUnixDirectory : kUnixRegularFile)))
-        permissions = header.externalAttributes;
+    const bool plainType = type == 0 || type == (folder ? kUnixDirectory : kUnixRegularFile);
+    if (header.hostSystem == platform::ZIP_HOST_UNIX && plainType) permissions = header.externalAttributes;
     if (attributes || permissions) platform::SetEntryModeOn(fd, attributes, permissions);
 }
 

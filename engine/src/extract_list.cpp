@@ -341,7 +341,8 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     // AE-2 entries store no CRC: their authentication code stands for it.
     const bool authentic = aesCheck == AesCheck::Sound;
     if (expanded && !truncatedCipher && authentic && (!StoresCrc(entry) || crc == c.crc32)) {
-        if (toFile && !out.Commit(&c)) return out.NotCreated() ? cannotCreate() : WriteFailed(target, out.Error(), false);
+        if (toFile && !out.Commit(&c))
+            return out.NotCreated() ? cannotCreate() : WriteFailed(target, out.Error(), false);
         return Outcome::Next;
     }
 
