@@ -454,8 +454,8 @@ int Inflater<Format>::SlowStep(const InflateTable& literals, const InflateTable*
 // here: stores into the buffer could otherwise alias them and force reloads.
 template <class Format>
 int Inflater<Format>::FastLoop(const InflateTable& literals, const InflateTable* distances, bool* endOfBlock) {
-    // Each step refills at most twice (three times for deflate64), 7 bytes at most each.
-    constexpr std::ptrdiff_t kInputMargin = Format::kLongMatches ? 24 : 16;
+    // Each step refills at most three times (four for deflate64), 7 bytes at most each.
+    constexpr std::ptrdiff_t kInputMargin = Format::kLongMatches ? 32 : 24;
     if (inEnd_ - in_ < kInputMargin) return kDecodeOk;
     const InflateEntry* const lit = literals.entries;
     const std::uint64_t litMask = (std::uint64_t{1} << literals.rootBits) - 1;
@@ -486,9 +486,12 @@ int Inflater<Format>::FastLoop(const InflateTable& literals, const InflateTable*
     };
     auto putLiteral = [&](InflateEntry e) { *out++ = static_cast<std::uint8_t>(EntryValue(e)); };
 
+    // The slot of the next symbol is looked up before the step that precedes it
+    // ends, so that its load overlaps a match's copy; refills keep the low bits.
+    refill();
+    InflateEntry e = lit[bits & litMask];
     while (in <= inLimit && out < outLimit) {
         refill();
-        InflateEntry e = lit[bits & litMask];
         if (e & kEntryLiteral) {
             // Literals come in runs: four first-level slots need no refill.
             consume(e);
@@ -507,6 +510,8 @@ int Inflater<Format>::FastLoop(const InflateTable& literals, const InflateTable*
                     if (e & kEntryLiteral) {
                         consume(e);
                         putLiteral(e);
+                        refill();
+                        e = lit[bits & litMask];
                         continue;
                     }
                 }
@@ -519,6 +524,7 @@ int Inflater<Format>::FastLoop(const InflateTable& literals, const InflateTable*
                 if (e & kEntryLiteral) {
                     consume(e);
                     putLiteral(e);
+                    e = lit[bits & litMask];
                     continue;
                 }
             }
@@ -565,8 +571,12 @@ int Inflater<Format>::FastLoop(const InflateTable& literals, const InflateTable*
             status = CopyLong(distance, length);
             out = buffer + pos_;
             if (status || out >= outLimit) break;
+            refill();
+            e = lit[bits & litMask];
             continue;
         }
+        refill();
+        e = lit[bits & litMask];
         CopyMatch(out, distance, length);
         out += length;
     }
