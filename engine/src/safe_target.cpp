@@ -326,18 +326,8 @@ public:
 private:
     // The new file, once the gathered data is in it; false with errno.
     bool Through() {
-        if (spilled_) return true;
-        if (!owner_.Spill()) return false;
-        spilled_ = platform::LendHostDescriptor(owner_.file_);
-        std::vector<char>& data = owner_.gathered_;
-        const long size = static_cast<long>(data.size());
-        errno = 0;
-        if (spilled_->Write(data.data(), size) != size) {
-            if (errno == 0) errno = EIO;
-            return false;
-        }
-        data = {};
-        return true;
+        if (!spilled_) spilled_ = owner_.Spill();
+        return spilled_ != nullptr;
     }
 
     OutputFile& owner_;
@@ -373,8 +363,7 @@ bool OutputFile::Create(const std::string& root, const std::string& path,
         handle_ = platform::RegisterHandle(std::make_unique<GatheringBackend>(*this));
         return handle_ != HFILE_ERROR || Fail(EMFILE);
     }
-    if (!NameMayBeReplaced(directory_->Descriptor(), finalName_, avoid_, &hitArchive_) || !OpenNewFile())
-        return Fail(errno);
+    if (!OpenNewFile()) return Fail(errno);
     // The handle writes through our descriptor and leaves it open: the stamp
     // and the name still need it.
     handle_ = platform::RegisterHandle(platform::LendHostDescriptor(file_));
@@ -383,6 +372,7 @@ bool OutputFile::Create(const std::string& root, const std::string& path,
 
 bool OutputFile::OpenNewFile() {
     const int folder = directory_->Descriptor();
+    if (!NameMayBeReplaced(folder, finalName_, avoid_, &hitArchive_)) return false;
     // A file without a name until it is complete leaves nothing behind when the
     // program is killed; where the file system has no such files, a new name.
     if (CanLinkUnnamedFiles()) file_ = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
@@ -398,10 +388,22 @@ bool OutputFile::OpenNewFile() {
     return false;
 }
 
-bool OutputFile::Spill() {
-    if (!NameMayBeReplaced(directory_->Descriptor(), finalName_, avoid_, &hitArchive_) || !OpenNewFile())
-        return false;
+std::unique_ptr<platform::FileBackend> OutputFile::Spill() {
+    if (!OpenNewFile()) return nullptr;
     gathering_ = false;
+    auto file = platform::LendHostDescriptor(file_);
+    if (!PutGathered(*file)) return nullptr;
+    return file;
+}
+
+bool OutputFile::PutGathered(platform::FileBackend& file) {
+    const long size = static_cast<long>(gathered_.size());
+    errno = 0;
+    if (file.Write(gathered_.data(), size) != size) {
+        if (errno == 0) errno = EIO;
+        return false;
+    }
+    gathered_ = {};
     return true;
 }
 
@@ -446,18 +448,14 @@ bool OutputFile::MakeGathered(const CentralHeader* stamp) {
     if (!ownName) {
         // Something came to the name since the caller looked: the way of every other file.
         notCreated_ = true;
-        if (errno != EEXIST || !NameMayBeReplaced(folder, finalName_, avoid_, &hitArchive_) || !OpenNewFile())
-            return Fail(errno);
+        if (errno != EEXIST || !OpenNewFile()) return Fail(errno);
         notCreated_ = false;
     }
-    const long size = static_cast<long>(gathered_.size());
-    errno = 0;
-    if (platform::LendHostDescriptor(file_)->Write(gathered_.data(), size) != size) {
-        const int error = errno ? errno : EIO;
+    if (!PutGathered(*platform::LendHostDescriptor(file_))) {
+        const int error = errno;
         if (ownName) RemoveOwnName();
         return Fail(error);
     }
-    gathered_ = {};
     if (!ownName) return PlaceNewFile(stamp);
     if (stamp) RestoreEntryStamp(file_, *stamp, false);
     return Done();

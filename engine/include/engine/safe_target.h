@@ -122,10 +122,14 @@ public:
 
 private:
     friend class GatheringBackend;
-    // The new file beside the final name: unnamed where the file system can, else under a new name.
+    // The new file beside the final name, once what stands at that name may be
+    // replaced: unnamed where the file system can, else under a new name.
     bool OpenNewFile();
-    // Gathered data too large after all: on into a new file, as any other.
-    bool Spill();
+    // Gathered data too large after all: on into a new file, as any other; the
+    // file's backend with the data so far in it, nothing with errno.
+    std::unique_ptr<platform::FileBackend> Spill();
+    // Writes the gathered data whole into `file` and lets it go; false with errno.
+    bool PutGathered(platform::FileBackend& file);
     // The gathered data as a file under its final name.
     bool MakeGathered(const CentralHeader* stamp);
     // The new file, complete, stamped and put under its final name.
