@@ -83,13 +83,19 @@ def interrupted_add(work, signum, expected_code):
         print(f"ok  {label} ends the add {took:.3f} s after it arrives")
 
 
-def on_terminal(args, cwd, env):
-    """Runs tarvo-cli with a pseudo-terminal as stdin, stdout and stderr; all it wrote."""
+def on_terminal(args, cwd, env, hold_after_draws=0):
+    """Runs tarvo-cli with a pseudo-terminal as stdin, stdout and stderr; all it wrote.
+
+    The line is redrawn at a pace of time, so how often it is drawn depends on the
+    machine's speed. With `hold_after_draws`, the program is stopped for longer than
+    that pace after each of its first draws: the next update after each pause is
+    drawn, however fast the machine compresses."""
     pid, fd = pty.fork()
     if pid == 0:
         os.chdir(cwd)
         os.execve(CLI, [CLI, *args], env)
     output = b""
+    held = 0
     while True:
         ready, _, _ = select.select([fd], [], [], 30)
         if not ready:
@@ -101,6 +107,11 @@ def on_terminal(args, cwd, env):
         if not chunk:
             break
         output += chunk
+        if held < hold_after_draws and WIPE in chunk:
+            held += 1
+            os.kill(pid, signal.SIGSTOP)
+            time.sleep(0.25)
+            os.kill(pid, signal.SIGCONT)
     _, status = os.waitpid(pid, 0)
     os.close(fd)
     return os.waitstatus_to_exitcode(status), output
@@ -108,7 +119,7 @@ def on_terminal(args, cwd, env):
 
 def progress_on_a_terminal(work):
     env = dict(os.environ, TMPDIR=work, TARVO_INI=os.path.join(work, "tarvo.ini"), COLUMNS="80")
-    code, out = on_terminal(["add", "shown.zip", "medium.bin", "--no-paths"], work, env)
+    code, out = on_terminal(["add", "shown.zip", "medium.bin", "--no-paths"], work, env, hold_after_draws=3)
     lines = out.split(WIPE)
     drawn = [l for l in lines if b"Adding : " in l and b"%" in l]
     if code != 0:
