@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "marked_erase.h"
+
 namespace engine {
 namespace {
 
@@ -36,10 +38,7 @@ void Catalogue::RemoveAll(const std::vector<std::size_t>& indices) {
     std::vector<bool> gone(entries_.size(), false);
     for (std::size_t index : indices)
         if (index < gone.size()) gone[index] = true;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < entries_.size(); ++i)
-        if (!gone[i]) entries_[kept++] = std::move(entries_[i]);
-    entries_.resize(kept);
+    MarkedErase(entries_, gone).Apply();
     Changed();
 }
 

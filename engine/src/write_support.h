@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive_rewrite.h"
+#include "marked_erase.h"
 #include "engine/zip_file.h"
 
 namespace engine {
@@ -61,32 +62,6 @@ std::uint64_t CatalogueBytes(const Catalogue& catalogue,
 // name's key is among them is replaced (the comparison of InAddList).
 std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths);
 std::string ReplaceKey(const std::string& displayName);
-
-// Takes the items marked in `marks` out of `list` in one pass, when Apply is
-// called or at the end of the scope at the latest; the marks are spent then.
-template <typename T>
-class MarkedErase {
-public:
-    MarkedErase(std::vector<T>& list, std::vector<bool>& marks) : list_(list), marks_(marks) {}
-    ~MarkedErase() { Apply(); }
-    MarkedErase(const MarkedErase&) = delete;
-    MarkedErase& operator=(const MarkedErase&) = delete;
-    void Apply() {
-        if (marks_.empty()) return;
-        std::size_t kept = 0;
-        for (std::size_t i = 0; i < list_.size(); ++i)
-            if (i >= marks_.size() || !marks_[i]) {
-                if (kept != i) list_[kept] = std::move(list_[i]);
-                ++kept;
-            }
-        list_.resize(kept);
-        marks_.clear();
-    }
-
-private:
-    std::vector<T>& list_;
-    std::vector<bool>& marks_;
-};
 
 // Closes a handle when it goes out of scope.
 class ScopedHandle {
