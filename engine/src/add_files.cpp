@@ -47,7 +47,7 @@ bool WriteLocalHeader(HFILE out, const TZipEntry& entry, bool zip64, std::uint64
     std::string record = LocalRecordHead(entry, zip64);
     // The name stands as the placeholder wrote it; an extra field (the AES
     // field, which names the real method, or the Zip64 field with the sizes) follows it.
-    if (entry.Extra.empty() && !zip64) record.resize(kLocalHeaderSize);
+    if (entry.Extra().empty() && !zip64) record.resize(kLocalHeaderSize);
     const long at = static_cast<long>(central.localHeaderOffset);
     const long end = static_cast<long>(recordEnd);
     return _llseek(out, at, FILE_BEGIN) == at &&
@@ -134,7 +134,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
     // place; it needs room for the entries that stay at least.
     const auto replaced = ReplacedNames(files, storePaths);
     ArchiveRewrite temp(*this, CatalogueBytes(Catalogue, [&](const TZipEntry& e) {
-                            return !replaced.count(ReplaceKey(e.DisplayName));
+                            return !replaced.count(ReplaceKey(e.DisplayName()));
                         }));
     if (!temp.Ok()) return false;
     ScopedHandle archive(_lopen(ArchiveName, OF_READ));

@@ -135,7 +135,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             auto bytes = SerializeLocalHeader(LocalHeaderFor(c));
             const long ok1 = SpanWrite(handle, bytes.data(), static_cast<long>(bytes.size()));
             follow(SpanWriteHandle);
-            const std::string nameAndExtra = entry->StoredName.substr(0, c.nameLength) + entry->Extra;
+            const std::string nameAndExtra = std::string(entry->StoredName().substr(0, c.nameLength)).append(entry->Extra());
             const long ok2 = ok1 == static_cast<long>(bytes.size())
                                  ? SpanWrite(handle, nameAndExtra.data(), static_cast<long>(nameAndExtra.size()))
                                  : -1;

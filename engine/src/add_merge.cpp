@@ -7,7 +7,7 @@
 
 namespace engine {
 
-std::string ReplaceKey(const std::string& displayName) { return UpperAscii(NameKey(displayName)); }
+std::string ReplaceKey(std::string_view displayName) { return UpperAscii(NameKey(std::string(displayName))); }
 
 std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths) {
     std::unordered_set<std::string> names;
@@ -50,7 +50,7 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
         }
         const TZipEntry& old = Catalogue[i];
         std::uint64_t length = RecordLength(archive.Get(), old);
-        if (replaced.count(ReplaceKey(old.DisplayName))) {
+        if (replaced.count(ReplaceKey(old.DisplayName()))) {
             if (runs.Flush() != CopyResult::Ok) return diskError();
         } else {
             auto kept = std::make_unique<TZipEntry>(old);

@@ -28,7 +28,7 @@ std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
     // The name as the catalogue will hold it once it has been stored.
     TZipEntry probe;
     SetEntryName(probe, name);
-    return probe.DisplayName;
+    return std::string(probe.DisplayName());
 }
 
 std::string PathInsideArchive(const std::string& path) {

@@ -52,9 +52,9 @@ bool TZipFile::Deflate(TZipEntry& entry, const std::string& password, int level,
         LocalHeader local = LocalHeaderFor(sealed.Central);
         local.compressedSize = compressedSize + (password.empty() ? 0 : EncryptionOverhead(entry));
         auto bytes = SerializeLocalHeader(local);
-        std::string name = entry.StoredName;
+        std::string name(entry.StoredName());
         name.resize(entry.Central.nameLength, '\0');
-        name += sealed.Extra;
+        name += sealed.Extra();
         if (SpanWrite(dst, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()) ||
             SpanWrite(dst, name.data(), static_cast<long>(name.size())) != static_cast<long>(name.size()))
             result = false;

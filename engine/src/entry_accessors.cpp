@@ -14,9 +14,11 @@ platform::DosDateTime StampOf(const TZipEntry& e) { return {e.Central.date, e.Ce
 
 }  // namespace
 
-std::string TZipFile::EntryName(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].DisplayName : ""; }
+std::string TZipFile::EntryName(std::size_t i) const {
+    return Catalogue.Valid(i) ? std::string(Catalogue[i].DisplayName()) : std::string();
+}
 
-std::string TZipFile::EntryTitle(std::size_t i) const { return Catalogue.Valid(i) ? TitleOf(Catalogue[i].DisplayName) : ""; }
+std::string TZipFile::EntryTitle(std::size_t i) const { return Catalogue.Valid(i) ? TitleOf(Catalogue[i].DisplayName()) : ""; }
 
 // The stored fields are shown as they are: a conversion through the local zone
 // would move times that fall into a daylight-saving gap.
@@ -80,9 +82,9 @@ int TZipFile::AverageRatio() const {
     if (Catalogue.Empty()) return 0;
     std::uint64_t sum = 0;
     for (const auto& e : Catalogue)
-        if (e->Central.uncompressedSize > 0)
-            sum += e->Central.compressedSize / e->Central.uncompressedSize * 100 +
-                   e->Central.compressedSize % e->Central.uncompressedSize * 100 / e->Central.uncompressedSize;
+        if (e.Central.uncompressedSize > 0)
+            sum += e.Central.compressedSize / e.Central.uncompressedSize * 100 +
+                   e.Central.compressedSize % e.Central.uncompressedSize * 100 / e.Central.uncompressedSize;
     return static_cast<int>(100 - static_cast<std::int64_t>(sum / Catalogue.Count()));
 }
 

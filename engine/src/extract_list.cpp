@@ -26,14 +26,15 @@ const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
 const char kErrorOpening[] = "Error openening : \r\n";
 
 // The host form of an archive name, for status and messages.
-std::string SlashName(std::string s) {
+std::string SlashName(std::string_view name) {
+    std::string s(name);
     std::replace(s.begin(), s.end(), '\\', '/');
     return s;
 }
 
 // "Testing : NAME..." in one allocation, one such text going out per entry;
 // with `slashes` the name's "\\" become "/".
-std::string EntryStatusText(std::string_view prefix, const std::string& name, bool slashes) {
+std::string EntryStatusText(std::string_view prefix, std::string_view name, bool slashes) {
     std::string text;
     text.reserve(prefix.size() + name.size() + 3);
     text.append(prefix).append(name);
@@ -67,7 +68,7 @@ bool DirStaysBelowRoot(const std::string& root, const std::string& dir) {
 // an entry without data marked as a folder by its attributes alone; an entry
 // made on Unix says so in its mode when it records one.
 bool IsFolderEntry(const TZipEntry& entry) {
-    if (!entry.DisplayName.empty() && entry.DisplayName.back() == '\\') return true;
+    if (!entry.DisplayName().empty() && entry.DisplayName().back() == '\\') return true;
     if (entry.Central.uncompressedSize != 0 || entry.IsVolumeLabel()) return false;
     const std::uint32_t type = (entry.Central.externalAttributes >> 16) & kUnixTypeMask;
     if (entry.Central.hostSystem == platform::ZIP_HOST_UNIX && type != 0) return type == kUnixDirectory;
@@ -128,7 +129,7 @@ private:
     // there is none. Gives the position of the entry's data.
     std::optional<std::uint64_t> SkipLocalHeader(const TZipEntry& entry);
     // A damage report that asks whether to stop; the list then fails.
-    Outcome Damaged(const std::string& entryName, const std::string& cause);
+    Outcome Damaged(std::string_view entryName, const std::string& cause);
     // The output could not be written: a full target, or a broken stream the
     // caller gave, ends the list.
     Outcome WriteFailed(const std::string& target, int error, bool toHandle);
@@ -157,7 +158,7 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
     if (!zip_.Catalogue.Valid(index)) return Outcome::Next;
     const TZipEntry& entry = zip_.Catalogue[index];
     // The title without a drive prefix a name of another system may carry ("D:x").
-    const std::string title = RelativeArchiveTitle(entry.DisplayName);
+    const std::string title = RelativeArchiveTitle(entry.DisplayName());
     // The bytes go to a handle the caller opened (standard output) instead of a file.
     const bool toHandle = !testOnly_ && item.Output > 0;
     if (IsFolderEntry(entry)) return testOnly_ || toHandle ? Outcome::Next : MakeFolder(item, entry, title);
@@ -206,7 +207,7 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
     // TargetDir as a file would: under its own title ("NAME/" as "NAME").
     std::string name = title;
     if (name.empty() && item.Root.empty()) {
-        std::string relative = RelativeArchivePath(entry.DisplayName);
+        std::string relative = RelativeArchivePath(entry.DisplayName());
         while (!relative.empty() && relative.back() == '\\') relative.pop_back();
         name = TitleOf(relative);
         if (name.empty()) return Outcome::Next;
@@ -238,7 +239,7 @@ std::optional<std::uint64_t> ListRun::SkipLocalHeader(const TZipEntry& entry) {
     return std::uint64_t{entry.Central.localHeaderOffset} + kLocalHeaderSize + skipBytes;
 }
 
-ListRun::Outcome ListRun::Damaged(const std::string& entryName, const std::string& cause) {
+ListRun::Outcome ListRun::Damaged(std::string_view entryName, const std::string& cause) {
     allSound_ = false;
     const int answer = zip_.EngineBox(window_, DamagedEntryText(entryName, cause) + kCancelProcessingQuestion,
                                       MB_YESNO | MB_ICONSTOP);
@@ -254,7 +255,7 @@ ListRun::Outcome ListRun::WriteFailed(const std::string& target, int error, bool
 ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title) {
     const TZipEntry& entry = zip_.Catalogue[index];
     const CentralHeader& c = entry.Central;
-    const std::string& entryName = entry.DisplayName;
+    const std::string_view entryName = entry.DisplayName();
     // Names keep their case: on this system a lower-cased name is another file's.
     const bool toHandle = !testOnly_ && item.Output > 0;
     const bool toFile = !testOnly_ && !toHandle;

@@ -7,8 +7,8 @@
 
 namespace engine {
 
-std::string DamagedEntryText(const std::string& entryName, const std::string& cause) {
-    std::string name = entryName;
+std::string DamagedEntryText(std::string_view entryName, const std::string& cause) {
+    std::string name(entryName);
     std::replace(name.begin(), name.end(), '\\', '/');
     return "Damaged entry : " + name + "\r\n\r\n" + cause + " !";
 }

@@ -25,12 +25,13 @@ std::string RepeatedNames(const Catalogue& catalogue) {
     std::unordered_set<std::string> seen, reported;
     std::string list;
     for (const auto& entry : catalogue) {
-        if (seen.insert(entry->DisplayName).second || !reported.insert(entry->DisplayName).second) continue;
+        const std::string name(entry.DisplayName());
+        if (seen.insert(name).second || !reported.insert(name).second) continue;
         if (reported.size() > kShown) {
             list += ", ...";
             break;
         }
-        list += (list.empty() ? "" : ", ") + entry->DisplayName;
+        list += (list.empty() ? "" : ", ") + name;
     }
     return list;
 }
@@ -47,9 +48,9 @@ public:
     explicit SurvivingEntries(const Catalogue& catalogue) {
         for (std::size_t i = 0; i < catalogue.Count(); ++i) {
             const TZipEntry& e = catalogue[i];
-            Known known{e.StoredName, e.Central};
+            Known known{std::string(e.StoredName()), e.Central};
             byOffset_.emplace(e.Central.localHeaderOffset, known);
-            byName_.emplace(e.StoredName, known);
+            byName_.emplace(known.name, known);
         }
     }
 
@@ -57,9 +58,9 @@ public:
     void Restore(TZipEntry& entry) const {
         const CentralHeader* old = nullptr;
         if (auto at = byOffset_.find(entry.Central.localHeaderOffset);
-            at != byOffset_.end() && at->second.name == entry.StoredName) {
+            at != byOffset_.end() && at->second.name == entry.StoredName()) {
             old = &at->second.central;
-        } else if (auto named = byName_.find(entry.StoredName);
+        } else if (auto named = byName_.find(std::string(entry.StoredName()));
                    named != byName_.end() && named->second.central.crc32 == entry.Central.crc32 &&
                    named->second.central.compressedSize == entry.Central.compressedSize) {
             old = &named->second.central;
@@ -72,7 +73,7 @@ public:
         } else if (MadeOnUnix(entry)) {
             // The name bytes are its creator's; its mode is lost, and a Unix
             // entry without one would come out with no permissions at all.
-            const bool directory = !entry.StoredName.empty() && entry.StoredName.back() == '/';
+            const bool directory = !entry.StoredName().empty() && entry.StoredName().back() == '/';
             entry.Central.hostSystem = platform::ZIP_HOST_UNIX;
             entry.Central.externalAttributes =
                 (platform::UnixModeFromDos(directory ? platform::FA_DIRECTORY : 0) << 16) |
@@ -80,8 +81,8 @@ public:
         } else {
             return;
         }
-        entry.DisplayName =
-            DisplayNameFromStored(entry.StoredName, entry.Central.flags, entry.Central.hostSystem, entry.Extra);
+        entry.SetDisplayName(
+            DisplayNameFromStored(entry.StoredName(), entry.Central.flags, entry.Central.hostSystem, entry.Extra()));
     }
 
 private:
@@ -90,7 +91,7 @@ private:
     // was made on Unix.
     static bool MadeOnUnix(const TZipEntry& entry) {
         for (std::uint16_t id : {0x5855, 0x7875, 0x7855, 0x000d})
-            if (FindExtraBlock(entry.Extra, id)) return true;
+            if (FindExtraBlock(entry.Extra(), id)) return true;
         return false;
     }
 

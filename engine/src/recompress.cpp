@@ -44,7 +44,7 @@ private:
 // (also those whose attributes were lost, as after a rebuild).
 bool CarriedUnchanged(const TZipEntry& entry) {
     if (entry.Central.externalAttributes & kAttributeLabelOrDirectory) return true;
-    return entry.Central.uncompressedSize == 0 && !entry.DisplayName.empty() && entry.DisplayName.back() == '\\';
+    return entry.Central.uncompressedSize == 0 && !entry.DisplayName().empty() && entry.DisplayName().back() == '\\';
 }
 
 // The local name and extra field lengths, which other tools often make differ
@@ -93,7 +93,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
     };
     // Data that cannot be read is the archive's damage, not a full disk.
     auto unreadable = [&](const TZipEntry& entry, int error) {
-        return fail(DamagedEntryText(entry.DisplayName, ReadFaultCause(error)).c_str());
+        return fail(DamagedEntryText(entry.DisplayName(), ReadFaultCause(error)).c_str());
     };
     auto copyFailed = [&](const TZipEntry& entry, CopyResult result, int error) {
         return result == CopyResult::ReadFailed ? unreadable(entry, error) : fail(kDiskErrorText);
@@ -116,7 +116,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         if (Cancel) return fail(nullptr);
         TZipEntry& entry = rewritten[i];
         CentralHeader& c = entry.Central;
-        overall("Expanding : " + entry.DisplayName, i * 10 / 4, count * 10);
+        overall("Expanding : " + std::string(entry.DisplayName()), i * 10 / 4, count * 10);
 
         const long newOffset = Position(a);
         if (newOffset < 0) return fail(kDiskErrorText);
@@ -151,7 +151,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
             errno = 0;
             if (CopyResult r = CopyBytes(archive.Get(), a, c.compressedSize, CopyBuffer); r != CopyResult::Ok)
                 return copyFailed(entry, r, errno);
-            overall("Recompressing : " + entry.DisplayName, i * 10 / 4 + 1, count * 10);
+            overall("Recompressing : " + std::string(entry.DisplayName()), i * 10 / 4 + 1, count * 10);
             continue;
         }
 
@@ -186,7 +186,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         if (!expanded.Rewind()) return fail(kDiskErrorText);
         ScratchFile packed;
         if (!packed.Ok()) return fail(kDiskErrorText);
-        overall("Deflating : " + entry.DisplayName, i * 10 / 4, count * 10);
+        overall("Deflating : " + std::string(entry.DisplayName()), i * 10 / 4, count * 10);
 
         // A name stored as UTF-8 keeps its mark; everything else is rebuilt.
         const std::uint16_t keep = c.flags & platform::ZIP_FLAG_UTF8;
@@ -222,7 +222,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
                 return fail(kDiskErrorText);
         }
         SealAesEntry(entry);
-        overall("Recompressing : " + entry.DisplayName, i * 10 / 4 + 1, count * 10);
+        overall("Recompressing : " + std::string(entry.DisplayName()), i * 10 / 4 + 1, count * 10);
     }
     archive.Reset();
 

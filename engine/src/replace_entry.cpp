@@ -75,7 +75,7 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
             // Zip64 field when the sizes need one); the entry takes their values.
             LocalHeader sizes = replacement;
             ApplyLocalZip64(sizes, extra);
-            entry->Extra = WithoutExtraBlock(extra, kZip64ExtraId);
+            entry->SetExtra(WithoutExtraBlock(extra, kZip64ExtraId));
             c.flags = replacement.flags;
             c.method = replacement.method;
             c.time = replacement.time;
@@ -83,7 +83,7 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
             c.crc32 = replacement.crc32;
             c.compressedSize = sizes.compressedSize;
             c.uncompressedSize = sizes.uncompressedSize;
-            c.extraLength = static_cast<std::uint16_t>(entry->Extra.size());
+            c.extraLength = static_cast<std::uint16_t>(entry->Extra().size());
             if (CopyBytes(source.Get(), out, sizes.compressedSize, CopyBuffer) != CopyResult::Ok) return fail();
             // The entry keeps its stored name; the name flag keeps describing it.
             c.flags = static_cast<std::uint16_t>((c.flags & ~platform::ZIP_FLAG_UTF8) |

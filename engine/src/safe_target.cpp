@@ -211,7 +211,7 @@ bool CanLinkUnnamedFiles() {
 
 // Whether a name is already what RelativeArchivePath makes of it, as nearly
 // every name is: "\\"-separated parts, none empty, "." or "..", no drive.
-bool IsPlainRelativePath(const std::string& name) {
+bool IsPlainRelativePath(std::string_view name) {
     if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') return false;
     std::size_t start = 0;
     for (std::size_t i = 0; i <= name.size(); ++i) {
@@ -233,9 +233,9 @@ bool IsPlainRelativePath(const std::string& name) {
 
 }  // namespace
 
-std::string RelativeArchivePath(const std::string& displayName) {
-    if (IsPlainRelativePath(displayName)) return displayName;
-    std::string name = displayName;
+std::string RelativeArchivePath(std::string_view displayName) {
+    if (IsPlainRelativePath(displayName)) return std::string(displayName);
+    std::string name(displayName);
     // Names made on other systems may still carry "/" or a drive.
     for (char& c : name)
         if (c == '/') c = '\\';
@@ -257,7 +257,7 @@ std::string RelativeArchivePath(const std::string& displayName) {
     return out;
 }
 
-std::string RelativeArchiveTitle(const std::string& displayName) {
+std::string RelativeArchiveTitle(std::string_view displayName) {
     if (IsPlainRelativePath(displayName)) return TitleOf(displayName);
     return TitleOf(RelativeArchivePath(displayName));
 }

@@ -13,7 +13,7 @@ unsigned char Lower(char c) {
 
 }  // namespace
 
-bool TZipFile::SortsBefore(const std::string& a, const std::string& b) {
+bool TZipFile::SortsBefore(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return Lower(x) < Lower(y); });
 }
@@ -25,14 +25,8 @@ bool TZipFile::Sort() {
     Step("Sorting files...", 0, total);
     // A stable sort: entries whose names differ only in case keep their order,
     // and large archives are sorted in n log n rather than n squared steps.
-    std::vector<std::unique_ptr<TZipEntry>> entries;
-    entries.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) entries.push_back(Catalogue.Take(i));
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& x, const auto& y) { return SortsBefore(x->DisplayName, y->DisplayName); });
-    Catalogue.Clear();
-    Catalogue.Reserve(count);
-    for (auto& entry : entries) Catalogue.Append(std::move(entry));
+    Catalogue.StableSort(
+        [](const TZipEntry& x, const TZipEntry& y) { return SortsBefore(x.DisplayName(), y.DisplayName()); });
     Step("Sorting files...", total, total);
     Step(" ", 0, 1);
     NeedsRewrite = true;

@@ -1,14 +1,45 @@
-// The two forms of an entry's name.
+// An entry's texts, and the two forms of its name.
 #include "engine/zip_entry.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "platform/zip_names.h"
 
 namespace engine {
 
-std::string DisplayNameFromStored(const std::string& stored, std::uint16_t flags, std::uint8_t hostSystem,
-                                  const std::string& extra) {
+void TZipEntry::ShareTexts(std::shared_ptr<const char[]> block, Span stored, Span extra, Span comment, Span display) {
+    block_ = std::move(block);
+    spans_ = {stored, extra, comment, display};
+}
+
+void TZipEntry::SetText(Part part, std::string_view text) {
+    std::array<std::string_view, kParts> texts{StoredName(), Extra(), Comment(), DisplayName()};
+    texts[part] = text;
+    Own(texts);
+}
+
+void TZipEntry::SetTexts(std::string_view stored, std::string_view extra, std::string_view comment,
+                         std::string_view display) {
+    Own({stored, extra, comment, display});
+}
+
+void TZipEntry::Own(const std::array<std::string_view, kParts>& texts) {
+    std::size_t total = 0;
+    for (std::string_view text : texts) total += text.size();
+    // The texts may lie in the block being replaced: copied before it goes.
+    auto block = std::make_shared_for_overwrite<char[]>(std::max<std::size_t>(total, 1));
+    std::uint32_t at = 0;
+    for (std::size_t p = 0; p < kParts; ++p) {
+        if (!texts[p].empty()) std::memcpy(block.get() + at, texts[p].data(), texts[p].size());
+        spans_[p] = {at, static_cast<std::uint32_t>(texts[p].size())};
+        at += static_cast<std::uint32_t>(texts[p].size());
+    }
+    block_ = std::move(block);
+}
+
+std::string DisplayNameFromStored(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem,
+                                  std::string_view extra) {
     std::string name = platform::DecodeEntryName(stored, flags, hostSystem, extra);
     std::replace(name.begin(), name.end(), '/', '\\');
     // Keep at most 255 characters; the stored bytes stay whole for writing back.
@@ -30,16 +61,16 @@ void SetEntryName(TZipEntry& entry, const std::string& displayName) {
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     platform::StoredName stored = platform::EncodeEntryName(slashed);
     if (stored.bytes.size() > 0xFFFF) stored.bytes.resize(0xFFFF);
-    entry.StoredName = stored.bytes;
     entry.Central.nameLength = static_cast<std::uint16_t>(stored.bytes.size());
     if (stored.utf8) entry.Central.flags |= platform::ZIP_FLAG_UTF8;
     else entry.Central.flags &= static_cast<std::uint16_t>(~platform::ZIP_FLAG_UTF8);
-    entry.DisplayName = DisplayNameFromStored(entry.StoredName, entry.Central.flags, entry.Central.hostSystem, "");
+    const std::string display = DisplayNameFromStored(stored.bytes, entry.Central.flags, entry.Central.hostSystem, "");
+    entry.SetTexts(stored.bytes, entry.Extra(), entry.Comment(), display);
 }
 
-std::string TitleOf(const std::string& displayName) {
+std::string TitleOf(std::string_view displayName) {
     auto slash = displayName.find_last_of('\\');
-    return slash == std::string::npos ? displayName : displayName.substr(slash + 1);
+    return std::string(slash == std::string_view::npos ? displayName : displayName.substr(slash + 1));
 }
 
 }  // namespace engine

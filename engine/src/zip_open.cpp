@@ -9,47 +9,53 @@
 #include "engine/zip64_records.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
+#include "text_arena.h"
 
 namespace engine {
 namespace {
 
-// Reads the central directory sequentially in large pieces, so that listing a
-// big archive costs a few reads rather than several per entry. Reads go
-// through TZipFile::SpanRead, which continues on the next diskette of a set.
+// Reads the central directory in one piece when it is of a sane size (in
+// pieces of that size otherwise), and hands out its records without copying
+// them. Reads go through TZipFile::SpanRead, which continues on the next
+// diskette of a set.
 class DirectoryReader {
 public:
-    // `limit` bounds the reading ahead: on a diskette set a read past the
-    // directory's end would ask for a diskette that does not exist.
-    DirectoryReader(TZipFile& zip, HFILE& handle, std::uint64_t limit = UINT64_MAX)
-        : zip_(zip), handle_(handle), buffer_(kCopyBufferSize), left_(limit) {}
-
-    // True when all `count` bytes were there.
-    bool Read(void* out, std::size_t count) {
-        auto* dst = static_cast<std::uint8_t*>(out);
-        while (count > 0) {
-            if (at_ == filled_ && !Refill()) return false;
-            std::size_t piece = std::min(count, filled_ - at_);
-            std::memcpy(dst, buffer_.data() + at_, piece);
-            at_ += piece;
-            dst += piece;
-            count -= piece;
-        }
-        return true;
+    // `size` is what the directory takes; `limit` bounds the reading ahead: on
+    // a diskette set a read past the directory's end would ask for a diskette
+    // that does not exist.
+    DirectoryReader(TZipFile& zip, HFILE& handle, std::uint64_t size, std::uint64_t limit)
+        : zip_(zip), handle_(handle), left_(limit) {
+        // A damaged end record may claim any size: what is there is read in
+        // pieces, so memory follows the entries actually found.
+        buffer_.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, kCentralHeaderSize, kLargestPiece)));
     }
-    bool ReadString(std::string& out, std::size_t count) {
-        out.assign(count, '\0');
-        return count == 0 || Read(out.data(), count);
+
+    // The next `count` bytes, nothing when the directory ends before them.
+    // Valid until the next call.
+    const std::uint8_t* Take(std::size_t count) {
+        if (filled_ - at_ < count && !Refill(count)) return nullptr;
+        const std::uint8_t* bytes = buffer_.data() + at_;
+        at_ += count;
+        return bytes;
     }
 
 private:
-    bool Refill() {
-        const auto want = static_cast<long>(std::min<std::uint64_t>(buffer_.size(), left_));
-        if (want == 0) return false;
-        long got = zip_.SpanRead(handle_, buffer_.data(), want);
-        if (got <= 0) return false;
-        left_ -= static_cast<std::uint64_t>(got);
+    static constexpr std::size_t kLargestPiece = 64u << 20;
+
+    bool Refill(std::size_t count) {
+        // What is left moves to the front; a record larger than the buffer widens it.
+        std::memmove(buffer_.data(), buffer_.data() + at_, filled_ - at_);
+        filled_ -= at_;
         at_ = 0;
-        filled_ = static_cast<std::size_t>(got);
+        if (buffer_.size() < count) buffer_.resize(count);
+        while (filled_ < count) {
+            const auto want = static_cast<long>(std::min<std::uint64_t>(buffer_.size() - filled_, left_));
+            if (want == 0) return false;
+            const long got = zip_.SpanRead(handle_, buffer_.data() + filled_, want);
+            if (got <= 0) return false;
+            left_ -= static_cast<std::uint64_t>(got);
+            filled_ += static_cast<std::size_t>(got);
+        }
         return true;
     }
 
@@ -60,6 +66,10 @@ private:
     std::size_t filled_ = 0;
     std::uint64_t left_;
 };
+
+std::string_view TextAt(const std::uint8_t* bytes, std::size_t count) {
+    return {reinterpret_cast<const char*>(bytes), count};
+}
 
 }  // namespace
 
@@ -112,7 +122,7 @@ bool TZipFile::Open(const std::string& name) {
         }
 
         if (ReadCentralDirectory()) IsOpen = true;
-        for (const auto& entry : Catalogue) entry->Central.localHeaderOffset += stub;
+        for (auto& entry : Catalogue) entry.Central.localHeaderOffset += stub;
 
         if (IsSfx) {
             if (Catalogue.Empty()) {
@@ -162,20 +172,22 @@ bool TZipFile::ReadCentralDirectory() {
 
     const auto directoryAt = static_cast<long>(std::min<std::uint64_t>(EndRecord.centralDirectoryOffset, LONG_MAX));
     bool positioned = file != HFILE_ERROR && _llseek(file, directoryAt, FILE_BEGIN) == directoryAt;
-    DirectoryReader reader(*this, file, Spanned ? EndRecord.centralDirectorySize : UINT64_MAX);
+    const std::uint64_t directorySize = std::min(EndRecord.centralDirectorySize, length);
+    DirectoryReader reader(*this, file, directorySize, Spanned ? EndRecord.centralDirectorySize : UINT64_MAX);
+    TextArena texts;
     for (std::uint64_t i = 0; i < expected; ++i) {
-        auto entry = std::make_unique<TZipEntry>();
-        CentralHeaderBytes raw{};
-        bool ok = positioned && reader.Read(raw.data(), raw.size());
-        if (ok) {
-            entry->Central = ParseCentralHeader(raw);
-            ok = entry->Central.signature == kCentralHeaderSignature &&
-                 reader.ReadString(entry->StoredName, entry->Central.nameLength) &&
-                 reader.ReadString(entry->Extra, entry->Central.extraLength) &&
-                 reader.ReadString(entry->Comment, entry->Central.commentLength);
-            if (ok) ApplyCentralZip64(entry->Central, entry->Extra);
+        TZipEntry entry;
+        const std::uint8_t* fixed = positioned ? reader.Take(kCentralHeaderSize) : nullptr;
+        const std::uint8_t* variable = nullptr;
+        if (fixed) {
+            CentralHeaderBytes raw;
+            std::memcpy(raw.data(), fixed, raw.size());
+            entry.Central = ParseCentralHeader(raw);
+            const CentralHeader& c = entry.Central;
+            if (c.signature == kCentralHeaderSignature)
+                variable = reader.Take(std::size_t{c.nameLength} + c.extraLength + c.commentLength);
         }
-        if (!ok) {
+        if (!variable) {
             // A header cut off by the end of the file counts as a damaged one.
             if (file != HFILE_ERROR) _lclose(file);
             ::MessageBox(nullptr,
@@ -185,8 +197,14 @@ bool TZipFile::ReadCentralDirectory() {
                          kEngineCaption, MB_OK | MB_ICONSTOP);
             return false;
         }
-        entry->DisplayName = DisplayNameFromStored(entry->StoredName, entry->Central.flags, entry->Central.hostSystem,
-                                                   entry->Extra);
+        CentralHeader& c = entry.Central;
+        const std::string_view stored = TextAt(variable, c.nameLength);
+        std::string_view extra = TextAt(variable + c.nameLength, c.extraLength);
+        const std::string_view comment = TextAt(variable + c.nameLength + c.extraLength, c.commentLength);
+        // Only an entry with markers in its fixed fields has a Zip64 field to apply.
+        std::string withoutZip64;
+        if (ApplyCentralZip64(c, extra, withoutZip64)) extra = withoutZip64;
+        texts.Place(entry, stored, extra, comment, DisplayNameFromStored(stored, c.flags, c.hostSystem, extra));
         Catalogue.Append(std::move(entry));
     }
     CatalogueValid = true;

@@ -417,14 +417,14 @@ TEST_F(AddFilesTest, ReplaceEntryKeepsNameMarkHostAndMode) {
     auto list = ListOf({script});
     ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
     const engine::CentralHeader before = zip.Catalogue[0].Central;
-    const std::string storedBefore = zip.Catalogue[0].StoredName;
+    const std::string storedBefore(zip.Catalogue[0].StoredName());
     std::string single = MakeArchive("single.zip", {File("edit/plain.txt", TextOf(5000, 2))}, 9);
     ASSERT_TRUE(zip.ReplaceEntry(0, single));
     zip.Close();
 
     ASSERT_TRUE(zip.Open(archive));
     const auto& after = zip.Catalogue[0];
-    EXPECT_EQ(after.StoredName, storedBefore);
+    EXPECT_EQ(after.StoredName(), storedBefore);
     EXPECT_EQ(after.Central.flags & platform::ZIP_FLAG_UTF8, platform::ZIP_FLAG_UTF8);
     EXPECT_EQ(after.Central.hostSystem, before.hostSystem);
     EXPECT_EQ(after.Central.externalAttributes, before.externalAttributes);

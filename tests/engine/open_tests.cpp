@@ -29,7 +29,7 @@ TEST_F(OpenTest, ReadsTheCatalogueInCentralDirectoryOrder) {
     ASSERT_EQ(zip_.Count(), 3u);
     EXPECT_EQ(zip_.EntryName(0), "README.TXT");
     EXPECT_EQ(zip_.EntryName(1), "DOCS\\READ.ME");
-    EXPECT_EQ(zip_.Catalogue[1].StoredName, "DOCS/READ.ME");
+    EXPECT_EQ(zip_.Catalogue[1].StoredName(), "DOCS/READ.ME");
     EXPECT_EQ(zip_.EntryTitle(2), "");
     EXPECT_EQ(zip_.OsType, 10) << "taken from the first entry";
     EXPECT_EQ(zip_.EndRecord.entriesOnThisDisk, 3);
@@ -166,7 +166,7 @@ TEST_F(OpenTest, NamesLongerThan255BytesKeepTheirStoredBytes) {
     ASSERT_TRUE(zip_.Open(dir_.Write("long.zip", Build({{longName, "x"}, {"B", "y"}}).bytes)));
     ASSERT_EQ(zip_.Count(), 2u);
     EXPECT_EQ(zip_.EntryName(0).size(), 255u);
-    EXPECT_EQ(zip_.Catalogue[0].StoredName, longName);
+    EXPECT_EQ(zip_.Catalogue[0].StoredName(), longName);
     EXPECT_EQ(zip_.Catalogue[0].Central.nameLength, 300);
     EXPECT_EQ(zip_.EntryName(1), "B") << "the next header is read from the right place";
 }

@@ -274,7 +274,7 @@ TEST_F(ArchiveTools, EntryCommentIsWrittenAndRemovedThroughTheEditor) {
         e.Keep1->trigger();
     });
     window->EditFileComment1Click();
-    EXPECT_EQ(window->ZipFile()->EntryComment(3), nullptr);
+    EXPECT_EQ(window->ZipFile()->EntryComment(3), std::nullopt);
     EXPECT_TRUE(window->findChild<QPlainTextEdit*>("Memo1")->toPlainText().isEmpty());
 
     // A directory item has no comment to edit: no editor comes up.
@@ -377,7 +377,7 @@ TEST_F(ArchiveTools, RebuildRefillsTheTreeFromTheLocalHeaders) {
     EXPECT_EQ(Names().size(), 4);
     EXPECT_EQ(window->ZipTree()->ItemCount(), 6);
     EXPECT_EQ(window->StatusText(), "Tarvo for Linux");
-    EXPECT_EQ(window->ZipFile()->EntryComment(0), nullptr);
+    EXPECT_EQ(window->ZipFile()->EntryComment(0), std::nullopt);
     EXPECT_EQ(RunPeer("unzip", {"-tq", path}).exitCode, 0);
 }
 

@@ -29,7 +29,7 @@ std::string ExtractRoot(const std::string& targetDir);
 // The item that extracts entry `index`, named `displayName`, below `root` (an
 // ExtractRoot) with the first `level` - 1 components of its name dropped and
 // the rest made relative, so that it lands below the root whatever it says.
-ExtractItem ExtractItemBelow(const std::string& root, const std::string& displayName, std::size_t index,
+ExtractItem ExtractItemBelow(const std::string& root, std::string_view displayName, std::size_t index,
                              int level = 1);
 
 }  // namespace engine

@@ -9,7 +9,7 @@
 namespace engine {
 
 // "Damaged entry : NAME\r\n\r\nCAUSE !" (NAME with "/" separators).
-std::string DamagedEntryText(const std::string& entryName, const std::string& cause);
+std::string DamagedEntryText(std::string_view entryName, const std::string& cause);
 // The cause of a read that fell short: `error` is errno, 0 when the archive
 // simply ended before the entry's data did.
 std::string ReadFaultCause(int error);

@@ -17,9 +17,9 @@ namespace engine {
 
 // An archive name ("\" separators) without a drive prefix, leading separators,
 // empty, "." or ".." components: what is left can only go down from a target.
-std::string RelativeArchivePath(const std::string& displayName);
+std::string RelativeArchivePath(std::string_view displayName);
 // The last component of that: the name of the file an entry makes.
-std::string RelativeArchiveTitle(const std::string& displayName);
+std::string RelativeArchiveTitle(std::string_view displayName);
 
 // True when a file title can name a file inside one directory: not empty, no
 // separator of either kind, not "." or "..", no NUL.

@@ -150,7 +150,7 @@ public:
     bool Sort();
     bool Recompress(const std::string& oldPassword, const std::string& newPassword, int level);
     // The order of Sort: lower-cased names compared byte by byte.
-    static bool SortsBefore(const std::string& a, const std::string& b);
+    static bool SortsBefore(std::string_view a, std::string_view b);
 
     // Entry accessors; Index is 0-based and below Count() (others give empty values).
     std::size_t Count() const { return Catalogue.Count(); }
@@ -168,7 +168,7 @@ public:
     bool EntryEncrypted(std::size_t index) const;
     std::uint32_t EntryCrc(std::size_t index) const;
     // Comments: the stored text, or nothing when absent.
-    const std::string* EntryComment(std::size_t index) const;
+    std::optional<std::string_view> EntryComment(std::size_t index) const;
     void SetEntryComment(std::size_t index, const std::string& text);
     const std::string* ArchiveComment() const { return HasArchiveComment ? &ArchiveCommentText : nullptr; }
     void SetArchiveComment(const std::string& text);
