@@ -1,6 +1,8 @@
-// The library's exports: EXTRACT with its busy flag and results, the version and
-// the unload procedure.
+// The library's exports: EXTRACT with its busy flag and results, EXTRACTWITH
+// and its states, the version and the unload procedure.
 #include "velunpack/velunpack.h"
+
+#include <new>
 
 #include "call_state.h"
 #include "library_blocks.h"
@@ -44,8 +46,30 @@ int Decode(std::uint8_t method, std::uint16_t flags) {
     }
 }
 
+// Expands one member in the current state (set up by BeginMember); its CRC
+// goes to lpCrc.
+std::int16_t ExpandMember(std::uint16_t wMethod, std::uint16_t wFlags, std::uint32_t* lpCrc) {
+    const bool encrypted = (wFlags & 1) != 0;
+    const auto method = static_cast<std::uint8_t>(wMethod & 0xFF);
+    // An encrypted member shorter than its own header is damaged: nothing to decode.
+    if (!(encrypted && DeclaredPackedSize() < kEncryptionHeaderSize)) Decode(method, wFlags);
+
+    if (!WriteFailed()) FlushOutput();
+    const std::uint32_t crc = EndMember();
+    if (lpCrc) *lpCrc = crc;
+    return WriteFailed() ? kResultShortWrite : kResultDone;
+}
+
 }  // namespace
 }  // namespace velunpack
+
+// The state of EXTRACTWITH's caller: blocks and a work area of its own.
+struct VelunpackState {
+    velunpack::MemberState member;
+    velunpack::LibraryBlocks blocks;
+    alignas(64) std::uint8_t workArea[velunpack::kWorkAreaSize];
+    velunpack::DynamicInflateTables tables;
+};
 
 extern "C" {
 
@@ -53,7 +77,7 @@ std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_
                      std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod,
                      std::uint16_t wFlags, std::uint16_t /*wReserved*/, const char* lpszPassword) {
     using namespace velunpack;
-    if (!Blocks().Complete()) {
+    if (!LoadedBlocks().Complete()) {
         MessageBox(hwnd, "Not enough memory !", kCaption, MB_OK | MB_ICONERROR);
         return kResultNothingDone;
     }
@@ -62,17 +86,40 @@ std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_
         return kResultNothingDone;
     }
     BusyScope busy;
-    const bool encrypted = (wFlags & 1) != 0;
-    const auto method = static_cast<std::uint8_t>(wMethod & 0xFF);
-    BeginMember(hwnd, hIn, hOut, cbPacked, cbUnpacked, encrypted, lpszPassword);
+    MemberScope scope(LibraryMember());
+    BeginMember(hwnd, hIn, hOut, cbPacked, cbUnpacked, (wFlags & 1) != 0, lpszPassword);
+    return ExpandMember(wMethod, wFlags, lpCrc);
+}
 
-    // An encrypted member shorter than its own header is damaged: nothing to decode.
-    if (!(encrypted && DeclaredPackedSize() < kEncryptionHeaderSize)) Decode(method, wFlags);
+VelunpackState* NEWUNPACKSTATE() {
+    auto* state = new (std::nothrow) VelunpackState();
+    if (!state) return nullptr;
+    velunpack::AllocateBlocks(state->blocks);
+    state->member.blocks = &state->blocks;
+    state->member.workArea = state->workArea;
+    state->member.tables = &state->tables;
+    if (!state->blocks.Complete()) {
+        FREEUNPACKSTATE(state);
+        return nullptr;
+    }
+    return state;
+}
 
-    if (!WriteFailed()) FlushOutput();
-    const std::uint32_t crc = EndMember();
-    if (lpCrc) *lpCrc = crc;
-    return WriteFailed() ? kResultShortWrite : kResultDone;
+void FREEUNPACKSTATE(VelunpackState* state) {
+    if (!state) return;
+    velunpack::FreeBlocks(state->blocks);
+    delete state;
+}
+
+std::int16_t EXTRACTWITH(VelunpackState* state, const VelunpackStream* stream, std::int32_t cbPacked,
+                         std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod, std::uint16_t wFlags,
+                         const char* lpszPassword) {
+    using namespace velunpack;
+    if (!state || !stream) return kResultNothingDone;
+    MemberScope scope(state->member);
+    BeginMember(nullptr, 0, 0, cbPacked, cbUnpacked, (wFlags & 1) != 0, lpszPassword);
+    Call().stream = stream;
+    return ExpandMember(wMethod, wFlags, lpCrc);
 }
 
 std::int16_t UNZIPVERSION() { return velunpack::kInterfaceVersion; }
