@@ -10,6 +10,7 @@
 #include "engine/file_list.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
+#include "thread_count.h"
 #include "password_source.h"
 #include "platform/attributes.h"
 #include "platform/files.h"
@@ -25,6 +26,8 @@ int RunAdd(const Options& options) {
     engine::EncryptionKind encryption = engine::EncryptionKind::Traditional;
     if (!ParseEncryption(options, encryption)) return UsageError(options, "--encryption takes aes256 or traditional");
     if (update && freshen) return UsageError(options, "--update and --freshen exclude each other");
+    unsigned threads = 1;
+    if (!ParseThreads(options, threads)) return UsageError(options, kThreadsUsage);
     const auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     const std::string archivePath = options.operands[0];
@@ -70,6 +73,7 @@ int RunAdd(const Options& options) {
     zip.CompressionLevel = level;
     zip.Encryption = encryption;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
+    zip.Threads = threads;
 
     // An interrupt stops the add inside the file in hand; the archive stays
     // as it was and the temporary file goes.

@@ -9,6 +9,7 @@
 #include "commands.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
+#include "thread_count.h"
 #include "password_source.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -71,12 +72,15 @@ int RunExtract(const Options& options) {
     if (!OverwriteModeOf(options, mode)) return UsageError(options, "--overwrite takes always, newer or ask");
     const bool toStdout = options.Has("stdout");
     if (toStdout && options.Value("to")) return UsageError(options, "--stdout and --to exclude each other");
+    unsigned threads = 1;
+    if (!ParseThreads(options, threads)) return UsageError(options, kThreadsUsage);
     auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     SkipWithoutTerminal overwriteAnswers(options.Has("yes"));
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     zip.OverwriteMode = mode;
+    zip.Threads = threads;
     bool complete = true;
     const auto indices = SelectedEntries(zip, options, complete);
     if (indices.empty()) return kExitFailed;

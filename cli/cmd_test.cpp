@@ -6,15 +6,19 @@
 #include "commands.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
+#include "thread_count.h"
 #include "password_source.h"
 
 namespace cli {
 
 int RunTest(const Options& options) {
+    unsigned threads = 1;
+    if (!ParseThreads(options, threads)) return UsageError(options, kThreadsUsage);
     auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
+    zip.Threads = threads;
     bool complete = true;
     const auto indices = SelectedEntries(zip, options, complete);
     if (indices.empty()) return kExitFailed;

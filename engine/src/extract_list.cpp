@@ -1,5 +1,7 @@
 // ExtractList: extracting or testing a list of entries, one at a time.
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <string_view>
 
 #include "engine/aes_format.h"
@@ -10,6 +12,7 @@
 #include "engine/password_check.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
+#include "expand_ahead.h"
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
@@ -119,12 +122,25 @@ public:
         archive_ = HFILE_ERROR;
     }
     bool AllSound() const { return allSound_; }
+    // The entries of `list` are expanded ahead on `workers` threads, when the archive allows.
+    void UseWorkers(const ExtractWorkList& list, unsigned workers) {
+        ahead_ = std::make_unique<ExpandAhead>(zip_, list, testOnly_, workers, archiveId_);
+        if (!ahead_->Ok()) ahead_.reset();
+    }
+    // A cancel or a failure stops the workers before the run ends.
+    void StopWorkers() {
+        if (ahead_) ahead_->Stop();
+    }
 
-    Outcome Process(const ExtractItem& item);
+    // Item `position` of the list.
+    Outcome Process(const ExtractItem& item, std::size_t position);
 
 private:
     Outcome MakeFolder(const ExtractItem& item, const TZipEntry& entry, const std::string& title);
-    Outcome ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title);
+    Outcome ExpandEntry(const ExtractItem& item, std::size_t position, const std::string& title);
+    // Expand's part for an entry a worker expanded: its output to `output`
+    // (nothing for a test), its progress, its faults in LastTransfer.
+    bool DrainAhead(AheadMember& ahead, HFILE output, std::uint32_t& crc);
     // Reads the local header and skips its name and extra field; nothing when
     // there is none. Gives the position of the entry's data.
     std::optional<std::uint64_t> SkipLocalHeader(const TZipEntry& entry);
@@ -151,9 +167,10 @@ private:
     bool allSound_ = true;
     std::vector<std::uint8_t> skip_;
     std::vector<MadeFolder> folders_;
+    std::unique_ptr<ExpandAhead> ahead_;
 };
 
-ListRun::Outcome ListRun::Process(const ExtractItem& item) {
+ListRun::Outcome ListRun::Process(const ExtractItem& item, std::size_t position) {
     const std::size_t index = item.Index;
     if (!zip_.Catalogue.Valid(index)) return Outcome::Next;
     const TZipEntry& entry = zip_.Catalogue[index];
@@ -198,7 +215,7 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
         allSound_ = false;
         return Outcome::Next;
     }
-    return ExpandEntry(item, index, title);
+    return ExpandEntry(item, position, title);
 }
 
 ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& entry, const std::string& title) {
@@ -252,7 +269,30 @@ ListRun::Outcome ListRun::WriteFailed(const std::string& target, int error, bool
     return toHandle || TargetIsFull(error) ? Outcome::Stop : Outcome::Next;
 }
 
-ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title) {
+bool ListRun::DrainAhead(AheadMember& ahead, HFILE output, std::uint32_t& crc) {
+    TZipFile::TransferFaults written;
+    const AheadResult result = ahead.Drain(
+        [&](const std::uint8_t* data, std::size_t count) {
+            errno = 0;
+            if (_hwrite(output, data, static_cast<long>(count)) == static_cast<long>(count)) return true;
+            written.writeShort = true;
+            written.writeError = errno ? errno : ENOSPC;
+            return false;
+        },
+        [&](std::uint16_t percent) {
+            zip_.Step("", percent, 100);
+            return !zip_.Cancel;
+        });
+    zip_.LastTransfer = result.faults;
+    zip_.LastTransfer.writeShort = written.writeShort;
+    zip_.LastTransfer.writeError = written.writeError;
+    crc = result.crc;
+    // A short write stops the library, whose result then says so.
+    return !result.stopped && result.expanded && !written.writeShort;
+}
+
+ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t position, const std::string& title) {
+    const std::size_t index = item.Index;
     const TZipEntry& entry = zip_.Catalogue[index];
     const CentralHeader& c = entry.Central;
     const std::string_view entryName = entry.DisplayName();
@@ -276,7 +316,11 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         if (there.exists && !zip_.ShouldReplace(target, index, window_)) return Outcome::Next;
     }
 
-    const std::optional<std::uint64_t> dataAt = SkipLocalHeader(entry);
+    // An entry a worker expanded: it looked at the local header too.
+    AheadMember* const ahead = ahead_ ? ahead_->Take(position, password_) : nullptr;
+    std::optional<std::uint64_t> dataAt;
+    if (!ahead) dataAt = SkipLocalHeader(entry);
+    else if (ahead->Facts().headerFound) dataAt = ahead->Facts().dataAt;
     if (!dataAt) {
         zip_.EngineBox(nullptr, kNoLocalHeader, MB_OK | MB_ICONSTOP);
         return Outcome::Stop;
@@ -307,7 +351,8 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         const int answer = zip_.EngineBox(window_, question, MB_YESNO | MB_ICONQUESTION);
         return answer == IDYES ? Outcome::Stop : Outcome::Next;
     };
-    if (encrypted && c.compressedSize >= kEncryptionHeaderSize && !PasswordOpensEntry(archive_, c, password_))
+    if (encrypted && c.compressedSize >= kEncryptionHeaderSize &&
+        !(ahead ? ahead->Facts().passwordOpens : PasswordOpensEntry(archive_, c, password_)))
         return refusePassword();
 
     OutputFile out;
@@ -325,9 +370,11 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : out.Handle();
     // AES entries: the verifier, the decryption and the authentication code (aes_expand.cpp).
     AesCheck aesCheck = AesCheck::Sound;
-    const bool expanded = aes ? zip_.ExpandAes(archive_, output, entry, crc, password_, aesCheck)
-                              : !truncatedCipher && zip_.Expand(archive_, output, c.compressedSize,
-                                                                c.uncompressedSize, c.method, c.flags, crc, password_);
+    const bool expanded = aes    ? zip_.ExpandAes(archive_, output, entry, crc, password_, aesCheck)
+                          : ahead ? DrainAhead(*ahead, output, crc)
+                                  : !truncatedCipher && zip_.Expand(archive_, output, c.compressedSize,
+                                                                    c.uncompressedSize, c.method, c.flags, crc,
+                                                                    password_);
     zip_.ExpandingToTarget = false;
     // Cancelled inside the entry: what came out is no file, and there is nothing to ask.
     if (zip_.Cancel) return Outcome::Stop;
@@ -383,22 +430,27 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
         EngineBox(window, kUnableToOpen, MB_OK);
         return false;
     }
+    // The codec work of many entries goes to workers; a set's diskettes are read one at a time.
+    if (Threads > 1 && !Spanned && list.size() > 1) run.UseWorkers(list, Threads);
 
     // The overall gauge hears of a change only: thousands of small entries would
     // otherwise repaint and yield once each for the same percentage.
     int overallShown = -1;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (Cancel) {
+            run.StopWorkers();
             Overall("", 0, 0);
             return false;
         }
-        switch (run.Process(list[i])) {
+        switch (run.Process(list[i], i)) {
         case ListRun::Outcome::Next:
             break;
         case ListRun::Outcome::StopQuietly:
+            run.StopWorkers();
             Overall("", 0, 0);
             return true;
         case ListRun::Outcome::Stop:
+            run.StopWorkers();
             Overall("", 0, 0);
             Step("", 0, 0);
             return false;

@@ -80,6 +80,11 @@ public:
     std::uint64_t SfxLength = 0;
     bool Cancel = false;
     HWND ParentWindow = nullptr;
+    // Worker threads for the codec work of testing, extracting, adding and
+    // recompressing many entries (the front ends set it: --threads, the
+    // Threads setting); 1 does all of it on the calling thread. Archives,
+    // files, messages and questions come out the same either way.
+    unsigned Threads = 1;
 
     // Archive-level operations.
     bool Open(const std::string& name);

@@ -1,0 +1,367 @@
+#include "expand_ahead.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "engine/aes_format.h"
+#include "engine/byte_order.h"
+#include "engine/codec_bridge.h"
+#include "engine/password_check.h"
+#include "engine/traditional_cipher.h"
+#include "engine/wide_transfer.h"
+#include "member_pool.h"
+#include "work_batch.h"
+
+namespace engine {
+namespace {
+
+// A batch is a run of entries one worker expands in turn: many small entries
+// share one hand-over, a large one goes alone.
+constexpr std::size_t kBatchEntries = 64;
+constexpr std::uint64_t kBatchBytes = 1u << 20;
+// Batches in flight per worker, the output they may come to (by their
+// entries' sizes) and the output one batch may hold before the main thread
+// takes it: the memory stays bounded whatever the archive holds, and a large
+// entry streams through in blocks.
+constexpr std::size_t kBatchesPerWorker = 2;
+constexpr std::uint64_t kAheadBytesPerWorker = 16u << 20;
+constexpr std::uint64_t kMostAheadBytes = 256u << 20;
+constexpr std::size_t kHeldLimit = 16u << 20;
+constexpr std::size_t kChunkBytes = 256u << 10;
+constexpr std::size_t kReportsPerChunk = 1024;
+constexpr std::size_t kReadAhead = 256u << 10;
+
+}  // namespace
+
+struct ExpandBatch {
+    struct Slot {
+        std::size_t position = 0;
+        TZipEntry entry;
+        std::string password;
+        bool testOnly = false;
+        AheadFacts facts;
+        AheadResult result;
+    };
+    ExpandBatch(std::size_t size, std::uint64_t output) : sync(size, kHeldLimit), slots(size), output(output) {}
+    WorkBatch sync;
+    std::vector<Slot> slots;
+    std::uint64_t output;  // what its entries expand to, as far as the window counts it
+};
+
+namespace {
+
+// Positioned reads of the archive through a window, so that the headers and
+// data of neighbouring small entries cost one system call.
+class ArchiveReads {
+public:
+    ArchiveReads(int fd, std::uint64_t length) : fd_(fd), length_(length) {}
+    std::uint64_t Length() const { return length_; }
+
+    // Up to `count` bytes at `at` (fewer at the end of the file); -1 when a
+    // read failed, errno telling why.
+    long Read(std::uint64_t at, std::uint8_t* out, std::size_t count) {
+        if (count >= kReadAhead / 2) return ReadFile(at, out, count);
+        if (at < windowAt_ || at + count > windowAt_ + window_.size()) {
+            window_.resize(kReadAhead);
+            const long got = ReadFile(at, window_.data(), kReadAhead);
+            if (got < 0) {
+                window_.clear();
+                return -1;
+            }
+            window_.resize(static_cast<std::size_t>(got));
+            windowAt_ = at;
+        }
+        const std::size_t n = static_cast<std::size_t>(
+            std::min<std::uint64_t>(count, windowAt_ + window_.size() - std::min(at, windowAt_ + window_.size())));
+        if (n) std::memcpy(out, window_.data() + (at - windowAt_), n);
+        return static_cast<long>(n);
+    }
+
+private:
+    long ReadFile(std::uint64_t at, std::uint8_t* out, std::size_t count) {
+        std::size_t done = 0;
+        while (done < count) {
+            const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(at + done));
+            if (got < 0 && errno == EINTR) continue;
+            if (got < 0) return -1;
+            if (got == 0) break;
+            done += static_cast<std::size_t>(got);
+        }
+        return static_cast<long>(done);
+    }
+
+    int fd_;
+    std::uint64_t length_;
+    std::vector<std::uint8_t> window_;
+    std::uint64_t windowAt_ = 0;
+};
+
+// One entry's expansion on a worker: the block handlers of Expand (the
+// dialog's, wide_transfer.h) with the output kept in chunks.
+class WorkerExpansion {
+public:
+    WorkerExpansion(ExpandBatch& batch, std::size_t slot, ArchiveReads& reads, const MemberPool& pool);
+    void Run(VelunpackState* state);
+
+private:
+    static std::int32_t Read(void* self, std::uint8_t* buffer, std::int32_t count);
+    static std::int32_t Write(void* self, const std::uint8_t* data, std::int32_t count);
+    static void Progress(void* self, std::uint32_t percent);
+    bool Dropped() {
+        if (!dropped_ && (pool_.Stopping() || !batch_.sync.Wanted(slot_))) dropped_ = true;
+        return dropped_;
+    }
+    void PublishChunk();
+
+    ExpandBatch& batch_;
+    std::size_t slot_;
+    ArchiveReads& reads_;
+    const MemberPool& pool_;
+    std::uint64_t at_ = 0;
+    WideTransfer wide_;
+    OutputChunk chunk_;
+    bool discard_ = false;
+    bool dropped_ = false;
+};
+
+WorkerExpansion::WorkerExpansion(ExpandBatch& batch, std::size_t slot, ArchiveReads& reads, const MemberPool& pool)
+    : batch_(batch), slot_(slot), reads_(reads), pool_(pool) {}
+
+void WorkerExpansion::Run(VelunpackState* state) {
+    ExpandBatch::Slot& s = batch_.slots[slot_];
+    const CentralHeader& c = s.entry.Central;
+    AheadFacts& facts = s.facts;
+    // The local header, as ListRun::SkipLocalHeader reads it.
+    std::uint8_t local[kLocalHeaderSize];
+    if (reads_.Read(c.localHeaderOffset, local, kLocalHeaderSize) == static_cast<long>(kLocalHeaderSize) &&
+        GetLe32(local) == kLocalHeaderSignature) {
+        facts.dataAt = c.localHeaderOffset + kLocalHeaderSize + GetLe16(local + 26) + GetLe16(local + 28);
+        facts.headerFound = facts.dataAt <= reads_.Length();
+    }
+    if (facts.headerFound && s.entry.Encrypted()) {
+        std::uint8_t header[kEncryptionHeaderSize];
+        if (reads_.Read(facts.dataAt, header, kEncryptionHeaderSize) == static_cast<long>(kEncryptionHeaderSize))
+            facts.passwordOpens = PasswordOpensHeader(header, c, s.password);
+    }
+    batch_.sync.FactsKnown(slot_);
+    if (!facts.headerFound || !facts.passwordOpens || !state || Dropped()) return batch_.sync.Finish(slot_);
+
+    // Sizes from 4 GiB on go to the library as -1, and the handlers bound the call.
+    const bool wideIn = c.compressedSize >= kMarker32;
+    const bool wideOut = c.uncompressedSize >= kMarker32;
+    if (wideIn || wideOut)
+        wide_.Begin(wideIn ? c.compressedSize : WideTransfer::kNoBound, wideOut ? c.uncompressedSize : WideTransfer::kNoBound,
+                    wideOut && s.testOnly, wideOut ? c.uncompressedSize : 0, false);
+    discard_ = s.testOnly;
+    at_ = facts.dataAt;
+    VelunpackStream stream{};
+    stream.context = this;
+    stream.read = &Read;
+    // A test has no output; one of 4 GiB or more is still counted (wide_transfer.h).
+    if (!s.testOnly || wideOut) stream.write = &Write;
+    stream.progress = &Progress;
+    std::uint32_t crc = 0;
+    auto field = [](std::uint64_t size) { return static_cast<std::int32_t>(Field32(size)); };
+    std::int16_t result = EXTRACTWITH(state, &stream, field(c.compressedSize), field(c.uncompressedSize), &crc, c.method,
+                                      c.flags, s.password.c_str());
+    if (wideOut && wide_.Refused()) {
+        // The library's CRC also covers the output refused past the entry's size.
+        crc = wide_.Crc();
+        if (result == kExtractShortWrite) result = 0;
+    }
+    PublishChunk();
+    s.result.expanded = result == 0;
+    s.result.crc = crc;
+    batch_.sync.Finish(slot_);
+}
+
+std::int32_t WorkerExpansion::Read(void* self, std::uint8_t* buffer, std::int32_t count) {
+    auto& w = *static_cast<WorkerExpansion*>(self);
+    if (w.Dropped()) return -1;
+    const long want = w.wide_.Active() ? w.wide_.ReadRoom(count) : count;
+    if (want <= 0) return 0;
+    errno = 0;
+    const long got = w.reads_.Read(w.at_, buffer, static_cast<std::size_t>(want));
+    const int error = errno;
+    if (w.wide_.Active()) w.wide_.Read(got);
+    if (got > 0) w.at_ += static_cast<std::uint64_t>(got);
+    // The library asks for no more than the entry still has: anything less is missing data.
+    TZipFile::TransferFaults& faults = w.batch_.slots[w.slot_].result.faults;
+    if (got < want && !faults.readShort) {
+        faults.readShort = true;
+        faults.readError = got < 0 ? (error ? error : EIO) : 0;
+    }
+    return static_cast<std::int32_t>(got < 0 ? -1 : got);
+}
+
+std::int32_t WorkerExpansion::Write(void* self, const std::uint8_t* data, std::int32_t count) {
+    auto& w = *static_cast<WorkerExpansion*>(self);
+    if (w.Dropped()) return 0;
+    const long want = w.wide_.Active() ? w.wide_.WriteRoom(count) : count;
+    if (want <= 0) return 0;
+    if (!w.discard_) w.chunk_.data.insert(w.chunk_.data.end(), data, data + want);
+    if (w.wide_.Active()) w.wide_.Written(data, want);
+    return static_cast<std::int32_t>(want);
+}
+
+void WorkerExpansion::Progress(void* self, std::uint32_t percent) {
+    auto& w = *static_cast<WorkerExpansion*>(self);
+    w.chunk_.progress.push_back(w.wide_.OwnsProgress() ? w.wide_.Percent() : static_cast<std::uint16_t>(percent));
+    if (w.chunk_.data.size() >= kChunkBytes || w.chunk_.progress.size() >= kReportsPerChunk) w.PublishChunk();
+}
+
+void WorkerExpansion::PublishChunk() {
+    if (chunk_.data.empty() && chunk_.progress.empty()) return;
+    if (!dropped_ && !batch_.sync.Publish(slot_, std::move(chunk_))) dropped_ = true;
+    chunk_ = OutputChunk{};
+}
+
+}  // namespace
+
+const std::string& AheadMember::Password() const { return batch_->slots[slot_].password; }
+
+void AheadMember::Skip() { batch_->sync.Skip(slot_); }
+
+const AheadFacts& AheadMember::Facts() {
+    batch_->sync.WaitFacts(slot_);
+    return batch_->slots[slot_].facts;
+}
+
+AheadResult AheadMember::Drain(const std::function<bool(const std::uint8_t*, std::size_t)>& write,
+                               const std::function<bool(std::uint16_t)>& progress) {
+    OutputChunk chunk;
+    bool writing = true;
+    while (batch_->sync.Next(slot_, chunk)) {
+        if (writing && !chunk.data.empty() && !write(chunk.data.data(), chunk.data.size())) writing = false;
+        for (std::uint16_t percent : chunk.progress) {
+            if (!progress(percent)) {
+                batch_->sync.Skip(slot_);
+                AheadResult stopped;
+                stopped.stopped = true;
+                return stopped;
+            }
+        }
+    }
+    return batch_->slots[slot_].result;
+}
+
+ExpandAhead::ExpandAhead(const TZipFile& zip, const ExtractWorkList& list, bool testOnly, unsigned workers,
+                         const std::optional<platform::HostFileId>& archive)
+    : zip_(zip), list_(list), testOnly_(testOnly) {
+    fd_ = archive ? ::open(zip.ArchiveName.c_str(), O_RDONLY | O_CLOEXEC) : -1;
+    // The workers read the file the main thread reads, or nothing.
+    struct stat st {};
+    const platform::HostFileId same{archive ? archive->device : 0, archive ? archive->inode : 0};
+    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
+                     !(platform::HostFileId{static_cast<std::uint64_t>(st.st_dev),
+                                            static_cast<std::uint64_t>(st.st_ino)} == same))) {
+        ::close(fd_);
+        fd_ = -1;
+    }
+    if (fd_ < 0) return;
+    archiveLength_ = static_cast<std::uint64_t>(st.st_size);
+    pool_ = std::make_unique<MemberPool>(workers);
+}
+
+ExpandAhead::~ExpandAhead() {
+    Stop();
+    pool_.reset();  // joins the workers before the batches and the descriptor go
+    if (fd_ >= 0) ::close(fd_);
+}
+
+void ExpandAhead::Stop() {
+    if (pool_) pool_->Stop();
+    for (auto& batch : batches_) batch->sync.Abandon();
+    if (current_) current_->Skip();
+}
+
+bool ExpandAhead::Eligible(const TZipEntry& entry, const std::string& password) const {
+    const CentralHeader& c = entry.Central;
+    if (entry.IsVolumeLabel() || UsesStrongEncryption(entry) || AesFieldOf(entry) || !CanExpandMethod(c.method))
+        return false;
+    // Folders and entries without a title go past the expansion.
+    const std::string_view name = entry.DisplayName();
+    if (name.empty() || name.back() == '\\' || (c.uncompressedSize == 0 && (c.externalAttributes & 0x10))) return false;
+    // An encrypted entry needs the password it will be expanded with.
+    return !entry.Encrypted() || (!password.empty() && c.compressedSize >= kEncryptionHeaderSize);
+}
+
+void ExpandAhead::HandOut(std::size_t position, const std::string& password) {
+    looked_ = std::max(looked_, position);
+    const std::size_t limit = kBatchesPerWorker * pool_->Workers();
+    const std::uint64_t aheadLimit = std::min(kMostAheadBytes, kAheadBytesPerWorker * pool_->Workers());
+    std::uint64_t ahead = 0;
+    for (const auto& batch : batches_) ahead += batch->output;
+    while (batches_.size() < limit && looked_ < list_.size() && (batches_.empty() || ahead < aheadLimit)) {
+        std::vector<std::size_t> items;
+        std::uint64_t bytes = 0, output = 0;
+        for (; looked_ < list_.size() && items.size() < kBatchEntries && bytes < kBatchBytes; ++looked_) {
+            const std::size_t index = list_[looked_].Index;
+            if (!zip_.Catalogue.Valid(index) || !Eligible(zip_.Catalogue[index], password)) continue;
+            items.push_back(looked_);
+            const CentralHeader& c = zip_.Catalogue[index].Central;
+            bytes += c.compressedSize + kLocalHeaderSize;
+            // A test holds no output; an entry larger than a batch may hold streams.
+            if (!testOnly_) output += std::min<std::uint64_t>(c.uncompressedSize, kHeldLimit);
+        }
+        if (items.empty()) break;
+        ahead += output;
+        auto batch = std::make_shared<ExpandBatch>(items.size(), output);
+        for (std::size_t k = 0; k < items.size(); ++k) {
+            ExpandBatch::Slot& slot = batch->slots[k];
+            slot.position = items[k];
+            slot.entry = zip_.Catalogue[list_[items[k]].Index];
+            slot.password = slot.entry.Encrypted() ? password : std::string();
+            slot.testOnly = testOnly_;
+            pending_.emplace_back(items[k], AheadMember(batch, k));
+        }
+        batches_.push_back(batch);
+        const int fd = fd_;
+        const std::uint64_t length = archiveLength_;
+        const MemberPool& pool = *pool_;
+        pool_->Submit([batch, fd, length, &pool](WorkerCodecs& codecs) {
+            ArchiveReads reads(fd, length);
+            for (std::size_t k = 0; k < batch->slots.size(); ++k) {
+                if (!batch->sync.Wanted(k) || pool.Stopping()) {
+                    batch->sync.Finish(k);
+                    continue;
+                }
+                WorkerExpansion(*batch, k, reads, pool).Run(codecs.Unpack());
+            }
+        });
+    }
+}
+
+AheadMember* ExpandAhead::Take(std::size_t position, const std::string& password) {
+    if (!pool_) return nullptr;
+    // What the main thread went past without draining is dropped, so that its
+    // worker moves on.
+    if (current_) {
+        current_->Skip();
+        current_.reset();
+    }
+    while (!pending_.empty() && pending_.front().first < position) {
+        pending_.front().second.Skip();
+        pending_.pop_front();
+    }
+    // A batch whose members were all taken is done with.
+    while (!batches_.empty() && (pending_.empty() || batches_.front().get() != pending_.front().second.Batch()))
+        batches_.pop_front();
+    HandOut(position, password);
+    if (pending_.empty() || pending_.front().first != position) return nullptr;
+    current_ = std::make_unique<AheadMember>(std::move(pending_.front().second));
+    pending_.pop_front();
+    // An encrypted entry handed out with a password no longer the one in use is expanded anew.
+    if (!current_->Password().empty() && current_->Password() != password) {
+        current_->Skip();
+        current_.reset();
+    }
+    return current_.get();
+}
+
+}  // namespace engine
