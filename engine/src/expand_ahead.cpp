@@ -41,16 +41,18 @@ constexpr std::size_t kReadAhead = 256u << 10;
 struct ExpandBatch {
     struct Slot {
         std::size_t position = 0;
-        TZipEntry entry;
+        // The catalogue's: nothing changes it while a list is expanded.
+        const TZipEntry* entry = nullptr;
         std::string password;
-        bool testOnly = false;
         AheadFacts facts;
         AheadResult result;
     };
-    ExpandBatch(std::size_t size, std::uint64_t output) : sync(size, kHeldLimit), slots(size), output(output) {}
+    ExpandBatch(std::size_t size, std::uint64_t output, bool testOnly)
+        : sync(size, kHeldLimit), slots(size), output(output), testOnly(testOnly) {}
     WorkBatch sync;
     std::vector<Slot> slots;
     std::uint64_t output;  // what its entries expand to, as far as the window counts it
+    bool testOnly;
 };
 
 namespace {
@@ -66,19 +68,17 @@ public:
     // read failed, errno telling why.
     long Read(std::uint64_t at, std::uint8_t* out, std::size_t count) {
         if (count >= kReadAhead / 2) return ReadFile(at, out, count);
-        if (at < windowAt_ || at + count > windowAt_ + window_.size()) {
-            window_.resize(kReadAhead);
-            const long got = ReadFile(at, window_.data(), kReadAhead);
-            if (got < 0) {
-                window_.clear();
-                return -1;
-            }
-            window_.resize(static_cast<std::size_t>(got));
+        if (at < windowAt_ || at + count > windowAt_ + filled_) {
+            if (!window_) window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
+            filled_ = 0;
+            const long got = ReadFile(at, window_.get(), kReadAhead);
+            if (got < 0) return -1;
+            filled_ = static_cast<std::size_t>(got);
             windowAt_ = at;
         }
-        const std::size_t n = static_cast<std::size_t>(
-            std::min<std::uint64_t>(count, windowAt_ + window_.size() - std::min(at, windowAt_ + window_.size())));
-        if (n) std::memcpy(out, window_.data() + (at - windowAt_), n);
+        const std::uint64_t end = windowAt_ + filled_;
+        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, end - std::min(at, end)));
+        if (n) std::memcpy(out, window_.get() + (at - windowAt_), n);
         return static_cast<long>(n);
     }
 
@@ -97,7 +97,8 @@ private:
 
     int fd_;
     std::uint64_t length_;
-    std::vector<std::uint8_t> window_;
+    std::unique_ptr<std::uint8_t[]> window_;
+    std::size_t filled_ = 0;
     std::uint64_t windowAt_ = 0;
 };
 
@@ -134,7 +135,7 @@ WorkerExpansion::WorkerExpansion(ExpandBatch& batch, std::size_t slot, ArchiveRe
 
 void WorkerExpansion::Run(VelunpackState* state) {
     ExpandBatch::Slot& s = batch_.slots[slot_];
-    const CentralHeader& c = s.entry.Central;
+    const CentralHeader& c = s.entry->Central;
     AheadFacts& facts = s.facts;
     // The local header, as ListRun::SkipLocalHeader reads it.
     std::uint8_t local[kLocalHeaderSize];
@@ -143,7 +144,7 @@ void WorkerExpansion::Run(VelunpackState* state) {
         facts.dataAt = c.localHeaderOffset + kLocalHeaderSize + GetLe16(local + 26) + GetLe16(local + 28);
         facts.headerFound = facts.dataAt <= reads_.Length();
     }
-    if (facts.headerFound && s.entry.Encrypted()) {
+    if (facts.headerFound && s.entry->Encrypted()) {
         std::uint8_t header[kEncryptionHeaderSize];
         if (reads_.Read(facts.dataAt, header, kEncryptionHeaderSize) == static_cast<long>(kEncryptionHeaderSize))
             facts.passwordOpens = PasswordOpensHeader(header, c, s.password);
@@ -156,14 +157,14 @@ void WorkerExpansion::Run(VelunpackState* state) {
     const bool wideOut = c.uncompressedSize >= kMarker32;
     if (wideIn || wideOut)
         wide_.Begin(wideIn ? c.compressedSize : WideTransfer::kNoBound, wideOut ? c.uncompressedSize : WideTransfer::kNoBound,
-                    wideOut && s.testOnly, wideOut ? c.uncompressedSize : 0, false);
-    discard_ = s.testOnly;
+                    wideOut && batch_.testOnly, wideOut ? c.uncompressedSize : 0, false);
+    discard_ = batch_.testOnly;
     at_ = facts.dataAt;
     VelunpackStream stream{};
     stream.context = this;
     stream.read = &Read;
     // A test has no output; one of 4 GiB or more is still counted (wide_transfer.h).
-    if (!s.testOnly || wideOut) stream.write = &Write;
+    if (!batch_.testOnly || wideOut) stream.write = &Write;
     stream.progress = &Progress;
     std::uint32_t crc = 0;
     auto field = [](std::uint64_t size) { return static_cast<std::int32_t>(Field32(size)); };
@@ -225,21 +226,22 @@ void WorkerExpansion::PublishChunk() {
 
 const std::string& AheadMember::Password() const { return batch_->slots[slot_].password; }
 
-void AheadMember::Skip() { batch_->sync.Skip(slot_); }
+void AheadMember::Skip() {
+    if (!drained_) batch_->sync.Skip(slot_);
+}
 
 const AheadFacts& AheadMember::Facts() {
     batch_->sync.WaitFacts(slot_);
     return batch_->slots[slot_].facts;
 }
 
-AheadResult AheadMember::Drain(const std::function<bool(const std::uint8_t*, std::size_t)>& write,
-                               const std::function<bool(std::uint16_t)>& progress) {
+AheadResult AheadMember::Drain(AheadSink& sink) {
     OutputChunk chunk;
     bool writing = true;
     while (batch_->sync.Next(slot_, chunk)) {
-        if (writing && !chunk.data.empty() && !write(chunk.data.data(), chunk.data.size())) writing = false;
+        if (writing && !chunk.data.empty() && !sink.Write(chunk.data.data(), chunk.data.size())) writing = false;
         for (std::uint16_t percent : chunk.progress) {
-            if (!progress(percent)) {
+            if (!sink.Progress(percent)) {
                 batch_->sync.Skip(slot_);
                 AheadResult stopped;
                 stopped.stopped = true;
@@ -247,6 +249,7 @@ AheadResult AheadMember::Drain(const std::function<bool(const std::uint8_t*, std
             }
         }
     }
+    drained_ = true;
     return batch_->slots[slot_].result;
 }
 
@@ -277,7 +280,6 @@ ExpandAhead::~ExpandAhead() {
 void ExpandAhead::Stop() {
     if (pool_) pool_->Stop();
     for (auto& batch : batches_) batch->sync.Abandon();
-    if (current_) current_->Skip();
 }
 
 bool ExpandAhead::Eligible(const TZipEntry& entry, const std::string& password) const {
@@ -311,14 +313,12 @@ void ExpandAhead::HandOut(std::size_t position, const std::string& password) {
         }
         if (items.empty()) break;
         ahead += output;
-        auto batch = std::make_shared<ExpandBatch>(items.size(), output);
+        auto batch = std::make_shared<ExpandBatch>(items.size(), output, testOnly_);
         for (std::size_t k = 0; k < items.size(); ++k) {
             ExpandBatch::Slot& slot = batch->slots[k];
             slot.position = items[k];
-            slot.entry = zip_.Catalogue[list_[items[k]].Index];
-            slot.password = slot.entry.Encrypted() ? password : std::string();
-            slot.testOnly = testOnly_;
-            pending_.emplace_back(items[k], AheadMember(batch, k));
+            slot.entry = &zip_.Catalogue[list_[items[k]].Index];
+            if (slot.entry->Encrypted()) slot.password = password;
         }
         batches_.push_back(batch);
         const int fd = fd_;
@@ -327,12 +327,13 @@ void ExpandAhead::HandOut(std::size_t position, const std::string& password) {
         pool_->Submit([batch, fd, length, &pool](WorkerCodecs& codecs) {
             ArchiveReads reads(fd, length);
             for (std::size_t k = 0; k < batch->slots.size(); ++k) {
-                if (!batch->sync.Wanted(k) || pool.Stopping()) {
+                if (!batch->sync.Wanted(k) || pool.Stopping() || !batch->sync.Begin(k)) {
                     batch->sync.Finish(k);
                     continue;
                 }
                 WorkerExpansion(*batch, k, reads, pool).Run(codecs.Unpack());
             }
+            batch->sync.Complete();
         });
     }
 }
@@ -340,28 +341,32 @@ void ExpandAhead::HandOut(std::size_t position, const std::string& password) {
 AheadMember* ExpandAhead::Take(std::size_t position, const std::string& password) {
     if (!pool_) return nullptr;
     // What the main thread went past without draining is dropped, so that its
-    // worker moves on.
+    // worker moves on; a batch whose members were all taken is done with.
     if (current_) {
         current_->Skip();
         current_.reset();
     }
-    while (!pending_.empty() && pending_.front().first < position) {
-        pending_.front().second.Skip();
-        pending_.pop_front();
-    }
-    // A batch whose members were all taken is done with.
-    while (!batches_.empty() && (pending_.empty() || batches_.front().get() != pending_.front().second.Batch()))
+    while (!batches_.empty()) {
+        ExpandBatch& front = *batches_.front();
+        while (taken_ < front.slots.size() && front.slots[taken_].position < position)
+            AheadMember(front, taken_++).Skip();
+        if (taken_ < front.slots.size()) break;
         batches_.pop_front();
+        taken_ = 0;
+    }
     HandOut(position, password);
-    if (pending_.empty() || pending_.front().first != position) return nullptr;
-    current_ = std::make_unique<AheadMember>(std::move(pending_.front().second));
-    pending_.pop_front();
+    if (batches_.empty() || batches_.front()->slots[taken_].position != position) return nullptr;
+    ExpandBatch& batch = *batches_.front();
+    const std::size_t slot = taken_++;
+    // Not begun yet: done here rather than waited for.
+    if (batch.sync.Claim(slot)) return nullptr;
+    current_.emplace(batch, slot);
     // An encrypted entry handed out with a password no longer the one in use is expanded anew.
     if (!current_->Password().empty() && current_->Password() != password) {
         current_->Skip();
         current_.reset();
     }
-    return current_.get();
+    return current_ ? &*current_ : nullptr;
 }
 
 }  // namespace engine

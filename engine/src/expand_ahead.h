@@ -11,7 +11,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -37,25 +36,35 @@ struct AheadResult {
     bool stopped = false;  // the output was not taken to the end: cancelled
 };
 
-// One entry expanded ahead, taken in list order.
+// Where the main thread puts an entry's output: Write takes each block
+// (false once the output fails: the rest is not written, the fault is the
+// sink's to note), Progress each report (false: cancelled, the rest is dropped).
+class AheadSink {
+public:
+    virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
+    virtual bool Progress(std::uint16_t percent) = 0;
+
+protected:
+    ~AheadSink() = default;
+};
+
+// One entry expanded ahead, taken in list order; valid while its batch is
+// the ExpandAhead's.
 class AheadMember {
 public:
-    AheadMember(std::shared_ptr<ExpandBatch> batch, std::size_t slot) : batch_(std::move(batch)), slot_(slot) {}
+    AheadMember(ExpandBatch& batch, std::size_t slot) : batch_(&batch), slot_(slot) {}
     const std::string& Password() const;
-    const ExpandBatch* Batch() const { return batch_.get(); }
-    // Nothing more of it is wanted: its worker moves on.
+    // Nothing more of it is wanted (unless it was drained): its worker moves on.
     void Skip();
     // Waits for the look at the local header.
     const AheadFacts& Facts();
-    // Hands the output on in order: `write` takes each block (false once the
-    // output fails: the rest is not written, the fault is the caller's to
-    // note), `progress` each report (false: cancelled, the rest is dropped).
-    AheadResult Drain(const std::function<bool(const std::uint8_t*, std::size_t)>& write,
-                      const std::function<bool(std::uint16_t)>& progress);
+    // Hands the output to `sink` in order, then the result.
+    AheadResult Drain(AheadSink& sink);
 
 private:
-    std::shared_ptr<ExpandBatch> batch_;
+    ExpandBatch* batch_;
     std::size_t slot_;
+    bool drained_ = false;
 };
 
 class ExpandAhead {
@@ -88,9 +97,10 @@ private:
     std::uint64_t archiveLength_ = 0;
     std::unique_ptr<MemberPool> pool_;
     std::size_t looked_ = 0;  // items before this one were handed out or passed over
-    std::deque<std::pair<std::size_t, AheadMember>> pending_;  // handed out, by list position
-    std::deque<std::shared_ptr<ExpandBatch>> batches_;          // not yet taken whole
-    std::unique_ptr<AheadMember> current_;
+    // Handed out in list order; the front one's members are taken from `taken_` on.
+    std::deque<std::shared_ptr<ExpandBatch>> batches_;
+    std::size_t taken_ = 0;
+    std::optional<AheadMember> current_;
 };
 
 }  // namespace engine

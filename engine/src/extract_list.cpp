@@ -35,12 +35,10 @@ std::string SlashName(std::string_view name) {
     return s;
 }
 
-// "Testing : NAME..." in one allocation, one such text going out per entry;
+// "Testing : NAME..." into `text`, whose buffer serves every entry of a list;
 // with `slashes` the name's "\\" become "/".
-std::string EntryStatusText(std::string_view prefix, std::string_view name, bool slashes) {
-    std::string text;
-    text.reserve(prefix.size() + name.size() + 3);
-    text.append(prefix).append(name);
+const std::string& EntryStatusText(std::string& text, std::string_view prefix, std::string_view name, bool slashes) {
+    text.assign(prefix).append(name);
     if (slashes) std::replace(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()), text.end(), '\\', '/');
     return text.append("...");
 }
@@ -168,6 +166,7 @@ private:
     std::vector<std::uint8_t> skip_;
     std::vector<MadeFolder> folders_;
     std::unique_ptr<ExpandAhead> ahead_;
+    std::string status_;
 };
 
 ListRun::Outcome ListRun::Process(const ExtractItem& item, std::size_t position) {
@@ -269,26 +268,37 @@ ListRun::Outcome ListRun::WriteFailed(const std::string& target, int error, bool
     return toHandle || TargetIsFull(error) ? Outcome::Stop : Outcome::Next;
 }
 
+// The block handlers' part on the main thread: the output file's writes and the gauge.
+class OutputSink : public AheadSink {
+public:
+    OutputSink(TZipFile& zip, HFILE output) : zip_(zip), output_(output) {}
+    bool Write(const std::uint8_t* data, std::size_t count) override {
+        errno = 0;
+        if (_hwrite(output_, data, static_cast<long>(count)) == static_cast<long>(count)) return true;
+        faults.writeShort = true;
+        faults.writeError = errno ? errno : ENOSPC;
+        return false;
+    }
+    bool Progress(std::uint16_t percent) override {
+        zip_.Step("", percent, 100);
+        return !zip_.Cancel;
+    }
+    TZipFile::TransferFaults faults;
+
+private:
+    TZipFile& zip_;
+    HFILE output_;
+};
+
 bool ListRun::DrainAhead(AheadMember& ahead, HFILE output, std::uint32_t& crc) {
-    TZipFile::TransferFaults written;
-    const AheadResult result = ahead.Drain(
-        [&](const std::uint8_t* data, std::size_t count) {
-            errno = 0;
-            if (_hwrite(output, data, static_cast<long>(count)) == static_cast<long>(count)) return true;
-            written.writeShort = true;
-            written.writeError = errno ? errno : ENOSPC;
-            return false;
-        },
-        [&](std::uint16_t percent) {
-            zip_.Step("", percent, 100);
-            return !zip_.Cancel;
-        });
+    OutputSink sink(zip_, output);
+    const AheadResult result = ahead.Drain(sink);
     zip_.LastTransfer = result.faults;
-    zip_.LastTransfer.writeShort = written.writeShort;
-    zip_.LastTransfer.writeError = written.writeError;
+    zip_.LastTransfer.writeShort = sink.faults.writeShort;
+    zip_.LastTransfer.writeError = sink.faults.writeError;
     crc = result.crc;
     // A short write stops the library, whose result then says so.
-    return !result.stopped && result.expanded && !written.writeShort;
+    return !result.stopped && result.expanded && !sink.faults.writeShort;
 }
 
 ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t position, const std::string& title) {
@@ -337,8 +347,8 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t posit
         std::uint64_t{c.compressedSize} != std::uint64_t{c.uncompressedSize} + (encrypted ? kEncryptionHeaderSize : 0))
         return Damaged(entryName, StoredSizeCause());
 
-    zip_.Step(testOnly_ ? EntryStatusText("Testing : ", entryName, true)
-                        : EntryStatusText("Expanding : ", target, false),
+    zip_.Step(testOnly_ ? EntryStatusText(status_, "Testing : ", entryName, true)
+                        : EntryStatusText(status_, "Expanding : ", target, false),
               0, 1);
     if ((encrypted || aes) && password_.empty()) zip_.AskPassword(password_, maxLength_);
 

@@ -13,10 +13,10 @@ void WorkBatch::FactsKnown(std::size_t member) {
 bool WorkBatch::Publish(std::size_t member, OutputChunk chunk) {
     std::unique_lock guard(lock_);
     Member& m = members_[member];
-    changed_.wait(guard, [&] { return abandoned_ || m.skipped || held_ < limit_; });
-    if (abandoned_ || m.skipped) return false;
+    changed_.wait(guard, [&] { return !Wanted(member) || held_ < limit_; });
+    if (!Wanted(member)) return false;
     held_ += chunk.data.size();
-    members_[member].chunks.push_back(std::move(chunk));
+    m.chunks.push_back(std::move(chunk));
     guard.unlock();
     changed_.notify_all();
     return true;
@@ -30,24 +30,30 @@ void WorkBatch::Finish(std::size_t member) {
     changed_.notify_all();
 }
 
-bool WorkBatch::Wanted(std::size_t member) const {
-    std::lock_guard guard(lock_);
-    return !abandoned_ && !members_[member].skipped;
-}
-
 void WorkBatch::WaitFacts(std::size_t member) {
+    if (complete_.load(std::memory_order_acquire)) return;
     std::unique_lock guard(lock_);
     changed_.wait(guard, [&] { return members_[member].factsKnown; });
 }
 
-bool WorkBatch::Next(std::size_t member, OutputChunk& chunk) {
-    std::unique_lock guard(lock_);
-    Member& m = members_[member];
-    changed_.wait(guard, [&] { return m.finished || !m.chunks.empty(); });
-    if (m.chunks.empty()) return false;
-    chunk = std::move(m.chunks.front());
-    m.chunks.pop_front();
+bool WorkBatch::Take(Member& m, OutputChunk& chunk) {
+    if (m.taken == m.chunks.size()) return false;
+    chunk = std::move(m.chunks[m.taken++]);
     held_ -= chunk.data.size();
+    if (m.taken == m.chunks.size()) {
+        m.chunks.clear();
+        m.taken = 0;
+    }
+    return true;
+}
+
+bool WorkBatch::Next(std::size_t member, OutputChunk& chunk) {
+    Member& m = members_[member];
+    // The worker is gone: everything it made is there.
+    if (complete_.load(std::memory_order_acquire)) return Take(m, chunk);
+    std::unique_lock guard(lock_);
+    changed_.wait(guard, [&] { return m.finished || m.taken < m.chunks.size(); });
+    if (!Take(m, chunk)) return false;
     guard.unlock();
     changed_.notify_all();
     return true;
@@ -57,9 +63,10 @@ void WorkBatch::Skip(std::size_t member) {
     {
         std::lock_guard guard(lock_);
         Member& m = members_[member];
-        m.skipped = true;
-        for (const OutputChunk& chunk : m.chunks) held_ -= chunk.data.size();
+        m.skipped.store(true, std::memory_order_relaxed);
+        for (std::size_t k = m.taken; k < m.chunks.size(); ++k) held_ -= m.chunks[k].data.size();
         m.chunks.clear();
+        m.taken = 0;
     }
     changed_.notify_all();
 }
@@ -67,8 +74,11 @@ void WorkBatch::Skip(std::size_t member) {
 void WorkBatch::Abandon() {
     {
         std::lock_guard guard(lock_);
-        abandoned_ = true;
-        for (Member& m : members_) m.chunks.clear();
+        abandoned_.store(true, std::memory_order_relaxed);
+        for (Member& m : members_) {
+            m.chunks.clear();
+            m.taken = 0;
+        }
         held_ = 0;
     }
     changed_.notify_all();

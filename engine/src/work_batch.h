@@ -2,13 +2,17 @@
 // for each member, what the worker learns first (its facts), its output in
 // blocks with the progress reports that came after each block, and its end.
 // The worker does not run further ahead than `limit` bytes of output the main
-// thread has not taken yet; the main thread takes the members in order.
+// thread has not taken yet; the main thread takes the members in order. Once
+// the worker has finished the whole batch, the main thread takes the rest
+// without a lock: an archive of many small entries costs no more than that.
+// A member its worker has not begun yet the main thread may take on itself
+// rather than wait (a worker the system left waiting stalls nobody).
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <mutex>
 #include <vector>
 
@@ -26,14 +30,29 @@ public:
     std::size_t Size() const { return members_.size(); }
 
     // The worker's side. Publish waits while the batch holds `limit` bytes or
-    // more; it gives false once the batch was abandoned (the chunk is dropped).
+    // more; it gives false once the member is no longer wanted (the chunk is
+    // dropped). Complete follows the last member's Finish.
+    // True when the worker may begin `member`: the main thread did not take it on.
+    bool Begin(std::size_t member) {
+        std::uint8_t queued = kQueued;
+        return members_[member].owner.compare_exchange_strong(queued, kWorker, std::memory_order_acq_rel);
+    }
     void FactsKnown(std::size_t member);
     bool Publish(std::size_t member, OutputChunk chunk);
     void Finish(std::size_t member);
-    // False for a member the main thread passed over (or when all were abandoned).
-    bool Wanted(std::size_t member) const;
+    void Complete() { complete_.store(true, std::memory_order_release); }
+    // False for a member the main thread passed over, or once all were abandoned.
+    bool Wanted(std::size_t member) const {
+        return !abandoned_.load(std::memory_order_relaxed) &&
+               !members_[member].skipped.load(std::memory_order_relaxed);
+    }
 
-    // The main thread's side.
+    // The main thread's side. Claim is true when it takes `member` on itself,
+    // its worker not having begun it; the worker then passes it over.
+    bool Claim(std::size_t member) {
+        std::uint8_t queued = kQueued;
+        return members_[member].owner.compare_exchange_strong(queued, kMainThread, std::memory_order_acq_rel);
+    }
     void WaitFacts(std::size_t member);
     // The next chunk of `member`; false once it is finished and every chunk taken.
     bool Next(std::size_t member, OutputChunk& chunk);
@@ -44,19 +63,24 @@ public:
     void Abandon();
 
 private:
+    static constexpr std::uint8_t kQueued = 0, kWorker = 1, kMainThread = 2;
     struct Member {
+        std::atomic<std::uint8_t> owner{kQueued};
         bool factsKnown = false;
         bool finished = false;
-        bool skipped = false;
-        std::deque<OutputChunk> chunks;
+        std::atomic<bool> skipped{false};
+        std::vector<OutputChunk> chunks;  // from `taken` on not yet taken
+        std::size_t taken = 0;
     };
+    bool Take(Member& m, OutputChunk& chunk);
 
     mutable std::mutex lock_;
     std::condition_variable changed_;
     std::vector<Member> members_;
     std::size_t limit_;
     std::size_t held_ = 0;
-    bool abandoned_ = false;
+    std::atomic<bool> abandoned_{false};
+    std::atomic<bool> complete_{false};
 };
 
 }  // namespace engine
