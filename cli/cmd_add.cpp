@@ -59,6 +59,7 @@ int RunAdd(const Options& options) {
     }
 
     engine::TZipFile zip;
+    zip.Threads = threads;
     zip.CompressionLevel = level;
     // A new archive that gets nothing is not left behind.
     const bool created = !platform::FileExists(archivePath);
@@ -73,7 +74,6 @@ int RunAdd(const Options& options) {
     zip.CompressionLevel = level;
     zip.Encryption = encryption;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
-    zip.Threads = threads;
 
     // An interrupt stops the add inside the file in hand; the archive stays
     // as it was and the temporary file goes.

@@ -78,9 +78,9 @@ int RunExtract(const Options& options) {
     if (!password) return kExitUsage;
     SkipWithoutTerminal overwriteAnswers(options.Has("yes"));
     engine::TZipFile zip;
+    zip.Threads = threads;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     zip.OverwriteMode = mode;
-    zip.Threads = threads;
     bool complete = true;
     const auto indices = SelectedEntries(zip, options, complete);
     if (indices.empty()) return kExitFailed;

@@ -25,8 +25,8 @@ int RunRecompress(const Options& options) {
     const auto newPassword = GivenPassword(options, "new-password");
     if (!oldPassword || !newPassword) return kExitUsage;
     engine::TZipFile zip;
-    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     zip.Threads = threads;
+    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     if (RefusesUpdate(zip)) return kExitFailed;
     if (zip.Count() == 0) {
         std::fprintf(stderr, "Nothing to do !\n");

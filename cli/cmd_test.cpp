@@ -17,8 +17,9 @@ int RunTest(const Options& options) {
     auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     engine::TZipFile zip;
-    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
+    // Set before the archive is opened: a large directory is read on every core too.
     zip.Threads = threads;
+    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     bool complete = true;
     const auto indices = SelectedEntries(zip, options, complete);
     if (indices.empty()) return kExitFailed;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -22,7 +23,7 @@ namespace {
 
 // A batch is a run of entries one worker expands in turn: many small entries
 // share one hand-over, a large one goes alone.
-constexpr std::size_t kBatchEntries = 64;
+constexpr std::size_t kBatchEntries = 256;
 constexpr std::uint64_t kBatchBytes = 1u << 20;
 // Batches in flight per worker, the output they may come to (by their
 // entries' sizes) and the output one batch may hold before the main thread
@@ -35,17 +36,24 @@ constexpr std::size_t kHeldLimit = 16u << 20;
 constexpr std::size_t kChunkBytes = 256u << 10;
 constexpr std::size_t kReportsPerChunk = 1024;
 constexpr std::size_t kReadAhead = 256u << 10;
+// The last progress reports of an entry travel with its result when there
+// are no more than this: a small entry then costs the main thread one cache
+// line of what its worker wrote.
+constexpr std::size_t kTailReports = 6;
 
 }  // namespace
 
 struct ExpandBatch {
-    struct Slot {
-        std::size_t position = 0;
-        // The catalogue's: nothing changes it while a list is expanded.
-        const TZipEntry* entry = nullptr;
-        std::string password;
+    struct alignas(64) Slot {
+        // The worker's.
         AheadFacts facts;
         AheadResult result;
+        std::array<std::uint16_t, kTailReports> tail{};  // after every published chunk
+        std::uint8_t tailCount = 0;
+        // The main thread's.
+        std::size_t position = 0;
+        const TZipEntry* entry = nullptr;  // the catalogue's: nothing changes it while a list is expanded
+        std::string password;
     };
     ExpandBatch(std::size_t size, std::uint64_t output, bool testOnly)
         : sync(size, kHeldLimit), slots(size), output(output), testOnly(testOnly) {}
@@ -106,7 +114,9 @@ private:
 // dialog's, wide_transfer.h) with the output kept in chunks.
 class WorkerExpansion {
 public:
-    WorkerExpansion(ExpandBatch& batch, std::size_t slot, ArchiveReads& reads, const MemberPool& pool);
+    // `chunk` is the worker's, empty, reused from entry to entry.
+    WorkerExpansion(ExpandBatch& batch, std::size_t slot, ArchiveReads& reads, OutputChunk& chunk,
+                    const MemberPool& pool);
     void Run(VelunpackState* state);
 
 private:
@@ -125,13 +135,14 @@ private:
     const MemberPool& pool_;
     std::uint64_t at_ = 0;
     WideTransfer wide_;
-    OutputChunk chunk_;
+    OutputChunk& chunk_;
     bool discard_ = false;
     bool dropped_ = false;
 };
 
-WorkerExpansion::WorkerExpansion(ExpandBatch& batch, std::size_t slot, ArchiveReads& reads, const MemberPool& pool)
-    : batch_(batch), slot_(slot), reads_(reads), pool_(pool) {}
+WorkerExpansion::WorkerExpansion(ExpandBatch& batch, std::size_t slot, ArchiveReads& reads, OutputChunk& chunk,
+                                 const MemberPool& pool)
+    : batch_(batch), slot_(slot), reads_(reads), pool_(pool), chunk_(chunk) {}
 
 void WorkerExpansion::Run(VelunpackState* state) {
     ExpandBatch::Slot& s = batch_.slots[slot_];
@@ -175,7 +186,13 @@ void WorkerExpansion::Run(VelunpackState* state) {
         crc = wide_.Crc();
         if (result == kExtractShortWrite) result = 0;
     }
-    PublishChunk();
+    if (chunk_.data.empty() && chunk_.progress.size() <= kTailReports) {
+        std::copy(chunk_.progress.begin(), chunk_.progress.end(), s.tail.begin());
+        s.tailCount = static_cast<std::uint8_t>(chunk_.progress.size());
+        chunk_.progress.clear();
+    } else {
+        PublishChunk();
+    }
     s.result.expanded = result == 0;
     s.result.crc = crc;
     batch_.sync.Finish(slot_);
@@ -219,7 +236,8 @@ void WorkerExpansion::Progress(void* self, std::uint32_t percent) {
 void WorkerExpansion::PublishChunk() {
     if (chunk_.data.empty() && chunk_.progress.empty()) return;
     if (!dropped_ && !batch_.sync.Publish(slot_, std::move(chunk_))) dropped_ = true;
-    chunk_ = OutputChunk{};
+    chunk_.data.clear();
+    chunk_.progress.clear();
 }
 
 }  // namespace
@@ -249,8 +267,16 @@ AheadResult AheadMember::Drain(AheadSink& sink) {
             }
         }
     }
+    const ExpandBatch::Slot& s = batch_->slots[slot_];
+    for (std::size_t k = 0; k < s.tailCount; ++k) {
+        if (!sink.Progress(s.tail[k])) {
+            AheadResult stopped;
+            stopped.stopped = true;
+            return stopped;
+        }
+    }
     drained_ = true;
-    return batch_->slots[slot_].result;
+    return s.result;
 }
 
 ExpandAhead::ExpandAhead(const TZipFile& zip, const ExtractWorkList& list, bool testOnly, unsigned workers,
@@ -326,12 +352,13 @@ void ExpandAhead::HandOut(std::size_t position, const std::string& password) {
         const MemberPool& pool = *pool_;
         pool_->Submit([batch, fd, length, &pool](WorkerCodecs& codecs) {
             ArchiveReads reads(fd, length);
+            OutputChunk chunk;
             for (std::size_t k = 0; k < batch->slots.size(); ++k) {
                 if (!batch->sync.Wanted(k) || pool.Stopping() || !batch->sync.Begin(k)) {
                     batch->sync.Finish(k);
                     continue;
                 }
-                WorkerExpansion(*batch, k, reads, pool).Run(codecs.Unpack());
+                WorkerExpansion(*batch, k, reads, chunk, pool).Run(codecs.Unpack());
             }
             batch->sync.Complete();
         });

@@ -39,7 +39,8 @@ std::string SlashName(std::string_view name) {
 // with `slashes` the name's "\\" become "/".
 const std::string& EntryStatusText(std::string& text, std::string_view prefix, std::string_view name, bool slashes) {
     text.assign(prefix).append(name);
-    if (slashes) std::replace(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()), text.end(), '\\', '/');
+    if (slashes && name.find('\\') != std::string_view::npos)
+        std::replace(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()), text.end(), '\\', '/');
     return text.append("...");
 }
 
@@ -120,9 +121,16 @@ public:
         archive_ = HFILE_ERROR;
     }
     bool AllSound() const { return allSound_; }
-    // The entries of `list` are expanded ahead on `workers` threads, when the archive allows.
+    // The entries of `list` are expanded ahead on up to `workers` threads,
+    // when the archive allows: one for each megabyte of data, as threads cost
+    // more than they bring to a few small entries.
     void UseWorkers(const ExtractWorkList& list, unsigned workers) {
-        ahead_ = std::make_unique<ExpandAhead>(zip_, list, testOnly_, workers, archiveId_);
+        constexpr std::uint64_t kBytesPerWorker = 1u << 20;
+        std::uint64_t data = 0;
+        for (const ExtractItem& item : list)
+            if (zip_.Catalogue.Valid(item.Index)) data += zip_.Catalogue[item.Index].Central.compressedSize;
+        const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(workers, std::max<std::uint64_t>(1, data / kBytesPerWorker)));
+        ahead_ = std::make_unique<ExpandAhead>(zip_, list, testOnly_, wanted, archiveId_);
         if (!ahead_->Ok()) ahead_.reset();
     }
     // A cancel or a failure stops the workers before the run ends.
@@ -173,12 +181,13 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item, std::size_t position)
     const std::size_t index = item.Index;
     if (!zip_.Catalogue.Valid(index)) return Outcome::Next;
     const TZipEntry& entry = zip_.Catalogue[index];
-    // The title without a drive prefix a name of another system may carry ("D:x").
-    const std::string title = RelativeArchiveTitle(entry.DisplayName());
+    // The title without a drive prefix a name of another system may carry
+    // ("D:x"); a test only asks whether there is one.
+    const std::string title = testOnly_ ? std::string() : RelativeArchiveTitle(entry.DisplayName());
     // The bytes go to a handle the caller opened (standard output) instead of a file.
     const bool toHandle = !testOnly_ && item.Output > 0;
     if (IsFolderEntry(entry)) return testOnly_ || toHandle ? Outcome::Next : MakeFolder(item, entry, title);
-    if (title.empty()) return Outcome::Next;
+    if (testOnly_ ? !HasRelativeTitle(entry.DisplayName()) : title.empty()) return Outcome::Next;
 
     if (zip_.Spanned && zip_.CurrentDisk != entry.Central.diskNumberStart) {
         CloseArchive();

@@ -16,8 +16,16 @@ public:
     // not fit) and points the entry at them.
     void Place(TZipEntry& entry, std::string_view stored, std::string_view extra, std::string_view comment,
                std::string_view display);
+    // The same with the display name made of the first `displayLength` bytes
+    // of the stored name, "\" in place of "/" (DisplayNameIsStored).
+    void PlaceStoredName(TZipEntry& entry, std::string_view stored, std::string_view extra, std::string_view comment,
+                         std::size_t displayLength);
 
 private:
+    // Room for `need` more bytes, in a new block when the current one is full.
+    void Reserve(std::size_t need);
+    TZipEntry::Span Put(std::string_view text);
+
     std::shared_ptr<char[]> block_;
     std::size_t used_ = 0;
     std::size_t size_ = 0;

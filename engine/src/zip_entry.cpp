@@ -38,6 +38,16 @@ void TZipEntry::Own(const std::array<std::string_view, kParts>& texts) {
     block_ = std::move(block);
 }
 
+bool DisplayNameIsStored(std::string_view stored, std::uint16_t flags, std::string_view extra, std::size_t& length) {
+    for (char c : stored)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    // An ASCII name reads the same by every rule, unless a Unicode Path field stands for it.
+    if (!(flags & platform::ZIP_FLAG_UTF8) && FindExtraBlock(extra, platform::ZIP_EXTRA_UNICODE_PATH)) return false;
+    // One byte per character: the cut of DisplayNameFromStored.
+    length = std::min(stored.size(), kMaxDisplayNameChars);
+    return true;
+}
+
 std::string DisplayNameFromStored(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem,
                                   std::string_view extra) {
     std::string name = platform::DecodeEntryName(stored, flags, hostSystem, extra);

@@ -9,10 +9,24 @@
 #include "engine/zip64_records.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
-#include "text_arena.h"
+#include "directory_records.h"
 
 namespace engine {
 namespace {
+
+// Directories up to this size are read in one piece.
+constexpr std::size_t kDirectoryPiece = 64u << 20;
+// From this many entries on a directory is made into entries on several threads.
+constexpr std::uint64_t kRecordsForWorkers = 32768;
+
+bool ReadFully(HFILE file, std::uint8_t* out, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        const long got = _hread(file, out + done, static_cast<long>(std::min<std::size_t>(count - done, LONG_MAX)));
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
 
 // Reads the central directory in one piece when it is of a sane size (in
 // pieces of that size otherwise), and hands out its records without copying
@@ -40,7 +54,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kLargestPiece = 64u << 20;
+    static constexpr std::size_t kLargestPiece = kDirectoryPiece;
 
     bool Refill(std::size_t count) {
         // What is left moves to the front; a record larger than the buffer widens it.
@@ -66,10 +80,6 @@ private:
     std::size_t filled_ = 0;
     std::uint64_t left_;
 };
-
-std::string_view TextAt(const std::uint8_t* bytes, std::size_t count) {
-    return {reinterpret_cast<const char*>(bytes), count};
-}
 
 }  // namespace
 
@@ -173,19 +183,35 @@ bool TZipFile::ReadCentralDirectory() {
     const auto directoryAt = static_cast<long>(std::min<std::uint64_t>(EndRecord.centralDirectoryOffset, LONG_MAX));
     bool positioned = file != HFILE_ERROR && _llseek(file, directoryAt, FILE_BEGIN) == directoryAt;
     const std::uint64_t directorySize = std::min(EndRecord.centralDirectorySize, length);
+    // A large directory of a file on this host is made into entries on every
+    // core; the whole of it has to be sound for that, or it is read again as usual.
+    if (positioned && Threads > 1 && !Spanned && expected >= kRecordsForWorkers && directorySize >= expected * 46 &&
+        directorySize <= kDirectoryPiece) {
+        const auto size = static_cast<std::size_t>(directorySize);
+        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        if (ReadFully(file, bytes.get(), size)) {
+            const std::vector<std::size_t> starts = RecordStarts(bytes.get(), size, expected);
+            if (starts.size() == expected) {
+                AppendRecords(bytes.get(), starts, Threads, Catalogue);
+                CatalogueValid = true;
+                _lclose(file);
+                return true;
+            }
+        }
+        positioned = _llseek(file, directoryAt, FILE_BEGIN) == directoryAt;
+    }
     DirectoryReader reader(*this, file, directorySize, Spanned ? EndRecord.centralDirectorySize : UINT64_MAX);
     TextArena texts;
     for (std::uint64_t i = 0; i < expected; ++i) {
-        TZipEntry entry;
         const std::uint8_t* fixed = positioned ? reader.Take(kCentralHeaderSize) : nullptr;
         const std::uint8_t* variable = nullptr;
+        CentralHeader central;
         if (fixed) {
             CentralHeaderBytes raw;
             std::memcpy(raw.data(), fixed, raw.size());
-            entry.Central = ParseCentralHeader(raw);
-            const CentralHeader& c = entry.Central;
-            if (c.signature == kCentralHeaderSignature)
-                variable = reader.Take(std::size_t{c.nameLength} + c.extraLength + c.commentLength);
+            central = ParseCentralHeader(raw);
+            if (central.signature == kCentralHeaderSignature)
+                variable = reader.Take(std::size_t{central.nameLength} + central.extraLength + central.commentLength);
         }
         if (!variable) {
             // A header cut off by the end of the file counts as a damaged one.
@@ -197,15 +223,7 @@ bool TZipFile::ReadCentralDirectory() {
                          kEngineCaption, MB_OK | MB_ICONSTOP);
             return false;
         }
-        CentralHeader& c = entry.Central;
-        const std::string_view stored = TextAt(variable, c.nameLength);
-        std::string_view extra = TextAt(variable + c.nameLength, c.extraLength);
-        const std::string_view comment = TextAt(variable + c.nameLength + c.extraLength, c.commentLength);
-        // Only an entry with markers in its fixed fields has a Zip64 field to apply.
-        std::string withoutZip64;
-        if (ApplyCentralZip64(c, extra, withoutZip64)) extra = withoutZip64;
-        texts.Place(entry, stored, extra, comment, DisplayNameFromStored(stored, c.flags, c.hostSystem, extra));
-        Catalogue.Append(std::move(entry));
+        Catalogue.Append(EntryFromRecord(central, variable, texts));
     }
     CatalogueValid = true;
     if (file != HFILE_ERROR) _lclose(file);

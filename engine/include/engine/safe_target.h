@@ -20,6 +20,8 @@ namespace engine {
 std::string RelativeArchivePath(std::string_view displayName);
 // The last component of that: the name of the file an entry makes.
 std::string RelativeArchiveTitle(std::string_view displayName);
+// Whether RelativeArchiveTitle gives a title at all, without making it.
+bool HasRelativeTitle(std::string_view displayName);
 
 // True when a file title can name a file inside one directory: not empty, no
 // separator of either kind, not "." or "..", no NUL.

@@ -62,6 +62,10 @@ private:
 // host rule, "/" turned into "\", cut to 255 characters at a character boundary.
 std::string DisplayNameFromStored(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem,
                                   std::string_view extra);
+// The same, without building it, for the names of nearly every archive: true
+// when the display name is the stored bytes with "\" for "/", cut to their
+// first `length` bytes (plain ASCII, no Unicode Path field to prefer).
+bool DisplayNameIsStored(std::string_view stored, std::uint16_t flags, std::string_view extra, std::size_t& length);
 
 // Sets the entry's names from a display name (as the adding code does): the
 // stored form in CP437 when possible, else UTF-8 with flag bit 11; name length follows.
