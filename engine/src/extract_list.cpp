@@ -340,6 +340,16 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError, toHandle);
     // AE-2 entries store no CRC: their authentication code stands for it.
     const bool authentic = aesCheck == AesCheck::Sound;
+    // Data that did not decode whole is damaged whatever its CRC says.
+    if (authentic && !truncatedCipher && !expanded) {
+        const TZipFile::DecodeOutcome decode = zip_.LastDecode;
+        if (decode.result == VELUNPACK_NEEDS_MEMORY) {
+            allSound_ = false;
+            zip_.EngineBox(window_, MemoryNeededText(entryName, decode.memoryMiB), MB_OK | MB_ICONSTOP);
+            return Outcome::Next;
+        }
+        return Damaged(entryName, DecodeFaultCause(decode.result, c.uncompressedSize, c.compressedSize));
+    }
     if (expanded && !truncatedCipher && authentic && (!StoresCrc(entry) || crc == c.crc32)) {
         if (toFile && !out.Commit(&c))
             return out.NotCreated() ? cannotCreate() : WriteFailed(target, out.Error(), false);

@@ -5,12 +5,20 @@
 #include <cerrno>
 #include <cstring>
 
+#include "velunpack/velunpack.h"
+
 namespace engine {
+namespace {
+
+std::string SlashName(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+}
+
+}  // namespace
 
 std::string DamagedEntryText(const std::string& entryName, const std::string& cause) {
-    std::string name = entryName;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return "Damaged entry : " + name + "\r\n\r\n" + cause + " !";
+    return "Damaged entry : " + SlashName(entryName) + "\r\n\r\n" + cause + " !";
 }
 
 std::string ReadFaultCause(int error) {
@@ -19,6 +27,27 @@ std::string ReadFaultCause(int error) {
 }
 
 std::string StoredSizeCause() { return "Stored data and file size differ"; }
+
+std::string DecodeFaultCause(std::int16_t result, std::uint64_t uncompressedSize, std::uint64_t compressedSize) {
+    switch (result) {
+    case VELUNPACK_DATA_ENDED: return "The compressed data ends before its stream is complete";
+    case VELUNPACK_SHORT_OUTPUT:
+        return "The data expands to less than the size of " + std::to_string(uncompressedSize) + " bytes";
+    case VELUNPACK_LONG_OUTPUT:
+        return "The data expands to more than the size of " + std::to_string(uncompressedSize) + " bytes";
+    case VELUNPACK_DATA_LEFT:
+        return "The compressed stream ends before its size of " + std::to_string(compressedSize) + " bytes";
+    case VELUNPACK_UNKNOWN_METHOD: return "The compression method is unknown";
+    case VELUNPACK_NOTHING_DONE: return "The data could not be expanded";
+    default: return "The compressed data is invalid";
+    }
+}
+
+std::string MemoryNeededText(const std::string& entryName, std::uint32_t mebibytes) {
+    const std::string amount = mebibytes ? std::to_string(mebibytes) + " MiB of memory" : "more memory";
+    return "Not enough memory for : " + SlashName(entryName) + "\r\n\r\nExpanding it needs " + amount +
+           ", more than this computer can give !";
+}
 
 bool TargetIsFull(int error) { return error == ENOSPC || error == EDQUOT; }
 

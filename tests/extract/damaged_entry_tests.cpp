@@ -1,6 +1,7 @@
 // Damaged entries are reported by name and cause, never verified: sizes of
-// 2 GiB and more, stored entries whose sizes disagree, data that cannot be
-// read; and archives behind a stub whose offsets were never adjusted.
+// 2 GiB and more, stored entries whose sizes disagree, data that does not
+// expand whole, data that cannot be read; and archives behind a stub whose
+// offsets were never adjusted.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,6 +69,49 @@ TEST_F(ExtractFixture, DamagedEntriesAreNamedAndNeverVerified) {
         EXPECT_FALSE(ExtractAll());
         EXPECT_FALSE(fs::exists(out() + "/" + c.entry.name));
         zip.Close();
+    }
+}
+
+// Data that does not expand whole, each with the CRC of what does come out
+// (0 for nothing): no CRC tells these, the decoder's end does. Neither test
+// nor extraction lets them pass; no file is made for them, and the sound
+// entry after them is still reached.
+TEST_F(ExtractFixture, DataThatDoesNotExpandWholeIsDamageWhateverItsCrc) {
+    const std::string text(70000, 't');  // two stored blocks
+    const std::string stream = DeflateStoredBlocks(text);
+    struct Case {
+        const char* what;
+        std::uint16_t method;
+        std::string data;
+        std::int64_t size;
+        std::string crcOf;
+        std::string cause;
+    } cases[] = {
+        {"random bytes", 8, "\xff\xee\x11\x22\x33", 0, "", "The compressed data is invalid"},
+        {"deflate64, random bytes", 9, "\xff\xee\x11\x22\x33", 0, "", "The compressed data is invalid"},
+        {"an empty body", 8, "", 0, "", "The compressed data ends before its stream is complete"},
+        {"the first block only", 8, stream.substr(0, 5 + 0xFFFF), static_cast<std::int64_t>(text.size()),
+         text.substr(0, 0xFFFF), "The compressed data ends before its stream is complete"},
+        {"1 GiB declared", 8, stream, std::int64_t{1} << 30, text,
+         "The data expands to less than the size of 1073741824 bytes"},
+        {"bytes after the stream", 8, stream + "junk", static_cast<std::int64_t>(text.size()), text,
+         "The compressed stream ends before its size of " + std::to_string(stream.size() + 4) + " bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        BuiltEntry e = Stored("bad.bin", c.data);
+        e.method = c.method;
+        e.uncompressedSize = c.size;
+        e.crcOfData = false;
+        e.crc = Crc(c.crcOf);
+        OpenArchive({e, Stored("after.txt", "after")});
+        user.ExpectBox(Damaged("bad.bin", c.cause), IDNO);
+        EXPECT_FALSE(TestAll());
+        user.ExpectBox(Damaged("bad.bin", c.cause), IDNO);
+        EXPECT_FALSE(ExtractAll());
+        EXPECT_EQ(FilesBelow(out()), std::vector<std::string>{"after.txt"});
+        zip.Close();
+        fs::remove_all(out());
     }
 }
 

@@ -158,15 +158,16 @@ TEST_F(ExtractFixture, EncryptedEntryShorterThanItsHeaderIsDamaged) {
     EXPECT_FALSE(TestAll("pw"));
 }
 
-TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsCutAndReported) {
+TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsDamageAndNoFile) {
     BuiltEntry e = Stored("big.txt", DeflateStoredBlocks(std::string(100000, 'z')));
     e.method = 8;
     e.uncompressedSize = 10;
     OpenArchive({e});
-    user.ExpectBox("Crc mismatch !\r\nDelete : " + out() + "/big.txt ?", IDNO);
-    user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
+    user.ExpectBox("Damaged entry : big.txt\r\n\r\nThe data expands to more than the size of 10 bytes !"
+                   "\r\n\r\nCancel processing ?",
+                   IDNO);
     EXPECT_FALSE(ExtractAll());
-    EXPECT_EQ(fs::file_size(out() + "/big.txt"), 10u);
+    EXPECT_FALSE(fs::exists(out() + "/big.txt"));
 }
 
 TEST_F(ExtractFixture, MissingLocalHeaderRemovesThePartialFile) {

@@ -241,8 +241,9 @@ public:
     // Expands one entry with the decompression library: `archive` positioned at
     // the entry's data (a diskette change during the call replaces it), `out` the
     // output file or 0 when only testing. `crc` receives the CRC-32 of what came
-    // out; true when the library processed the entry. Sizes beyond the
-    // library's 32 bits are bounded by the engine itself (wide_transfer.h).
+    // out; true when the entry decoded whole (LastDecode says what went wrong
+    // otherwise). Sizes beyond the library's 32 bits are bounded and checked by
+    // the engine itself (wide_transfer.h).
     bool Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, std::uint64_t uncompressedSize,
                 std::uint16_t method, std::uint16_t flags, std::uint32_t& crc, const std::string& password);
     // Extracts (or, with testOnly, tests) the entries of `list` in order; boxes
@@ -272,6 +273,13 @@ public:
         int writeError = 0;
     };
     TransferFaults LastTransfer;
+    // What the library said of the last Expand: its result (VELUNPACK_*) and,
+    // for a member that needs more memory than can be given, the MiB it needs.
+    struct DecodeOutcome {
+        std::int16_t result = 0;
+        std::uint32_t memoryMiB = 0;
+    };
+    DecodeOutcome LastDecode;
     // Set while Expand writes an extracted file: a short write is then the
     // target's fault, which the extraction reports naming the file, not a
     // temporary file's.
