@@ -50,4 +50,39 @@ if(TARGET tarvo)
   # be read without it.
   install(FILES ${CMAKE_SOURCE_DIR}/frame/help/tarvo-help.html
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT desktop)
+  # Registered with the system's documentation index.
+  install(FILES ${CMAKE_SOURCE_DIR}/cmake/debian/tarvo.doc-base
+    DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base RENAME tarvo COMPONENT desktop)
+endif()
+
+# Every package's documents folder holds its copyright file (the licence, in
+# Debian's machine-readable form), its change log and the lintian overrides of
+# what the package does on purpose.
+set(TARVO_MAINTAINER "Tarvo developers <developers@tarvo.org>")
+set(TARVO_COPYRIGHT "2026-2027 Tarvo developers")
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/LICENSE)
+file(READ ${CMAKE_SOURCE_DIR}/LICENSE licence)
+# The licence's terms, from its first paragraph on, one space in, "." for a blank line.
+string(FIND "${licence}" "Permission is hereby granted" terms_start)
+string(SUBSTRING "${licence}" ${terms_start} -1 terms)
+string(STRIP "${terms}" terms)
+string(REGEX REPLACE "\n\n" "\n.\n" terms "${terms}")
+string(REGEX REPLACE "\n" "\n " TARVO_LICENSE_TEXT " ${terms}")
+configure_file(${CMAKE_SOURCE_DIR}/cmake/debian/copyright.in ${CMAKE_BINARY_DIR}/debian/copyright @ONLY)
+
+function(tarvo_install_package_documents package component)
+  install(FILES ${CMAKE_BINARY_DIR}/debian/copyright DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${package}
+          COMPONENT ${component})
+  tarvo_install_compressed(${CMAKE_SOURCE_DIR}/cmake/debian/changelog changelog
+                           ${CMAKE_INSTALL_DATADIR}/doc/${package} ${component})
+  set(overrides ${CMAKE_SOURCE_DIR}/cmake/debian/${package}.lintian-overrides)
+  if(EXISTS ${overrides})
+    install(FILES ${overrides} DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME ${package}
+            COMPONENT ${component})
+  endif()
+endfunction()
+
+tarvo_install_package_documents(tarvo-cli cli)
+if(TARGET tarvo)
+  tarvo_install_package_documents(tarvo desktop)
 endif()

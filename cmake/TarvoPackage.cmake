@@ -7,8 +7,12 @@
 # being linked (Qt's platform plugins, the external tester, the desktop's
 # opener) is listed.
 set(CPACK_PACKAGE_VENDOR "Tarvo developers")
-set(CPACK_PACKAGE_CONTACT "Tarvo developers <tarvo@localhost>")
+set(CPACK_PACKAGE_CONTACT "${TARVO_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+# Each package's summary is the first line of its own description. CPack puts
+# the project's summary in front of every description unless that summary is
+# CPack's own default: it is given that value.
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${CMAKE_PROJECT_NAME} built using CMake")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
@@ -43,9 +47,9 @@ their entries as a tree beside the user's folders, and extracts, adds, updates,
 removes, tests, views, comments, rebuilds, sorts, recompresses and encrypts
 them; it spans archives over diskettes and formats diskettes.
 .
-This package holds the desktop program, its desktop entry with an \"Extract
-here\" action, its icons and its help. The command-line programs are in
-tarvo-cli.")
+This package holds the desktop program, its desktop entry with an
+\"Extract here\" action, its icons and its help. The command-line programs
+are in tarvo-cli.")
   set(CPACK_DEBIAN_DESKTOP_PACKAGE_DEPENDS "qt6-qpa-plugins, qt6-wayland, fonts-dejavu-core")
   set(CPACK_DEBIAN_DESKTOP_PACKAGE_RECOMMENDS "unzip, xdg-utils")
 endif()

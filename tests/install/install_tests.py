@@ -17,22 +17,37 @@ import tempfile
 import unittest
 import zipfile
 
-ARGS = None
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build", required=True)
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--gui", choices=("ON", "OFF"), required=True)
+    parser.add_argument("--private-libdir", required=True, help="below the prefix, as lib/x86_64-linux-gnu/tarvo")
+    parser.add_argument("--cmake")
+    parser.add_argument("--cpack")
+    return parser.parse_known_args()
+
+
+ARGS, UNITTEST_ARGS = parse_arguments()
 ICON_SIZES = (16, 22, 24, 32, 48, 64, 128, 256)
 LIBRARIES = ("libtarvo_winmsg", "libvelpack", "libvelunpack")
-PRIVATE_LIBDIR = "usr/lib/tarvo"
+PRIVATE_LIBDIR = "usr/" + ARGS.private_libdir
 DESKTOP = "usr/share/applications/org.tarvo.Tarvo.desktop"
 METAINFO = "usr/share/metainfo/org.tarvo.Tarvo.metainfo.xml"
 # What each package carries (the Debian packages follow the install components).
 CLI_FILES = (
     ["usr/bin/tarvo-cli", "usr/bin/tarvo-sfx",
      f"{PRIVATE_LIBDIR}/tarvo-sfx-full.linux", f"{PRIVATE_LIBDIR}/tarvo-sfx-junior.linux",
-     "usr/share/man/man1/tarvo-cli.1.gz",
-     "usr/share/bash-completion/completions/tarvo-cli"]
+     "usr/share/man/man1/tarvo-cli.1.gz", "usr/share/man/man1/tarvo-sfx.1.gz",
+     "usr/share/bash-completion/completions/tarvo-cli", "usr/share/bash-completion/completions/tarvo-sfx",
+     "usr/share/doc/tarvo-cli/copyright", "usr/share/doc/tarvo-cli/changelog.gz"]
     + [f"{PRIVATE_LIBDIR}/{lib}.so.1" for lib in LIBRARIES])
 DESKTOP_FILES = (
     ["usr/bin/tarvo", DESKTOP, METAINFO, "usr/share/icons/hicolor/scalable/apps/tarvo.svg",
-     "usr/share/doc/tarvo/tarvo-help.html", "usr/share/man/man1/tarvo.1.gz"]
+     "usr/share/doc/tarvo/tarvo-help.html", "usr/share/man/man1/tarvo.1.gz",
+     "usr/share/doc/tarvo/copyright", "usr/share/doc/tarvo/changelog.gz"]
     + [f"usr/share/icons/hicolor/{s}x{s}/apps/tarvo.png" for s in ICON_SIZES])
 # Package names that stand for Qt or what only a graphical program needs.
 GRAPHICAL = re.compile(r"^(libqt|qt6|qml|libgl|libegl|libx|libwayland|libxcb|fonts-)")
@@ -171,11 +186,12 @@ class InstalledTree:
             with self.subTest(program):
                 path = self.path(f"usr/bin/{program}")
                 d = dynamic_section(path)
-                self.assertEqual(d["RUNPATH"], ["$ORIGIN/../lib/tarvo"])
+                self.assertEqual(d["RUNPATH"], ["$ORIGIN/" + os.path.relpath(PRIVATE_LIBDIR, "usr/bin")])
                 self.assertTrue(any(n.startswith("libvelunpack.so.1") for n in d["NEEDED"]))
                 ldd = run(["ldd", path], env=clean_environment(self.root)).stdout
                 self.assertNotIn("not found", ldd)
-                self.assertIn(os.path.join(self.root, "usr/bin/../lib/tarvo/libvelunpack.so.1"), ldd)
+                self.assertIn(os.path.join(self.root, "usr/bin", os.path.relpath(PRIVATE_LIBDIR, "usr/bin"),
+                                           "libvelunpack.so.1"), ldd)
 
     def test_installed_programs_run(self):
         env = clean_environment(self.root)
@@ -352,6 +368,35 @@ class Package(InstalledTree, unittest.TestCase):
                 self.assertTrue(paths)
                 self.assertEqual([p for p in paths if not p.startswith("usr/")], [])
 
+    def test_lintian_finds_no_error_and_no_warning(self):
+        # What a package does on purpose is overridden, with the reason, in the package.
+        result = run(["lintian", "--pedantic", "--info", "--tag-display-limit", "0", *self.debs.values()])
+        self.assertIn(result.returncode, (0, 1), result.stderr)
+        complaints = [line for line in result.stdout.splitlines()
+                      if line.startswith(("E:", "W:")) or re.search(r": (unused|mismatched)-override", line)]
+        self.assertEqual(complaints, [], result.stdout)
+
+    def test_documents_of_each_package(self):
+        with open(os.path.join(ARGS.source, "LICENSE"), encoding="utf-8") as f:
+            licence = f.read()
+        terms = licence[licence.index("Permission is hereby granted"):].split()
+        for package in self.debs:
+            with self.subTest(package):
+                docs = os.path.join(self.root, "usr/share/doc", package)
+                with open(os.path.join(docs, "copyright"), encoding="utf-8") as f:
+                    copyright = f.read()
+                self.assertIn("License: Expat\n", copyright)
+                # Every word of the licence's terms, in order.
+                self.assertIn(" ".join(terms), " ".join(w for w in copyright.split() if w != "."))
+                self.assertIn(f"Upstream-Contact: {self.field(package, 'Maintainer')}\n", copyright)
+                with gzip.open(os.path.join(docs, "changelog.gz"), "rt", encoding="utf-8") as f:
+                    newest = f.readline()
+                self.assertEqual(newest.split()[1], f"({self.field(package, 'Version')})", newest)
+        self.assertRegex(self.field("tarvo-cli", "Maintainer"), r"^Tarvo developers <[^@>]+@tarvo\.org>$")
+        if gui():
+            with open(self.path(METAINFO), encoding="utf-8") as f:
+                self.assertIn("<project_license>MIT</project_license>", f.read())
+
     def test_apt_would_install_them_here(self):
         # What they depend on exists in the system's package set (and is installed here).
         result = run(["apt-get", "install", "--simulate", "--no-install-recommends", *self.debs.values()])
@@ -360,16 +405,5 @@ class Package(InstalledTree, unittest.TestCase):
             self.assertRegex(result.stdout, rf"(?m)^Inst {package} ")
 
 
-def main():
-    global ARGS
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build", required=True)
-    parser.add_argument("--gui", choices=("ON", "OFF"), required=True)
-    parser.add_argument("--cmake")
-    parser.add_argument("--cpack")
-    ARGS, rest = parser.parse_known_args()
-    unittest.main(argv=[sys.argv[0]] + rest, verbosity=2)
-
-
 if __name__ == "__main__":
-    main()
+    unittest.main(argv=[sys.argv[0]] + UNITTEST_ARGS, verbosity=2)
