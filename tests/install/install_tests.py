@@ -376,6 +376,24 @@ class Package(InstalledTree, unittest.TestCase):
                       if line.startswith(("E:", "W:")) or re.search(r": (unused|mismatched)-override", line)]
         self.assertEqual(complaints, [], result.stdout)
 
+    def test_every_dynamic_program_and_library_is_hardened(self):
+        # Debian's hardening flags: PIE, stack protector, relro and bind-now everywhere, and fortified
+        # C library calls in the programs (the codec libraries call none that could be fortified).
+        checked = 0
+        for package in self.debs:
+            for relative in self.files(package):
+                path = os.path.join(self.root, relative)
+                kind = run(["file", "-b", path]).stdout
+                if os.path.islink(path) or not kind.startswith("ELF"):
+                    continue
+                with self.subTest(relative):
+                    self.assertIn("dynamically linked", kind)
+                    options = ["--nocfprotection"] + ([] if relative.startswith("usr/bin/") else ["--nofortify"])
+                    result = run(["hardening-check", *options, path])
+                    self.assertEqual(result.returncode, 0, result.stdout + result.stderr)
+                    checked += 1
+        self.assertGreaterEqual(checked, len(LIBRARIES) + 2)
+
     def test_documents_of_each_package(self):
         with open(os.path.join(ARGS.source, "LICENSE"), encoding="utf-8") as f:
             licence = f.read()
