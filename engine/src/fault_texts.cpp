@@ -53,7 +53,7 @@ std::string DecodeFaultCause(std::int16_t result, std::uint64_t uncompressedSize
 std::string MemoryNeededText(const std::string& entryName, std::uint32_t mebibytes) {
     const std::string amount = mebibytes ? std::to_string(mebibytes) + " MiB of memory" : "more memory";
     return "Not enough memory for : " + SlashName(entryName) + "\r\n\r\nExpanding it needs " + amount +
-           ", more than this computer can give !";
+           ", more than is available !";
 }
 
 bool TargetIsFull(int error) { return error == ENOSPC || error == EDQUOT; }

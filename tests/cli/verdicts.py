@@ -12,11 +12,12 @@ import bz2
 import lzma
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import zlib
+
+from hand_made_zip import build_zip
 
 CLI = sys.argv[1]
 failures = []
@@ -33,22 +34,6 @@ def run(argv, cwd=None, data=None, timeout=60):
         return subprocess.run(argv, cwd=cwd, input=data, capture_output=True, timeout=timeout)
     except subprocess.TimeoutExpired:
         return None
-
-
-def build_zip(path, members):
-    """Members: (name, method, packed, size, crc); classic records, version 2.0."""
-    out = bytearray()
-    central = bytearray()
-    for name, method, packed, size, crc in members:
-        raw = name.encode()
-        offset = len(out)
-        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 20, 0, method, 0, 0x5021, crc, len(packed), size,
-                           len(raw), 0) + raw + packed
-        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 20, 20, 0, method, 0, 0x5021, crc, len(packed),
-                               size, len(raw), 0, 0, 0, 0, 0x20, offset) + raw
-    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members), len(central), len(out), 0)
-    with open(path, "wb") as f:
-        f.write(out + central + end)
 
 
 def deflate(data, level=6):

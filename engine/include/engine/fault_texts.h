@@ -19,8 +19,9 @@ std::string StoredSizeCause();
 // The cause for a member the decompression library did not expand whole
 // (`result` one of its VELUNPACK_* faults), with the entry's sizes.
 std::string DecodeFaultCause(std::int16_t result, std::uint64_t uncompressedSize, std::uint64_t compressedSize);
-// "Not enough memory for : NAME\r\n\r\nExpanding it needs N MiB of memory, ..."
-// for a member whose window is more than can be given (0: the amount is unknown).
+// "Not enough memory for : NAME\r\n\r\nExpanding it needs N MiB of memory, more
+// than is available !" for a member whose window is more than can be given (0:
+// the amount is unknown).
 std::string MemoryNeededText(const std::string& entryName, std::uint32_t mebibytes);
 
 // "Error writing : \r\nTARGET\r\n\r\nCAUSE !" for errno `error`.
