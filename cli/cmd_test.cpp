@@ -16,8 +16,9 @@ int RunTest(const Options& options) {
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     bool complete = true;
-    const auto indices = SelectedEntries(zip, options, complete);
-    if (indices.empty()) return kExitFailed;
+    const auto selected = SelectedEntries(zip, options, complete);
+    if (!selected) return kExitFailed;
+    const std::vector<std::size_t>& indices = *selected;
 
     engine::ExtractWorkList list;
     list.reserve(indices.size());
