@@ -7,6 +7,7 @@
 
 #include "archive_access.h"
 #include "commands.h"
+#include "engine/fault_texts.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
 #include "password_source.h"
@@ -104,6 +105,7 @@ int RunExtract(const Options& options) {
     }
     ok = ok && !zip.Cancel && zip.CatalogueValid;
     zip.Close();
+    if (zip.DiskNotGiven) ErrorBox(engine::DiskNotGivenText(*zip.DiskNotGiven));
     return ok && complete ? kExitOk : kExitFailed;
 }
 

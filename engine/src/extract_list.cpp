@@ -372,6 +372,7 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
                            bool testOnly) {
     Overall("", 0, 0);
     Cancel = false;
+    DiskNotGiven.reset();
     TargetFolderCache folders;
     ListRun run(*this, window, password, maxLength, testOnly);
     if (!run.OpenArchive()) {

@@ -56,6 +56,10 @@ std::string MemoryNeededText(const std::string& entryName, std::uint32_t mebibyt
            ", more than is available !";
 }
 
+std::string DiskNotGivenText(std::uint16_t disk) {
+    return "Disk #" + std::to_string(disk + 1) + " was not given : the archive was not read to its end !";
+}
+
 bool TargetIsFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 std::string WriteFaultText(const std::string& target, int error) {

@@ -36,6 +36,10 @@ std::string ArchiveItselfText(const std::string& target);
 // bytes a file name can have here !" (NAME with "/" separators).
 std::string OverlongNameText(const std::string& entryName);
 
+// "Disk #N was not given : the archive was not read to its end !" for the
+// diskette `disk` (0-based) whose prompt was cancelled.
+std::string DiskNotGivenText(std::uint16_t disk);
+
 // Appended to a damage report that asks whether to stop.
 inline constexpr const char* kCancelProcessingQuestion = "\r\n\r\nCancel processing ?";
 

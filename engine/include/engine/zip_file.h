@@ -79,6 +79,9 @@ public:
     bool IsSfx = false;
     std::uint64_t SfxLength = 0;
     bool Cancel = false;
+    // The diskette (0-based) whose prompt was cancelled during the last
+    // ExtractList: the entries after it were neither tested nor extracted.
+    std::optional<std::uint16_t> DiskNotGiven;
     HWND ParentWindow = nullptr;
 
     // Archive-level operations.
