@@ -84,10 +84,15 @@ bool TZipFile::Open(const std::string& name) {
         EndRecord = ParseEndRecord(raw);
 
         // Counts and offsets that do not fit the end record are in the Zip64
-        // end record; the directory then ends where that record starts.
+        // end record. Wherever there is one, the directory ends where it
+        // starts, also when the classic record holds the values themselves.
         long directoryEnd = endAt;
-        if (EndRecordHasZip64Markers(EndRecord) && !ReadZip64End(file, endAt, EndRecord, &directoryEnd))
-            FindDirectoryBeforeEnd(file, endAt, EndRecord);
+        if (EndRecordHasZip64Markers(EndRecord)) {
+            if (!ReadZip64End(file, endAt, EndRecord, &directoryEnd)) FindDirectoryBeforeEnd(file, endAt, EndRecord);
+        } else {
+            engine::EndRecord values = EndRecord;  // the classic record's are kept
+            ReadZip64End(file, endAt, values, &directoryEnd);
+        }
 
         // Offsets count from the start of the ZIP data when a stub was put in
         // front without adjusting them; in memory they count from the file's start.

@@ -138,9 +138,9 @@ TEST(HostileOpen, FailedReadsOfTheMediumAreDamage) {
     testzip::TempDir dir;
     std::string path = dir.Write("r.zip", Build(testzip::ThreeMembers()).bytes);
     platform::faults::ScopedFaults faults;
-    // Reads: the program mark at the start, end search, end record, (comment
-    // none), then the directory.
-    platform::faults::FailReadAt(4);
+    // Reads: the program mark at the start, end search, end record, the place
+    // of a Zip64 locator, (comment none), then the directory.
+    platform::faults::FailReadAt(5);
     Tolerant user;
     TZipFile zip;
     EXPECT_TRUE(zip.Open(path));
