@@ -117,7 +117,18 @@ bool TZipFile::Open(const std::string& name) {
         }
 
         if (ReadCentralDirectory()) IsOpen = true;
-        for (const auto& entry : Catalogue) entry->Central.localHeaderOffset += stub;
+        // A directory later than the record says lies behind a stub (which moved
+        // every offset) or behind bytes its writer did not count, such as data
+        // descriptors (the local headers are where they are recorded): the
+        // local headers tell which.
+        std::uint64_t localShift = stub;
+        if (stub != 0) {
+            if (HFILE check = _lopen(ArchiveName, OF_READ); check != HFILE_ERROR) {
+                if (!LocalHeadersAt(check, stub) && LocalHeadersAt(check, 0)) localShift = 0;
+                _lclose(check);
+            }
+        }
+        for (const auto& entry : Catalogue) entry->Central.localHeaderOffset += localShift;
 
         if (IsSfx) {
             if (Catalogue.Empty()) {

@@ -1,7 +1,7 @@
 // Damaged entries are reported by name and cause, never verified: sizes of
 // 2 GiB and more, stored entries whose sizes disagree, data that does not
 // expand whole, data that cannot be read; and archives behind a stub whose
-// offsets were never adjusted.
+// offsets were never adjusted, told from directories merely placed later.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -152,6 +152,45 @@ TEST_F(ExtractFixture, StubInFrontWithoutAdjustedOffsetsIsRead) {
         EXPECT_TRUE(ExtractAll());
         EXPECT_EQ(ReadFile(out() + "/one.txt"), "first entry");
         EXPECT_EQ(ReadFile(out() + "/sub/two.txt"), std::string(10000, 't'));
+        zip.Close();
+        fs::remove_all(out());
+    }
+}
+
+// Stored entries followed by data descriptors whose writer left them out of
+// the directory's offset: the directory lies 12 or 16 bytes later than the end
+// record says, yet every local header is where it is recorded. That is no stub.
+TEST_F(ExtractFixture, ADirectoryLaterThanTheEndRecordSaysKeepsTheRecordedOffsets) {
+    for (bool signature : {true, false}) {
+        SCOPED_TRACE(signature ? "descriptors of 16 bytes" : "descriptors of 12 bytes");
+        std::vector<BuiltEntry> entries{Stored("first.txt", std::string(120, 'f')),
+                                        Stored("second.txt", std::string(210, 's'))};
+        for (BuiltEntry& e : entries) {
+            std::string descriptor = signature ? std::string("PK\x07\x08", 4) : std::string();
+            for (std::uint32_t v : {Crc(e.data), static_cast<std::uint32_t>(e.data.size()),
+                                    static_cast<std::uint32_t>(e.data.size())})
+                for (int i = 0; i < 4; ++i) descriptor += static_cast<char>(v >> (8 * i));
+            e.crc = Crc(e.data);
+            e.crcOfData = false;
+            e.flags = 8;
+            e.compressedSize = e.uncompressedSize = static_cast<std::int64_t>(e.data.size());
+            e.data += descriptor;
+        }
+        std::string bytes = BuildZip(entries);
+        const std::size_t offsetField = bytes.size() - 22 + 16;
+        const auto uncounted = static_cast<std::uint32_t>(signature ? 16 : 12);
+        std::uint32_t offset = 0;
+        for (int i = 3; i >= 0; --i) offset = offset << 8 | static_cast<std::uint8_t>(bytes[offsetField + i]);
+        offset -= uncounted;
+        for (int i = 0; i < 4; ++i) bytes[offsetField + i] = static_cast<char>(offset >> (8 * i));
+        WriteFile(dir.file("late.zip"), bytes);
+        ASSERT_TRUE(zip.Open(dir.file("late.zip")));
+        ASSERT_TRUE(zip.CatalogueValid);
+        ASSERT_EQ(zip.Count(), 2u);
+        EXPECT_TRUE(TestAll());
+        EXPECT_TRUE(ExtractAll());
+        EXPECT_EQ(ReadFile(out() + "/first.txt"), std::string(120, 'f'));
+        EXPECT_EQ(ReadFile(out() + "/second.txt"), std::string(210, 's'));
         zip.Close();
         fs::remove_all(out());
     }

@@ -243,6 +243,9 @@ public:
     // `endAt`, is then found that far behind the offset the record gives. 0
     // when the directory is where the record says (or is not found at all).
     static std::uint64_t UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end);
+    // True when the local headers of the catalogue's first and last entries
+    // are found at their recorded offsets plus `shift`.
+    bool LocalHeadersAt(HFILE handle, std::uint64_t shift) const;
 
     // Expands one entry with the decompression library: `archive` positioned at
     // the entry's data (a diskette change during the call replaces it), `out` the
