@@ -142,6 +142,10 @@ public:
     // when empty). A failed Recompress leaves the archive file and the catalogue
     // as they were.
     bool Rebuild();
+    // Set by Rebuild when the local headers did not give what the end record
+    // and the directory list (the count, the names, the offsets), also when
+    // the user chose to keep the entries recovered.
+    bool RecoveredPartly = false;
     // Rebuilds the file `name` whose end record is missing, so it cannot be opened.
     bool RebuildFile(const std::string& name);
     bool Sort();
@@ -320,8 +324,6 @@ private:
     bool CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, ArchiveRewrite& temp);
     // Set by CopyOver when its message told the user the source holds the archive.
     bool copyOverNamedSource_ = false;
-    // Set when a rewrite was refused before it began (ArchiveRewrite).
-    bool rewriteRefused_ = false;
     friend class ArchiveRewrite;
     void FreeCatalogue();
 };
