@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "extract_fixture.h"
+#include "engine/output_file.h"
 #include "engine/safe_target.h"
 #include "platform/file_faults.h"
 
@@ -283,4 +284,34 @@ TEST(RelativeArchivePathTest, KeepsPlainNamesAndMakesEveryOtherRelative) {
         EXPECT_EQ(engine::RelativeArchivePath(c.name), c.relative) << c.name;
         EXPECT_EQ(engine::RelativeArchiveTitle(c.name), engine::TitleOf(c.relative)) << c.name;
     }
+}
+
+// Target folders against the folder the user chose: the folder itself, however
+// its trailing "/" is written, and folders below it pass; a sibling whose name
+// only starts the same way, or any climb, does not.
+TEST(StaysBelowTargetTest, OnlyTheChosenFolderAndFoldersBelowItPass) {
+    const struct {
+        const char* root;
+        const char* dir;
+        bool below;
+    } cases[] = {
+        {"/out/", "/out", true},
+        {"/out", "/out/", true},
+        {"/out/", "/out/docs", true},
+        {"/out/", "/out/docs/deep/", true},
+        {"/", "/docs", true},
+        {"a:/", "a:", true},
+        {"a:/", "a:/DOCS", true},
+        {"out/", "out/docs", true},
+        {"/out/", "/outside", false},
+        {"/out", "/outside/docs", false},
+        {"a:/OUT/", "a:/OUTSIDE", false},
+        {"/out/", "/out/../elsewhere", false},
+        {"/out/", "/out/./docs", false},
+        {"/out/", "/out//docs", false},
+        {"/out/", "/", false},
+        {"/out/", "/elsewhere", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::StaysBelowTarget(c.root, c.dir), c.below) << c.root << " " << c.dir;
 }
