@@ -111,6 +111,9 @@ inline constexpr std::uint64_t kMaxZipOffset = 0xFFFFFFFFull;
 inline constexpr std::size_t kRewriteBufferSize = 1024 * 1024;
 
 inline constexpr const char* kDiskErrorText = "Disk error or Disk full !";
+// Why a listed file did not go in, before its path (TZipFile::NotAdded).
+inline constexpr const char* kCannotRead = "Cannot read file, not added : ";
+inline constexpr const char* kNotARegularFile = "Not a regular file, not added : ";
 
 // A listed path as a path inside the archive: "/" between its parts, and no
 // empty, "." or ".." parts (a ".." takes the part before it away, or is
@@ -120,6 +123,19 @@ std::string PathInsideArchive(const std::string& path);
 // The name an entry is matched by when files are added: a directory entry
 // ("DIR\") stands for the directory DIR.
 std::string NameKey(std::string displayName);
+
+// Two listed files that would be stored under one name.
+struct NameClash {
+    std::string first;
+    std::string second;
+};
+// Looks through an add list for items stored under one name: a host file
+// listed again under that name (the same path, or another name of the same
+// file) is marked in `repeated`, to go in once; two different files give the
+// first such pair, which refuses the add.
+std::optional<NameClash> FindNameClash(const FileList& files, bool storePaths, std::vector<bool>& repeated);
+// "Two files would be stored under one name, nothing added : \r\nFIRST\r\nSECOND"
+std::string NameClashText(const NameClash& clash);
 
 // Entries without data (volume labels, directories and empty files) are stored
 // with sizes and CRC 0. With a password an empty file is still encrypted, as

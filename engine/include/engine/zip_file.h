@@ -100,6 +100,14 @@ public:
     // return exactly the files that went in.
     bool AddFiles(FileList& files, bool moveFiles, bool freshen, bool addMode, bool storePaths, bool update,
                   bool volumeLabel, const std::string& password);
+    // What the last add of files (AddFiles, AddFilesSpanned) did not store of
+    // the files listed, one text each that names the file and why ("Cannot
+    // read file, not added : PATH"): the front end tells the user, and the
+    // add, though it stored the rest, did not store everything.
+    std::vector<std::string> NotAdded;
+    // Set when the last AddFiles found nothing to do ("Nothing to do !"):
+    // nothing went wrong, and nothing went in.
+    bool NothingToDo = false;
     bool ReplaceEntry(std::size_t index, const std::string& sourceArchive);
 
     // Deleting (delete_entry.cpp): DeleteEntry defers the rewrite to Flush, Close
