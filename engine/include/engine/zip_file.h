@@ -28,7 +28,6 @@ namespace engine {
 class TZipFile;
 class ArchiveRewrite;
 class ScopedHandle;
-class AesEntryCipher;
 
 // How entries added with a password are encrypted.
 enum class EncryptionKind : std::uint8_t { Traditional, Aes256 };
@@ -205,9 +204,6 @@ public:
     // Closes `handle` and asks for the next diskette, on which the archive's
     // file is created; false when cancelled or the file cannot be made.
     bool NextDiskForWrite(HFILE& handle);
-    // The handle SpanWrite last wrote through: callers that passed a copy of
-    // their handle find there the file of a diskette reached meanwhile.
-    HFILE SpanWriteHandle = HFILE_ERROR;
     // Copies `count` bytes from `src` (plain reads) to `dst` (SpanWrite).
     bool SpanCopy(HFILE& dst, HFILE src, std::uint64_t count);
     // The engine's encrypted copy (header and data as the free EncryptCopy of
@@ -260,31 +256,12 @@ public:
     // `index`: true to replace it. Fills CurrentFile; a Cancel answer sets Cancel.
     bool ShouldReplace(const std::string& target, std::size_t index, HWND window);
 
-    // The archive handle of the codec call in progress (HFILE_ERROR between calls).
-    HFILE ExpandArchiveHandle = HFILE_ERROR;
-    // What the block transfers of the last Expand ran into: a read that fell
-    // short of what the library asked for (errno, 0 when the file just ended)
-    // and a write that did (errno).
-    struct TransferFaults {
-        bool readShort = false;
-        int readError = 0;
-        bool writeShort = false;
-        int writeError = 0;
-    };
-    TransferFaults LastTransfer;
-    // Set while Expand writes an extracted file: a short write is then the
-    // target's fault, which the extraction reports naming the file, not a
-    // temporary file's.
-    bool ExpandingToTarget = false;
-
     // AES entries (aes_expand.cpp, aes_write.cpp).
     // Expands an AES entry like Expand: checks the password verifier first,
     // serves the library the decrypted data of the real method and compares
     // the authentication code afterwards; `check` says what was found.
     bool ExpandAes(HFILE& archive, HFILE out, const TZipEntry& entry, std::uint32_t& crc,
                    const std::string& password, AesCheck& check);
-    // The cipher the read handler decrypts through while ExpandAes runs.
-    AesEntryCipher* ExpandCipher = nullptr;
     // With a password and AES chosen, a new entry for a file (not a directory
     // or a volume label) is marked for AES before its local header is written.
     void ChooseEncryption(TZipEntry& entry, const std::string& password) const;
@@ -307,6 +284,9 @@ public:
     void ArchiveOpened(HFILE file);
 
 private:
+    // The handle SpanWrite last wrote through: callers that passed a copy of
+    // their handle find there the file of a diskette reached meanwhile.
+    HFILE SpanWriteHandle = HFILE_ERROR;
     bool ReadCentralDirectory();
     // WriteCentralDirectory's two ways (central_directory.cpp).
     bool RewriteDirectory();
