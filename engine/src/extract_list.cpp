@@ -200,6 +200,7 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
         if (!IsSafeTitle(name)) return CannotCreate(kErrorOpening + path + "/" + name);
         path += (path == "/" ? "" : "/") + name;
     }
+    if (HasOverlongComponent(path)) return CannotCreate(OverlongNameText(entry.DisplayName));
     // The folder the user chose is not the entry's to stamp.
     if (path == WithoutTrailingSlashes(root)) return Outcome::Next;
     if (!StaysBelowTarget(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
@@ -253,6 +254,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         // Names from the archive never choose where a file goes.
         if (!IsSafeTitle(title) || (!item.Root.empty() && !StaysBelowTarget(item.Root, item.TargetDir)))
             return CannotCreate(kErrorOpening + target);
+        if (HasOverlongComponent(target)) return CannotCreate(OverlongNameText(entryName));
         // Reading the archive while its own name is written over would destroy it.
         there = LookAtTarget(target, zip_.ArchiveName, archiveId_);
         if (there.isArchive) return CannotCreate(ArchiveItselfText(target));

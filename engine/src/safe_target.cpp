@@ -199,6 +199,15 @@ bool IsSafeTitle(const std::string& title) {
     return title.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+bool HasOverlongComponent(const std::string& path) {
+    std::size_t run = 0;
+    for (char c : path) {
+        run = c == '/' || c == '\\' ? 0 : run + 1;
+        if (run > kMaxHostNameBytes) return true;
+    }
+    return false;
+}
+
 bool IsDriveLetterPath(const std::string& path) {
     return path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
 }

@@ -43,8 +43,15 @@ function(tarvo_sfx_add_stubs system suffix)
     endif()
     set_target_properties(${target} PROPERTIES OUTPUT_NAME tarvo-sfx-${form} SUFFIX "${suffix}")
     if(small_build)
-      # One file that runs on a bare system: no shared run time, no symbols.
-      target_link_options(${target} PRIVATE -static -s -Wl,--gc-sections)
+      # No symbols, no unused code. The C++ run time is linked in, as the
+      # system the program is sent to need not have it (or not as new); the C
+      # library (the Linux one, whose old versions run programs linked today
+      # against their symbol versions, or Windows' own) is not.
+      target_link_options(${target} PRIVATE -s -Wl,--gc-sections -static-libstdc++ -static-libgcc)
+      if(system STREQUAL "windows")
+        # mingw-w64's threads library has no place on Windows either.
+        target_link_options(${target} PRIVATE -static)
+      endif()
     endif()
     if(system STREQUAL "windows")
       target_link_options(${target} PRIVATE -municode)

@@ -100,6 +100,29 @@ TEST_F(ExtractFixture, AnEntryThatCannotBeWrittenDoesNotStopTheOthers) {
     EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"clash", "good.txt"}));
 }
 
+TEST_F(ExtractFixture, LongNamesComeOutWholeAndOnlyAPartTooLongForAFolderIsRefused) {
+    const std::string part(100, 'p');
+    const std::string deep = part + "/" + part + "/" + part + "/" + part + "/" + part + "/" + std::string(95, 'f');
+    const std::string widest(255, 'w');
+    const std::string tooLong(256, 'l');
+    OpenArchive({Stored(deep, "deep"), Stored(deep + "2", "twin"), Stored(widest, "widest"),
+                 Stored("d/" + tooLong + "/in.txt", "never"), Stored(tooLong + "/", ""), Stored(tooLong, "never"),
+                 Stored("after.txt", "after")});
+    user.ExpectBox("Not extracted : \r\nd/" + tooLong +
+                   "/in.txt\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !");
+    user.ExpectBox("Not extracted : \r\n" + tooLong +
+                   "/\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !");
+    user.ExpectBox("Not extracted : \r\n" + tooLong +
+                   "\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !");
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_EQ(ReadFile(out() + "/" + deep), "deep");
+    EXPECT_EQ(ReadFile(out() + "/" + deep + "2"), "twin");
+    EXPECT_EQ(ReadFile(out() + "/" + widest), "widest");
+    EXPECT_EQ(ReadFile(out() + "/after.txt"), "after");
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"after.txt", deep, deep + "2", widest}));
+    EXPECT_FALSE(fs::exists(out() + "/d")) << "nothing is made for a refused entry";
+}
+
 TEST_F(ExtractFixture, AFullTargetKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
     fs::create_directories(out());
     WriteFile(out() + "/w.txt", "the good old file");

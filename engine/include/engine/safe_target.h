@@ -23,6 +23,12 @@ std::string RelativeArchiveTitle(const std::string& displayName);
 // separator of either kind, not "." or "..", no NUL.
 bool IsSafeTitle(const std::string& title);
 
+// The most bytes one component of a host path can have (a name in one folder).
+inline constexpr std::size_t kMaxHostNameBytes = 255;
+// True when a part of `path` between separators is longer than that: no file
+// system here can make it, so an entry that would need it is refused by name.
+bool HasOverlongComponent(const std::string& path);
+
 // True for "a:..." and "A:\..." names, which live on a diskette medium.
 bool IsDriveLetterPath(const std::string& path);
 
