@@ -44,7 +44,8 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
 
     if (volumeLabel && !files.empty()) {
         std::string root = DrivePartOf(files.front().Path);
-        if (auto label = VolumeLabelOf(root); label && !label->empty()) files.push_back({root + *label, 1});
+        if (auto label = VolumeLabelOf(root); label && !label->empty())
+            files.push_back({root + *label, kVolumeLabelObject});
     }
     std::size_t n = files.size();
     if (n >= kMarker16) {
@@ -82,7 +83,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             Overall(" ", 0, 1);
             return false;
         }
-        const bool isLabel = files[at].Object == 1;
+        const bool isLabel = files[at].Object == kVolumeLabelObject;
         const std::string& path = files[at].Path;
         auto dropItem = [&]() { dropped[at] = true; };
         auto skipItem = [&](const std::string& why) {

@@ -3,19 +3,13 @@
 
 #include "engine/zip_file.h"
 #include "engine/zip_records.h"
-#include "velunpack/velunpack.h"
-#if defined(TARVO_HAVE_VELPACK)
 #include "velpack/velpack.h"
-#endif
+#include "velunpack/velunpack.h"
 
 namespace engine {
 
 CodecEntryPoints LinkedCodecs() {
-    CodecEntryPoints points{&::EXTRACT, &::UNZIPVERSION, nullptr};
-#if defined(TARVO_HAVE_VELPACK)
-    points.ZipVersion = &::ZIPVERSION;
-#endif
-    return points;
+    return {&::EXTRACT, &::UNZIPVERSION, &::ZIPVERSION};
 }
 
 CodecEntryPoints& Codecs() {

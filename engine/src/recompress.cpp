@@ -18,7 +18,6 @@
 namespace engine {
 namespace {
 
-constexpr std::uint16_t kFlagDescriptor = 0x0008;
 constexpr std::uint32_t kAttributeLabelOrDirectory = 0x18;
 
 // A scratch file of one entry, deleted when it goes out of scope.

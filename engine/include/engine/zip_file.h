@@ -41,6 +41,12 @@ using Estatus = std::function<void(TZipFile* sender, const std::string& msg)>;
 inline constexpr const char* kEngineCaption = "Dromik Ver 1.2";
 inline constexpr std::size_t kCopyBufferSize = 32000;
 inline constexpr std::size_t kSearchWindowSize = 32000;
+// The longest password the engine's prompt, and every password field of the
+// dialogs, takes; extracting a file or a folder of the window keeps to it.
+inline constexpr std::size_t kPasswordPromptLength = 80;
+// The longest password any other command passes on (the maxLength of the
+// engine's password calls).
+inline constexpr std::size_t kPasswordLength = 255;
 
 class TZipFile {
 public:
