@@ -4,11 +4,11 @@
 
 #include "engine/codec_bridge.h"
 #include "engine/zip_file.h"
+#include "file_text.h"
 #include "platform/crc32.h"
 #include "platform/file_faults.h"
 #include "platform/scripted_responder.h"
 #include "test_support/scratch_dir.h"
-#include "zip_builder.h"
 
 using namespace extract_test;
 using test_support::ScratchDir;
