@@ -37,7 +37,9 @@ int RunFormat(const Options& options) {
         return kExitUsage;
     }
     const auto label = options.Value("label").value_or("");
-    return FormatDiskette(drive, sizeCode, options.Has("quick"), false, label.c_str()) ? kExitOk : kExitFailed;
+    return FormatDiskette(drive, sizeCode, options.Has("quick"), false, label.c_str(), options.Has("yes"))
+               ? kExitOk
+               : kExitFailed;
 }
 
 }  // namespace cli

@@ -242,15 +242,26 @@ bool Tdiskette::writeRootDirectory() {
     return true;
 }
 
-bool Tdiskette::QuickFormat(unsigned sizeCode) {
+bool Tdiskette::QuickFormatPossible(unsigned sizeCode) const {
     const DisketteGeometry* g = geometryForSizeCode(sizeCode);
     // The FATs and root are written where the diskette's own boot sector puts
     // them, so its layout must be exactly that of the size asked for.
-    if (!g || sizeCode != DiskSize() || !bootSectorMatches(*g)) {
-        errorBox(Window, "Unable quick format, different sizes !");
+    return g && Drive != kNoDrive && fatLoaded_ && sizeCode == DiskSize() && bootSectorMatches(*g);
+}
+
+bool Tdiskette::QuickFormat(unsigned sizeCode) {
+    const DisketteGeometry* g = geometryForSizeCode(sizeCode);
+    if (!QuickFormatPossible(sizeCode)) {
+        // What was read decides the reason: no file system at all, or one of another size.
+        if (Drive == kNoDrive) return false;
+        if (!fatLoaded_)
+            errorBox(Window, services_.reset(driveNumber()) == kBiosNoMedia
+                                 ? "No media in the drive !"
+                                 : "Unable quick format, the diskette is not formatted !");
+        else
+            errorBox(Window, "Unable quick format, different sizes !");
         return false;
     }
-    if (Drive == kNoDrive || !fatLoaded_) return false;
     buildBootSector(*g);
     report("Cleaning FAT ...", 0, 0);
     cleanFat();

@@ -143,6 +143,44 @@ TEST_F(SpanCommandLine, FormatsADisketteWithALabel) {
     EXPECT_NE(wrongSize.output.find("Could not format Drive !"), std::string::npos);
 }
 
+// --yes never says Yes to formatting away files: a set written with --format
+// over the diskettes of an earlier one stops at the first, which keeps them.
+TEST_F(SpanCommandLine, AnUnattendedSpanNeverFormatsADisketteThatHoldsFiles) {
+    sourceFile("big.bin", 500000, 7);
+    ASSERT_EQ(cli({"span", "a:SET.ZIP", scratch.file("src"), "--format", "--yes"}).exitCode, 0);
+    const auto before = testing_support::readHostFile(image(1));
+    auto again = cli({"span", "a:SET.ZIP", scratch.file("src"), "--format", "--yes"});
+    EXPECT_EQ(again.exitCode, 1) << again.output;
+    EXPECT_NE(again.output.find("The diskette in drive A: labelled \"PKBACK# 001\" holds files : SET.ZIP"),
+              std::string::npos)
+        << again.output;
+    EXPECT_NE(again.output.find("--yes does not answer this question: No"), std::string::npos) << again.output;
+    EXPECT_NE(again.output.find("diskette #1 is not in drive A: (cancelled)"), std::string::npos) << again.output;
+    EXPECT_EQ(testing_support::readHostFile(image(1)), before);
+}
+
+// The format command asks too; without a terminal its answer is No, and the
+// drive named with --yes on the command line is formatted.
+TEST_F(SpanCommandLine, FormattingADisketteThatHoldsFilesTakesTheUsersWord) {
+    ASSERT_EQ(cli({"format", "a:", "--size", "720", "--label", "OLD"}).exitCode, 0);
+    const std::string note = scratch.file("note.txt");
+    testing_support::writeHostFile(note, {'n', 'o', 't', 'e'});
+    ASSERT_EQ(testing_support::runPeer({"mcopy", "-i", image(1), note, "::NOTE.TXT"}).exitCode, 0);
+    for (const bool quick : {true, false}) {
+        std::vector<std::string> args{"format", "a:", "--size", "720"};
+        if (quick) args.push_back("--quick");
+        auto refused = cli(args);
+        EXPECT_EQ(refused.exitCode, 1) << refused.output;
+        EXPECT_NE(refused.output.find("The diskette in drive A: labelled \"OLD\" holds files : NOTE.TXT"),
+                  std::string::npos)
+            << refused.output;
+        EXPECT_EQ(peer({"mtype", "-i", image(1), "::NOTE.TXT"}), "note");
+    }
+    auto formatted = cli({"format", "a:", "--size", "720", "--quick", "--yes"});
+    EXPECT_EQ(formatted.exitCode, 0) << formatted.output;
+    EXPECT_EQ(peer({"mdir", "-i", image(1), "-b", "::"}), "");
+}
+
 TEST_F(SpanCommandLine, RefusesBadUsage) {
     sourceFile("small.txt", 100, 5);
     const std::vector<std::vector<std::string>> cases{

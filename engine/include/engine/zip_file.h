@@ -223,6 +223,12 @@ public:
     static bool LabelIs(const std::string& root, const std::string& label);
     // Prompts for diskette `disk` (0-based) of the set; false when cancelled.
     bool AskDisk(HWND window, char drive, std::uint16_t disk, bool readMode, bool format);
+    // What the drive of `root` (A:\) holds when it is not the diskette a
+    // prompt asked for, as the prompt then says it.
+    std::string DisketteFound(const std::string& root) const;
+    // The diskettes of the set being written, by index: what the drive held
+    // when each was taken (platform::DisketteIdentity).
+    std::vector<std::string> SetDiskettes;
     // The diskette drive letter of ArchiveName ('A' for "a:..."), or 0 for a host path.
     char ArchiveDrive() const;
 

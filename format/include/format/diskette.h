@@ -38,6 +38,9 @@ public:
     unsigned DriveCapacity();
     // Size code the boot sector image describes.
     unsigned DiskSize() const;
+    // True when the diskette read last holds a file system that a quick
+    // format of this size can keep; QuickFormat says why not otherwise.
+    bool QuickFormatPossible(unsigned sizeCode) const;
     bool QuickFormat(unsigned sizeCode);
     bool FullFormat(unsigned sizeCode);
     void SetVolumeLabel(std::string_view text);
