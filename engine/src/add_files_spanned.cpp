@@ -201,6 +201,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     const bool written = WriteCentralDirectory();
     CentralDirty = false;
     if (!written) return false;
+    ReportImagesLeftBehind();
 
     Overall("", 66, 100);
     Overall("", 100, 100);

@@ -364,6 +364,22 @@ bool DisketteInDrive(const std::string& root) {
     return provider && provider->HoldsMedium(letter);
 }
 
+unsigned HighestSetImage(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    const auto* drive = provider ? provider->Drive(letter) : nullptr;
+    if (!drive || drive->mapping().kind() != fat12::MediumKind::ImageSet) return 0;
+    return drive->mapping().highestExistingImage();
+}
+
+std::string SetImagePath(const std::string& root, unsigned n) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    const auto* drive = provider ? provider->Drive(letter) : nullptr;
+    if (!drive || drive->mapping().kind() != fat12::MediumKind::ImageSet) return {};
+    return drive->mapping().imagePath(n);
+}
+
 std::string DisketteIdentity(const std::string& root) {
     char letter = 0;
     auto provider = ProviderForRoot(root, &letter);

@@ -1,6 +1,7 @@
 // tarvo-cli span, format, list, test and extract on a drive of the [Drives]
 // mapping, in a temporary settings file; the images checked with fsck.fat and
 // mtools, the set joined by Info-ZIP as a second reader.
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -141,6 +142,35 @@ TEST_F(SpanCommandLine, FormatsADisketteWithALabel) {
     EXPECT_EQ(wrongSize.exitCode, 1);
     EXPECT_NE(wrongSize.output.find("Unable quick format, different sizes !"), std::string::npos);
     EXPECT_NE(wrongSize.output.find("Could not format Drive !"), std::string::npos);
+}
+
+// A short set written over the diskettes of a longer one: the old set's last
+// images stay as they were, the writer names them, and the new set is the one
+// that is read.
+TEST_F(SpanCommandLine, AShortSetWrittenOverALongerOneIsTheSetThatIsRead) {
+    sourceFile("alpha.bin", 1700000, 41);
+    sourceFile("beta.bin", 1600000, 42);
+    ASSERT_EQ(cli({"span", "a:SET.ZIP", scratch.file("src"), "--format", "--yes"}).exitCode, 0);
+    const auto third = testing_support::readHostFile(image(3));
+    const std::string small = scratch.file("small");
+    ASSERT_EQ(::mkdir(small.c_str(), 0700), 0);
+    testing_support::writeHostFile(small + "/gamma.bin", testing_support::noiseBytes(1500000, 43));
+    auto made = cli({"span", "a:SET.ZIP", small, "--yes"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    EXPECT_NE(made.output.find("files on 2 diskettes"), std::string::npos) << made.output;
+    EXPECT_NE(made.output.find("The set ends on disk #2; these images of an earlier set were left as they were :\n" +
+                               image(3)),
+              std::string::npos)
+        << made.output;
+    EXPECT_EQ(testing_support::readHostFile(image(3)), third);
+
+    auto listed = cli({"list", "a:SET.ZIP"});
+    EXPECT_EQ(listed.exitCode, 0) << listed.output;
+    EXPECT_EQ(listed.output.rfind("0\t" + small.substr(1) + "/gamma.bin\t1500000\t", 0), 0u) << listed.output;
+    EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 1) << listed.output;
+    auto tested = cli({"test", "a:SET.ZIP", "--yes"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+    EXPECT_NE(tested.output.find("Zip file verified !"), std::string::npos) << tested.output;
 }
 
 // --yes never says Yes to formatting away files: a set written with --format

@@ -109,6 +109,10 @@ bool IsDisketteRoot(const std::string& root);
 bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting);
 bool MakeBlankDisketteIfMissing(const std::string& root);
 bool DisketteInDrive(const std::string& root);
+// For a drive of an image set: the highest-numbered image that exists (0 when
+// none does, or the drive holds no image set) and the path of image n.
+unsigned HighestSetImage(const std::string& root);
+std::string SetImagePath(const std::string& root, unsigned n);
 std::string DisketteIdentity(const std::string& root);
 std::optional<DisketteContents> DisketteContentsOf(const std::string& root);
 bool RemoveDisketteImage(const std::string& root);
