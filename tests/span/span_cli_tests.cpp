@@ -211,6 +211,34 @@ TEST_F(SpanCommandLine, FormattingADisketteThatHoldsFilesTakesTheUsersWord) {
     EXPECT_EQ(peer({"mdir", "-i", image(1), "-b", "::"}), "");
 }
 
+// A format that cannot be done says why, and an image it would have made for
+// itself is not left behind.
+TEST_F(SpanCommandLine, AFormatThatCannotBeDoneSaysWhyAndLeavesNoImage) {
+    struct Case {
+        const char* what;
+        bool blankImage;  // an unformatted image is in the drive, else none
+        std::vector<std::string> args;
+        const char* reason;
+    };
+    const std::vector<Case> cases{
+        {"quick, no image", false, {"--size", "144", "--quick"}, "No media in the drive !"},
+        {"quick, unformatted", true, {"--size", "144", "--quick"}, "Unable quick format, the diskette is not formatted !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ::unlink(image(1).c_str());
+        if (c.blankImage) testing_support::writeHostFile(image(1), std::vector<std::uint8_t>(1474560, 0));
+        std::vector<std::string> args{"format", "a:"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        auto r = cli(args);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(c.reason), std::string::npos) << r.output;
+        EXPECT_NE(r.output.find("Could not format Drive !"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("different sizes"), std::string::npos) << r.output;
+        EXPECT_EQ(std::ifstream(image(1)).good(), c.blankImage);
+    }
+}
+
 TEST_F(SpanCommandLine, RefusesBadUsage) {
     sourceFile("small.txt", 100, 5);
     const std::vector<std::vector<std::string>> cases{

@@ -464,5 +464,49 @@ TEST_F(SpannedSet, ADisketteThatHoldsFilesIsFormattedOnlyAfterTheUserSaidYes) {
     EXPECT_TRUE(setTestsClean());
 }
 
+// A change of the directory that no longer fits on the last diskette, when
+// no further diskette can be had, leaves the set as it was: the blank image
+// made for the next diskette goes again, and what the write changed on the
+// last one is put back.
+TEST_F(SpannedSet, AChangeThatNoLongerFitsOnTheLastDisketteLeavesTheSetAsItWas) {
+    struct Change {
+        const char* what;
+        std::function<void(engine::TZipFile&)> make;
+    };
+    const std::string longText(6000, 'c');
+    const std::vector<Change> changes{
+        {"archive comment", [&](engine::TZipFile& zip) { zip.SetArchiveComment(longText); }},
+        {"entry comment", [&](engine::TZipFile& zip) { zip.SetEntryComment(0, longText); }},
+    };
+    writeSet();
+    // A file of the user's own fills the last diskette up to a few kilobytes.
+    const auto room = platform::DiskFreeBytes("A:\\SET.ZIP");
+    ASSERT_TRUE(room);
+    const std::string filler = scratch.file("filler");
+    testing_support::writeHostFile(filler, std::vector<std::uint8_t>(*room - 4096, 'f'));
+    ASSERT_EQ(testing_support::runPeer({"mcopy", "-i", image(3), filler, "::FILLER"}).exitCode, 0);
+    const auto last = archiveOn(3);
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        prompts.clear();
+        boxes.clear();
+        // The blank image made for diskette 4 cannot take a label; then the user gives up.
+        answer = [&](const platform::DisketteRequest& r) { return r.disk != 3 || prompts.size() < 2; };
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open("a:SET.ZIP"));
+        change.make(zip);
+        zip.Close();
+        ASSERT_GE(prompts.size(), 2u);
+        EXPECT_EQ(prompts[0].disk, 3u);
+        EXPECT_FALSE(prompts[0].readMode);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0], "Disk error or Disk full !");
+        EXPECT_FALSE(Exists(image(4)));
+        answer = nullptr;
+        EXPECT_EQ(archiveOn(3), last);
+        EXPECT_TRUE(setTestsClean());
+    }
+}
+
 }  // namespace
 }  // namespace span_testing

@@ -324,6 +324,9 @@ private:
     // WriteCentralDirectory's two ways (central_directory.cpp).
     bool RewriteDirectory();
     bool WriteDirectoryInPlace();
+    // What a failed in-place write changed on the directory's diskette `disk`
+    // is put back from `before`, the bytes it held from `offset` on.
+    void PutBackDirectory(std::uint16_t disk, long offset, const std::string& before, bool madeLater);
     // AddFiles after its new entries (their local headers already in place):
     // the merge of the kept entries, the central directory and the copy over the archive.
     bool FinishAdd(const FileList& files, bool storePaths, engine::Catalogue& fresh, ScopedHandle& archive,
