@@ -277,7 +277,7 @@ bool Tdiskette::QuickFormat(unsigned sizeCode) {
         ok = readSector(0);
         if (ok) {
             std::memcpy(SectorBuffer.data() + 43, bootSectorLabel(), 11);
-            ok = writeSector(0) && writeRootDirectory();
+            ok = writeSector(0) && writeRootDirectory() && services_.fitMedium(driveNumber(), totalSectors());
         }
     }
     report(" ", 0, 100);
@@ -315,7 +315,9 @@ bool Tdiskette::FullFormat(unsigned sizeCode) {
         report("Updating system areas...", 0, 100);
         services_.reset(driveNumber());
         SectorBuffer = BootSector;
-        ok = writeSector(0) && writeFats() && writeRootDirectory();
+        // The medium ends where the format does: a 720 KB image is 737,280 bytes long.
+        ok = writeSector(0) && writeFats() && writeRootDirectory() &&
+             services_.fitMedium(driveNumber(), g->totalSectors());
     }
     report(" ", 0, 100);
     return ok;

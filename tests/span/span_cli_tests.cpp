@@ -1,6 +1,8 @@
 // tarvo-cli span, format, list, test and extract on a drive of the [Drives]
 // mapping, in a temporary settings file; the images checked with fsck.fat and
 // mtools, the set joined by Info-ZIP as a second reader.
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
@@ -209,6 +211,39 @@ TEST_F(SpanCommandLine, FormattingADisketteThatHoldsFilesTakesTheUsersWord) {
     auto formatted = cli({"format", "a:", "--size", "720", "--quick", "--yes"});
     EXPECT_EQ(formatted.exitCode, 0) << formatted.output;
     EXPECT_EQ(peer({"mdir", "-i", image(1), "-b", "::"}), "");
+}
+
+// An image takes the size of the format written into it, also a larger one
+// that held a bigger format, or a file system smaller than the image.
+TEST_F(SpanCommandLine, AnImageTakesTheSizeOfTheFormatWritten) {
+    struct Case {
+        std::size_t imageBytes;  // a larger, fully formatted image, or one of a smaller file system
+        const char* was;         // its format's size
+        const char* size;
+        bool quick;
+        std::size_t bytes;
+    };
+    const std::vector<Case> cases{
+        {1474560, "144", "720", false, 737280},
+        {1228800, "122", "360", false, 368640},
+        {1474560, "720", "720", true, 737280},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.size) + (c.quick ? " quick" : ""));
+        ::unlink(image(1).c_str());
+        ASSERT_EQ(cli({"format", "a:", "--size", c.was}).exitCode, 0);
+        // A file system smaller than its image, as an earlier format left it.
+        if (testing_support::readHostFile(image(1)).size() < c.imageBytes) {
+            ASSERT_EQ(::truncate(image(1).c_str(), static_cast<off_t>(c.imageBytes)), 0);
+        }
+        std::vector<std::string> args{"format", "a:", "--size", c.size, "--label", "SMALLER"};
+        if (c.quick) args.push_back("--quick");
+        auto r = cli(args);
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(testing_support::readHostFile(image(1)).size(), c.bytes);
+        std::string report;
+        EXPECT_TRUE(testing_support::fsckClean(image(1), &report)) << report;
+    }
 }
 
 // A format that cannot be done says why, and an image it would have made for
