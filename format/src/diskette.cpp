@@ -11,6 +11,7 @@
 #include "platform/fat12/dos_clock.h"
 #include "platform/fat12/fat_table.h"
 #include "platform/msgbox.h"
+#include "platform/volume_label.h"
 
 namespace format {
 
@@ -131,8 +132,9 @@ unsigned Tdiskette::DiskSize() const {
     return 360;
 }
 
+// A text that DOS would refuse as a label leaves the diskette without one.
 void Tdiskette::SetVolumeLabel(std::string_view text) {
-    VolumeLabel.assign(text.substr(0, 11));
+    VolumeLabel = platform::DosVolumeLabel(text).value_or("");
     VolumeLabel.resize(11, ' ');
 }
 

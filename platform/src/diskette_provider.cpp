@@ -10,6 +10,7 @@
 #include "platform/fat12/diskette_path.h"
 #include "platform/fat12/file.h"
 #include "platform/inifile.h"
+#include "platform/volume_label.h"
 
 namespace platform {
 namespace {
@@ -213,9 +214,10 @@ std::optional<std::string> DisketteProvider::SearchVolumeLabel(char letter) {
 }
 
 bool DisketteProvider::CreateVolumeLabel(char letter, const std::string& fileName) {
+    const auto label = DosVolumeLabel(LabelTextOfFileName(fileName));
     auto volume = Mount(letter);
-    if (!volume) return false;
-    const bool ok = volume->createVolumeLabel(LabelTextOfFileName(fileName)) == fat12::Status::Ok;
+    if (!volume || !label || label->empty()) return false;
+    const bool ok = volume->createVolumeLabel(*label) == fat12::Status::Ok;
     return volume->device().flush() && ok;
 }
 

@@ -213,6 +213,43 @@ TEST_F(SpanCommandLine, FormattingADisketteThatHoldsFilesTakesTheUsersWord) {
     EXPECT_EQ(peer({"mdir", "-i", image(1), "-b", "::"}), "");
 }
 
+// Every label the user gives leaves a diskette that fsck.fat passes: it is
+// written as DOS keeps labels, or refused with the character named.
+TEST_F(SpanCommandLine, LabelsAreWrittenAsDosKeepsThemOrRefused) {
+    struct Case {
+        const char* given;
+        const char* written;  // the 11 bytes in the boot sector and the root; null when refused
+        const char* refused;
+    };
+    const std::vector<Case> cases{
+        {"lower case", "LOWER CASE ", nullptr},
+        {"   lead", "LEAD       ", nullptr},
+        {"ABCDEFGHIJKLM", "ABCDEFGHIJK", nullptr},
+        {"d\u00e9j\u00e0", nullptr, "A volume label cannot hold \"\u00e9\" !"},
+        {"A.B", nullptr, "A volume label cannot hold \".\" !"},
+        {"Back*up", nullptr, "A volume label cannot hold \"*\" !"},
+        {"\u65e5\u672c", nullptr, "A volume label cannot hold \"\u65e5\" !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.given);
+        ::unlink(image(1).c_str());
+        auto r = cli({"format", "a:", "--size", "720", "--label", c.given});
+        if (!c.written) {
+            EXPECT_EQ(r.exitCode, 2) << r.output;
+            EXPECT_NE(r.output.find(c.refused), std::string::npos) << r.output;
+            EXPECT_FALSE(std::ifstream(image(1)).good());
+            continue;
+        }
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        const auto bytes = testing_support::readHostFile(image(1));
+        const std::size_t root = (1 + 2 * 3) * 512;
+        EXPECT_EQ(std::string(bytes.begin() + 43, bytes.begin() + 54), c.written);
+        EXPECT_EQ(std::string(bytes.begin() + root, bytes.begin() + root + 11), c.written);
+        std::string report;
+        EXPECT_TRUE(testing_support::fsckClean(image(1), &report)) << report;
+    }
+}
+
 // An image takes the size of the format written into it, also a larger one
 // that held a bigger format, or a file system smaller than the image.
 TEST_F(SpanCommandLine, AnImageTakesTheSizeOfTheFormatWritten) {

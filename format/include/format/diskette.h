@@ -43,6 +43,8 @@ public:
     bool QuickFormatPossible(unsigned sizeCode) const;
     bool QuickFormat(unsigned sizeCode);
     bool FullFormat(unsigned sizeCode);
+    // The label of the next format, a text of the user's (UTF-8), as DOS
+    // keeps it (platform/volume_label.h); none when DOS would refuse it.
     void SetVolumeLabel(std::string_view text);
     // Stops a running full format before its next track.
     void RequestCancel() { CancelRequested = 1; }
