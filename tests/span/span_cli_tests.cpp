@@ -175,6 +175,33 @@ TEST_F(SpanCommandLine, AShortSetWrittenOverALongerOneIsTheSetThatIsRead) {
     EXPECT_NE(tested.output.find("Zip file verified !"), std::string::npos) << tested.output;
 }
 
+// Every command that would rewrite the archive refuses a set with the same
+// message, and leaves its diskettes as they were.
+TEST_F(SpanCommandLine, EveryRewriteRefusesASetAlike) {
+    sourceFile("alpha.bin", 1700000, 51);
+    ASSERT_EQ(cli({"span", "a:SET.ZIP", scratch.file("src"), "--format", "--yes"}).exitCode, 0);
+    const std::string late = scratch.file("late.txt");
+    testing_support::writeHostFile(late, {'l', 'a', 't', 'e'});
+    std::vector<std::vector<std::uint8_t>> before;
+    for (unsigned n = 1; n <= 2; ++n) before.push_back(testing_support::readHostFile(image(n)));
+    const std::vector<std::vector<std::string>> commands{
+        {"add", "a:SET.ZIP", late},
+        {"delete", "a:SET.ZIP", "*"},
+        {"sort", "a:SET.ZIP"},
+        {"recompress", "a:SET.ZIP", "--level", "1"},
+        {"rebuild", "a:SET.ZIP"},
+    };
+    for (auto args : commands) {
+        SCOPED_TRACE(args[0]);
+        args.push_back("--yes");
+        auto r = cli(args);
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find("Cannot update Spanned file !"), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find("Error packing files !"), std::string::npos) << r.output;
+        for (unsigned n = 1; n <= 2; ++n) EXPECT_EQ(testing_support::readHostFile(image(n)), before[n - 1]) << n;
+    }
+}
+
 // --yes never says Yes to formatting away files: a set written with --format
 // over the diskettes of an earlier one stops at the first, which keeps them.
 TEST_F(SpanCommandLine, AnUnattendedSpanNeverFormatsADisketteThatHoldsFiles) {

@@ -261,7 +261,49 @@ TEST_F(SpannedSet, AWrongLabelMakesTheReadingPromptComeAgain) {
     ASSERT_GE(prompts.size(), 2u);
     EXPECT_EQ(prompts[0].disk, 0u);
     EXPECT_EQ(prompts[1].disk, 0u);
+    EXPECT_EQ(prompts[1].text, "Please insert disk #1\r\n\r\nDrive A: holds disk #2 of a set !");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A prompt that comes again says what the drive held instead of the diskette asked for.
+TEST_F(SpannedSet, APromptThatComesAgainSaysWhatWasInTheDrive) {
+    writeSet();
+    auto fat = [&](const std::string& name, std::vector<std::string> label) {
+        const std::string path = scratch.file(name);
+        std::vector<std::string> argv{"mkfs.fat", "-C", path, "360"};
+        argv.insert(argv.begin() + 1, label.begin(), label.end());
+        EXPECT_EQ(testing_support::runPeer(argv).exitCode, 0);
+        return path;
+    };
+    const std::string blank = scratch.file("blank.img");
+    testing_support::writeHostFile(blank, std::vector<std::uint8_t>(368640, 0));
+    struct Case {
+        std::string medium;
+        std::string found;
+    };
+    const std::vector<Case> cases{
+        {image(3), "Drive A: holds disk #3 of a set !"},
+        {scratch.file("none.img"), "Drive A: holds no diskette !"},
+        {blank, "Drive A: holds a diskette that is not formatted !"},
+        {fat("foreign.img", {"-n", "PKBACK# 001"}), "Drive A: holds disk #1 of a set, without SET.ZIP !"},
+        {fat("holiday.img", {"-n", "HOLIDAY"}), "Drive A: holds a diskette labelled \"HOLIDAY\" !"},
+        {fat("plain.img", {}), "Drive A: holds a diskette without label !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.medium);
+        prompts.clear();
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open("a:SET.ZIP"));
+        answer = [&](const platform::DisketteRequest&) {
+            if (prompts.size() == 1) drives->PlaceFile('A', c.medium);
+            return prompts.size() == 1;
+        };
+        engine::ExtractWorkList list{{"", 0, ""}};
+        std::string password;
+        zip.ExtractList(nullptr, list, password, 80, true);
+        ASSERT_EQ(prompts.size(), 2u);
+        EXPECT_EQ(prompts[1].text, "Please insert disk #1\r\n\r\n" + c.found);
+    }
 }
 
 TEST_F(SpannedSet, CancellingAWritingPromptFailsAndTouchesNoFurtherDiskette) {
