@@ -95,7 +95,8 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
 
     if (volumeLabel && !files.empty()) {
         std::string drive = DrivePartOf(files.front().Path);
-        if (auto label = VolumeLabelOf(drive); label && !label->empty()) files.push_back({drive + *label, 1});
+        if (auto label = VolumeLabelOf(drive); label && !label->empty())
+            files.push_back({drive + *label, kVolumeLabelObject});
     }
 
     // Checking: drop what must not or need not go in.
@@ -113,10 +114,10 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
         const std::string& item = files[i].Path;
         bool skip = false;
-        if (files[i].Object != 1 && SameFile(item, ArchiveName, archiveIdentity)) {
+        if (files[i].Object != kVolumeLabelObject && SameFile(item, ArchiveName, archiveIdentity)) {
             skip = true;
         } else {
-            std::size_t k = FindEntry(item, files[i].Object == 1 ? false : storePaths);
+            std::size_t k = FindEntry(item, files[i].Object != kVolumeLabelObject && storePaths);
             if (freshen && k == 0) skip = true;
             else if (((update && k != 0) || freshen) && NotNewer(item, k - 1)) skip = true;
         }
@@ -174,7 +175,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             Overall(" ", 0, 1);
             return false;
         }
-        const bool isLabel = files[at].Object == 1;
+        const bool isLabel = files[at].Object == kVolumeLabelObject;
         const std::string& path = files[at].Path;
         auto skipItem = [&](const std::string& why) {
             NotAdded.push_back(why + path);

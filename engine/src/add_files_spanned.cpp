@@ -45,7 +45,8 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
 
     if (volumeLabel && !files.empty()) {
         std::string root = DrivePartOf(files.front().Path);
-        if (auto label = VolumeLabelOf(root); label && !label->empty()) files.push_back({root + *label, 1});
+        if (auto label = VolumeLabelOf(root); label && !label->empty())
+            files.push_back({root + *label, kVolumeLabelObject});
     }
     std::vector<bool> repeated;
     if (auto clash = FindNameClash(files, storePaths, repeated)) {
@@ -62,6 +63,12 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     FormatDisks = formatDisks;
     CurrentDisk = 0;
     Spanned = true;
+    // The diskettes taken for this set; none of them may be offered again.
+    SetDiskettes.clear();
+    struct ForgetDiskettes {
+        std::vector<std::string>& taken;
+        ~ForgetDiskettes() { taken.clear(); }
+    } forget{SetDiskettes};
 
     if (!AskDisk(ParentWindow, drive, 0, false, FormatDisks)) return false;
     engine::Catalogue fresh;
@@ -90,7 +97,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             Overall(" ", 0, 1);
             return false;
         }
-        const bool isLabel = files[at].Object == 1;
+        const bool isLabel = files[at].Object == kVolumeLabelObject;
         const std::string& path = files[at].Path;
         auto dropItem = [&]() { dropped[at] = true; };
         auto skipItem = [&](const std::string& why) {
@@ -208,6 +215,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     const bool written = WriteCentralDirectory();
     CentralDirty = false;
     if (!written) return false;
+    ReportImagesLeftBehind();
 
     Overall("", 66, 100);
     Overall("", 100, 100);

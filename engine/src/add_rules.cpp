@@ -81,7 +81,7 @@ bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
 bool TZipFile::InAddList(const FileList& files, const std::string& name, bool storePaths) {
     const std::string wanted = UpperAscii(NameKey(name));
     for (const auto& item : files) {
-        std::string stored = item.Object == 1 ? StoredNameOf(item.Path, false) : StoredNameOf(item.Path, storePaths);
+        const std::string stored = StoredNameOf(item.Path, item.Object != kVolumeLabelObject && storePaths);
         if (UpperAscii(NameKey(stored)) == wanted) return true;
     }
     return false;

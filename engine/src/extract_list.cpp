@@ -289,21 +289,21 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     // An encrypted entry too short for its own header has no data at all.
     const bool truncatedCipher = encrypted && c.compressedSize < kEncryptionHeaderSize;
     std::uint32_t crc = 0;
-    zip_.ExpandingToTarget = !testOnly_;
+    zip_.Dialog->ExpandingToTarget = !testOnly_;
     const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : out.Handle();
     // AES entries: the verifier, the decryption and the authentication code (aes_expand.cpp).
     AesCheck aesCheck = AesCheck::Sound;
     const bool expanded = aes ? zip_.ExpandAes(archive_, output, entry, crc, password_, aesCheck)
                               : !truncatedCipher && zip_.Expand(archive_, output, c.compressedSize,
                                                                 c.uncompressedSize, c.method, c.flags, crc, password_);
-    zip_.ExpandingToTarget = false;
+    zip_.Dialog->ExpandingToTarget = false;
     // Cancelled inside the entry: what came out is no file, and there is nothing to ask.
     if (zip_.Cancel) return Outcome::Stop;
     if (aesCheck == AesCheck::WrongPassword) {
         out.Discard();
         return refusePassword();
     }
-    const TZipFile::TransferFaults faults = truncatedCipher ? TZipFile::TransferFaults{} : zip_.LastTransfer;
+    const TransferFaults faults = truncatedCipher ? TransferFaults{} : zip_.Dialog->LastTransfer;
 
     if (faults.readShort) return Damaged(entryName, ReadFaultCause(faults.readError));
     if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError, toHandle);
