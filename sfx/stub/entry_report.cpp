@@ -2,8 +2,8 @@
 
 namespace sfx {
 
-std::string UnexpandableReason(const Entry& entry) {
-    if (EntryExpandable(entry)) return {};
+std::string UnexpandableReason(const Entry& entry, StubForm form) {
+    if (EntryExpandable(entry, form)) return {};
     if (entry.flags & 0x40) return "strong encryption is not supported";
     return "compression method " + std::to_string(entry.method) + " is not supported";
 }

@@ -101,6 +101,11 @@ def sources():
     return made
 
 
+def junior_expands(archive):
+    """Whether the junior programs take every entry: stored and deflated only."""
+    return all(i.compress_type in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED) for i in zipfile.ZipFile(archive).infolist())
+
+
 # Every kind of archive in every form: accepted where the original is, and back byte for byte.
 for label, archive, password, sound in sources():
     original_verdicts = peers_verdicts(archive, password)
@@ -111,6 +116,12 @@ for label, archive, password, sound in sources():
         out = fresh(f"out_{label}_{'_'.join(o.strip('-') for o in options) or 'full'}")
         r = run(SFX, *options, archive, out)
         tag = f"{label} {' '.join(options) or '(full)'}"
+        if "-j" in options and not junior_expands(archive):
+            # The junior programs expand stored and deflated entries only: refused, and the full one named.
+            expect(f"{tag}: refused", r.returncode == 1 and b"cannot expand" in r.stderr and
+                   b"the full one takes this" in r.stderr, r)
+            expect(f"{tag}: writes nothing", os.listdir(out) == [], os.listdir(out))
+            continue
         expect(f"{tag}: exits 0", r.returncode == 0, r.stderr)
         program = os.path.join(out, name)
         expect(f"{tag}: writes {name}", os.listdir(out) == [name], os.listdir(out))

@@ -132,8 +132,12 @@ std::string DisplayName(const Entry& entry);
 // The archive comment as printable text (line ends kept).
 std::string DisplayComment(const Layout& layout);
 
-// True when the self-extractors can expand the entry: methods 0 to 6 and 8, no
-// strong encryption.
-bool EntryExpandable(const Entry& entry);
+// The two self-extracting programs: the full one lists, tests and extracts
+// every classic method and deflate64; the junior one extracts stored and
+// deflated entries into the current folder.
+enum class StubForm { kFull, kJunior };
+
+// True when that program can expand the entry (neither takes strong encryption).
+bool EntryExpandable(const Entry& entry, StubForm form);
 
 }  // namespace sfx
