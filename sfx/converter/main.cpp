@@ -27,7 +27,7 @@ const char kUsage[] =
     "  (no option)  FOLDER/ARCHIVE.exe: the full Windows self-extractor; it lists\n"
     "               (-l), tests (-t) or extracts, into -d FOLDER or a folder it asks\n"
     "               for, replacing existing files (-o), keeping them (-n) or asking;\n"
-    "               every classic method, Deflate64 and Zip64 archives\n"
+    "               every classic method and Deflate64\n"
     "  -j           the junior Windows self-extractor; it takes no option but -h and\n"
     "               extracts stored and deflated files into the current folder,\n"
     "               keeping existing files\n"
@@ -37,7 +37,8 @@ const char kUsage[] =
     "  --help       this text\n"
     "  --version    the version\n"
     "\n"
-    "Both self-extractors ask for the password of encrypted files.\n"
+    "Both self-extractors read Zip64 archives and ask for the password of encrypted\n"
+    "files.\n"
     "Exit status: 0 done, 1 the conversion failed, 2 bad usage.\n";
 
 int Usage(const char* problem) {

@@ -15,7 +15,6 @@ std::string ExpandFailure(ExpandStatus status, const Entry& entry) {
         return entry.Encrypted() ? "CRC error (damaged, or a wrong password)" : "CRC error (the data is damaged)";
     case ExpandStatus::kReadFailed: return "read error in the program's own file";
     case ExpandStatus::kWriteFailed: return "write error";
-    case ExpandStatus::kTooLarge: return "too large for this self-extractor (2 GiB and more)";
     case ExpandStatus::kNoMemory: return "not enough memory";
     }
     return "error";

@@ -36,8 +36,8 @@ std::string Help(const std::string& program) {
            "  -h           this help\n"
            "\n"
            "Stored, shrunk, reduced, imploded, deflated and Deflate64 files are expanded,\n"
-           "in archives of any size (Zip64 too). Passwords are asked for when an\n"
-           "encrypted file needs one.\n"
+           "in archives of any size. Passwords are asked for when an encrypted file\n"
+           "needs one.\n"
            "Exit status: 0 done, 1 some files failed, 2 bad usage or a damaged archive.\n";
 }
 

@@ -37,6 +37,7 @@ struct Built {
     std::vector<std::size_t> centralHeaders;  // where each central header starts
     std::size_t centralOffset = 0;
     std::size_t endOffset = 0;
+    std::size_t zip64RecordOffset = 0;  // with zip64
 };
 
 inline void Le16(std::string& s, std::uint32_t v) {
@@ -46,6 +47,10 @@ inline void Le16(std::string& s, std::uint32_t v) {
 inline void Le32(std::string& s, std::uint32_t v) {
     Le16(s, v & 0xFFFF);
     Le16(s, v >> 16);
+}
+inline void Le64(std::string& s, std::uint64_t v) {
+    Le32(s, static_cast<std::uint32_t>(v));
+    Le32(s, static_cast<std::uint32_t>(v >> 32));
 }
 inline void PutLe16(std::string& s, std::size_t at, std::uint16_t v) {
     s[at] = static_cast<char>(v & 0xFF);
@@ -57,8 +62,11 @@ inline void PutLe32(std::string& s, std::size_t at, std::uint32_t v) {
 }
 
 // `prefix` stands for an executable stub; offsets count from the file's start.
+// `zip64`: the central headers hold the escape values and a Zip64 field with
+// the sizes and the offset, and the Zip64 end record and its locator come
+// before an end record of escape values, as writers of large archives make them.
 inline Built Build(const std::vector<Member>& members, const std::string& comment = "", const std::string& prefix = "",
-                   std::uint16_t thisDisk = 0, std::uint16_t centralDisk = 0) {
+                   std::uint16_t thisDisk = 0, std::uint16_t centralDisk = 0, bool zip64 = false) {
     Built b;
     b.bytes = prefix;
     std::vector<std::size_t> locals;
@@ -93,25 +101,53 @@ inline Built Build(const std::vector<Member>& members, const std::string& commen
         Le16(b.bytes, m.time);
         Le16(b.bytes, m.date);
         Le32(b.bytes, platform::Crc32(0, m.data.data(), m.data.size()));
-        Le32(b.bytes, static_cast<std::uint32_t>(m.data.size()));
-        Le32(b.bytes, static_cast<std::uint32_t>(m.data.size()));
+        std::string extra = m.extra;
+        if (zip64) {
+            std::string field;
+            Le16(field, 0x0001);
+            Le16(field, 24);
+            Le64(field, m.data.size());
+            Le64(field, m.data.size());
+            Le64(field, locals[i]);
+            extra = field + extra;
+        }
+        Le32(b.bytes, zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(m.data.size()));
+        Le32(b.bytes, zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(m.data.size()));
         Le16(b.bytes, static_cast<std::uint32_t>(m.name.size()));
-        Le16(b.bytes, static_cast<std::uint32_t>(m.extra.size()));
+        Le16(b.bytes, static_cast<std::uint32_t>(extra.size()));
         Le16(b.bytes, static_cast<std::uint32_t>(m.comment.size()));
         Le16(b.bytes, 0);
         Le16(b.bytes, 0);
         Le32(b.bytes, m.external);
-        Le32(b.bytes, static_cast<std::uint32_t>(locals[i]));
-        b.bytes += m.name + m.extra + m.comment;
+        Le32(b.bytes, zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(locals[i]));
+        b.bytes += m.name + extra + m.comment;
+    }
+    const std::size_t centralEnd = b.bytes.size();
+    if (zip64) {
+        b.zip64RecordOffset = b.bytes.size();
+        b.bytes += "PK\x06\x06";
+        Le64(b.bytes, 44);  // the record's size after this field
+        Le16(b.bytes, 45);
+        Le16(b.bytes, 45);
+        Le32(b.bytes, thisDisk);
+        Le32(b.bytes, centralDisk);
+        Le64(b.bytes, members.size());
+        Le64(b.bytes, members.size());
+        Le64(b.bytes, centralEnd - b.centralOffset);
+        Le64(b.bytes, b.centralOffset);
+        b.bytes += "PK\x06\x07";
+        Le32(b.bytes, 0);
+        Le64(b.bytes, b.zip64RecordOffset);
+        Le32(b.bytes, 1);
     }
     b.endOffset = b.bytes.size();
     b.bytes += "PK\x05\x06";
-    Le16(b.bytes, thisDisk);
-    Le16(b.bytes, centralDisk);
-    Le16(b.bytes, static_cast<std::uint32_t>(members.size()));
-    Le16(b.bytes, static_cast<std::uint32_t>(members.size()));
-    Le32(b.bytes, static_cast<std::uint32_t>(b.endOffset - b.centralOffset));
-    Le32(b.bytes, static_cast<std::uint32_t>(b.centralOffset));
+    Le16(b.bytes, zip64 ? 0xFFFF : thisDisk);
+    Le16(b.bytes, zip64 ? 0xFFFF : centralDisk);
+    Le16(b.bytes, zip64 ? 0xFFFF : static_cast<std::uint32_t>(members.size()));
+    Le16(b.bytes, zip64 ? 0xFFFF : static_cast<std::uint32_t>(members.size()));
+    Le32(b.bytes, zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(centralEnd - b.centralOffset));
+    Le32(b.bytes, zip64 ? 0xFFFFFFFFu : static_cast<std::uint32_t>(b.centralOffset));
     Le16(b.bytes, static_cast<std::uint32_t>(comment.size()));
     b.bytes += comment;
     return b;

@@ -175,6 +175,31 @@ expect("zip to a pipe writes data descriptors",
 r = run(make_sfx(streamed_zip), ["-t"], stdin=PASSWORD.encode() + b"\n")
 expect("sizes after the data: the password opens it", r.returncode == 0 and b"No errors in 6 files." in r.stdout, r)
 
+# Zip64 archives: zip forced to write the Zip64 records, and zip reading
+# standard input, whose size it cannot know beforehand.
+zip64_cases = []
+forced_zip = os.path.join(work, "forced64.zip")
+r = tool("zip", "-q", "-r", "-fz", forced_zip, ".", cwd=src)
+expect("zip -fz", r.returncode == 0, r.stderr.decode())
+zip64_cases.append(("zip -fz", forced_zip, expected_tree()))
+piped_zip = os.path.join(work, "piped64.zip")
+piped_data = b"read from a pipe\n" * 3000
+with open(piped_zip, "wb") as fh:
+    subprocess.run(["zip", "-q", "-", "-"], input=piped_data, stdout=fh, check=True)
+zip64_cases.append(("zip - -", piped_zip, {"-": piped_data}))
+for label, archive, want in zip64_cases:
+    with open(archive, "rb") as fh:
+        expect(f"{label}: zip wrote the Zip64 end record", b"PK\x06\x06" in fh.read())
+    for junior_form in (False, True):
+        program = make_sfx(archive, junior=junior_form)
+        form = "junior" if junior_form else "full"
+        if not junior_form:
+            r = run(program, ["-t"])
+            expect(f"{label} ({form}): tests sound", r.returncode == 0 and b"No errors" in r.stdout, r)
+        target = fresh(f"zip64_{label.replace(' ', '_')}_{form}")
+        r = run(program, [] if junior_form else ["-d", target], stdin=b"", cwd=target)
+        expect(f"{label} ({form}): extracts", r.returncode == 0 and tree(target) == want, (r, sorted(tree(target))))
+
 if not WINE:
     # On a terminal the typed password is not echoed.
     import pty
