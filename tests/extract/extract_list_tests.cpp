@@ -73,7 +73,7 @@ TEST_F(ExtractFixture, ExtractListRefusesTitlesAndDirectoriesThatLeaveTheRoot) {
 TEST_F(ExtractFixture, OverwriteQuestionShowsBothFilesAndCancelStopsTheList) {
     fs::create_directories(out());
     WriteFile(out() + "/a.txt", std::string(2048, 'o'));
-    ::truncate((out() + "/a.txt").c_str(), 2048);
+    ASSERT_EQ(::truncate((out() + "/a.txt").c_str(), 2048), 0);
     struct tm when {};
     when.tm_year = 2023 - 1900, when.tm_mon = 4, when.tm_mday = 6, when.tm_hour = 7, when.tm_min = 8,
     when.tm_sec = 10, when.tm_isdst = -1;
