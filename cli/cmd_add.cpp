@@ -67,6 +67,7 @@ int RunAdd(const Options& options) {
         zip.Close();
     }
     if (!zip.Open(archivePath) || !zip.IsOpen) return kExitUsage;
+    if (RefusesSpanned(zip)) return kExitFailed;
     zip.CompressionLevel = level;
     zip.Encryption = encryption;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
@@ -75,7 +76,7 @@ int RunAdd(const Options& options) {
     // as it was and the temporary file goes.
     EngineWatch watch(zip, options);
     bool ok = zip.AddFiles(files, options.Has("move"), freshen, !update && !freshen, storePaths, update,
-                           options.Has("volume-label"), *password);
+                           options.Has("volume-label"), password->text);
     const bool cancelled = zip.Cancel;
     if (ok && !cancelled) PrintAddedEntries(watch, zip, files.size());
     zip.Close();

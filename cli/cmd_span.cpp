@@ -62,7 +62,7 @@ int RunSpan(const Options& options) {
     zip.SetOsType(platform::ZIP_HOST_UNIX);
     EngineWatch watch(zip, options);
     const bool ok = zip.AddFilesSpanned(files, !options.Has("no-paths"), options.Has("format"),
-                                        options.Has("volume-label"), *password);
+                                        options.Has("volume-label"), password->text);
     const bool cancelled = zip.Cancel;
     if (ok && !cancelled) PrintAddedEntries(watch, zip, zip.Count());
     zip.Close();

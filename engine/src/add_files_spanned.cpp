@@ -44,7 +44,8 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
 
     if (volumeLabel && !files.empty()) {
         std::string root = DrivePartOf(files.front().Path);
-        if (auto label = VolumeLabelOf(root); label && !label->empty()) files.push_back({root + *label, 1});
+        if (auto label = VolumeLabelOf(root); label && !label->empty())
+            files.push_back({root + *label, kVolumeLabelObject});
     }
     std::size_t n = files.size();
     if (n >= kMarker16) {
@@ -54,6 +55,12 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     FormatDisks = formatDisks;
     CurrentDisk = 0;
     Spanned = true;
+    // The diskettes taken for this set; none of them may be offered again.
+    SetDiskettes.clear();
+    struct ForgetDiskettes {
+        std::vector<std::string>& taken;
+        ~ForgetDiskettes() { taken.clear(); }
+    } forget{SetDiskettes};
 
     if (!AskDisk(ParentWindow, drive, 0, false, FormatDisks)) return false;
     engine::Catalogue fresh;
@@ -73,18 +80,22 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     if (handle == HFILE_ERROR) return diskError();
     auto follow = [&](HFILE now) { handle = now; };
 
-    for (std::size_t j = 0; j < files.size();) {
+    // Items that do not go in are marked, and the list closed up once on the way out.
+    std::vector<bool> dropped(files.size(), false);
+    MarkedErase closeUp(files, dropped);
+    std::size_t j = 0;  // the items gone in so far, which the gauge counts
+    for (std::size_t at = 0; at < files.size(); ++at) {
         if (Cancel) {
             Overall(" ", 0, 1);
             return false;
         }
-        const bool isLabel = files[j].Object == 1;
-        const std::string path = files[j].Path;
+        const bool isLabel = files[at].Object == kVolumeLabelObject;
+        const std::string& path = files[at].Path;
+        auto dropItem = [&]() { dropped[at] = true; };
         auto skipItem = [&](const std::string& why) {
             EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
+            dropItem();
         };
-        auto dropItem = [&]() { files.erase(files.begin() + static_cast<std::ptrdiff_t>(j)); };
         ScopedHandle source;
         if (isLabel) {
             CurrentFile = LabelItemInfo(path);
@@ -176,6 +187,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
         ++j;
     }
 
+    closeUp.Apply();
     const long directoryOffset = Position(handle);
     if (directoryOffset < 0 || fresh.Count() >= kMarker16) return diskError();
     _lclose(handle);
@@ -195,6 +207,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     const bool written = WriteCentralDirectory();
     CentralDirty = false;
     if (!written) return false;
+    ReportImagesLeftBehind();
 
     Overall("", 66, 100);
     Overall("", 100, 100);

@@ -12,7 +12,7 @@ std::string ReplaceKey(const std::string& displayName) { return UpperAscii(NameK
 std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths) {
     std::unordered_set<std::string> names;
     for (const auto& item : files)
-        names.insert(ReplaceKey(TZipFile::StoredNameOf(item.Path, item.Object == 1 ? false : storePaths)));
+        names.insert(ReplaceKey(TZipFile::StoredNameOf(item.Path, item.Object != kVolumeLabelObject && storePaths)));
     return names;
 }
 

@@ -57,10 +57,8 @@ std::string NameKey(std::string displayName) {
 
 std::size_t TZipFile::FindEntry(const std::string& path, bool storePaths) const {
     if (Catalogue.Empty()) return 0;
-    const std::string name = NameKey(StoredNameOf(path, storePaths));
-    for (std::size_t i = 0; i < Catalogue.Count(); ++i)
-        if (NameKey(Catalogue[i].DisplayName) == name) return i + 1;
-    return 0;
+    const auto found = Catalogue.FirstNamed(NameKey(StoredNameOf(path, storePaths)));
+    return found ? *found + 1 : 0;
 }
 
 bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
@@ -80,7 +78,7 @@ bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
 bool TZipFile::InAddList(const FileList& files, const std::string& name, bool storePaths) {
     const std::string wanted = UpperAscii(NameKey(name));
     for (const auto& item : files) {
-        std::string stored = item.Object == 1 ? StoredNameOf(item.Path, false) : StoredNameOf(item.Path, storePaths);
+        const std::string stored = StoredNameOf(item.Path, item.Object != kVolumeLabelObject && storePaths);
         if (UpperAscii(NameKey(stored)) == wanted) return true;
     }
     return false;

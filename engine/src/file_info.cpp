@@ -43,6 +43,14 @@ bool IsSpecialFile(const TFileInfo& info) {
 }
 
 TFileInfo DescribeFile(const std::string& path) {
+    // A host file from one look at it: a check of many listed files against
+    // their entries asks this of every one.
+    if (platform::OpenedFileFacts facts; platform::LookUpDescribed(path, facts)) {
+        TFileInfo info = DescribeOpenedFile(path, facts.attributes, facts.mode,
+                                            static_cast<std::time_t>(facts.modified), facts.size);
+        if (IsSpecialFile(info)) info.Size = 0;
+        return info;
+    }
     TFileInfo info;
     info.Path = path;
     info.Title = TitleOf(path);

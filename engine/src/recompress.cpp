@@ -18,7 +18,6 @@
 namespace engine {
 namespace {
 
-constexpr std::uint16_t kFlagDescriptor = 0x0008;
 constexpr std::uint32_t kAttributeLabelOrDirectory = 0x18;
 
 // A scratch file of one entry, deleted when it goes out of scope.
@@ -166,7 +165,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         bool ok = AesFieldOf(entry) ? ExpandAes(source, expanded.Handle(), entry, crc, oldPassword, aesCheck)
                                     : Expand(source, expanded.Handle(), c.compressedSize, c.uncompressedSize,
                                              c.method, c.flags, crc, oldPassword);
-        if (LastTransfer.readShort) return unreadable(entry, LastTransfer.readError);
+        if (Dialog->LastTransfer.readShort) return unreadable(entry, Dialog->LastTransfer.readError);
         // Data that cannot be expanded is as damaged as data with a wrong CRC.
         if (!ok || aesCheck != AesCheck::Sound || (StoresCrc(entry) && crc != c.crc32)) return fail("CRC error !");
         c.crc32 = crc;

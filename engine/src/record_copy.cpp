@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "engine/byte_order.h"
 #include "engine/zip64_records.h"
 #include "write_support.h"
 
@@ -43,7 +44,7 @@ std::uint64_t RecordLength(HFILE archive, const TZipEntry& entry) {
         LocalHeader local = ParseLocalHeader(raw);
         if (local.signature == kLocalHeaderSignature) {
             nameAndExtra = std::uint64_t{local.nameLength} + local.extraLength;
-            if (local.flags & 0x0008) {
+            if (local.flags & kFlagDescriptor) {
                 // Behind a local header with a Zip64 field the descriptor
                 // holds 8-byte sizes; it may start with its optional signature PK 7 8.
                 std::string extra(local.extraLength, '\0');
@@ -54,7 +55,7 @@ std::uint64_t RecordLength(HFILE archive, const TZipEntry& entry) {
                 std::uint8_t sig[4] = {};
                 descriptor = wide ? 20 : 12;
                 if (_llseek(archive, static_cast<long>(after), FILE_BEGIN) == static_cast<long>(after) &&
-                    _hread(archive, sig, 4) == 4 && sig[0] == 0x50 && sig[1] == 0x4B && sig[2] == 0x07 && sig[3] == 0x08)
+                    _hread(archive, sig, 4) == 4 && GetLe32(sig) == kDescriptorSignature)
                     descriptor += 4;
             }
         }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive_rewrite.h"
+#include "marked_erase.h"
 #include "engine/zip_file.h"
 
 namespace engine {

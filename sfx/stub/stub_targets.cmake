@@ -12,6 +12,7 @@
 # CRC (-O2: they are a fifth faster so, for a few kilobytes), no symbols. The
 # C++ run time is linked in (the system the program is sent to need not have
 # it); sfx/stub/small_runtime.cpp stands for its allocation and error paths.
+include(${TARVO_SOURCE_DIR}/crc32/crc32.cmake)
 
 # Options for a part of a stub: OPTIMISE -Os or -O2, EXCEPTIONS ON or OFF.
 function(tarvo_sfx_stub_options target optimise exceptions)
@@ -39,13 +40,12 @@ function(tarvo_sfx_add_stubs system suffix)
   if(NOT TARVO_SFX_SMALL_BUILD)
     set(small_runtime "")  # the sanitizers' allocator stays
   endif()
-  set(includes ${root}/unpack ${root}/unpack/include ${root}/platform/include
+  set(includes ${root}/unpack ${root}/unpack/include ${root}/platform/include ${TARVO_CRC32_DIR}/include
       ${root}/sfx/archive/include ${root}/sfx/host/include ${root}/sfx/stub)
 
-  # What stored and deflated members need of the decompression library; the
-  # full program adds every other decoder of the library's folder.
-  set(deflate_decoder crc32.cpp crc32_folding.cpp decrypt.cpp inflate.cpp inflate_tables.cpp library_blocks.cpp
-      member_io.cpp stored.cpp)
+  # What stored and deflated members need of the decompression library (and
+  # the CRC); the full program adds every other decoder of the library's folder.
+  set(deflate_decoder decrypt.cpp inflate.cpp inflate_tables.cpp library_blocks.cpp member_io.cpp stored.cpp)
   list(TRANSFORM deflate_decoder PREPEND ${root}/unpack/)
   file(GLOB other_decoders CONFIGURE_DEPENDS ${root}/unpack/*.cpp)
   list(REMOVE_ITEM other_decoders ${deflate_decoder} ${root}/unpack/extract.cpp ${root}/unpack/decode_table.cpp)
@@ -61,10 +61,11 @@ function(tarvo_sfx_add_stubs system suffix)
     # The message box of the message layer (answered on stderr when no hook is
     # installed) and the name decoding the program uses.
     ${root}/platform/msg/msgbox.cpp
-    ${root}/platform/src/codepage.cpp ${root}/platform/src/zip_names.cpp ${root}/platform/src/crc32.cpp)
+    ${root}/platform/src/codepage.cpp ${root}/platform/src/zip_names.cpp)
   tarvo_sfx_stub_options(${base} -Os OFF)
   set(decoder tarvo_sfx_stub_deflate_${system})
   add_library(${decoder} OBJECT ${deflate_decoder})
+  tarvo_add_crc32(${decoder})
   tarvo_sfx_stub_options(${decoder} -O2 OFF)
   set(full_decoders tarvo_sfx_stub_full_decoders_${system})
   add_library(${full_decoders} OBJECT ${other_decoders} ${root}/unpack/extract.cpp)

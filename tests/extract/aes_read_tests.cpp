@@ -8,11 +8,12 @@
 #include <functional>
 
 #include "engine/aes_cipher.h"
+#include "file_text.h"
 #include "platform/crc32.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
+#include "test_support/zip_builder.h"
 #include "test_support/zip_layout.h"
-#include "zip_builder.h"
 
 using namespace extract_test;
 using test_support::HaveProgram;
@@ -213,15 +214,15 @@ TEST(AesEntries, TheCodeCoversTheDataTheDecoderLeaves) {
         return stored.append(reinterpret_cast<const char*>(code.data()), code.size());
     };
     for (std::size_t flipAt : {std::size_t{1} << 30, std::size_t{38000}}) {
-        BuiltEntry e;
+        testzip::Member e;
         e.name = "hello.txt";
         e.data = entryData(flipAt);
         e.method = 99;
         e.flags = 1;
-        e.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x08\x00", 11);
-        e.crcOfData = false;
+        e.localExtra = e.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x08\x00", 11);
+        e.crc = 0;
         e.uncompressedSize = 5;
-        WriteFile(dir.file("hello.zip"), BuildZip({e}));
+        WriteFile(dir.file("hello.zip"), testzip::Build({e}).bytes);
         auto extracted = RunProgram({kCli, "extract", dir.file("hello.zip"), "--to", dir.file("out"), "--password",
                                      kPassword, "--overwrite", "always"});
         if (flipAt > e.data.size()) {
@@ -239,21 +240,21 @@ TEST(AesEntries, TheCodeCoversTheDataTheDecoderLeaves) {
 TEST(DamagedAesEntries, AreToldAndPassedOver) {
     ScratchDir dir;
     const std::string field = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03", 9);
-    BuiltEntry shorter;  // less than salt, verifier and code
+    testzip::Member shorter;  // less than salt, verifier and code
     shorter.name = "short.bin";
     shorter.data = std::string(27, 'x');
     shorter.method = 99;
     shorter.flags = 1;
-    shorter.extra = field + std::string("\x08\x00", 2);
-    shorter.crcOfData = false;
-    BuiltEntry nested = shorter;  // AES inside AES
+    shorter.localExtra = shorter.extra = field + std::string("\x08\x00", 2);
+    shorter.crc = 0;
+    testzip::Member nested = shorter;  // AES inside AES
     nested.name = "nested.bin";
     nested.data = std::string(200, 'n');
-    nested.extra = field + std::string("\x63\x00", 2);
-    BuiltEntry plain;
+    nested.localExtra = nested.extra = field + std::string("\x63\x00", 2);
+    testzip::Member plain;
     plain.name = "plain.txt";
     plain.data = "plain";
-    WriteFile(dir.file("damaged.zip"), BuildZip({shorter, nested, plain}));
+    WriteFile(dir.file("damaged.zip"), testzip::Build({shorter, nested, plain}).bytes);
 
     auto extracted = RunProgram({kCli, "extract", dir.file("damaged.zip"), "--to", dir.file("out"), "--password", "pw"});
     EXPECT_EQ(extracted.exitCode, 1);
@@ -267,22 +268,22 @@ TEST(DamagedAesEntries, AreToldAndPassedOver) {
 
 TEST(StrongEncryption, IsRefusedByNameAndNotTakenForDamage) {
     ScratchDir dir;
-    BuiltEntry flagged;  // flag bit 6 beside bit 0
+    testzip::Member flagged;  // flag bit 6 beside bit 0
     flagged.name = "strong.bin";
     flagged.data = std::string(64, 's');
     flagged.method = 8;
     flagged.flags = 0x41;
-    flagged.crcOfData = false;
-    BuiltEntry noField;  // method 99 without the field that says how
+    flagged.crc = 0;
+    testzip::Member noField;  // method 99 without the field that says how
     noField.name = "m99.bin";
     noField.data = std::string(64, 'm');
     noField.method = 99;
     noField.flags = 0x01;
-    noField.crcOfData = false;
-    BuiltEntry plain;
+    noField.crc = 0;
+    testzip::Member plain;
     plain.name = "plain.txt";
     plain.data = "plain";
-    WriteFile(dir.file("strong.zip"), BuildZip({flagged, noField, plain}));
+    WriteFile(dir.file("strong.zip"), testzip::Build({flagged, noField, plain}).bytes);
 
     ExpectErrors(RunProgram({kCli, "test", dir.file("strong.zip"), "--password", "pw"}),
                  {"Strong encryption is not supported : strong.bin !", "Strong encryption is not supported : m99.bin !"},

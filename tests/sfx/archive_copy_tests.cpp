@@ -6,7 +6,7 @@
 #include "output_file.h"
 #include "sfx/file_source.h"
 #include "sfx/memory_source.h"
-#include "zip_builder.h"
+#include "archive_fixture.h"
 
 namespace {
 

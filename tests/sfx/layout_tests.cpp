@@ -6,7 +6,7 @@
 
 #include "sfx/memory_source.h"
 #include "sfx/zip_layout.h"
-#include "zip_builder.h"
+#include "test_support/zip_builder.h"
 
 namespace {
 
