@@ -67,6 +67,7 @@ int RunAdd(const Options& options) {
         zip.Close();
     }
     if (!zip.Open(archivePath) || !zip.IsOpen) return kExitUsage;
+    if (RefusesSpanned(zip)) return kExitFailed;
     zip.CompressionLevel = level;
     zip.Encryption = encryption;
     zip.SetOsType(platform::ZIP_HOST_UNIX);

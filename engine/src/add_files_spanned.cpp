@@ -55,6 +55,12 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     FormatDisks = formatDisks;
     CurrentDisk = 0;
     Spanned = true;
+    // The diskettes taken for this set; none of them may be offered again.
+    SetDiskettes.clear();
+    struct ForgetDiskettes {
+        std::vector<std::string>& taken;
+        ~ForgetDiskettes() { taken.clear(); }
+    } forget{SetDiskettes};
 
     if (!AskDisk(ParentWindow, drive, 0, false, FormatDisks)) return false;
     engine::Catalogue fresh;
@@ -201,6 +207,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     const bool written = WriteCentralDirectory();
     CentralDirty = false;
     if (!written) return false;
+    ReportImagesLeftBehind();
 
     Overall("", 66, 100);
     Overall("", 100, 100);

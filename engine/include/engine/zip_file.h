@@ -228,6 +228,19 @@ public:
     static bool LabelIs(const std::string& root, const std::string& label);
     // Prompts for diskette `disk` (0-based) of the set; false when cancelled.
     bool AskDisk(HWND window, char drive, std::uint16_t disk, bool readMode, bool format);
+    // What the drive of `root` (A:\) holds when it is not the diskette a
+    // prompt asked for, as the prompt then says it.
+    std::string DisketteFound(const std::string& root) const;
+    // The diskettes of the set being written, by index: what the drive held
+    // when each was taken (platform::DisketteIdentity).
+    std::vector<std::string> SetDiskettes;
+    // On a drive of an image set, puts in the image that ends the newest set
+    // of ArchiveName's name (or else the highest-numbered image), where
+    // opening the set begins.
+    void PlaceNewestSetEnd();
+    // After a set was written to an image set: names the images above its
+    // last one that belong to an earlier set, which it left as they were.
+    void ReportImagesLeftBehind();
     // The diskette drive letter of ArchiveName ('A' for "a:..."), or 0 for a host path.
     char ArchiveDrive() const;
 
@@ -300,6 +313,9 @@ private:
     // WriteCentralDirectory's two ways (central_directory.cpp).
     bool RewriteDirectory();
     bool WriteDirectoryInPlace();
+    // What a failed in-place write changed on the directory's diskette `disk`
+    // is put back from `before`, the bytes it held from `offset` on.
+    void PutBackDirectory(std::uint16_t disk, long offset, const std::string& before, bool madeLater);
     // AddFiles after its new entries (their local headers already in place):
     // the merge of the kept entries, the central directory and the copy over the archive.
     bool FinishAdd(const FileList& files, bool storePaths, engine::Catalogue& fresh, ScopedHandle& archive,
