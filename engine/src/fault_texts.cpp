@@ -8,23 +8,18 @@
 #include "velunpack/velunpack.h"
 
 namespace engine {
-namespace {
 
-std::string SlashName(std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return name;
+std::string SlashedName(std::string entryName) {
+    std::replace(entryName.begin(), entryName.end(), '\\', '/');
+    return entryName;
 }
 
-}  // namespace
-
 std::string DamagedEntryText(const std::string& entryName, const std::string& cause) {
-    return "Damaged entry : " + SlashName(entryName) + "\r\n\r\n" + cause + " !";
+    return "Damaged entry : " + SlashedName(entryName) + "\r\n\r\n" + cause + " !";
 }
 
 std::string OverlongNameText(const std::string& entryName) {
-    std::string name = entryName;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return "Not extracted : \r\n" + name +
+    return "Not extracted : \r\n" + SlashedName(entryName) +
            "\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !";
 }
 
@@ -34,6 +29,12 @@ std::string ReadFaultCause(int error) {
 }
 
 std::string StoredSizeCause() { return "Stored data and file size differ"; }
+
+std::string MissingLocalHeaderCause() { return "No local header where the central directory puts this entry"; }
+
+std::string ExpandedSizeCause(std::uint64_t got, std::uint64_t expected) {
+    return "The data expands to " + std::to_string(got) + " bytes, the entry gives " + std::to_string(expected);
+}
 
 std::string DecodeFaultCause(std::int16_t result, std::uint64_t uncompressedSize, std::uint64_t compressedSize) {
     switch (result) {
@@ -52,7 +53,7 @@ std::string DecodeFaultCause(std::int16_t result, std::uint64_t uncompressedSize
 
 std::string MemoryNeededText(const std::string& entryName, std::uint32_t mebibytes) {
     const std::string amount = mebibytes ? std::to_string(mebibytes) + " MiB of memory" : "more memory";
-    return "Not enough memory for : " + SlashName(entryName) + "\r\n\r\nExpanding it needs " + amount +
+    return "Not enough memory for : " + SlashedName(entryName) + "\r\n\r\nExpanding it needs " + amount +
            ", more than is available !";
 }
 

@@ -22,7 +22,6 @@ enum class ExpandStatus {
     kDamaged,       // data that did not decode whole (or a wrong password)
     kReadFailed,    // the program's own file could not be read
     kWriteFailed,   // the output refused bytes
-    kTooLarge,      // sizes beyond what the library takes (2 GiB)
     kNoMemory,      // the library could not allocate its blocks
 };
 

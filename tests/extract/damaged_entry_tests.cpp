@@ -27,33 +27,30 @@ std::uint32_t Crc(const std::string& bytes) { return platform::Crc32(0, bytes.da
 TEST_F(ExtractFixture, DamagedEntriesAreNamedAndNeverVerified) {
     struct Case {
         const char* what;
-        BuiltEntry entry;
+        testzip::Member entry;
         const char* cause;
     };
     std::vector<Case> cases;
     {
         // A compressed size of 2 GiB and more once read nothing: CRC 0 matched.
-        BuiltEntry e = Stored("huge.txt", DeflateStoredBlocks("hello"));
+        testzip::Member e = Stored("huge.txt", testzip::DeflateStoredBlocks("hello"));
         e.method = 8;
-        e.compressedSize = 0x80000000ll + static_cast<std::int64_t>(e.data.size());
+        e.compressedSize = 0x80000000u + static_cast<std::uint32_t>(e.data.size());
         e.uncompressedSize = 5;
-        e.crcOfData = false;
         e.crc = 0;
         cases.push_back({"2 GiB compressed size", e, kEndsInside});
-        e.compressedSize = 0xFFFFFFFFll;
+        e.compressedSize = 0xFFFFFFFFu;
         e.crc = Crc("hello");
         cases.push_back({"4 GiB compressed size, right CRC", e, kEndsInside});
     }
     {
         // A stored entry longer than its size once verified by its first bytes.
-        BuiltEntry e = Stored("stored.txt", "12345");
+        testzip::Member e = Stored("stored.txt", "12345");
         e.uncompressedSize = 3;
-        e.crcOfData = false;
         e.crc = Crc("123");
         cases.push_back({"stored, longer than its size", e, kStoredSizes});
         e = Stored("plain12.txt", std::string(15, 'p'));
         e.uncompressedSize = 3;
-        e.crcOfData = false;
         e.crc = Crc("ppp");
         cases.push_back({"stored, 12 more but not encrypted", e, kStoredSizes});
         e = Stored("short.txt", "ab");
@@ -78,31 +75,30 @@ TEST_F(ExtractFixture, DamagedEntriesAreNamedAndNeverVerified) {
 // entry after them is still reached.
 TEST_F(ExtractFixture, DataThatDoesNotExpandWholeIsDamageWhateverItsCrc) {
     const std::string text(70000, 't');  // two stored blocks
-    const std::string stream = DeflateStoredBlocks(text);
+    const std::string stream = testzip::DeflateStoredBlocks(text);
     struct Case {
         const char* what;
         std::uint16_t method;
         std::string data;
-        std::int64_t size;
+        std::uint32_t size;
         std::string crcOf;
         std::string cause;
     } cases[] = {
         {"random bytes", 8, "\xff\xee\x11\x22\x33", 0, "", "The compressed data is invalid"},
         {"deflate64, random bytes", 9, "\xff\xee\x11\x22\x33", 0, "", "The compressed data is invalid"},
         {"an empty body", 8, "", 0, "", "The compressed data ends before its stream is complete"},
-        {"the first block only", 8, stream.substr(0, 5 + 0xFFFF), static_cast<std::int64_t>(text.size()),
+        {"the first block only", 8, stream.substr(0, 5 + 0xFFFF), static_cast<std::uint32_t>(text.size()),
          text.substr(0, 0xFFFF), "The compressed data ends before its stream is complete"},
-        {"1 GiB declared", 8, stream, std::int64_t{1} << 30, text,
+        {"1 GiB declared", 8, stream, std::uint32_t{1} << 30, text,
          "The data expands to less than the size of 1073741824 bytes"},
-        {"bytes after the stream", 8, stream + "junk", static_cast<std::int64_t>(text.size()), text,
+        {"bytes after the stream", 8, stream + "junk", static_cast<std::uint32_t>(text.size()), text,
          "The compressed stream ends before its size of " + std::to_string(stream.size() + 4) + " bytes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        BuiltEntry e = Stored("bad.bin", c.data);
+        testzip::Member e = Stored("bad.bin", c.data);
         e.method = c.method;
         e.uncompressedSize = c.size;
-        e.crcOfData = false;
         e.crc = Crc(c.crcOf);
         OpenArchive({e, Stored("after.txt", "after")});
         user.ExpectBox(Damaged("bad.bin", c.cause), IDNO);
@@ -137,7 +133,7 @@ TEST_F(ExtractFixture, StubInFrontWithoutAdjustedOffsetsIsRead) {
     std::string stub(3000, '\0');
     stub.replace(0, 2, "MZ");
     const std::string zipBytes =
-        BuildZip({Stored("one.txt", "first entry"), Stored("sub/two.txt", std::string(10000, 't'))});
+        testzip::Build({Stored("one.txt", "first entry"), Stored("sub/two.txt", std::string(10000, 't'))}).bytes;
     for (const char* name : {"prefixed.zip", "SETUP.EXE"}) {
         SCOPED_TRACE(name);
         WriteFile(dir.file(name), stub + zipBytes);
@@ -163,20 +159,19 @@ TEST_F(ExtractFixture, StubInFrontWithoutAdjustedOffsetsIsRead) {
 TEST_F(ExtractFixture, ADirectoryLaterThanTheEndRecordSaysKeepsTheRecordedOffsets) {
     for (bool signature : {true, false}) {
         SCOPED_TRACE(signature ? "descriptors of 16 bytes" : "descriptors of 12 bytes");
-        std::vector<BuiltEntry> entries{Stored("first.txt", std::string(120, 'f')),
-                                        Stored("second.txt", std::string(210, 's'))};
-        for (BuiltEntry& e : entries) {
+        std::vector<testzip::Member> entries{Stored("first.txt", std::string(120, 'f')),
+                                             Stored("second.txt", std::string(210, 's'))};
+        for (testzip::Member& e : entries) {
             std::string descriptor = signature ? std::string("PK\x07\x08", 4) : std::string();
             for (std::uint32_t v : {Crc(e.data), static_cast<std::uint32_t>(e.data.size()),
                                     static_cast<std::uint32_t>(e.data.size())})
                 for (int i = 0; i < 4; ++i) descriptor += static_cast<char>(v >> (8 * i));
             e.crc = Crc(e.data);
-            e.crcOfData = false;
             e.flags = 8;
-            e.compressedSize = e.uncompressedSize = static_cast<std::int64_t>(e.data.size());
+            e.compressedSize = e.uncompressedSize = static_cast<std::uint32_t>(e.data.size());
             e.data += descriptor;
         }
-        std::string bytes = BuildZip(entries);
+        std::string bytes = testzip::Build(entries).bytes;
         const std::size_t offsetField = bytes.size() - 22 + 16;
         const auto uncounted = static_cast<std::uint32_t>(signature ? 16 : 12);
         std::uint32_t offset = 0;

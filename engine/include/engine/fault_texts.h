@@ -9,6 +9,9 @@
 
 namespace engine {
 
+// An entry's name as messages show it: "/" between its parts.
+std::string SlashedName(std::string entryName);
+
 // "Damaged entry : NAME\r\n\r\nCAUSE !" (NAME with "/" separators).
 std::string DamagedEntryText(const std::string& entryName, const std::string& cause);
 // The cause of a read that fell short: `error` is errno, 0 when the archive
@@ -16,6 +19,10 @@ std::string DamagedEntryText(const std::string& entryName, const std::string& ca
 std::string ReadFaultCause(int error);
 // A stored entry whose compressed and uncompressed sizes disagree.
 std::string StoredSizeCause();
+// An entry whose offset leads to no local header.
+std::string MissingLocalHeaderCause();
+// Data that expanded to `got` bytes where the entry gives `expected`.
+std::string ExpandedSizeCause(std::uint64_t got, std::uint64_t expected);
 // The cause for a member the decompression library did not expand whole
 // (`result` one of its VELUNPACK_* faults), with the entry's sizes.
 std::string DecodeFaultCause(std::int16_t result, std::uint64_t uncompressedSize, std::uint64_t compressedSize);
