@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/byte_order.h"
 #include "engine/zip_file.h"
 
 namespace engine {
@@ -58,6 +59,13 @@ std::uint64_t TZipFile::UnadjustedStubLength(HFILE handle, long endAt, const eng
                          SignatureAt(handle, directoryAt, kCentralSignature);
     _llseek(handle, endAt, FILE_BEGIN);
     return shifted ? directoryAt - end.centralDirectoryOffset : 0;
+}
+
+bool TZipFile::FirstLocalHeaderIsMasked(HFILE handle) {
+    const long at = FindFirstLocalHeader(handle);
+    std::uint8_t header[kLocalHeaderSize];
+    return at >= 0 && _hread(handle, header, kLocalHeaderSize) == static_cast<long>(kLocalHeaderSize) &&
+           (GetLe16(header + 6) & kFlagMaskedLocalHeader) != 0;
 }
 
 bool TZipFile::LocalHeadersAt(HFILE handle, std::uint64_t shift) const {

@@ -109,6 +109,14 @@ bool TZipFile::Open(const std::string& name) {
             EndRecord.commentLength = static_cast<std::uint16_t>(ArchiveCommentText.size());
             HasArchiveComment = EndRecord.commentLength != 0;
         }
+        // An encrypted directory shows as one of no entries (its counts are
+        // hidden too) in front of local headers that say so.
+        if (EndRecord.entriesOnThisDisk == 0 && EndRecord.numberOfThisDisk == 0 && FirstLocalHeaderIsMasked(file)) {
+            _lclose(file);
+            EngineBox(ParentWindow, "Central directory encryption is not supported : " + ArchiveName + " !",
+                      MB_OK | MB_ICONSTOP);
+            return false;
+        }
         _lclose(file);
 
         Spanned = false;

@@ -270,6 +270,9 @@ public:
     // `endAt`, is then found that far behind the offset the record gives. 0
     // when the directory is where the record says (or is not found at all).
     static std::uint64_t UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end);
+    // True when the archive's first local header has its values masked, as
+    // those of an archive with an encrypted central directory are.
+    static bool FirstLocalHeaderIsMasked(HFILE handle);
     // True when the local headers of the catalogue's first and last entries
     // are found at their recorded offsets plus `shift`.
     bool LocalHeadersAt(HFILE handle, std::uint64_t shift) const;
