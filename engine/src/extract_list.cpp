@@ -230,13 +230,17 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
 
     std::string target = toHandle ? SlashedName(entryName) : std::string();
     const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
+    // No host name holds a NUL byte: the file is named for what comes before it.
+    const std::string fileTitle = item.Title ? *item.Title : title.substr(0, title.find('\0'));
+    const bool nameCut = fileTitle != title;
     TargetFacts there;
     if (toFile) {
+        if (fileTitle.empty()) return CannotCreate(NameEmptyBeforeNulText(entryName));
         target = item.TargetDir;
         if (target.empty() || target.back() != '/') target += '/';
-        target += title;
+        target += fileTitle;
         // Names from the archive never choose where a file goes.
-        if (!IsSafeTitle(title) || (!item.Root.empty() && !StaysBelowTarget(item.Root, item.TargetDir)))
+        if (!IsSafeTitle(fileTitle) || (!item.Root.empty() && !StaysBelowTarget(item.Root, item.TargetDir)))
             return CannotCreate(kErrorOpening + target);
         if (HasOverlongComponent(target)) return CannotCreate(OverlongNameText(entryName));
         // Reading the archive while its own name is written over would destroy it.
@@ -323,6 +327,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     if (expanded && !truncatedCipher && authentic && (!StoresCrc(entry) || crc == c.crc32)) {
         if (toFile && !out.Commit(&c))
             return out.NotCreated() ? cannotCreate() : WriteFailed(target, out.Error(), false);
+        if (toFile && nameCut) zip_.EngineBox(window_, NameCutAtNulText(entryName, target), MB_OK | MB_ICONINFORMATION);
         return Outcome::Next;
     }
 

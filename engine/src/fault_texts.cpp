@@ -61,6 +61,29 @@ std::string DiskNotGivenText(std::uint16_t disk) {
     return "Disk #" + std::to_string(disk + 1) + " was not given : the archive was not read to its end !";
 }
 
+namespace {
+
+// The name as the messages show it: "/" separators and every NUL byte as \0.
+std::string NameWithNulShown(const std::string& entryName) {
+    std::string shown;
+    for (char c : SlashedName(entryName)) {
+        if (c == '\0') shown += "\\0";
+        else shown += c;
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::string NameCutAtNulText(const std::string& entryName, const std::string& target) {
+    return "Name cut at its NUL byte : \r\n" + NameWithNulShown(entryName) + "\r\n\r\nExtracted as : " + target + " !";
+}
+
+std::string NameEmptyBeforeNulText(const std::string& entryName) {
+    return "Not extracted : \r\n" + NameWithNulShown(entryName) +
+           "\r\n\r\nNothing of this name comes before its NUL byte !";
+}
+
 bool TargetIsFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 std::string WriteFaultText(const std::string& target, int error) {

@@ -47,6 +47,14 @@ std::string OverlongNameText(const std::string& entryName);
 // diskette `disk` (0-based) whose prompt was cancelled.
 std::string DiskNotGivenText(std::uint16_t disk);
 
+// An entry whose name holds a NUL byte, which no host name can: "Name cut at
+// its NUL byte : \r\nNAME\r\n\r\nExtracted as : TARGET !" once it was written
+// under the name before the NUL, or "Not extracted : \r\nNAME\r\n\r\nNothing
+// of this name comes before its NUL byte !" (NAME with "/" separators and the
+// NUL shown as \0).
+std::string NameCutAtNulText(const std::string& entryName, const std::string& target);
+std::string NameEmptyBeforeNulText(const std::string& entryName);
+
 // Appended to a damage report that asks whether to stop.
 inline constexpr const char* kCancelProcessingQuestion = "\r\n\r\nCancel processing ?";
 
