@@ -1,7 +1,7 @@
 #include "TSfxFrm.h"
 
 #include "DialogButtons.h"
-#include "TMainForm.h"
+#include "DialogCentring.h"
 #include "sfx/program_sizes.h"
 
 #include <QButtonGroup>
@@ -70,6 +70,6 @@ bool TSfxFrm::LinuxProgram() const { return linuxProgram->isChecked(); }
 
 void TSfxFrm::showEvent(QShowEvent* event) {
     setFixedSize(sizeHint().expandedTo(QSize(268, 127)));
-    CenterOnMainForm(this);
+    CenterOnParent(this, parentWidget());
     QDialog::showEvent(event);
 }
