@@ -7,6 +7,7 @@
 
 #include "ascii_case.h"
 #include "engine/aes_format.h"
+#include "engine/entry_times.h"
 #include "engine/traditional_cipher.h"
 #include "engine/zip64_records.h"
 #include "platform/attributes.h"
@@ -42,12 +43,13 @@ bool SameFile(const std::string& item, const std::string& archiveName, const Fil
 // Puts the final local header over the placeholder at the start of the record
 // and returns to its end. Done as soon as the entry is complete, the record is
 // usually still in the write buffer and this costs no I/O.
-bool WriteLocalHeader(HFILE out, const TZipEntry& entry, bool zip64, std::uint64_t recordEnd) {
+bool WriteLocalHeader(HFILE out, const TZipEntry& entry, const std::string& localExtra, bool zip64,
+                      std::uint64_t recordEnd) {
     const CentralHeader& central = entry.Central;
-    std::string record = LocalRecordHead(entry, zip64);
+    std::string record = LocalRecordHead(entry, zip64, &localExtra);
     // The name stands as the placeholder wrote it; an extra field (the AES
     // field, which names the real method, or the Zip64 field with the sizes) follows it.
-    if (entry.Extra.empty() && !zip64) record.resize(kLocalHeaderSize);
+    if (localExtra.empty() && !zip64) record.resize(kLocalHeaderSize);
     const long at = static_cast<long>(central.localHeaderOffset);
     const long end = static_cast<long>(recordEnd);
     return _llseek(out, at, FILE_BEGIN) == at &&
@@ -62,8 +64,7 @@ bool OpenListedFile(const std::string& path, ScopedHandle& source, TFileInfo& in
     platform::OpenedFileFacts facts;
     source.Reset(platform::OpenDescribed(path, facts));
     if (source.Ok()) {
-        info = DescribeOpenedFile(path, facts.attributes, facts.mode, static_cast<std::time_t>(facts.modified),
-                                  facts.size);
+        info = DescribeOpenedFile(path, facts);
         if (facts.attributes & platform::FA_DIRECTORY) source.Reset();
         return true;
     }
@@ -184,8 +185,11 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         const std::uint64_t dataBound = c.uncompressedSize + (password.empty() ? 0 : EncryptionOverhead(*entry));
         const bool zip64 = LocalNeedsZip64(dataBound);
 
-        // The local header is written once the sizes are known.
-        std::string head = LocalRecordHead(*entry, zip64);
+        // The local header is written once the sizes are known; it carries the
+        // access time beside the modification time.
+        const auto localExtra = [&] { return LocalExtraWithTimes(entry->Extra, CurrentFile.Accessed); };
+        const std::string placeholderExtra = localExtra();
+        std::string head = LocalRecordHead(*entry, zip64, &placeholderExtra);
         std::fill_n(head.begin(), kLocalHeaderSize, '\0');
         if (_hwrite(out, head.data(), static_cast<long>(head.size())) != static_cast<long>(head.size()))
             return diskError();
@@ -254,7 +258,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         writeEnd = c.localHeaderOffset + head.size() + c.compressedSize;
         // Nothing grows past what the local header was made for (stored, data never does).
         if (!zip64 && (c.compressedSize >= kMarker32 || c.uncompressedSize >= kMarker32)) return diskError();
-        if (!WriteLocalHeader(out, *entry, zip64, writeEnd)) return diskError();
+        if (!WriteLocalHeader(out, *entry, localExtra(), zip64, writeEnd)) return diskError();
         fresh.Append(std::move(entry));
         Overall("Adding : " + path, static_cast<std::uint16_t>((j + 1) / 5), static_cast<std::uint16_t>(n));
         ++j;

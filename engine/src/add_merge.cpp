@@ -49,17 +49,18 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
             return false;
         }
         const TZipEntry& old = Catalogue[i];
-        std::uint64_t length = RecordLength(archive.Get(), old);
+        const auto length = RecordLength(archive.Get(), old);
+        if (!length) return diskError();
         if (replaced.count(ReplaceKey(old.DisplayName))) {
             if (runs.Flush() != CopyResult::Ok) return diskError();
         } else {
             auto kept = std::make_unique<TZipEntry>(old);
             kept->Central.localHeaderOffset = newPos;
             fresh.Append(std::move(kept));
-            if (runs.Add(old.Central.localHeaderOffset, length) != CopyResult::Ok) return diskError();
-            newPos += length;
+            if (runs.Add(old.Central.localHeaderOffset, *length) != CopyResult::Ok) return diskError();
+            newPos += *length;
         }
-        done += length;
+        done += *length;
         Step("Merging original file...", static_cast<std::uint16_t>(std::min<std::uint64_t>(done * 100 / size, 100)),
              100);
     }

@@ -29,11 +29,12 @@ bool TZipFile::Compact() {
     for (std::size_t i = 0; i < count; ++i) {
         Step("Rewritting file...", static_cast<std::uint16_t>(done * 100 / size), 100);
         const TZipEntry& entry = Catalogue[i];
-        std::uint64_t length = RecordLength(archive.Get(), entry);
+        const auto length = RecordLength(archive.Get(), entry);
+        if (!length) return diskFull();
         newOffsets.push_back(newPos);
-        if (runs.Add(entry.Central.localHeaderOffset, length) != CopyResult::Ok) return diskFull();
-        done += length;
-        newPos += length;
+        if (runs.Add(entry.Central.localHeaderOffset, *length) != CopyResult::Ok) return diskFull();
+        done += *length;
+        newPos += *length;
         Step("Rewritting file...", static_cast<std::uint16_t>(std::min<std::uint64_t>(done * 100 / size, 100)), 100);
         Overall("", static_cast<std::uint16_t>((i + 1) * 100 / count / 3), 100);
     }

@@ -91,7 +91,7 @@ void WriteVolumeLabel(const std::string& targetDir, const std::string& label) {
 struct MadeFolder {
     std::string root;
     std::string path;
-    CentralHeader header;
+    const TZipEntry* entry;
 };
 
 // The state of one run over a work list.
@@ -220,7 +220,7 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
     if (path == WithoutTrailingSlashes(root)) return Outcome::Next;
     if (!DirStaysBelowRoot(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
     // A diskette folder keeps the time of its making, as DOS gives it.
-    if (!IsDriveLetterPath(path)) folders_.push_back({root, path, entry.Central});
+    if (!IsDriveLetterPath(path)) folders_.push_back({root, path, &entry});
     return Outcome::Next;
 }
 
@@ -341,7 +341,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     // AE-2 entries store no CRC: their authentication code stands for it.
     const bool authentic = aesCheck == AesCheck::Sound;
     if (expanded && !truncatedCipher && authentic && (!StoresCrc(entry) || crc == c.crc32)) {
-        if (toFile && !out.Commit(&c))
+        if (toFile && !out.Commit(&entry))
             return out.NotCreated() ? cannotCreate() : WriteFailed(target, out.Error(), false);
         return Outcome::Next;
     }
@@ -366,7 +366,7 @@ void ListRun::StampFolders() {
     std::stable_sort(folders_.begin(), folders_.end(), [](const MadeFolder& a, const MadeFolder& b) {
         return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
     });
-    for (const MadeFolder& folder : folders_) StampTargetDirectory(folder.root, folder.path, folder.header);
+    for (const MadeFolder& folder : folders_) StampTargetDirectory(folder.root, folder.path, *folder.entry);
     folders_.clear();
 }
 

@@ -26,15 +26,15 @@ void SetTime(TFileInfo& info, std::time_t when) {
 
 }  // namespace
 
-TFileInfo DescribeOpenedFile(const std::string& path, std::uint16_t attributes, std::uint32_t mode,
-                             std::time_t modified, std::int64_t size) {
+TFileInfo DescribeOpenedFile(const std::string& path, const platform::OpenedFileFacts& facts) {
     TFileInfo info;
     info.Path = path;
     info.Title = TitleOf(path);
-    info.Attributes = attributes;
-    info.Mode = mode;
-    SetTime(info, modified);
-    info.Size = (attributes & platform::FA_DIRECTORY) ? 0 : size;
+    info.Attributes = facts.attributes;
+    info.Mode = facts.mode;
+    SetTime(info, static_cast<std::time_t>(facts.modified));
+    info.Accessed = static_cast<std::time_t>(facts.accessed);
+    info.Size = (facts.attributes & platform::FA_DIRECTORY) ? 0 : facts.size;
     return info;
 }
 
@@ -51,6 +51,7 @@ TFileInfo DescribeFile(const std::string& path) {
     if (info.Attributes & platform::FA_VOLUME) return info;
     info.Mode = platform::HostModeOf(path).value_or(0);
     if (auto when = platform::FileModificationTime(path)) SetTime(info, *when);
+    info.Accessed = platform::FileAccessTime(path).value_or(info.Modified);
     // Directories have no size of their own; a FIFO or a device is not opened
     // (a FIFO would wait for a writer).
     if (!(info.Attributes & platform::FA_DIRECTORY) && !IsSpecialFile(info)) {

@@ -32,14 +32,21 @@ CopyResult CopyBytes(HFILE from, HFILE to, std::uint64_t count, std::vector<std:
     return CopyResult::Ok;
 }
 
-std::uint64_t RecordLength(HFILE archive, const TZipEntry& entry) {
+std::optional<std::uint64_t> RecordLength(HFILE archive, const TZipEntry& entry) {
     const CentralHeader& c = entry.Central;
     std::uint64_t nameAndExtra = std::uint64_t{c.nameLength} + c.extraLength;
     std::uint64_t descriptor = 0;
     long back = Position(archive);
     LocalHeaderBytes raw{};
+    bool readFailed = false;
+    // A read that fails (not one that ends with the file) leaves the length unknown.
+    auto read = [&](void* into, long count) {
+        const long got = _hread(archive, into, count);
+        readFailed = readFailed || got < 0;
+        return got == count;
+    };
     if (_llseek(archive, static_cast<long>(c.localHeaderOffset), FILE_BEGIN) == static_cast<long>(c.localHeaderOffset) &&
-        _hread(archive, raw.data(), static_cast<long>(raw.size())) == static_cast<long>(raw.size())) {
+        read(raw.data(), static_cast<long>(raw.size()))) {
         LocalHeader local = ParseLocalHeader(raw);
         if (local.signature == kLocalHeaderSignature) {
             nameAndExtra = std::uint64_t{local.nameLength} + local.extraLength;
@@ -48,18 +55,18 @@ std::uint64_t RecordLength(HFILE archive, const TZipEntry& entry) {
                 // holds 8-byte sizes; it may start with its optional signature PK 7 8.
                 std::string extra(local.extraLength, '\0');
                 const bool wide = _llseek(archive, local.nameLength, FILE_CURRENT) >= 0 &&
-                                  _hread(archive, extra.data(), local.extraLength) == local.extraLength &&
-                                  HasZip64Block(extra);
+                                  read(extra.data(), local.extraLength) && HasZip64Block(extra);
                 std::uint64_t after = c.localHeaderOffset + kLocalHeaderSize + nameAndExtra + c.compressedSize;
                 std::uint8_t sig[4] = {};
                 descriptor = wide ? 20 : 12;
                 if (_llseek(archive, static_cast<long>(after), FILE_BEGIN) == static_cast<long>(after) &&
-                    _hread(archive, sig, 4) == 4 && sig[0] == 0x50 && sig[1] == 0x4B && sig[2] == 0x07 && sig[3] == 0x08)
+                    read(sig, 4) && sig[0] == 0x50 && sig[1] == 0x4B && sig[2] == 0x07 && sig[3] == 0x08)
                     descriptor += 4;
             }
         }
     }
     _llseek(archive, back, FILE_BEGIN);
+    if (readFailed) return std::nullopt;
     return kLocalHeaderSize + nameAndExtra + c.compressedSize + descriptor;
 }
 

@@ -45,9 +45,9 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
         c.localHeaderOffset = static_cast<std::uint64_t>(newOffset);
         if (i != index) {
             // The record as it stands, with the lengths its local header gives.
-            std::uint64_t length = RecordLength(archive.Get(), Catalogue[i]);
-            if (_llseek(archive.Get(), at, FILE_BEGIN) != at ||
-                CopyBytes(archive.Get(), out, length, CopyBuffer) != CopyResult::Ok)
+            const auto length = RecordLength(archive.Get(), Catalogue[i]);
+            if (!length || _llseek(archive.Get(), at, FILE_BEGIN) != at ||
+                CopyBytes(archive.Get(), out, *length, CopyBuffer) != CopyResult::Ok)
                 return fail();
         } else {
             // The name stays, and with it the mark that says how its bytes read:

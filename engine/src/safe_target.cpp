@@ -407,7 +407,7 @@ bool OutputFile::PutGathered(platform::FileBackend& file) {
     return true;
 }
 
-bool OutputFile::Commit(const CentralHeader* stamp) {
+bool OutputFile::Commit(const TZipEntry* stamp) {
     if (handle_ == HFILE_ERROR) return Fail(EBADF);
     errno = 0;
     const bool closed = _lclose(handle_) == 0;
@@ -422,7 +422,7 @@ bool OutputFile::Commit(const CentralHeader* stamp) {
     return PlaceNewFile(stamp);
 }
 
-bool OutputFile::PlaceNewFile(const CentralHeader* stamp) {
+bool OutputFile::PlaceNewFile(const TZipEntry* stamp) {
     if (stamp) RestoreEntryStamp(file_, *stamp, false);
     if (newName_.empty()) {
         // Where nothing has the name, the complete file takes it in one step;
@@ -439,7 +439,7 @@ bool OutputFile::PlaceNewFile(const CentralHeader* stamp) {
     return Done();
 }
 
-bool OutputFile::MakeGathered(const CentralHeader* stamp) {
+bool OutputFile::MakeGathered(const TZipEntry* stamp) {
     gathering_ = false;
     const int folder = directory_->Descriptor();
     // Exclusive and without following a link: only a name nobody has is taken.
@@ -537,13 +537,13 @@ bool MakeTargetDirectory(const std::string& root, const std::string& path) {
     return OpenDirectoryBelow(base, *parts, parts->size(), true) != nullptr;
 }
 
-bool StampTargetDirectory(const std::string& root, const std::string& path, const CentralHeader& header) {
+bool StampTargetDirectory(const std::string& root, const std::string& path, const TZipEntry& entry) {
     std::string base;
     auto parts = PartsBelow(root, &base, path);
     if (!parts) return false;
     const SharedFolder folder = OpenDirectoryBelow(base, *parts, parts->size(), false);
     if (!folder) return false;
-    RestoreEntryStamp(folder->Descriptor(), header, true);
+    RestoreEntryStamp(folder->Descriptor(), entry, true);
     return true;
 }
 

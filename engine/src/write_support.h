@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -25,8 +26,9 @@ CopyResult CopyBytes(HFILE from, HFILE to, std::uint64_t count, std::vector<std:
 // extra field as the local header gives them (other tools often write a local
 // extra field of another length than the central one), the data, and a data
 // descriptor when flag bit 3 announces one. Falls back to the catalogue's
-// lengths when the local header cannot be read.
-std::uint64_t RecordLength(HFILE archive, const TZipEntry& entry);
+// lengths where no local header stands; nothing when reading fails, since a
+// copy of the wrong length would damage every record behind it.
+std::optional<std::uint64_t> RecordLength(HFILE archive, const TZipEntry& entry);
 
 // Copies records in runs: adjacent records join one run until it has reached
 // the copy buffer's size.

@@ -183,6 +183,7 @@ HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts) {
     facts.mode = static_cast<std::uint32_t>(st.st_mode);
     facts.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
     facts.modified = st.st_mtime;
+    facts.accessed = st.st_atime;
     const long endAtOpen = S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
     return RegisterHandle(std::make_unique<HostFile>(fd, 0, endAtOpen));
 }

@@ -97,8 +97,9 @@ TEST_F(AddFilesTest, DataThatDoesNotShrinkIsStored) {
         EXPECT_EQ(zip.EntryMethodName(0), "Stored");
         EXPECT_EQ(zip.EntryPackedSize(0), 40000u + (password.empty() ? 0 : 12));
         zip.Close();
-        // Local header, name, data; central header, name; end record.
-        EXPECT_EQ(ReadBytes(archive).size(), 30 + 9 + (password.empty() ? 40000u : 40012u) + 46 + 9 + 22);
+        // Local header, name, both times, data; central header, name, the
+        // modification time; end record.
+        EXPECT_EQ(ReadBytes(archive).size(), 30 + 9 + 13 + (password.empty() ? 40000u : 40012u) + 46 + 9 + 9 + 22);
         auto members = PythonMembers(archive, password);
         ASSERT_EQ(members.size(), 1u);
         EXPECT_EQ(members[0].crc, CrcOf(NoiseOf(40000)));

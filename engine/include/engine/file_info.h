@@ -6,13 +6,15 @@
 #include <string>
 
 #include "platform/dostime.h"
+#include "platform/files.h"
 
 namespace engine {
 
 struct TFileInfo {
     std::string Path;
     std::string Title;          // the name without its directory
-    std::time_t Modified = 0;   // last modification, local time
+    std::time_t Modified = 0;   // last modification
+    std::time_t Accessed = 0;   // last access (the modification time where the medium keeps none)
     platform::DosDateTime Stamp;  // the same as a DOS date and time
     std::string DateText;       // YYYY-MM-DD
     std::string TimeText;       // HH:MM:SS
@@ -31,7 +33,6 @@ bool IsSpecialFile(const TFileInfo& info);
 
 // The same description from what opening the file told (platform::OpenDescribed),
 // with no further lookups.
-TFileInfo DescribeOpenedFile(const std::string& path, std::uint16_t attributes, std::uint32_t mode,
-                             std::time_t modified, std::int64_t size);
+TFileInfo DescribeOpenedFile(const std::string& path, const platform::OpenedFileFacts& facts);
 
 }  // namespace engine

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/zip_records.h"
+#include "engine/zip_entry.h"
 #include "platform/files.h"
 
 namespace engine {
@@ -106,7 +106,7 @@ public:
     HFILE Handle() const { return handle_; }
     // Finishes the data, gives the file the entry's time and attributes
     // (`stamp`, when given) through its descriptor and puts it under its name.
-    bool Commit(const CentralHeader* stamp);
+    bool Commit(const TZipEntry* stamp);
     // Drops the new file; a file already under the final name stays as it was.
     void Discard();
 
@@ -131,9 +131,9 @@ private:
     // Writes the gathered data whole into `file` and lets it go; false with errno.
     bool PutGathered(platform::FileBackend& file);
     // The gathered data as a file under its final name.
-    bool MakeGathered(const CentralHeader* stamp);
+    bool MakeGathered(const TZipEntry* stamp);
     // The new file, complete, stamped and put under its final name.
-    bool PlaceNewFile(const CentralHeader* stamp);
+    bool PlaceNewFile(const TZipEntry* stamp);
     // Takes the final name away from the file made under it here, if it still has it.
     void RemoveOwnName();
     bool Fail(int error);
@@ -166,6 +166,6 @@ bool MakeTargetDirectory(const std::string& root, const std::string& path);
 
 // Gives an extracted folder below `root` the entry's time and, for an entry
 // made on Unix, its permissions, through the folder's own descriptor.
-bool StampTargetDirectory(const std::string& root, const std::string& path, const CentralHeader& header);
+bool StampTargetDirectory(const std::string& root, const std::string& path, const TZipEntry& entry);
 
 }  // namespace engine

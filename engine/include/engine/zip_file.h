@@ -155,6 +155,9 @@ public:
     std::string EntryTitle(std::size_t index) const;
     std::string EntryDateText(std::size_t index) const;
     std::string EntryTimeText(std::size_t index) const;
+    // The DOS date and time the entry is shown with: its exact time (extended
+    // timestamp or NTFS field) in the local zone, else its stamp as stored.
+    platform::DosDateTime EntryShownStamp(std::size_t index) const;
     std::uint64_t EntrySize(std::size_t index) const;
     std::uint64_t EntryPackedSize(std::size_t index) const;
     std::string EntryMethodName(std::size_t index) const;
