@@ -1,5 +1,5 @@
 // tarvo-cli add ARCHIVE PATH... [--recurse] [--no-paths] [--level 1|3|6|9]
-// [--password PW] [--update|--freshen] [--move] [--hidden] [--masks M]
+// [--password PW] [--update|--freshen] [--move] [--hidden] [--symlinks] [--masks M]
 // [--volume-label] [--encryption aes256|traditional]: files, and directories
 // listed with the masks, into the archive, which is created when missing.
 #include <cstdio>
@@ -14,8 +14,20 @@
 #include "platform/attributes.h"
 #include "platform/files.h"
 #include "platform/zip_names.h"
+#include "terminal_text.h"
 
 namespace cli {
+namespace {
+
+// Links the listing followed or left out, named on stderr.
+void ReportLink(const std::string& path, engine::LinkMet what) {
+    const char* text = what == engine::LinkMet::Followed ? "a link, its file added"
+                       : what == engine::LinkMet::ToFolder ? "a link to a folder, not added"
+                                                           : "a link to nothing, not added";
+    std::fprintf(stderr, "tarvo-cli: %s: %s (--symlinks stores links)\n", Printable(path, false).c_str(), text);
+}
+
+}  // namespace
 
 int RunAdd(const Options& options) {
     std::uint8_t level = 9;
@@ -32,6 +44,8 @@ int RunAdd(const Options& options) {
     const bool storePaths = !options.Has("no-paths");
     const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
     const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
+    const bool storeLinks = options.Has("symlinks");
+    engine::LinkRule links{storeLinks, ReportLink};
 
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
@@ -39,13 +53,15 @@ int RunAdd(const Options& options) {
         // user typed (relative ones stay relative; the engine drops "." and ".."
         // parts and an absolute path's leading "/"); a:NAME is a diskette path.
         const std::string& path = options.operands[i];
-        auto found = platform::DosAttributesOf(path);
+        // A link named here goes in as a link with --symlinks, else as what it leads to.
+        const auto link = storeLinks ? engine::DescribeLink(path) : std::nullopt;
+        auto found = link ? std::optional(link->Attributes) : platform::DosAttributesOf(path);
         if (!found) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
             continue;
         }
         if (*found & platform::FA_DIRECTORY) {
-            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes);
+            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes, {}, links);
         } else {
             files.push_back({path, 0});
         }
@@ -70,6 +86,7 @@ int RunAdd(const Options& options) {
     zip.CompressionLevel = level;
     zip.Encryption = encryption;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
+    zip.StoreLinks = storeLinks;
 
     // An interrupt stops the add inside the file in hand; the archive stays
     // as it was and the temporary file goes.

@@ -20,6 +20,9 @@ const OptionSpec kOptions[] = {
     {"freshen", 0, nullptr, "only files already in the archive and newer than their entry"},
     {"move", 0, nullptr, "delete the files once they are in the archive"},
     {"hidden", 0, nullptr, "include hidden and system files"},
+    {"symlinks", 'y', nullptr,
+     "store symbolic links as links; without it a link to a file goes in as the file, and links to folders "
+     "or to nothing are left out, each one named"},
     {"volume-label", 0, nullptr, "also store the volume label of the first file's drive"},
     {"format", 0, nullptr, "format every diskette before writing to it"},
     {"password", 0, "PW", "the password (other users can see it in the process list)"},
@@ -68,7 +71,7 @@ const std::vector<CommandSpec> kCommands = {
     {"add", "ARCHIVE PATH...",
      "Adds files, and directories listed with the masks (default *.*); the archive\n"
      "is created when missing. Paths are stored as given.",
-     {"recurse", "no-paths", "level", "update", "freshen", "move", "hidden", "masks", "volume-label",
+     {"recurse", "no-paths", "level", "update", "freshen", "move", "hidden", "symlinks", "masks", "volume-label",
       PASSWORDS("password"), "encryption", "quiet", "verbose"},
      2, kAnyNumber, RunAdd, true},
     {"delete", "ARCHIVE NAME|PATTERN...",

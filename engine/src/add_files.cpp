@@ -12,6 +12,7 @@
 #include "engine/zip64_records.h"
 #include "platform/attributes.h"
 #include "platform/files.h"
+#include "platform/memory_file.h"
 #include "platform/msgbox.h"
 #include "platform/zip_names.h"
 #include "write_support.h"
@@ -81,6 +82,20 @@ bool OpenListedFile(const std::string& path, ScopedHandle& source, TFileInfo& in
     if (!source.Ok()) return false;
     info = DescribeFile(path);
     return true;
+}
+
+// A symbolic link as itself: described by lstat, its target served from
+// `target` through `source`. False when `path` is no link.
+bool OpenListedLink(const std::string& path, std::string& target, ScopedHandle& source, TFileInfo& info) {
+    auto link = DescribeLink(path);
+    if (!link) return false;
+    auto text = LinkTargetOf(path);
+    if (!text) return false;
+    target = std::move(*text);
+    info = std::move(*link);
+    info.Size = static_cast<std::int64_t>(target.size());
+    source.Reset(platform::RegisterHandle(platform::MemoryFileOver(target)));
+    return source.Ok();
 }
 
 }  // namespace
@@ -161,15 +176,15 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
             _llseek(out, static_cast<long>(writeEnd), FILE_BEGIN);
         };
+        std::string linkTarget;  // the data of a link stored as a link, read through `source`
         ScopedHandle source;
         if (isLabel) {
             CurrentFile = LabelItemInfo(path);
-        } else {
+        } else if (!(StoreLinks && OpenListedLink(path, linkTarget, source, CurrentFile)) &&
+                   !OpenListedFile(path, source, CurrentFile)) {
             // A file gone or unreadable since the list was made goes in as nothing.
-            if (!OpenListedFile(path, source, CurrentFile)) {
-                skipItem("Cannot read file, not added : ");
-                continue;
-            }
+            skipItem("Cannot read file, not added : ");
+            continue;
         }
         const std::string name = StoredNameOf(path, isLabel ? false : storePaths);
         // A FIFO or a device holds no file's data; a path such as "." names no entry.

@@ -58,7 +58,9 @@ std::size_t TZipFile::FindEntry(const std::string& path, bool storePaths) const 
 }
 
 bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
-    CurrentFile = DescribeFile(path);
+    // A link that goes in as a link has times of its own.
+    auto link = StoreLinks ? DescribeLink(path) : std::nullopt;
+    CurrentFile = link ? std::move(*link) : DescribeFile(path);
     if (!Catalogue.Valid(index)) return false;
     const TZipEntry& entry = Catalogue[index];
     // DOS stamps hold even seconds; a file one second past its stamp is not newer.

@@ -28,6 +28,11 @@ void RestoreEntryStamp(int fd, const TZipEntry& entry, bool folder) {
     if (attributes || permissions) platform::SetEntryModeOn(fd, attributes, permissions);
 }
 
+void RestoreLinkStamp(int dir, const std::string& name, const TZipEntry& entry) {
+    if (auto when = EntryModificationTime(entry.Central, entry.Extra))
+        platform::SetLinkModificationTime(dir, name, when->when);
+}
+
 void RestoreDisketteStamp(const std::string& path, const TZipEntry& entry) {
     if (auto when = EntryModificationTime(entry.Central, entry.Extra))
         platform::SetFileModificationTime(path, when->when);

@@ -13,7 +13,9 @@
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
+#include "platform/memory_file.h"
 #include "platform/zip_names.h"
+#include "write_support.h"
 
 namespace engine {
 namespace {
@@ -313,15 +315,22 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     const auto cannotCreate = [&] {
         return CannotCreate(out.HitArchive() ? ArchiveItselfText(target) : kErrorOpening + target);
     };
+    // A link made on Unix comes back as a link (a diskette has none): its
+    // target is expanded into memory and the link made once it proved sound.
+    const bool asLink = toFile && entry.IsSymbolicLink() && !IsDriveLetterPath(target);
+    if (asLink && c.uncompressedSize > kMaxLinkTarget) return CannotCreate(kErrorOpening + target);
+    std::string linkTarget;
+    ScopedHandle linkData(asLink ? platform::RegisterHandle(platform::MemoryFileOver(linkTarget, kMaxLinkTarget))
+                                 : HFILE_ERROR);
     const std::optional<std::uint64_t> newFileSize =
         there.exists ? std::nullopt : std::optional<std::uint64_t>(c.uncompressedSize);
-    if (toFile && !out.Create(root, target, archiveId_, newFileSize)) return cannotCreate();
+    if (toFile && !asLink && !out.Create(root, target, archiveId_, newFileSize)) return cannotCreate();
 
     // An encrypted entry too short for its own header has no data at all.
     const bool truncatedCipher = encrypted && c.compressedSize < kEncryptionHeaderSize;
     std::uint32_t crc = 0;
     zip_.ExpandingToTarget = !testOnly_;
-    const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : out.Handle();
+    const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : asLink ? linkData.Get() : out.Handle();
     // AES entries: the verifier, the decryption and the authentication code (aes_expand.cpp).
     AesCheck aesCheck = AesCheck::Sound;
     const bool expanded = aes ? zip_.ExpandAes(archive_, output, entry, crc, password_, aesCheck)
@@ -341,6 +350,12 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     // AE-2 entries store no CRC: their authentication code stands for it.
     const bool authentic = aesCheck == AesCheck::Sound;
     if (expanded && !truncatedCipher && authentic && (!StoresCrc(entry) || crc == c.crc32)) {
+        if (asLink) {
+            bool hitArchive = false;
+            if (!MakeTargetLink(root, target, linkTarget, entry, archiveId_, &hitArchive))
+                return CannotCreate(hitArchive ? ArchiveItselfText(target) : kErrorOpening + target);
+            return Outcome::Next;
+        }
         if (toFile && !out.Commit(&entry))
             return out.NotCreated() ? cannotCreate() : WriteFailed(target, out.Error(), false);
         return Outcome::Next;
@@ -348,7 +363,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
 
     allSound_ = false;
     const std::string fault = authentic ? "Crc mismatch" : "Authentication failed";
-    if (toFile) {
+    if (toFile && !asLink) {
         // A damaged file is kept when the user says so, also in place of an existing one.
         if (zip_.EngineBox(window_, fault + " !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
             out.Discard();

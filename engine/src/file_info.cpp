@@ -2,6 +2,9 @@
 #include "engine/file_info.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <climits>
 
 #include "platform/attributes.h"
 #include "platform/files.h"
@@ -39,7 +42,34 @@ TFileInfo DescribeOpenedFile(const std::string& path, const platform::OpenedFile
 }
 
 bool IsSpecialFile(const TFileInfo& info) {
-    return info.Mode != 0 && !S_ISREG(info.Mode) && !S_ISDIR(info.Mode);
+    return info.Mode != 0 && !S_ISREG(info.Mode) && !S_ISDIR(info.Mode) && !S_ISLNK(info.Mode);
+}
+
+// To readers without links a link stands for a file holding its target.
+std::optional<TFileInfo> DescribeLink(const std::string& path) {
+    struct stat st {};
+    if (!platform::IsHostPath(path) || ::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return std::nullopt;
+    TFileInfo info;
+    info.Path = path;
+    info.Title = TitleOf(path);
+    info.Attributes = LinkAttributes(info.Title);
+    info.Mode = static_cast<std::uint32_t>(st.st_mode);
+    SetTime(info, st.st_mtime);
+    info.Accessed = st.st_atime;
+    info.Size = static_cast<std::int64_t>(st.st_size);
+    return info;
+}
+
+std::uint16_t LinkAttributes(const std::string& title) {
+    return platform::FA_ARCHIVE | (!title.empty() && title[0] == '.' ? platform::FA_HIDDEN : 0);
+}
+
+std::optional<std::string> LinkTargetOf(const std::string& path) {
+    std::string target(PATH_MAX, '\0');
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length < 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
+    target.resize(static_cast<std::size_t>(length));
+    return target;
 }
 
 TFileInfo DescribeFile(const std::string& path) {

@@ -47,6 +47,13 @@ bool IsRealDirectory(const std::string& path, unsigned char type) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsLink(const std::string& path, unsigned char type) {
+    if (type == DT_LNK) return true;
+    if (type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Host paths have no volume labels; a diskette drive's root may hold one,
 // reported in the form a directory search gives it ("PKBACK#.001").
 std::optional<std::string> DisketteLabelOf(const std::string& drivePart) {
@@ -63,7 +70,7 @@ VolumeLabelLookup& LabelLookup() {
 }  // namespace
 
 void BuildFileList(FileList& list, const std::string& directory, const std::string& mask, bool recurse,
-                   std::uint8_t attributes, const ListStatus& status) {
+                   std::uint8_t attributes, const ListStatus& status, const LinkRule& links) {
     std::string base = directory;
     if (base.empty() || base.back() != '/') base += '/';
     std::vector<DirectoryName> names = NamesIn(base);
@@ -88,18 +95,34 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
     if (recurse) {
         for (const auto& [name, type] : names) {
             if (name == "." || name == "..") continue;
-            if (IsRealDirectory(base + name, type)) BuildFileList(list, base + name, mask, recurse, attributes, status);
+            if (IsRealDirectory(base + name, type))
+                BuildFileList(list, base + name, mask, recurse, attributes, status, links);
         }
     }
 
     for (const auto& [name, type] : names) {
         if (!TZipFile::MatchesMask(name, mask)) continue;
-        auto found = platform::DosAttributesOf(base + name);
-        if (!found) continue;
+        const std::string path = base + name;
+        const bool link = IsLink(path, type);
+        // A link that goes in as a link is a file of its own; one that does not
+        // is what it leads to.
+        struct stat target {};
+        const bool leadsNowhere = link && !links.store && ::stat(path.c_str(), &target) != 0;
+        const auto found = link && links.store ? std::optional(LinkAttributes(name))
+                           : leadsNowhere      ? std::nullopt
+                                               : platform::DosAttributesOf(path);
         // A directory search finds hidden, system and directory entries only
         // when the search attribute asks for them.
-        if ((*found & kSpecialBits) & ~std::uint16_t{attributes}) continue;
-        if (*found & attributes) list.push_back({base + name, 0});
+        const bool searched = found && !((*found & kSpecialBits) & ~std::uint16_t{attributes});
+        const bool listed = searched && (*found & attributes);
+        const bool hiddenRefused = name[0] == '.' && !(attributes & platform::FA_HIDDEN);
+        if (link && !links.store && links.report && !hiddenRefused) {
+            if (leadsNowhere) links.report(path, LinkMet::ToNothing);
+            else if (*found & platform::FA_DIRECTORY) links.report(path, LinkMet::ToFolder);
+            else if (listed) links.report(path, LinkMet::Followed);
+        }
+        if (!searched) continue;
+        if (listed) list.push_back({path, 0});
         if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
         platform::YieldMessages();
     }

@@ -537,6 +537,41 @@ bool MakeTargetDirectory(const std::string& root, const std::string& path) {
     return OpenDirectoryBelow(base, *parts, parts->size(), true) != nullptr;
 }
 
+bool MakeTargetLink(const std::string& root, const std::string& path, const std::string& target,
+                    const TZipEntry& stamp, const std::optional<platform::HostFileId>& avoid, bool* hitArchive) {
+    if (target.empty() || target.size() > kMaxLinkTarget || target.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
+    std::string base;
+    auto parts = PartsBelow(root, &base, path);
+    if (!parts) {
+        errno = EINVAL;
+        return false;
+    }
+    const SharedFolder folder = OpenDirectoryBelow(base, *parts, parts->size() - 1, true);
+    if (!folder) return false;
+    const int dir = folder->Descriptor();
+    const std::string& name = parts->back();
+    if (!NameMayBeReplaced(dir, name, avoid, hitArchive)) return false;
+    std::string newName;
+    for (int attempt = 0; attempt < 16 && newName.empty(); ++attempt) {
+        const std::string candidate = NewFileName();
+        if (::symlinkat(target.c_str(), dir, candidate.c_str()) == 0) newName = candidate;
+        else if (errno != EEXIST) return false;
+    }
+    if (newName.empty()) return false;
+    RestoreLinkStamp(dir, newName, stamp);
+    // Whatever came to the final name meanwhile is checked again.
+    if (!NameMayBeReplaced(dir, name, avoid, hitArchive) || ::renameat(dir, newName.c_str(), dir, name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(dir, newName.c_str(), 0);
+        errno = error;
+        return false;
+    }
+    return true;
+}
+
 bool StampTargetDirectory(const std::string& root, const std::string& path, const TZipEntry& entry) {
     std::string base;
     auto parts = PartsBelow(root, &base, path);

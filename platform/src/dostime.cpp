@@ -133,4 +133,8 @@ bool SetFileModificationTime(const std::string& path, std::time_t when) {
 
 bool SetModificationTimeOn(int fd, std::time_t when) { return ::futimens(fd, ModificationOnly(when).times) == 0; }
 
+bool SetLinkModificationTime(int dir, const std::string& name, std::time_t when) {
+    return ::utimensat(dir, name.c_str(), ModificationOnly(when).times, AT_SYMLINK_NOFOLLOW) == 0;
+}
+
 }  // namespace platform

@@ -1,12 +1,14 @@
 // AddFiles: what goes in, under which name, in which order and form, and what
 // it reports on the way.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
 #include <map>
 
 #include "add_fixture.h"
+#include "engine/entry_times.h"
 #include "engine/file_list.h"
 #include "engine/traditional_cipher.h"
 #include "platform/zip_names.h"
@@ -203,6 +205,41 @@ TEST_F(AddFilesTest, ATreeAddedAsTheWindowDoesComesBackFromUnzip) {
             EXPECT_EQ(st.st_mode & 07777, item.mode) << name;
             if (item.bytes == "/") EXPECT_TRUE(S_ISDIR(st.st_mode)) << name;
             else EXPECT_EQ(ReadBytes(out + "/" + name), item.bytes) << name;
+        }
+    }
+}
+
+// With StoreLinks a link goes in as a link (its own mode and time, its target
+// as data, whatever it leads to); without, as the file it leads to.
+TEST_F(AddFilesTest, LinksGoInAsLinksWhenAsked) {
+    const std::string target = File("l/file.txt", TextOf(3000));
+    fs::create_symlink("file.txt", Path("l/to-file"));
+    fs::create_symlink("../nowhere", Path("l/to-nothing"));
+    const timespec linkTimes[2] = {{1700000001, 0}, {1700000003, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("l/to-file").c_str(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+    for (bool store : {true, false}) {
+        SCOPED_TRACE(store ? "links stored" : "links followed");
+        engine::TZipFile zip;
+        const std::string archive = Path(store ? "stored.zip" : "followed.zip");
+        ASSERT_TRUE(zip.CreateNew(archive));
+        zip.SetOsType(3);
+        zip.StoreLinks = store;
+        auto list = ListOf({Path("l/to-file")});
+        if (store) list.push_back({Path("l/to-nothing"), 0});
+        ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+        ASSERT_EQ(zip.Count(), store ? 2u : 1u);
+        const engine::TZipEntry& e = zip.Catalogue[0];
+        EXPECT_EQ(e.IsSymbolicLink(), store);
+        EXPECT_EQ(e.Central.externalAttributes >> 16, store ? 0120777u : 0100644u);
+        EXPECT_EQ(e.Central.uncompressedSize, store ? 8u : 3000u);
+        EXPECT_EQ(engine::ExactModificationTime(e.Extra),
+                  store ? 1700000003 : *platform::FileModificationTime(target));
+        zip.Close();
+        const auto members = PythonMembers(archive);
+        ASSERT_EQ(members.size(), store ? 2u : 1u);
+        EXPECT_EQ(members[0].crc, store ? CrcOf("file.txt") : CrcOf(TextOf(3000)));
+        if (store) {
+            EXPECT_EQ(members[1].crc, CrcOf("../nowhere"));
         }
     }
 }

@@ -76,6 +76,48 @@ TEST_F(FileListTest, EmptyDirectoriesAreListedThemselves) {
     EXPECT_EQ(Listed("*.*", false, engine::kListEverything, "e/empty"), (std::vector<std::string>{"empty/.", "empty/.."}));
 }
 
+// Links below a listed folder: as themselves when links are stored; else a
+// link to a file stands for the file and links to folders or to nothing are
+// left out. Each link taken or left out is reported; hidden ones left out are
+// not, as no hidden file is.
+TEST_F(FileListTest, LinksAreListedAsThemselvesOrFollowedAndReported) {
+    File("l/file.txt", "x");
+    File("l/dir/in.txt", "y");
+    fs::create_symlink("file.txt", Path("l/to-file"));
+    fs::create_symlink("dir", Path("l/to-dir"));
+    fs::create_symlink("nowhere", Path("l/to-nothing"));
+    fs::create_symlink("file.txt", Path("l/.hidden-link"));
+    struct Case {
+        bool store;
+        std::uint8_t attributes;
+        std::vector<std::string> listed;
+        std::vector<std::string> reported;
+    };
+    const Case cases[] = {
+        {false, engine::kListFiles, {"file.txt", "to-file"}, {"to-dir folder", "to-file followed", "to-nothing nothing"}},
+        {false, engine::kListHiddenSystem, {".hidden-link", "file.txt", "to-file"},
+         {".hidden-link followed", "to-dir folder", "to-file followed", "to-nothing nothing"}},
+        {true, engine::kListFiles, {"file.txt", "to-dir", "to-file", "to-nothing"}, {}},
+        {true, engine::kListHiddenSystem, {".hidden-link", "file.txt", "to-dir", "to-file", "to-nothing"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.store ? "stored" : "followed") + " " + std::to_string(c.attributes));
+        std::vector<std::string> reported;
+        engine::LinkRule links{c.store, [&](const std::string& path, engine::LinkMet what) {
+                                   const char* kind = what == engine::LinkMet::Followed   ? " followed"
+                                                      : what == engine::LinkMet::ToFolder ? " folder"
+                                                                                          : " nothing";
+                                   reported.push_back(path.substr(Path("l/").size()) + kind);
+                               }};
+        engine::FileList list;
+        engine::BuildFileList(list, Path("l"), "*.*", false, c.attributes, {}, links);
+        std::vector<std::string> listed;
+        for (const auto& item : list) listed.push_back(item.Path.substr(Path("l/").size()));
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(reported, c.reported);
+    }
+}
+
 TEST_F(FileListTest, StatusCountsListedFilesForEveryEntryFound) {
     ::chmod(Path("d/top.txt").c_str(), 0444);
     engine::FileList list;

@@ -237,6 +237,31 @@ with open(path("over.txt"), "wb") as f:
 check("one byte more is refused", run(["comment", "c.zip", "--from", "over.txt"]), 2,
       err_has=["a comment holds at most 65535 bytes"])
 
+# --- What add takes from a tree -----------------------------------------------
+os.makedirs(path("links/dir"))
+with open(path("links/file.txt"), "wb") as f:
+    f.write(b"linked to\n")
+with open(path("links/dir/in.txt"), "wb") as f:
+    f.write(b"inside\n")
+os.symlink("file.txt", path("links/to-file"))
+os.symlink("dir", path("links/to-dir"))
+os.symlink("nowhere", path("links/to-nothing"))
+r = run(["add", "followed.zip", "links", "--recurse"])
+check("without --symlinks a followed or skipped link is named", r, 0,
+      err_has=["links/to-file: a link, its file added", "links/to-dir: a link to a folder, not added",
+               "links/to-nothing: a link to nothing, not added"])
+followed = [n for n in names_in(path("followed.zip")) if not n.endswith("/")]
+if sorted(followed) != ["links/dir/in.txt", "links/file.txt", "links/to-file"]:
+    failures.append(f"links followed: {followed}")
+r = run(["add", "stored.zip", "links", "--recurse", "-y"])
+check("--symlinks stores links as links, without a word", r, 0, err_lacks=["a link"])
+r = run(["extract", "stored.zip", "--to", "links-out"])
+check("extract restores the links", r, 0)
+got = {n: os.readlink(path("links-out/links", n)) for n in ("to-file", "to-dir", "to-nothing")
+       if os.path.islink(path("links-out/links", n))}
+if got != {"to-file": "file.txt", "to-dir": "dir", "to-nothing": "nowhere"}:
+    failures.append(f"links extracted: {got}")
+
 shutil.rmtree(work, ignore_errors=True)
 for f in failures:
     print("FAIL " + f)

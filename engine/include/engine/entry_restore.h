@@ -15,6 +15,10 @@ namespace engine {
 // file or folder itself. Failures are ignored: the data is what counts.
 void RestoreEntryStamp(int fd, const TZipEntry& entry, bool folder);
 
+// A symbolic link's own time (a link has no mode of its own): `name` in the
+// open folder `dir`, never what it leads to.
+void RestoreLinkStamp(int dir, const std::string& name, const TZipEntry& entry);
+
 // The same for a file on a diskette medium, by its path: a FAT12 volume has no
 // links, and it keeps DOS attributes of its own.
 void RestoreDisketteStamp(const std::string& path, const TZipEntry& entry);

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #include "platform/dostime.h"
@@ -28,8 +29,19 @@ struct TFileInfo {
 TFileInfo DescribeFile(const std::string& path);
 
 // A host path that is neither a regular file nor a directory (a FIFO, a
-// device, a socket): it goes into no archive.
+// device, a socket): it goes into no archive. A link described as a link is none.
 bool IsSpecialFile(const TFileInfo& info);
+
+// A symbolic link as itself, not what it leads to: its mode, times and the
+// length of its target; nothing when `path` is no link.
+std::optional<TFileInfo> DescribeLink(const std::string& path);
+
+// The DOS attributes a link stored as a link gets: archive, and hidden when
+// its title starts with ".".
+std::uint16_t LinkAttributes(const std::string& title);
+
+// The target a symbolic link holds; nothing when it cannot be read.
+std::optional<std::string> LinkTargetOf(const std::string& path);
 
 // The same description from what opening the file told (platform::OpenDescribed),
 // with no further lookups.

@@ -26,15 +26,29 @@ inline constexpr std::uint8_t kListEverything = 0xFF;
 // Receives "Building list ... (N files found)" after every directory entry examined.
 using ListStatus = std::function<void(const std::string& text)>;
 
+// The symbolic links a listing meets below a directory.
+enum class LinkMet {
+    Followed,   // a link to a file: listed, and the file goes in
+    ToFolder,   // a link to a directory: left out
+    ToNothing,  // a link that leads nowhere: left out
+};
+struct LinkRule {
+    // Links are listed as themselves, whatever they lead to (for an add with
+    // TZipFile::StoreLinks, which stores them as links).
+    bool store = false;
+    // Without `store`, told of every link the listing takes or leaves.
+    std::function<void(const std::string& path, LinkMet what)> report;
+};
+
 // Appends directory + name for every entry of `directory` matching `mask` whose
 // DOS attribute byte shares a bit with `attributes`; with `recurse`, the
 // subdirectories come first, depth first. Symbolic links to directories are
-// not followed. A directory that cannot be read adds nothing. A directory that
+// not followed; `links` says what becomes of links. A directory that cannot be read adds nothing. A directory that
 // holds nothing at all is appended itself when its title matches `mask` (and it
 // is not hidden, unless hidden files are asked for), so add lists keep empty
 // directories; lists that take directories anyway (`attributes` with 0x10) do not.
 void BuildFileList(FileList& list, const std::string& directory, const std::string& mask, bool recurse,
-                   std::uint8_t attributes, const ListStatus& status = {});
+                   std::uint8_t attributes, const ListStatus& status = {}, const LinkRule& links = {});
 
 // Deletes the files of a moved list (last to first, read-only cleared first),
 // leaving listed directories (an empty directory that was added) in place, and

@@ -160,6 +160,15 @@ private:
     bool notCreated_ = false;
 };
 
+// The symbolic link `path` below `root` to `target`, made as files are: its
+// folders entered without following a link, a folder, a device or `avoid` at
+// the name refused (`hitArchive` set for the archive), a file or a link there
+// replaced and never followed. Made under a name of its own, given the
+// entry's time and renamed into place. False with errno.
+inline constexpr std::size_t kMaxLinkTarget = 4095;
+bool MakeTargetLink(const std::string& root, const std::string& path, const std::string& target,
+                    const TZipEntry& stamp, const std::optional<platform::HostFileId>& avoid, bool* hitArchive);
+
 // Creates the folder `path` below `root` (the same rules as for files) with
 // every missing folder on the way; false with errno when it cannot be made.
 bool MakeTargetDirectory(const std::string& root, const std::string& path);

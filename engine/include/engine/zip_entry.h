@@ -21,6 +21,14 @@ struct TZipEntry {
 
     bool Encrypted() const { return Central.flags & kFlagEncrypted; }
     bool IsVolumeLabel() const { return Central.externalAttributes & 0x08; }
+    // A symbolic link made on Unix: its data is the link's target.
+    bool IsSymbolicLink() const {
+        return Central.hostSystem == kHostUnix && ((Central.externalAttributes >> 16) & kUnixTypeMask) == kUnixLink;
+    }
+
+    static constexpr std::uint8_t kHostUnix = 3;
+    static constexpr std::uint32_t kUnixTypeMask = 0170000;
+    static constexpr std::uint32_t kUnixLink = 0120000;
 };
 
 // The display form of stored name bytes: decoded by the bit-11 / Unicode Path /

@@ -71,6 +71,9 @@ public:
     // Host system written into new entries: 0 MS-DOS, 3 Unix (the file's mode
     // goes into the high word of the external attributes), 10 Win32.
     std::uint8_t OsType = 0;
+    // Symbolic links in an add list go in as links (host Unix, their target as
+    // the data), not as the files they lead to.
+    bool StoreLinks = false;
     std::uint8_t OverwriteMode = 2;
     std::uint8_t CompressionLevel = 9;
     // The cipher of entries added or recompressed with a password.

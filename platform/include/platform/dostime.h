@@ -47,5 +47,7 @@ std::optional<std::time_t> FileAccessTime(const std::string& path);
 bool SetFileModificationTime(const std::string& path, std::time_t when);
 // The same through the descriptor of an open host file or directory.
 bool SetModificationTimeOn(int fd, std::time_t when);
+// The same for the symbolic link `name` in the open directory `dir` itself.
+bool SetLinkModificationTime(int dir, const std::string& name, std::time_t when);
 
 }  // namespace platform

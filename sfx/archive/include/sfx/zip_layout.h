@@ -58,6 +58,8 @@ struct Entry {
     // A name ending in a separator is a folder.
     bool IsDirectory() const;
     bool IsVolumeLabel() const { return (externalAttributes & 0x08) != 0 && size == 0; }
+    // A symbolic link made on Unix: its data is the link's target.
+    bool IsSymbolicLink() const;
 };
 
 struct Layout {
@@ -107,8 +109,8 @@ std::uint32_t LocalHeaderSignature();
 std::uint32_t CentralHeaderSignature();
 std::uint32_t EndRecordSignature();
 
-// The modification time of the extended time stamp field, when the entry has one
-// (seconds since 1970, UTC).
+// The modification time of the extended time stamp field, else of the NTFS
+// field, when the entry has one (seconds since 1970, UTC).
 std::optional<std::int64_t> ExtendedModificationTime(const Entry& entry);
 
 // The method's display name ("Stored", "Deflated(N)", ...).
