@@ -19,8 +19,7 @@ int RunDelete(const Options& options) {
     if (indices.empty()) return kExitFailed;
     EngineWatch watch(zip, options);
     for (std::size_t index : indices) watch.EntryLine("deleting: " + OperandName(zip, index));
-    // From the last entry down, so the indices still to visit stay valid.
-    for (auto it = indices.rbegin(); it != indices.rend(); ++it) zip.DeleteEntry(*it);
+    zip.DeleteEntries(indices);
     bool ok = zip.Compact();
     // The engine has said why; closing must not try a second time.
     zip.NeedsRewrite = false;

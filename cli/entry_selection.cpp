@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <numeric>
+#include <unordered_map>
+#include <utility>
 
 #include "engine/file_list.h"
 #include "platform/codepage.h"
@@ -55,11 +57,7 @@ bool InSet(const std::u32string& pattern, std::size_t p, char32_t c, std::size_t
     return found != negate;
 }
 
-}  // namespace
-
-bool MatchesEntryPattern(std::string_view path, std::string_view patternText) {
-    const std::u32string name = Characters(path);
-    const std::u32string pattern = Characters(patternText);
+bool Matches(const std::u32string& name, const std::u32string& pattern) {
     std::size_t n = 0, p = 0;
     // Where the last "*" was and how much of the name it took: on a mismatch it takes one more.
     std::size_t starP = std::u32string::npos, starN = 0;
@@ -109,6 +107,15 @@ bool MatchesEntryPattern(std::string_view path, std::string_view patternText) {
     return p == pattern.size();
 }
 
+// An operand without "*", "?", "[" or "\\" matches exactly the name it spells.
+bool IsLiteral(std::string_view operand) { return operand.find_first_of("*?[\\") == std::string_view::npos; }
+
+}  // namespace
+
+bool MatchesEntryPattern(std::string_view path, std::string_view pattern) {
+    return Matches(Characters(path), Characters(pattern));
+}
+
 std::string OperandName(const engine::TZipFile& zip, std::size_t index) {
     std::string name = zip.EntryName(index);
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -126,14 +133,25 @@ Selection SelectEntries(const engine::TZipFile& zip, const std::vector<std::stri
     }
     std::vector<bool> used(operands.size(), false);
     const std::vector<std::string> maskList = masks ? engine::SplitMasks(*masks) : std::vector<std::string>{};
+    // Plain names are looked up, so that naming thousands of entries costs no
+    // comparison of each with every entry; only patterns are tried on each name,
+    // decoded once.
+    std::unordered_multimap<std::string_view, std::size_t> literals;
+    std::vector<std::pair<std::u32string, std::size_t>> patterns;
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+        if (IsLiteral(operands[k])) literals.emplace(operands[k], k);
+        else patterns.emplace_back(Characters(operands[k]), k);
+    }
     for (std::size_t i = 0; i < zip.Count(); ++i) {
         const std::string name = OperandName(zip, i);
         bool named = operands.empty();
         // Every operand is tried, so that each one that names something counts as used.
-        for (std::size_t k = 0; k < operands.size(); ++k) {
-            if (name == operands[k] || MatchesEntryPattern(name, operands[k])) {
-                used[k] = true;
-                named = true;
+        const auto [first, last] = literals.equal_range(name);
+        for (auto it = first; it != last; ++it) used[it->second] = named = true;
+        if (!patterns.empty()) {
+            const std::u32string characters = Characters(name);
+            for (const auto& [pattern, k] : patterns) {
+                if (name == operands[k] || Matches(characters, pattern)) used[k] = named = true;
             }
         }
         if (!named) continue;

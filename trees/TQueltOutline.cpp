@@ -107,6 +107,13 @@ void TQueltOutline::BuildOrder() const {
     }
     position_.reserve(static_cast<qsizetype>(order_.size()));
     for (size_t i = 0; i < order_.size(); ++i) position_.insert(order_[i], static_cast<int>(i) + 1);
+    // Children follow their parent: from the last item up, each branch's size
+    // is complete before it is added to its parent's.
+    extent_.assign(order_.size(), 1);
+    for (size_t i = order_.size(); i-- > 0;) {
+        if (QTreeWidgetItem* parent = order_[i]->parent())
+            extent_[static_cast<size_t>(position_.value(parent)) - 1] += extent_[i];
+    }
     orderValid_ = true;
 }
 
@@ -151,15 +158,14 @@ int TQueltOutline::GetFirstChild(int index) const {
     return item && item->childCount() > 0 ? IndexOf(item->child(0)) : 0;
 }
 
+// The next sibling is the item after the branch: no search among the siblings,
+// which made walking a folder of many thousand files quadratic.
 int TQueltOutline::GetNextChild(int index) const {
     const QTreeWidgetItem* item = ItemAt(index);
     if (!item) return 0;
-    if (QTreeWidgetItem* parent = item->parent()) {
-        const int i = parent->indexOfChild(const_cast<QTreeWidgetItem*>(item));
-        return i + 1 < parent->childCount() ? IndexOf(parent->child(i + 1)) : 0;
-    }
-    const int i = indexOfTopLevelItem(const_cast<QTreeWidgetItem*>(item));
-    return i + 1 < topLevelItemCount() ? IndexOf(topLevelItem(i + 1)) : 0;
+    const int next = index + extent_[static_cast<size_t>(index) - 1];
+    const QTreeWidgetItem* after = ItemAt(next);
+    return after && after->parent() == item->parent() ? next : 0;
 }
 
 int TQueltOutline::AddTopLevel(const QString& text, int32_t data) {

@@ -58,5 +58,6 @@ private:
     int itemHeight_ = 18;
     mutable bool orderValid_ = false;
     mutable std::vector<QTreeWidgetItem*> order_;  // display order, index - 1
+    mutable std::vector<int> extent_;              // items in the branch of each, itself included
     mutable QHash<const QTreeWidgetItem*, int> position_;
 };

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "call_state.h"
-#include "crc32.h"
+#include "crc32/crc32.h"
 #include "library_blocks.h"
 
 namespace velunpack {
@@ -90,7 +90,7 @@ void BeginMember(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cb
     c.outCount = 0;
     c.totalFlushed = 0;
     c.produced = 0;
-    c.crc = kCrcPreset;
+    c.crc = zipcrc::kPreset;
     c.errorFlag = 0;
     c.limitReached = false;
     c.bits = BitBuffer{};
@@ -147,7 +147,7 @@ namespace {
 // decoder holds them (saves copying them into the output block first).
 bool SendBlock(std::uint8_t* data, std::size_t count) {
     CallState& c = Call();
-    c.crc = CrcUpdate(c.crc, data, count);
+    c.crc = zipcrc::Update(c.crc, data, count);
     if (c.outHandle > 0) {
         IOBLOCK& io = *Blocks().transfer;
         io.hwndOwner = LowWord(c.hwnd);

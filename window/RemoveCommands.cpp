@@ -13,7 +13,6 @@
 #include <QLineEdit>
 
 #include <algorithm>
-#include <functional>
 
 namespace {
 
@@ -54,9 +53,7 @@ void TMDIChild::Remove1Click() {
         if (AskYesNo(question)) {
             std::vector<int> indices;
             CollectBranch(selected, indices);
-            // From the highest index down, so the ones still to go keep theirs.
-            std::sort(indices.begin(), indices.end(), std::greater<>());
-            for (int index : indices) zip->DeleteEntry(static_cast<std::size_t>(index));
+            zip->DeleteEntries(std::vector<std::size_t>(indices.begin(), indices.end()));
             treeChanging_ = true;
             CtrlZipFile->Delete(selected);
             treeChanging_ = false;
@@ -99,13 +96,12 @@ void TMDIChild::Bywildcard1Click() {
             if (engine::TZipFile::MatchesMask(zip->EntryTitle(i), mask)) matches.push_back(i);
             CtrlZipFileProgress(static_cast<quint16>(Percent(i + 1, count)));
         }
-        // Last to first keeps the indices of those still to go.
+        // Reported last to first; the entries leave the catalogue together.
         for (std::size_t j = matches.size(); j-- > 0;) {
-            const QString name = QString::fromStdString(zip->EntryName(matches[j]));
-            zip->DeleteEntry(matches[j]);
-            CtrlZipFileStatusMessage(QStringLiteral("Removing : ") + name);
+            CtrlZipFileStatusMessage(QStringLiteral("Removing : ") + QString::fromStdString(zip->EntryName(matches[j])));
             CtrlZipFileProgress(static_cast<quint16>(Percent(matches.size() - j, matches.size())));
         }
+        zip->DeleteEntries(matches);
         found = found || !matches.empty();
     }
     if (found) {

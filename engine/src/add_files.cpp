@@ -116,13 +116,16 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
     std::size_t n = files.size();
     Overall("[" + std::to_string(n) + "] Checking list...", 0, 1);
     const FileIdentity archiveIdentity = IdentityOf(ArchiveName);
+    // Skipped items are marked and the list closed up once at the end: taking
+    // each out on the spot would move the rest of a long list every time.
+    std::vector<bool> skipped(files.size(), false);
     for (std::size_t i = files.size(); i-- > 0;) {
         if (Cancel) {
             // Nothing went in, so nothing may be taken for moved.
             files.clear();
             return true;
         }
-        const std::string item = files[i].Path;
+        const std::string& item = files[i].Path;
         bool skip = false;
         if (files[i].Object != 1 && SameFile(item, ArchiveName, archiveIdentity)) {
             skip = true;
@@ -133,10 +136,11 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
         if (skip) {
             Overall("[" + std::to_string(n) + "] Skipping :" + item, 0, 1);
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(i));
+            skipped[i] = true;
             --n;
         }
     }
+    MarkedErase(files, skipped).Apply();
     if (files.empty()) {
         EngineBox(ParentWindow, "Nothing to do !", MB_OK | MB_ICONSTOP);
         return false;
@@ -164,16 +168,21 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
     fresh.Reserve(Catalogue.Count() + files.size());
     std::uint64_t writeEnd = static_cast<std::uint64_t>(Position(out));
     n = files.size();
-    for (std::size_t j = 0; j < files.size();) {
+    // Items that do not go in are marked; the list is closed up once, before
+    // the merge and on every way out.
+    std::vector<bool> dropped(files.size(), false);
+    MarkedErase closeUp(files, dropped);
+    std::size_t j = 0;  // the items gone in so far, which the gauge counts
+    for (std::size_t at = 0; at < files.size(); ++at) {
         if (Cancel) {
             Overall(" ", 0, 1);
             return false;
         }
-        const bool isLabel = files[j].Object == 1;
-        const std::string path = files[j].Path;
+        const bool isLabel = files[at].Object == 1;
+        const std::string& path = files[at].Path;
         auto skipItem = [&](const std::string& why) {
             EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
+            dropped[at] = true;
             _llseek(out, static_cast<long>(writeEnd), FILE_BEGIN);
         };
         std::string linkTarget;  // the data of a link stored as a link, read through `source`
@@ -189,7 +198,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         const std::string name = StoredNameOf(path, isLabel ? false : storePaths);
         // A FIFO or a device holds no file's data; a path such as "." names no entry.
         if (IsSpecialFile(CurrentFile) || name.empty()) {
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
+            dropped[at] = true;
             continue;
         }
         auto entry = NewAddedEntry(CurrentFile, name, OsType, writeEnd);
@@ -278,6 +287,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         Overall("Adding : " + path, static_cast<std::uint16_t>((j + 1) / 5), static_cast<std::uint16_t>(n));
         ++j;
     }
+    closeUp.Apply();
     return FinishAdd(files, storePaths, fresh, archive, temp, writeEnd);
 }
 

@@ -73,18 +73,22 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     if (handle == HFILE_ERROR) return diskError();
     auto follow = [&](HFILE now) { handle = now; };
 
-    for (std::size_t j = 0; j < files.size();) {
+    // Items that do not go in are marked, and the list closed up once on the way out.
+    std::vector<bool> dropped(files.size(), false);
+    MarkedErase closeUp(files, dropped);
+    std::size_t j = 0;  // the items gone in so far, which the gauge counts
+    for (std::size_t at = 0; at < files.size(); ++at) {
         if (Cancel) {
             Overall(" ", 0, 1);
             return false;
         }
-        const bool isLabel = files[j].Object == 1;
-        const std::string path = files[j].Path;
+        const bool isLabel = files[at].Object == 1;
+        const std::string& path = files[at].Path;
+        auto dropItem = [&]() { dropped[at] = true; };
         auto skipItem = [&](const std::string& why) {
             EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
-            files.erase(files.begin() + static_cast<std::ptrdiff_t>(j));
+            dropItem();
         };
-        auto dropItem = [&]() { files.erase(files.begin() + static_cast<std::ptrdiff_t>(j)); };
         ScopedHandle source;
         if (isLabel) {
             CurrentFile = LabelItemInfo(path);
@@ -176,6 +180,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
         ++j;
     }
 
+    closeUp.Apply();
     const long directoryOffset = Position(handle);
     if (directoryOffset < 0 || fresh.Count() >= kMarker16) return diskError();
     _lclose(handle);

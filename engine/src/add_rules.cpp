@@ -51,10 +51,8 @@ std::string NameKey(std::string displayName) {
 
 std::size_t TZipFile::FindEntry(const std::string& path, bool storePaths) const {
     if (Catalogue.Empty()) return 0;
-    const std::string name = NameKey(StoredNameOf(path, storePaths));
-    for (std::size_t i = 0; i < Catalogue.Count(); ++i)
-        if (NameKey(Catalogue[i].DisplayName) == name) return i + 1;
-    return 0;
+    const auto found = Catalogue.FirstNamed(NameKey(StoredNameOf(path, storePaths)));
+    return found ? *found + 1 : 0;
 }
 
 bool TZipFile::NotNewer(const std::string& path, std::size_t index) {

@@ -9,6 +9,12 @@ void TZipFile::DeleteEntry(std::size_t index) {
     Catalogue.Remove(index);
 }
 
+void TZipFile::DeleteEntries(const std::vector<std::size_t>& indices) {
+    if (!IsOpen || Spanned || indices.empty()) return;
+    NeedsRewrite = true;
+    Catalogue.RemoveAll(indices);
+}
+
 bool TZipFile::RemoveEntry(std::size_t index) {
     if (!IsOpen || Spanned || !Catalogue.Valid(index)) return false;
     Catalogue.Remove(index);

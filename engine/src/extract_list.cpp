@@ -7,6 +7,7 @@
 #include "engine/codec_bridge.h"
 #include "engine/fault_texts.h"
 #include "engine/file_list.h"
+#include "engine/output_file.h"
 #include "engine/password_check.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
@@ -46,23 +47,6 @@ std::string EntryStatusText(std::string_view prefix, const std::string& name, bo
 std::string WithoutTrailingSlashes(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
-}
-
-// Whatever lies below `root` in `dir` may not climb out of it again.
-bool DirStaysBelowRoot(const std::string& root, const std::string& dir) {
-    if (root.empty() || root == dir) return true;
-    const std::string base = WithoutTrailingSlashes(root);
-    if (dir.compare(0, base.size(), base) != 0) return false;
-    std::string rest = dir.substr(base.size());
-    std::size_t at = 0;
-    while (at <= rest.size()) {
-        std::size_t next = rest.find('/', at);
-        if (next == std::string::npos) next = rest.size();
-        std::string part = rest.substr(at, next - at);
-        if (part == "." || part == "..") return false;
-        at = next + 1;
-    }
-    return true;
 }
 
 // A folder: a name ending in "\", or (as archives made on MS-DOS have them)
@@ -218,9 +202,10 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
         if (!IsSafeTitle(name)) return CannotCreate(kErrorOpening + path + "/" + name);
         path += (path == "/" ? "" : "/") + name;
     }
+    if (HasOverlongComponent(path)) return CannotCreate(OverlongNameText(entry.DisplayName));
     // The folder the user chose is not the entry's to stamp.
     if (path == WithoutTrailingSlashes(root)) return Outcome::Next;
-    if (!DirStaysBelowRoot(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
+    if (!StaysBelowTarget(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
     // A diskette folder keeps the time of its making, as DOS gives it.
     if (!IsDriveLetterPath(path)) folders_.push_back({root, path, &entry});
     return Outcome::Next;
@@ -269,8 +254,9 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         if (target.empty() || target.back() != '/') target += '/';
         target += title;
         // Names from the archive never choose where a file goes.
-        if (!IsSafeTitle(title) || !DirStaysBelowRoot(item.Root, item.TargetDir))
+        if (!IsSafeTitle(title) || (!item.Root.empty() && !StaysBelowTarget(item.Root, item.TargetDir)))
             return CannotCreate(kErrorOpening + target);
+        if (HasOverlongComponent(target)) return CannotCreate(OverlongNameText(entryName));
         // Reading the archive while its own name is written over would destroy it.
         there = LookAtTarget(target, zip_.ArchiveName, archiveId_);
         if (there.isArchive) return CannotCreate(ArchiveItselfText(target));

@@ -54,14 +54,14 @@ bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const 
     if (!below.empty()) below += '\\';
     const std::vector<std::string> maskList = SplitMasks(masks);
     ExtractWorkList work;
-    // Each entry once, however many of the masks it matches.
-    for (std::size_t i = 0; i < Count(); ++i) {
-        // Matching is case-blind; the names written keep the archive's case,
-        // which a case-sensitive file system would otherwise change.
+    // Each entry once, however many of the masks it matches. Matching is
+    // case-blind; the names written keep the archive's case, which a
+    // case-sensitive file system would otherwise change. The catalogue finds
+    // the entries below the directory without going through all of them, as
+    // the window asks once for each directory at the top.
+    for (std::size_t i : Catalogue.StartingWith(below)) {
         const std::string& name = Catalogue[i].DisplayName;
-        const std::string lower = LowerAscii(name);
-        if (lower.compare(0, below.size(), below) != 0) continue;
-        const std::string title = TitleOf(lower);
+        const std::string title = TitleOf(name);
         if (std::none_of(maskList.begin(), maskList.end(),
                          [&](const std::string& mask) { return MatchesMask(title, mask); }))
             continue;

@@ -13,6 +13,13 @@ std::string DamagedEntryText(const std::string& entryName, const std::string& ca
     return "Damaged entry : " + name + "\r\n\r\n" + cause + " !";
 }
 
+std::string OverlongNameText(const std::string& entryName) {
+    std::string name = entryName;
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return "Not extracted : \r\n" + name +
+           "\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !";
+}
+
 std::string ReadFaultCause(int error) {
     if (error == 0) return "The archive ends inside the data of this entry";
     return std::string("Read error : ") + std::strerror(error);

@@ -73,6 +73,13 @@ std::optional<std::string> LinkTargetOf(const std::string& path) {
 }
 
 TFileInfo DescribeFile(const std::string& path) {
+    // A host file from one look at it: a check of many listed files against
+    // their entries asks this of every one.
+    if (platform::OpenedFileFacts facts; platform::LookUpDescribed(path, facts)) {
+        TFileInfo info = DescribeOpenedFile(path, facts);
+        if (IsSpecialFile(info)) info.Size = 0;
+        return info;
+    }
     TFileInfo info;
     info.Path = path;
     info.Title = TitleOf(path);
@@ -81,7 +88,8 @@ TFileInfo DescribeFile(const std::string& path) {
     if (info.Attributes & platform::FA_VOLUME) return info;
     info.Mode = platform::HostModeOf(path).value_or(0);
     if (auto when = platform::FileModificationTime(path)) SetTime(info, *when);
-    info.Accessed = platform::FileAccessTime(path).value_or(info.Modified);
+    // A diskette keeps no access time.
+    info.Accessed = info.Modified;
     // Directories have no size of their own; a FIFO or a device is not opened
     // (a FIFO would wait for a writer).
     if (!(info.Attributes & platform::FA_DIRECTORY) && !IsSpecialFile(info)) {

@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "engine/zip_file.h"
+#include "marked_erase.h"
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
 #include "platform/files.h"
@@ -130,19 +131,19 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
 
 std::vector<std::string> DeleteListedFiles(FileList& list, const std::function<void(const std::string&)>& onDirectoryError) {
     std::vector<std::string> kept;
+    // The file items leave the list, which is closed up once they are done.
+    std::vector<bool> done(list.size(), false);
     for (std::size_t i = list.size(); i-- > 0;) {
         if (list[i].Object != 0) continue;
+        done[i] = true;
         // An empty directory that went in stays, as the directories of moved files do;
         // a link is removed as a link, also one that points to a directory.
         struct stat st {};
-        if (::lstat(list[i].Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-            continue;
-        }
+        if (::lstat(list[i].Path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
         platform::SetDosAttributes(list[i].Path, platform::FA_ARCHIVE);
         if (!platform::DeleteFile(list[i].Path)) kept.push_back(list[i].Path);
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
     }
+    MarkedErase(list, done).Apply();
     for (const auto& item : list) {
         if (!platform::RemoveDirectory(item.Path) && onDirectoryError) onDirectoryError(item.Path);
     }

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "archive_rewrite.h"
+#include "marked_erase.h"
 #include "engine/zip_file.h"
 
 namespace engine {

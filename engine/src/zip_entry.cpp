@@ -11,17 +11,6 @@ std::string DisplayNameFromStored(const std::string& stored, std::uint16_t flags
                                   const std::string& extra) {
     std::string name = platform::DecodeEntryName(stored, flags, hostSystem, extra);
     std::replace(name.begin(), name.end(), '/', '\\');
-    // Keep at most 255 characters; the stored bytes stay whole for writing back.
-    // No name of fewer bytes can have more characters.
-    if (name.size() <= kMaxDisplayNameChars) return name;
-    std::size_t chars = 0;
-    for (std::size_t at = 0; at < name.size(); ++at) {
-        if ((static_cast<unsigned char>(name[at]) & 0xC0) == 0x80) continue;
-        if (++chars > kMaxDisplayNameChars) {
-            name.resize(at);
-            break;
-        }
-    }
     return name;
 }
 
@@ -29,7 +18,9 @@ void SetEntryName(TZipEntry& entry, const std::string& displayName) {
     std::string slashed = displayName;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     platform::StoredName stored = platform::EncodeEntryName(slashed);
-    if (stored.bytes.size() > 0xFFFF) stored.bytes.resize(0xFFFF);
+    // Names come from host paths, which are far shorter (PATH_MAX); this only
+    // keeps the length field true.
+    if (stored.bytes.size() > kMaxNameBytes) stored.bytes.resize(kMaxNameBytes);
     entry.StoredName = stored.bytes;
     entry.Central.nameLength = static_cast<std::uint16_t>(stored.bytes.size());
     if (stored.utf8) entry.Central.flags |= platform::ZIP_FLAG_UTF8;

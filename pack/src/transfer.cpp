@@ -1,6 +1,6 @@
 #include "transfer.h"
 
-#include "crc32.h"
+#include "crc32/crc32.h"
 
 namespace velpack {
 
@@ -14,7 +14,7 @@ void Transfer::Begin(const Blocks& blocks, HWND hwnd, std::int32_t hIn, std::int
     hOut_ = hOut;
     cbUnpacked_ = cbUnpacked;
     totalRead_ = 0;
-    crcRegister_ = kCrcPreset;
+    crcRegister_ = zipcrc::kPreset;
     lastCrc_ = 0;
 }
 
@@ -31,7 +31,7 @@ std::uint32_t Transfer::ReadInput(std::uint8_t* place, std::uint32_t count) {
     const std::uint32_t delivered = static_cast<std::uint32_t>(done) > count ? count : static_cast<std::uint32_t>(done);
     // A handler that continued on another handle (a changed medium) is followed.
     hIn_ = io_->hFile;
-    crcRegister_ = Crc32Update(crcRegister_, place, delivered);
+    crcRegister_ = zipcrc::Update(crcRegister_, place, delivered);
     lastCrc_ = ~crcRegister_;
     totalRead_ += delivered;
     SendProgress();

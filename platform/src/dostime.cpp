@@ -105,13 +105,6 @@ std::optional<std::time_t> FileModificationTime(const std::string& path) {
     return st.st_mtime;
 }
 
-std::optional<std::time_t> FileAccessTime(const std::string& path) {
-    if (DisketteEntryOf(path)) return std::nullopt;
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-    return st.st_atime;
-}
-
 namespace {
 
 // The access time is left as it is.

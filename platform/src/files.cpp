@@ -169,6 +169,26 @@ std::unique_ptr<FileBackend> LendHostDescriptor(int fd) {
     return std::make_unique<HostFile>(fd, -1, -1, false);
 }
 
+namespace {
+
+void FactsFromStat(const std::string& path, const struct stat& st, OpenedFileFacts& facts) {
+    facts.attributes = DosAttributesFromMode(st.st_mode, path);
+    facts.mode = static_cast<std::uint32_t>(st.st_mode);
+    facts.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
+    facts.modified = st.st_mtime;
+    facts.accessed = st.st_atime;
+}
+
+}  // namespace
+
+bool LookUpDescribed(const std::string& path, OpenedFileFacts& facts) {
+    if (ProviderFor(path)) return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    FactsFromStat(path, st, facts);
+    return true;
+}
+
 HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts) {
     if (ProviderFor(path)) return HFILE_ERROR;
     // Without O_NONBLOCK a FIFO would wait here for a writer that never comes.
@@ -179,11 +199,7 @@ HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts) {
         ::close(fd);
         return HFILE_ERROR;
     }
-    facts.attributes = DosAttributesFromMode(st.st_mode, path);
-    facts.mode = static_cast<std::uint32_t>(st.st_mode);
-    facts.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
-    facts.modified = st.st_mtime;
-    facts.accessed = st.st_atime;
+    FactsFromStat(path, st, facts);
     const long endAtOpen = S_ISREG(st.st_mode) ? static_cast<long>(st.st_size) : -1;
     return RegisterHandle(std::make_unique<HostFile>(fd, 0, endAtOpen));
 }

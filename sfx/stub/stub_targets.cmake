@@ -3,6 +3,8 @@
 # host layer of that system. Included by sfx/CMakeLists.txt for Linux and by
 # the cross build in sfx/windows for Windows; TARVO_SOURCE_DIR is the project's
 # top folder.
+include(${TARVO_SOURCE_DIR}/crc32/crc32.cmake)
+
 function(tarvo_sfx_add_stubs system suffix)
   set(root ${TARVO_SOURCE_DIR})
   file(GLOB unpack_sources CONFIGURE_DEPENDS ${root}/unpack/*.cpp)
@@ -17,10 +19,11 @@ function(tarvo_sfx_add_stubs system suffix)
     # The message box of the message layer (answered on stderr when no hook is
     # installed) and the name decoding the program uses.
     ${root}/platform/msg/msgbox.cpp
-    ${root}/platform/src/codepage.cpp ${root}/platform/src/zip_names.cpp ${root}/platform/src/crc32.cpp)
+    ${root}/platform/src/codepage.cpp ${root}/platform/src/zip_names.cpp)
   target_include_directories(${common} PUBLIC
     ${root}/unpack ${root}/unpack/include ${root}/platform/include
     ${root}/sfx/archive/include ${root}/sfx/host/include ${root}/sfx/stub)
+  tarvo_add_crc32(${common} PUBLIC)
   set(small_build ON)
   if(TARVO_SANITIZE OR TARVO_FUZZ)
     set(small_build OFF)  # sanitizers need the dynamic run time
@@ -40,8 +43,15 @@ function(tarvo_sfx_add_stubs system suffix)
     endif()
     set_target_properties(${target} PROPERTIES OUTPUT_NAME tarvo-sfx-${form} SUFFIX "${suffix}")
     if(small_build)
-      # One file that runs on a bare system: no shared run time, no symbols.
-      target_link_options(${target} PRIVATE -static -s -Wl,--gc-sections)
+      # No symbols, no unused code. The C++ run time is linked in, as the
+      # system the program is sent to need not have it (or not as new); the C
+      # library (the Linux one, whose old versions run programs linked today
+      # against their symbol versions, or Windows' own) is not.
+      target_link_options(${target} PRIVATE -s -Wl,--gc-sections -static-libstdc++ -static-libgcc)
+      if(system STREQUAL "windows")
+        # mingw-w64's threads library has no place on Windows either.
+        target_link_options(${target} PRIVATE -static)
+      endif()
     endif()
     if(system STREQUAL "windows")
       target_link_options(${target} PRIVATE -municode)

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <map>
 
 #include "add_fixture.h"
@@ -242,6 +243,37 @@ TEST_F(AddFilesTest, LinksGoInAsLinksWhenAsked) {
             EXPECT_EQ(members[1].crc, CrcOf("../nowhere"));
         }
     }
+}
+
+TEST_F(AddFilesTest, NamesLongerThan255BytesGoInWholeAndStayApart) {
+    // Five folders of 100 characters: the files' names are about 520 bytes
+    // and differ only in their last characters.
+    std::string deep = "tree";
+    for (char c : std::string("abcab")) deep += "/" + std::string(100, c);
+    File(deep + "/x.txt", "one");
+    File(deep + "/y.txt", "two");
+    engine::FileList list;
+    engine::BuildFileList(list, Path("tree"), "*.*", true, engine::kListFiles);
+    engine::TZipFile zip;
+    const std::string archive = Path("long.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, true, false, false, ""));
+    std::vector<std::string> expected;
+    for (const char* title : {"x.txt", "y.txt"}) {
+        std::string name = Path(deep + "/" + title).substr(1);
+        for (char& c : name)
+            if (c == '/') c = '\\';
+        expected.push_back(name);
+    }
+    std::vector<std::string> names = Names(zip);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    zip.Close();
+    const std::string prefix = Path(deep).substr(1);
+    std::map<std::string, std::uint32_t> crcs;
+    for (const auto& m : PythonMembers(archive)) crcs[m.name] = m.crc;
+    EXPECT_EQ(crcs, (std::map<std::string, std::uint32_t>{{prefix + "/x.txt", CrcOf("one")},
+                                                           {prefix + "/y.txt", CrcOf("two")}}));
 }
 
 TEST_F(AddFilesTest, TheArchiveItselfIsSkippedWithItsText) {

@@ -50,6 +50,23 @@ TEST_F(CompactTest, DeletingEverythingLeavesTheEmptyEndRecord) {
     EXPECT_EQ(ReadBytes(archive), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 }
 
+TEST_F(CompactTest, DeletingSeveralAtOnceKeepsTheRestInOrder) {
+    std::string archive = MakeArchive("some.zip", {File("a.txt", TextOf(900, 1)), File("b.txt", TextOf(900, 2)),
+                                                   File("c.txt", TextOf(900, 3)), File("d.txt", TextOf(900, 4))});
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open(archive));
+    zip.DeleteEntries({2, 0});
+    EXPECT_TRUE(zip.NeedsRewrite);
+    ASSERT_EQ(zip.Count(), 2u);
+    EXPECT_EQ(zip.EntryName(0), "b.txt");
+    EXPECT_EQ(zip.EntryName(1), "d.txt");
+    zip.Close();
+    auto members = PythonMembers(archive);
+    ASSERT_EQ(members.size(), 2u);
+    EXPECT_EQ(members[0].crc, CrcOf(TextOf(900, 2)));
+    EXPECT_EQ(members[1].crc, CrcOf(TextOf(900, 4)));
+}
+
 TEST_F(CompactTest, RemoveEntryCompactsAtOnce) {
     std::string archive = ThreeEntries("rm.zip");
     engine::TZipFile zip;

@@ -3,6 +3,8 @@
 // from an archive is defused for the terminal.
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -52,6 +54,36 @@ TEST(EntryPattern, MatchesTheFullPathAsUnzipDoes) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(cli::MatchesEntryPattern(c.path, c.pattern), c.matches) << c.pattern << " on " << c.path;
+}
+
+TEST(EntrySelection, OperandsNameEntriesByPathOrPattern) {
+    engine::TZipFile zip;
+    for (const char* name : {"docs\\a.txt", "docs\\b.txt", "a[1].txt", "docs\\a.txt", "a1.txt", "README"}) {
+        auto entry = std::make_unique<engine::TZipEntry>();
+        engine::SetEntryName(*entry, name);
+        zip.Catalogue.Append(std::move(entry));
+    }
+    const struct {
+        std::vector<std::string> operands;
+        std::vector<std::size_t> indices;
+        std::vector<std::string> unmatched;
+    } cases[] = {
+        {{"docs/a.txt"}, {0, 3}, {}},                     // a name stored twice names both
+        {{"README", "docs/a.txt"}, {0, 3, 5}, {}},        // catalogue order, not the operands'
+        {{"docs/a.txt", "docs/*.txt"}, {0, 1, 3}, {}},    // an entry once, both operands used
+        {{"a[1].txt"}, {2, 4}, {}},                       // a pattern that also spells a name
+        {{"readme", "docs/c.txt", "*.md"}, {}, {"readme", "docs/c.txt", "*.md"}},
+        {{"README", "README"}, {5}, {}},                  // repeated operands are each used
+        {{}, {0, 1, 2, 3, 4, 5}, {}},
+    };
+    for (const auto& c : cases) {
+        const cli::Selection selection = cli::SelectEntries(zip, c.operands, std::nullopt);
+        EXPECT_EQ(selection.indices, c.indices) << testing::PrintToString(c.operands);
+        EXPECT_EQ(selection.unmatched, c.unmatched) << testing::PrintToString(c.operands);
+    }
+    const cli::Selection masked = cli::SelectEntries(zip, {"docs/a.txt", "README"}, std::string("*.TXT"));
+    EXPECT_EQ(masked.indices, (std::vector<std::size_t>{0, 3}));
+    EXPECT_TRUE(masked.unmatched.empty());
 }
 
 // Parses a command line given as words after the program name.

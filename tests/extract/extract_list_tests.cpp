@@ -61,13 +61,28 @@ TEST_F(ExtractFixture, SymlinksBelowTheTargetAreNeverFollowed) {
 }
 
 TEST_F(ExtractFixture, ExtractListRefusesTitlesAndDirectoriesThatLeaveTheRoot) {
-    OpenArchive({Stored("ok.txt", "x")});
-    std::string password;
-    // A directory built below a chosen root may not climb out of it.
-    engine::ExtractWorkList list{{out() + "/../elsewhere", 0, out()}};
-    user.ExpectBox("Error openening : \r\n" + out() + "/../elsewhere/ok.txt");
-    EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 255, false));
-    EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
+    // A directory built below a chosen root may not climb out of it, nor be a
+    // sibling whose name merely starts like the root's ("outside" for "out").
+    struct Case {
+        std::string targetDir;  // below dir
+        std::string root;
+    };
+    for (const Case& c : {Case{"out/../elsewhere", "out"}, Case{"outside", "out"}, Case{"outside", "out/"}}) {
+        SCOPED_TRACE(c.targetDir + " for " + c.root);
+        fs::remove_all(dir.file("elsewhere"));
+        fs::remove_all(dir.file("outside"));
+        fs::create_directories(dir.file("outside"));
+        WriteFile(dir.file("outside/ok.txt"), "keep me");
+        OpenArchive({Stored("ok.txt", "x")});
+        std::string password;
+        engine::ExtractWorkList list{{dir.file(c.targetDir), 0, dir.file(c.root)}};
+        // Only the refusal: no question about replacing a file out there.
+        user.ExpectBox("Error openening : \r\n" + dir.file(c.targetDir) + "/ok.txt");
+        EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 255, false));
+        EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
+        EXPECT_EQ(ReadFile(dir.file("outside/ok.txt")), "keep me");
+        zip.Close();
+    }
 }
 
 TEST_F(ExtractFixture, OverwriteQuestionShowsBothFilesAndCancelStopsTheList) {

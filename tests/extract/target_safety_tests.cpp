@@ -12,6 +12,7 @@
 #include <filesystem>
 
 #include "extract_fixture.h"
+#include "engine/output_file.h"
 #include "engine/safe_target.h"
 #include "platform/file_faults.h"
 
@@ -97,6 +98,29 @@ TEST_F(ExtractFixture, AnEntryThatCannotBeWrittenDoesNotStopTheOthers) {
     EXPECT_TRUE(fs::is_empty(dir.file("elsewhere")));
     EXPECT_TRUE(fs::is_fifo(out() + "/pipe"));
     EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"clash", "good.txt"}));
+}
+
+TEST_F(ExtractFixture, LongNamesComeOutWholeAndOnlyAPartTooLongForAFolderIsRefused) {
+    const std::string part(100, 'p');
+    const std::string deep = part + "/" + part + "/" + part + "/" + part + "/" + part + "/" + std::string(95, 'f');
+    const std::string widest(255, 'w');
+    const std::string tooLong(256, 'l');
+    OpenArchive({Stored(deep, "deep"), Stored(deep + "2", "twin"), Stored(widest, "widest"),
+                 Stored("d/" + tooLong + "/in.txt", "never"), Stored(tooLong + "/", ""), Stored(tooLong, "never"),
+                 Stored("after.txt", "after")});
+    user.ExpectBox("Not extracted : \r\nd/" + tooLong +
+                   "/in.txt\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !");
+    user.ExpectBox("Not extracted : \r\n" + tooLong +
+                   "/\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !");
+    user.ExpectBox("Not extracted : \r\n" + tooLong +
+                   "\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !");
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_EQ(ReadFile(out() + "/" + deep), "deep");
+    EXPECT_EQ(ReadFile(out() + "/" + deep + "2"), "twin");
+    EXPECT_EQ(ReadFile(out() + "/" + widest), "widest");
+    EXPECT_EQ(ReadFile(out() + "/after.txt"), "after");
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"after.txt", deep, deep + "2", widest}));
+    EXPECT_FALSE(fs::exists(out() + "/d")) << "nothing is made for a refused entry";
 }
 
 TEST_F(ExtractFixture, AFullTargetKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
@@ -260,4 +284,34 @@ TEST(RelativeArchivePathTest, KeepsPlainNamesAndMakesEveryOtherRelative) {
         EXPECT_EQ(engine::RelativeArchivePath(c.name), c.relative) << c.name;
         EXPECT_EQ(engine::RelativeArchiveTitle(c.name), engine::TitleOf(c.relative)) << c.name;
     }
+}
+
+// Target folders against the folder the user chose: the folder itself, however
+// its trailing "/" is written, and folders below it pass; a sibling whose name
+// only starts the same way, or any climb, does not.
+TEST(StaysBelowTargetTest, OnlyTheChosenFolderAndFoldersBelowItPass) {
+    const struct {
+        const char* root;
+        const char* dir;
+        bool below;
+    } cases[] = {
+        {"/out/", "/out", true},
+        {"/out", "/out/", true},
+        {"/out/", "/out/docs", true},
+        {"/out/", "/out/docs/deep/", true},
+        {"/", "/docs", true},
+        {"a:/", "a:", true},
+        {"a:/", "a:/DOCS", true},
+        {"out/", "out/docs", true},
+        {"/out/", "/outside", false},
+        {"/out", "/outside/docs", false},
+        {"a:/OUT/", "a:/OUTSIDE", false},
+        {"/out/", "/out/../elsewhere", false},
+        {"/out/", "/out/./docs", false},
+        {"/out/", "/out//docs", false},
+        {"/out/", "/", false},
+        {"/out/", "/elsewhere", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::StaysBelowTarget(c.root, c.dir), c.below) << c.root << " " << c.dir;
 }

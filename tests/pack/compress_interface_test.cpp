@@ -22,7 +22,7 @@ TEST(CompressInterface, ExportsOnlyTheThreeEntryPoints) {
     EXPECT_NE(dlsym(lib, "ZIPVERSION"), nullptr);
     EXPECT_NE(dlsym(lib, "WEP"), nullptr);
     EXPECT_EQ(dlsym(lib, "_ZN7velpack14AllocateBlocksEv"), nullptr);
-    EXPECT_EQ(dlsym(lib, "_ZN7velpack12Crc32UpdateEjPKhm"), nullptr);
+    EXPECT_EQ(dlsym(lib, "_ZN6zipcrc6UpdateEjPKhm"), nullptr);
     dlclose(lib);
 }
 

@@ -171,8 +171,8 @@ expect("and the deleted entry is gone", b"readme.txt" not in r.stdout, r.stdout)
 
 # Installed: the program finds its stubs in its library folder.
 prefix = fresh("installed")
-r = run("cmake", "--install", BUILD, "--prefix", prefix, "--component", "sfx")
-expect("cmake --install of the sfx component", r.returncode == 0, r.stdout + r.stderr)
+r = run("cmake", "--install", BUILD, "--prefix", prefix, "--component", "cli")
+expect("cmake --install of the cli component", r.returncode == 0, r.stdout + r.stderr)
 installed = os.path.join(prefix, "bin", "tarvo-sfx")
 stubs = [os.path.join(root, f) for root, _, files in os.walk(prefix) for f in files if f.startswith("tarvo-sfx-")]
 expect("the stubs are installed in a tarvo library folder",

@@ -233,6 +233,23 @@ TEST_F(SpannedSet, ExtractingOntoADisketteMakesTheFolders) {
     EXPECT_EQ(listed.output, "note");
 }
 
+// A folder that merely starts like the chosen one ("OUTSIDE" beside "OUT") is
+// not below it: nothing is written there, on a diskette as on the host.
+TEST_F(SpannedSet, ExtractingOntoADisketteKeepsToTheChosenFolder) {
+    const std::string archive = scratch.file("one.zip");
+    const char writer[] = "import sys, zipfile\n"
+                          "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('NOTE.TXT', 'note')\n";
+    ASSERT_EQ(testing_support::runPeer({"python3", "-c", writer, archive}).exitCode, 0);
+    ASSERT_EQ(testing_support::runPeer({"mkfs.fat", "-C", image(1), "360"}).exitCode, 0);
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open(archive));
+    std::string password;
+    const engine::ExtractWorkList list{{"a:/OUTSIDE", 0, "a:/OUT/"}};
+    EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 80, false));
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error openening : \r\na:/OUTSIDE/NOTE.TXT"});
+    EXPECT_FALSE(platform::DisketteEntryOf("A:\\OUTSIDE"));
+}
+
 TEST_F(SpannedSet, AWrongLabelMakesTheReadingPromptComeAgain) {
     writeSet();
     engine::TZipFile zip;

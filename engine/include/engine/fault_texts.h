@@ -24,6 +24,10 @@ bool TargetIsFull(int error);
 // "Not extracted : \r\nTARGET\r\n\r\nThis file is the archive being read !"
 std::string ArchiveItselfText(const std::string& target);
 
+// "Not extracted : \r\nNAME\r\n\r\nA part of this name is longer than the 255
+// bytes a file name can have here !" (NAME with "/" separators).
+std::string OverlongNameText(const std::string& entryName);
+
 // Appended to a damage report that asks whether to stop.
 inline constexpr const char* kCancelProcessingQuestion = "\r\n\r\nCancel processing ?";
 

@@ -9,14 +9,15 @@
 
 namespace engine {
 
-// Display names hold at most this many characters.
-inline constexpr std::size_t kMaxDisplayNameChars = 255;
+// The most bytes a stored name can have: its length field has 16 bits. Names
+// are kept whole up to there, in the catalogue as in every record written.
+inline constexpr std::size_t kMaxNameBytes = 0xFFFF;
 
 struct TZipEntry {
     CentralHeader Central;   // exactly what is written back as the entry's central header
     std::string Comment;     // Central.commentLength bytes; empty when absent
     std::string Extra;       // Central.extraLength bytes, kept and written back unchanged
-    std::string DisplayName; // UTF-8, "\" separators, at most 255 characters
+    std::string DisplayName; // UTF-8, "\" separators, every character of the stored name
     std::string StoredName;  // the name bytes as stored (OEM or UTF-8, "/" separators)
 
     bool Encrypted() const { return Central.flags & kFlagEncrypted; }
@@ -32,7 +33,7 @@ struct TZipEntry {
 };
 
 // The display form of stored name bytes: decoded by the bit-11 / Unicode Path /
-// host rule, "/" turned into "\", cut to 255 characters at a character boundary.
+// host rule, "/" turned into "\", never cut.
 std::string DisplayNameFromStored(const std::string& stored, std::uint16_t flags, std::uint8_t hostSystem,
                                   const std::string& extra);
 

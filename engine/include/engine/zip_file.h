@@ -108,6 +108,9 @@ public:
     // Deleting (delete_entry.cpp): DeleteEntry defers the rewrite to Flush, Close
     // or Compact; RemoveEntry compacts at once.
     void DeleteEntry(std::size_t index);
+    // DeleteEntry for every index of `indices` (catalogue indices as they are
+    // before the call, in any order), in one pass over the catalogue.
+    void DeleteEntries(const std::vector<std::size_t>& indices);
     bool RemoveEntry(std::size_t index);
 
     // Writes source over target in place after the free-space check and cuts

@@ -42,8 +42,6 @@ std::string FormatLocalDate(std::time_t when);
 std::string FormatLocalTime(std::time_t when);
 
 std::optional<std::time_t> FileModificationTime(const std::string& path);
-// The last access of a host file; nothing for a diskette's, which keeps none.
-std::optional<std::time_t> FileAccessTime(const std::string& path);
 bool SetFileModificationTime(const std::string& path, std::time_t when);
 // The same through the descriptor of an open host file or directory.
 bool SetModificationTimeOn(int fd, std::time_t when);

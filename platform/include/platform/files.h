@@ -104,6 +104,9 @@ struct OpenedFileFacts {
 // one fstat. Never waits (a FIFO opens at once and reads as empty). HFILE_ERROR
 // when it cannot be opened or when a provider owns the path.
 HFILE OpenDescribed(const std::string& path, OpenedFileFacts& facts);
+// The same facts from one look at a host path (a link followed), without
+// opening it; false when it cannot be looked at or when a provider owns the path.
+bool LookUpDescribed(const std::string& path, OpenedFileFacts& facts);
 
 // From now on the handle collects writes in a buffer of `capacity` bytes that
 // reaches the file when it fills, before reads and far seeks, and at Sync and

@@ -23,21 +23,21 @@
 // Every constant is derived below from the polynomial, at compile time.
 #include <cstdint>
 
-#include "crc32.h"
-#include "crc32_paths.h"
+#include "crc32/crc32.h"
+#include "crc32/crc32_paths.h"
 
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
 
-namespace velunpack::crc_detail {
+namespace zipcrc::detail {
 namespace {
 
 // x^n mod P in the register's reflected form (bit i = coefficient of x^(31-i)).
 // Multiplying by x shifts towards bit 0; a carry out of x^31 becomes x^32 = P - x^32.
 constexpr std::uint32_t XPowModP(unsigned n) {
     std::uint32_t r = 0x80000000u;  // x^0
-    while (n--) r = (r & 1) ? (r >> 1) ^ kCrcPolynomial : r >> 1;
+    while (n--) r = (r & 1) ? (r >> 1) ^ kPolynomial : r >> 1;
     return r;
 }
 
@@ -53,7 +53,7 @@ constexpr std::uint64_t Reflect(std::uint64_t v, unsigned width) {
 constexpr std::uint64_t Operand(std::uint32_t reflected) { return std::uint64_t{reflected} << 1; }
 
 // P with its x^32 term, in natural order (bit i = coefficient of x^i).
-constexpr std::uint64_t kNaturalP = (std::uint64_t{1} << 32) | Reflect(kCrcPolynomial, 32);
+constexpr std::uint64_t kNaturalP = (std::uint64_t{1} << 32) | Reflect(kPolynomial, 32);
 
 // floor(x^64 / P) by long division, natural order: feed the 65 bits of x^64 from
 // the top; whenever the remainder reaches degree 32, subtract P and set a quotient bit.
@@ -92,21 +92,21 @@ constexpr std::size_t kFoldingMinimum = 64;
 
 #if defined(__x86_64__)
 
-#define VELUNPACK_CLMUL __attribute__((target("pclmul,sse4.1")))
+#define TARVO_CLMUL __attribute__((target("pclmul,sse4.1")))
 
-VELUNPACK_CLMUL inline __m128i Load(const std::uint8_t* p) {
+TARVO_CLMUL inline __m128i Load(const std::uint8_t* p) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
 }
 
 // acc * x^F + next, for the pair (x^(F+32), x^(F-32)) held as high and low lanes.
-VELUNPACK_CLMUL inline __m128i Fold(__m128i acc, __m128i constants, __m128i next) {
+TARVO_CLMUL inline __m128i Fold(__m128i acc, __m128i constants, __m128i next) {
     const __m128i high = _mm_clmulepi64_si128(acc, constants, 0x00);  // first 64 bits * x^(F+32)
     const __m128i low = _mm_clmulepi64_si128(acc, constants, 0x11);   // last 64 bits * x^(F-32)
     return _mm_xor_si128(_mm_xor_si128(high, low), next);
 }
 
 // (acc * x^32) mod P as the reflected register.
-VELUNPACK_CLMUL inline std::uint32_t Reduce(__m128i acc) {
+TARVO_CLMUL inline std::uint32_t Reduce(__m128i acc) {
     const __m128i low32 = _mm_set_epi32(0, 0, 0, -1);
     const __m128i k96 = _mm_set_epi64x(0, static_cast<long long>(kFold.by128Low));
     const __m128i k64 = _mm_set_epi64x(0, static_cast<long long>(kFold.x64));
@@ -122,7 +122,7 @@ VELUNPACK_CLMUL inline std::uint32_t Reduce(__m128i acc) {
     return static_cast<std::uint32_t>(_mm_extract_epi32(v, 1));
 }
 
-VELUNPACK_CLMUL std::uint32_t FoldBlocks(std::uint32_t crc, const std::uint8_t*& data, std::size_t& size) {
+TARVO_CLMUL std::uint32_t FoldBlocks(std::uint32_t crc, const std::uint8_t*& data, std::size_t& size) {
     const __m128i by512 = _mm_set_epi64x(static_cast<long long>(kFold.by512Low), static_cast<long long>(kFold.by512High));
     const __m128i by128 = _mm_set_epi64x(static_cast<long long>(kFold.by128Low), static_cast<long long>(kFold.by128High));
 
@@ -160,11 +160,11 @@ bool FoldingSupported() {
 #endif
 }
 
-std::uint32_t CrcUpdateFolding(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+std::uint32_t UpdateFolding(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
 #if defined(__x86_64__)
     if (size >= kFoldingMinimum) crc = FoldBlocks(crc, data, size);
 #endif
-    return CrcUpdateTable(crc, data, size);  // the last 0-15 bytes, or a short block
+    return UpdateTable(crc, data, size);  // the last 0-15 bytes, or a short block
 }
 
-}  // namespace velunpack::crc_detail
+}  // namespace zipcrc::detail

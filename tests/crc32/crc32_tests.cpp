@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "crc32.h"
-#include "crc32_paths.h"
+#include "crc32/crc32.h"
+#include "crc32/crc32_paths.h"
 
 namespace {
 
-using velunpack::kCrcPreset;
-namespace detail = velunpack::crc_detail;
+using zipcrc::kPreset;
+namespace detail = zipcrc::detail;
 
 // One bit at a time, straight from the definition of the reflected CRC.
 std::uint32_t BitwiseCrc(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
@@ -42,26 +42,26 @@ struct Path {
     CrcFunction run;
 };
 
-// Every way the library can run the register; the folding one only where the CPU has it.
+// Every way the register can be run; the folding one only where the CPU has it.
 std::vector<Path> Paths() {
-    std::vector<Path> paths{{"CrcUpdate", velunpack::CrcUpdate}, {"table", detail::CrcUpdateTable}};
-    if (detail::FoldingSupported()) paths.push_back({"folding", detail::CrcUpdateFolding});
+    std::vector<Path> paths{{"Update", zipcrc::Update}, {"table", detail::UpdateTable}};
+    if (detail::FoldingSupported()) paths.push_back({"folding", detail::UpdateFolding});
     return paths;
 }
 
 TEST(Crc32, CheckValueOf123456789) {
     const std::string check = "123456789";
     for (const Path& p : Paths())
-        EXPECT_EQ(~p.run(kCrcPreset, reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0xCBF43926u)
+        EXPECT_EQ(~p.run(kPreset, reinterpret_cast<const std::uint8_t*>(check.data()), check.size()), 0xCBF43926u)
             << p.name;
 }
 
 TEST(Crc32, ByteTableMatchesTheDefinition) {
-    // The cipher's key update relies on this table and on CrcUpdateByte.
+    // The cipher's key update relies on this table and on UpdateByte.
     for (std::uint32_t n = 0; n < 256; ++n) {
         const std::uint8_t byte = static_cast<std::uint8_t>(n);
-        EXPECT_EQ(velunpack::CrcTable()[n], BitwiseCrc(0, &byte, 1)) << n;
-        EXPECT_EQ(velunpack::CrcUpdateByte(0x12345678u, byte), BitwiseCrc(0x12345678u, &byte, 1)) << n;
+        EXPECT_EQ(zipcrc::Table()[n], BitwiseCrc(0, &byte, 1)) << n;
+        EXPECT_EQ(zipcrc::UpdateByte(0x12345678u, byte), BitwiseCrc(0x12345678u, &byte, 1)) << n;
     }
 }
 
@@ -76,8 +76,8 @@ TEST(Crc32, LengthsAndOffsetsMatchReferenceAndZlib) {
         for (std::size_t offset : offsets)
             for (std::size_t length : lengths) {
                 const std::uint8_t* data = buffer.data() + offset;
-                const std::uint32_t got = ~p.run(kCrcPreset, data, length);
-                ASSERT_EQ(got, ~BitwiseCrc(kCrcPreset, data, length))
+                const std::uint32_t got = ~p.run(kPreset, data, length);
+                ASSERT_EQ(got, ~BitwiseCrc(kPreset, data, length))
                     << p.name << " offset " << offset << " length " << length;
                 ASSERT_EQ(got, ZlibCrc(data, length)) << p.name << " offset " << offset << " length " << length;
             }
@@ -104,7 +104,7 @@ TEST(Crc32, ChainedBlocksEqualOneRun) {
     const std::uint32_t whole = ZlibCrc(buffer.data(), buffer.size());
     for (std::size_t block : {std::size_t{1}, std::size_t{17}, std::size_t{64}, std::size_t{1000}, std::size_t{30720}})
         for (const Path& p : Paths()) {
-            std::uint32_t crc = kCrcPreset;
+            std::uint32_t crc = kPreset;
             for (std::size_t pos = 0; pos < buffer.size(); pos += block)
                 crc = p.run(crc, buffer.data() + pos, std::min(block, buffer.size() - pos));
             EXPECT_EQ(~crc, whole) << p.name << " block " << block;
@@ -122,19 +122,45 @@ TEST(Crc32, SpecialPatternsMatchReference) {
         patterns.push_back(std::move(v));
     }
     for (const auto& v : patterns)
-        for (std::uint32_t start : {0u, kCrcPreset})
+        for (std::uint32_t start : {0u, kPreset})
             for (const Path& p : Paths())
                 ASSERT_EQ(p.run(start, v.data(), v.size()), BitwiseCrc(start, v.data(), v.size())) << p.name;
 }
 
 TEST(Crc32, ForcedTablePathGivesTheSameResult) {
     const auto buffer = RandomBytes(30720, 5);
-    const std::uint32_t dispatched = velunpack::CrcUpdate(kCrcPreset, buffer.data(), buffer.size());
-    detail::ForceTableCrc(true);
-    const std::uint32_t forced = velunpack::CrcUpdate(kCrcPreset, buffer.data(), buffer.size());
-    detail::ForceTableCrc(false);
+    const std::uint32_t dispatched = zipcrc::Update(kPreset, buffer.data(), buffer.size());
+    detail::ForceTable(true);
+    const std::uint32_t forced = zipcrc::Update(kPreset, buffer.data(), buffer.size());
+    detail::ForceTable(false);
     EXPECT_EQ(forced, dispatched);
     EXPECT_EQ(~forced, ZlibCrc(buffer.data(), buffer.size()));
+}
+
+TEST(Crc32, MatchesThePeerForEveryShortLengthAndStart) {
+    const auto data = RandomBytes(1200, 91);
+    for (const Path& p : Paths())
+        for (std::size_t start = 0; start < 17; ++start)
+            for (std::size_t length = 0; length + start <= 600; ++length)
+                ASSERT_EQ(~p.run(kPreset, data.data() + start, length), ZlibCrc(data.data() + start, length))
+                    << p.name << " start " << start << " length " << length;
+}
+
+TEST(Crc32, ChainedUpdatesOverLargeBuffersMatchThePeer) {
+    const auto data = RandomBytes(300000, 92);
+    for (const Path& p : Paths()) {
+        // Pieces of awkward sizes, as reads of a handler that cuts them short.
+        std::uint32_t reg = kPreset;
+        std::size_t at = 0;
+        for (std::size_t piece : {1u, 63u, 64u, 65u, 127u, 4096u, 65536u, 100003u}) {
+            reg = p.run(reg, data.data() + at, piece);
+            at += piece;
+        }
+        reg = p.run(reg, data.data() + at, data.size() - at);
+        EXPECT_EQ(~reg, ZlibCrc(data.data(), data.size())) << p.name;
+        const std::vector<std::uint8_t> ones(70000, 0xFF);
+        EXPECT_EQ(~p.run(kPreset, ones.data(), ones.size()), ZlibCrc(ones.data(), ones.size())) << p.name;
+    }
 }
 
 }  // namespace

@@ -1,12 +1,12 @@
-#include "crc32.h"
+#include "crc32/crc32.h"
 
 #include <array>
 #include <atomic>
 #include <cstring>
 
-#include "crc32_paths.h"
+#include "crc32/crc32_paths.h"
 
-namespace velunpack {
+namespace zipcrc {
 namespace {
 
 // Table 0 is the classic byte table; table k gives the effect of a byte followed
@@ -18,7 +18,7 @@ constexpr CrcTables MakeTables() {
     CrcTables t{};
     for (std::uint32_t n = 0; n < 256; ++n) {
         std::uint32_t c = n;
-        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ kCrcPolynomial : c >> 1;
+        for (int k = 0; k < 8; ++k) c = (c & 1) ? (c >> 1) ^ kPolynomial : c >> 1;
         t[0][n] = c;
     }
     for (std::size_t k = 1; k < kSlices; ++k)
@@ -31,17 +31,17 @@ constexpr CrcTables kTables = MakeTables();
 std::atomic<bool> forceTable{false};
 
 bool UseFolding() {
-    static const bool supported = crc_detail::FoldingSupported();
+    static const bool supported = detail::FoldingSupported();
     return supported && !forceTable.load(std::memory_order_relaxed);
 }
 
 }  // namespace
 
-const std::uint32_t* CrcTable() { return kTables[0].data(); }
+const std::uint32_t* Table() { return kTables[0].data(); }
 
-namespace crc_detail {
+namespace detail {
 
-std::uint32_t CrcUpdateTable(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+std::uint32_t UpdateTable(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
     const auto& t = kTables;
     while (size >= kSlices) {
         std::uint64_t lo, hi;
@@ -55,16 +55,16 @@ std::uint32_t CrcUpdateTable(std::uint32_t crc, const std::uint8_t* data, std::s
         data += kSlices;
         size -= kSlices;
     }
-    while (size--) crc = CrcUpdateByte(crc, *data++);
+    while (size--) crc = UpdateByte(crc, *data++);
     return crc;
 }
 
-void ForceTableCrc(bool force) { forceTable.store(force, std::memory_order_relaxed); }
+void ForceTable(bool force) { forceTable.store(force, std::memory_order_relaxed); }
 
-}  // namespace crc_detail
+}  // namespace detail
 
-std::uint32_t CrcUpdate(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
-    return UseFolding() ? crc_detail::CrcUpdateFolding(crc, data, size) : crc_detail::CrcUpdateTable(crc, data, size);
+std::uint32_t Update(std::uint32_t crc, const std::uint8_t* data, std::size_t size) {
+    return UseFolding() ? detail::UpdateFolding(crc, data, size) : detail::UpdateTable(crc, data, size);
 }
 
-}  // namespace velunpack
+}  // namespace zipcrc
