@@ -45,7 +45,7 @@ int RunAdd(const Options& options) {
     const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
     const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
     const bool storeLinks = options.Has("symlinks");
-    engine::LinkRule links{storeLinks, ReportLink};
+    engine::ListRule rule{storeLinks, ReportLink, {}};
 
     engine::FileList files;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
@@ -61,7 +61,7 @@ int RunAdd(const Options& options) {
             continue;
         }
         if (*found & platform::FA_DIRECTORY) {
-            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes, {}, links);
+            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes, {}, rule);
         } else {
             files.push_back({path, 0});
         }

@@ -41,6 +41,11 @@ bool SameFile(const std::string& item, const std::string& archiveName, const Fil
            st.st_ino == archive.inode;
 }
 
+bool FolderWithContents(const std::string& path) {
+    const auto attributes = platform::DosAttributesOf(path);
+    return attributes && (*attributes & platform::FA_DIRECTORY) && platform::IsHostPath(path) && !HoldsNothing(path);
+}
+
 // Puts the final local header over the placeholder at the start of the record
 // and returns to its end. Done as soon as the entry is complete, the record is
 // usually still in the write buffer and this costs no I/O.
@@ -127,6 +132,12 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
         const std::string& item = files[i].Path;
         bool skip = false;
+        if (!storePaths && files[i].Object == 0 && FolderWithContents(item)) {
+            // Without paths a folder's title says nothing: its files go in, not the folder.
+            skipped[i] = true;
+            --n;
+            continue;
+        }
         if (files[i].Object != 1 && SameFile(item, ArchiveName, archiveIdentity)) {
             skip = true;
         } else {

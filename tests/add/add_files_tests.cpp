@@ -210,6 +210,45 @@ TEST_F(AddFilesTest, ATreeAddedAsTheWindowDoesComesBackFromUnzip) {
     }
 }
 
+// Every folder walked goes in with its mode and time, and our extraction gives
+// them back once everything below is in place, deepest first: a folder that
+// takes no writes (0500) still gets its files, and keeps its time.
+TEST_F(AddFilesTest, EveryFolderWalkedComesBackWithItsModeAndTime) {
+    File("top/mid/low/f.txt", "deep");
+    File("top/g.txt", "shallow");
+    struct Folder {
+        const char* name;
+        mode_t mode;
+        std::time_t when;
+    };
+    const Folder folders[] = {{"top", 0700, 1700000001}, {"top/mid", 0500, 1700000003}, {"top/mid/low", 0750, 1700000005}};
+    for (const Folder* f = std::end(folders); f-- != std::begin(folders);) {
+        SetTime(Path(f->name), f->when);
+        ::chmod(Path(f->name).c_str(), f->mode);
+    }
+    engine::FileList list;
+    engine::BuildFileList(list, Path("top"), "*.*", true, engine::kListFiles);
+    engine::TZipFile zip;
+    const std::string archive = Path("folders.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, true, false, false, ""));
+    ASSERT_EQ(zip.Count(), 5u);
+    std::string password;
+    ASSERT_TRUE(zip.ExtractMatching(nullptr, Path("out"), "", "*.*", 1, password, 255));
+    zip.Close();
+    for (const auto& f : folders) {
+        const std::string path = Path("out") + Path(f.name);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 07777, f.mode) << f.name;
+        EXPECT_EQ(st.st_mtime, f.when) << f.name;
+    }
+    EXPECT_EQ(ReadBytes(Path("out") + Path("top/mid/low/f.txt")), "deep");
+    for (const auto& f : folders) ::chmod((Path("out") + Path(f.name)).c_str(), 0755);  // for the clean-up
+    for (const auto& f : folders) ::chmod(Path(f.name).c_str(), 0755);
+}
+
 // With StoreLinks a link goes in as a link (its own mode and time, its target
 // as data, whatever it leads to); without, as the file it leads to.
 TEST_F(AddFilesTest, LinksGoInAsLinksWhenAsked) {
@@ -265,13 +304,16 @@ TEST_F(AddFilesTest, NamesLongerThan255BytesGoInWholeAndStayApart) {
             if (c == '/') c = '\\';
         expected.push_back(name);
     }
-    std::vector<std::string> names = Names(zip);
+    std::vector<std::string> names;
+    for (const auto& name : Names(zip))
+        if (name.back() != '\\') names.push_back(name);  // the folders walked have entries too
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, expected);
     zip.Close();
     const std::string prefix = Path(deep).substr(1);
     std::map<std::string, std::uint32_t> crcs;
-    for (const auto& m : PythonMembers(archive)) crcs[m.name] = m.crc;
+    for (const auto& m : PythonMembers(archive))
+        if (m.name.back() != '/') crcs[m.name] = m.crc;
     EXPECT_EQ(crcs, (std::map<std::string, std::uint32_t>{{prefix + "/x.txt", CrcOf("one")},
                                                            {prefix + "/y.txt", CrcOf("two")}}));
 }
