@@ -212,7 +212,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             dropped[at] = true;
             continue;
         }
-        auto entry = NewAddedEntry(CurrentFile, name, OsType, writeEnd);
+        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(path, isLabel ? false : storePaths), OsType, writeEnd);
         CentralHeader& c = entry->Central;
         ChooseEncryption(*entry, password);
         // Data that may reach 4 GiB (stored with its encryption, it takes this

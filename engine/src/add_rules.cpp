@@ -12,16 +12,21 @@
 
 namespace engine {
 
-std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
+std::string TZipFile::ArchivePathOf(const std::string& path, bool storePaths) {
     const std::string relative = PathInsideArchive(path.substr(DrivePartOf(path).size()));
-    std::string name = relative;
     if (!storePaths) {
         auto slash = relative.find_last_of('/');
-        if (slash != std::string::npos) name = relative.substr(slash + 1);
+        if (slash != std::string::npos) return relative.substr(slash + 1);
     }
-    // The name as the catalogue will hold it once it has been stored.
+    return relative;
+}
+
+std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
+    // The name as the catalogue will hold it once it has been stored (on Unix,
+    // as host bytes that are no UTF-8 are read).
     TZipEntry probe;
-    SetEntryName(probe, name);
+    probe.Central.hostSystem = platform::ZIP_HOST_UNIX;
+    SetEntryName(probe, ArchivePathOf(path, storePaths));
     return probe.DisplayName;
 }
 

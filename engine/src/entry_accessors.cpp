@@ -17,6 +17,10 @@ platform::DosDateTime StampOf(const TZipEntry& e) { return {e.Central.date, e.Ce
 
 std::string TZipFile::EntryName(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].DisplayName : ""; }
 
+std::string TZipFile::EntryHostName(std::size_t i) const {
+    return Catalogue.Valid(i) ? HostNameOf(Catalogue[i]) : "";
+}
+
 std::string TZipFile::EntryTitle(std::size_t i) const { return Catalogue.Valid(i) ? TitleOf(Catalogue[i].DisplayName) : ""; }
 
 // An exact time is shown in the local zone; a DOS stamp's fields as they are

@@ -143,7 +143,7 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
     if (!zip_.Catalogue.Valid(index)) return Outcome::Next;
     const TZipEntry& entry = zip_.Catalogue[index];
     // The title without a drive prefix a name of another system may carry ("D:x").
-    const std::string title = RelativeArchiveTitle(entry.DisplayName);
+    const std::string title = RelativeArchiveTitle(HostNameOf(entry));
     // The bytes go to a handle the caller opened (standard output) instead of a file.
     const bool toHandle = !testOnly_ && item.Output > 0;
     if (IsFolderEntry(entry)) return testOnly_ || toHandle ? Outcome::Next : MakeFolder(item, entry, title);
@@ -192,7 +192,7 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
     // TargetDir as a file would: under its own title ("NAME/" as "NAME").
     std::string name = title;
     if (name.empty() && item.Root.empty()) {
-        std::string relative = RelativeArchivePath(entry.DisplayName);
+        std::string relative = RelativeArchivePath(HostNameOf(entry));
         while (!relative.empty() && relative.back() == '\\') relative.pop_back();
         name = TitleOf(relative);
         if (name.empty()) return Outcome::Next;

@@ -86,7 +86,7 @@ public:
     void Extract(const Entry& e) {
         const std::string name = DisplayName(e);
         const NameRules rules = HostNameRules();
-        const RelativePath path = SafeRelativePath(DecodedName(e), rules);
+        const RelativePath path = SafeRelativePath(FileNameOf(e, rules == NameRules::kPosix), rules);
         std::string error;
         if (path.empty()) return Fail(name, "no file name is left of it");
         const std::string shown = JoinedPath(path, rules);

@@ -249,6 +249,32 @@ TEST_F(AddFilesTest, EveryFolderWalkedComesBackWithItsModeAndTime) {
     for (const auto& f : folders) ::chmod(Path(f.name).c_str(), 0755);
 }
 
+// A host name in another character set than UTF-8 goes in as its bytes,
+// unmarked; it is shown with U+FFFD, comes back under its own bytes, and an
+// update finds its entry.
+TEST_F(AddFilesTest, HostNamesThatAreNoUtf8GoInAndComeBackAsTheirBytes) {
+    const std::string latin1 = "latin1-\xE9.txt";
+    const std::string file = File("raw/" + latin1, "bytes of a Latin-1 name");
+    engine::TZipFile zip;
+    const std::string archive = Path("raw.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
+    auto list = ListOf({file});
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+    ASSERT_EQ(zip.Count(), 1u);
+    EXPECT_EQ(zip.Catalogue[0].StoredName, latin1);
+    EXPECT_EQ(zip.Catalogue[0].Central.flags & platform::ZIP_FLAG_UTF8, 0);
+    EXPECT_EQ(zip.EntryName(0), "latin1-\xEF\xBF\xBD.txt");
+    EXPECT_EQ(zip.EntryHostName(0), latin1);
+    std::string password;
+    ASSERT_TRUE(zip.ExtractMatching(nullptr, Path("out"), "", "*.*", 1, password, 255));
+    EXPECT_EQ(ReadBytes(Path("out/" + latin1)), "bytes of a Latin-1 name");
+    user_->ExpectBox("Nothing to do !");
+    auto again = ListOf({file});
+    EXPECT_FALSE(zip.AddFiles(again, false, false, false, false, true, false, "")) << "the entry was not found";
+    zip.Close();
+}
+
 // With StoreLinks a link goes in as a link (its own mode and time, its target
 // as data, whatever it leads to); without, as the file it leads to.
 TEST_F(AddFilesTest, LinksGoInAsLinksWhenAsked) {

@@ -167,11 +167,15 @@ def main():
             assert all(i.flag_bits & 8 for i in z.infolist()), "expected data descriptors"
         check("Python zipfile (data descriptors)", out, 5)
 
-        # A CP437 name: written with a placeholder, then patched to byte 0x82 (é).
+        # A CP437 name, as MS-DOS tools write them: written with a placeholder,
+        # then patched to byte 0x82 (é). (Bytes that are no UTF-8 from Unix are
+        # the creator's own, shown replaced.)
         out = os.path.join(work, "python-cp437.zip")
         with zipfile.ZipFile(out, "w") as z:
-            z.writestr("caf#.txt", "cp437")
-            z.writestr("\u00c9T\u00c9.TXT".encode("cp437").decode("ascii", "replace").replace("\ufffd", "#"), "x")
+            for name, data in (("caf#.txt", "cp437"), ("#T#.TXT", "x")):
+                info = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
+                info.create_system = 0
+                z.writestr(info, data)
         data = open(out, "rb").read().replace(b"caf#.txt", b"caf\x82.txt").replace(b"#T#.TXT", b"\x90T\x90.TXT")
         open(out, "wb").write(data)
         check("CP437 names", out, 2)

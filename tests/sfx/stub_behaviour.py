@@ -303,6 +303,21 @@ def unix_info(name, mode, when=(2023, 11, 14, 22, 13, 20)):
     return info
 
 
+# A name made on Unix in Latin-1: the file takes its bytes where names may be
+# any bytes; on Windows it is shown and made with U+FFFD.
+raw_zip = os.path.join(work, "raw.zip")
+with zipfile.ZipFile(raw_zip, "w") as z:
+    z.writestr(unix_info("latin1-#.txt", 0o100644), b"latin-1\n")
+with open(raw_zip, "r+b") as fh:
+    data = fh.read().replace(b"latin1-#.txt", b"latin1-\xe9.txt")
+    fh.seek(0)
+    fh.write(data)
+target = fresh("raw_out")
+r = run(make_sfx(raw_zip), ["-d", target])
+expect("raw name: extracted", r.returncode == 0, r)
+made = os.listdir(os.fsencode(target))
+expect("raw name: its own bytes", made == ([("latin1-\ufffd.txt").encode()] if WINE else [b"latin1-\xe9.txt"]), made)
+
 linked_zip = os.path.join(work, "linked.zip")
 outside = fresh("outside_links")
 with zipfile.ZipFile(linked_zip, "w") as z:

@@ -37,6 +37,11 @@ struct TZipEntry {
 std::string DisplayNameFromStored(const std::string& stored, std::uint16_t flags, std::uint8_t hostSystem,
                                   const std::string& extra);
 
+// The name a file made of the entry takes on the host ("\" separators): the
+// display name, or for a name made on Unix in another character set than
+// UTF-8 (shown with U+FFFD) its stored bytes, as its creator had them.
+std::string HostNameOf(const TZipEntry& entry);
+
 // Sets the entry's names from a display name (as the adding code does): the
 // stored form in CP437 when possible, else UTF-8 with flag bit 11; name length follows.
 void SetEntryName(TZipEntry& entry, const std::string& displayName);

@@ -140,6 +140,9 @@ public:
     // The display name a listed path is stored under: the path without its drive
     // part ("/" or "A:\"), or its file title.
     static std::string StoredNameOf(const std::string& path, bool storePaths);
+    // The same as the host's bytes ("/" separators), which a new entry's name
+    // is made of: a host name that is no UTF-8 goes in as it is.
+    static std::string ArchivePathOf(const std::string& path, bool storePaths);
 
     // Archive tools (rebuild.cpp, sort.cpp, recompress.cpp). Rebuild recreates
     // the catalogue from the local headers and rewrites the archive; Sort orders
@@ -159,6 +162,8 @@ public:
     std::size_t Count() const { return Catalogue.Count(); }
     std::string EntryName(std::size_t index) const;
     std::string EntryTitle(std::size_t index) const;
+    // The name a file made of the entry takes on the host (engine::HostNameOf).
+    std::string EntryHostName(std::size_t index) const;
     std::string EntryDateText(std::size_t index) const;
     std::string EntryTimeText(std::size_t index) const;
     // The DOS date and time the entry is shown with: its exact time (extended

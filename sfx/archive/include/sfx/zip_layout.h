@@ -127,6 +127,10 @@ namespace sfx {
 // The entry's name as text: UTF-8, from CP437 or the Unicode path field where
 // the archive says so.
 std::string DecodedName(const Entry& entry);
+// The name a file made of the entry takes: the decoded name; where a name may
+// be any bytes (`anyBytes`, POSIX), a name made on Unix in another character
+// set than UTF-8 keeps its creator's bytes.
+std::string FileNameOf(const Entry& entry, bool anyBytes);
 // The entry's name as text (UTF-8, from CP437 or the Unicode path field where
 // the archive says so), with control characters shown as "?" so that a name
 // cannot drive the terminal it is printed on.
