@@ -72,6 +72,7 @@ bool TZipFile::Open(const std::string& name) {
         ArchiveName = name;
         IsSfx = SelfExtractingFile(ArchiveName);
         SfxLength = 0;
+        PlaceNewestSetEnd();
 
         HFILE file = _lopen(ArchiveName, OF_READ);
         long endAt = file == HFILE_ERROR ? -1 : FindEndRecord(file);

@@ -10,7 +10,7 @@
 #include "engine/zip_file.h"
 #include "platform/dostime.h"
 #include "test_support/time_zone.h"
-#include "zip_builder.h"
+#include "archive_fixture.h"
 
 namespace {
 

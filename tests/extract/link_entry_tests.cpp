@@ -17,18 +17,18 @@ namespace {
 
 constexpr std::time_t kLinkTime = 1700000001;
 
-BuiltEntry Link(std::string name, std::string target) {
-    BuiltEntry e = Stored(std::move(name), std::move(target));
-    e.hostSystem = 3;
-    e.externalAttributes = 0120777u << 16;
+testzip::Member Link(std::string name, std::string target) {
+    testzip::Member e = Stored(std::move(name), std::move(target));
+    e.host = 3;
+    e.external = 0120777u << 16;
     e.extra = engine::CentralTimestampBlock(kLinkTime);
     return e;
 }
 
-BuiltEntry UnixFolder(std::string name) {
-    BuiltEntry e = Stored(std::move(name), "");
-    e.hostSystem = 3;
-    e.externalAttributes = 040755u << 16 | 0x10;
+testzip::Member UnixFolder(std::string name) {
+    testzip::Member e = Stored(std::move(name), "");
+    e.host = 3;
+    e.external = 040755u << 16 | 0x10;
     return e;
 }
 
@@ -69,7 +69,7 @@ TEST_F(ExtractFixture, LinkEntriesComeBackAsLinks) {
 TEST_F(ExtractFixture, APlantedLinkLeadsNothingOutside) {
     struct Case {
         const char* what;
-        std::vector<BuiltEntry> entries;
+        std::vector<testzip::Member> entries;
         std::vector<std::string> refused;  // relative to out()
         std::vector<std::string> inTarget;
     };

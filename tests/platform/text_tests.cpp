@@ -5,6 +5,7 @@
 
 #include "platform/codepage.h"
 #include "platform/crc32.h"
+#include "platform/volume_label.h"
 #include "platform/zip_names.h"
 
 namespace {
@@ -31,6 +32,49 @@ TEST(Utf8, RejectsMalformedForms) {
     EXPECT_TRUE(platform::IsValidUtf8("plain \xC3\xA9 \xF0\x9F\x98\x80"));
     for (const char* bad : {"\xC0\xAF", "\xE0\x80\xAF", "\xED\xA0\x80", "\xF4\x90\x80\x80", "\x80", "\xE2\x82"})
         EXPECT_FALSE(platform::IsValidUtf8(bad)) << bad;
+}
+
+// Labels as DOS keeps them: upper case, 11 characters, no character DOS
+// refuses (nor one beyond ASCII, which the FAT checkers take for damage); a
+// refusal names the character whole.
+TEST(VolumeLabels, AreUpperCaseElevenCharactersOrRefused) {
+    struct Case {
+        const char* given;
+        const char* label;    // the bytes kept; null when refused
+        const char* refused;  // the character named then
+    };
+    const Case cases[] = {
+        {"backup", "BACKUP", ""},
+        {"  Two Words  ", "TWO WORDS", ""},
+        {"PKBACK# 001", "PKBACK# 001", ""},
+        {"ABCDEFGHIJKLMN", "ABCDEFGHIJK", ""},
+        {"ABCDEFGHIJK\u00e9", "ABCDEFGHIJK", ""},  // a character past the 11th is cut whole
+        {"ABCDEFGHIJ ", "ABCDEFGHIJ", ""},
+        {"   ", "", ""},
+        {"A.B", nullptr, "."},
+        {"A*B", nullptr, "*"},
+        {"x?", nullptr, "?"},
+        {"a/b", nullptr, "/"},
+        {"a\\b", nullptr, "\\"},
+        {"a:b", nullptr, ":"},
+        {"a|b", nullptr, "|"},
+        {"TAB\tX", nullptr, "\t"},
+        {"ABCDEFGHIJ\u00e9", nullptr, "\u00e9"},
+        {"\u20ac100", nullptr, "\u20ac"},
+        {"\u65e5\u672c", nullptr, "\u65e5"},
+        {"bad\xff", nullptr, "\xff"},
+    };
+    for (const auto& c : cases) {
+        std::string refused;
+        const auto label = platform::DosVolumeLabel(c.given, &refused);
+        if (c.label) {
+            EXPECT_EQ(label, std::optional<std::string>(c.label)) << c.given;
+        } else {
+            EXPECT_FALSE(label) << c.given;
+            EXPECT_EQ(refused, c.refused) << c.given;
+        }
+    }
+    EXPECT_EQ(platform::RefusedLabelText("*"), "A volume label cannot hold \"*\" !");
 }
 
 TEST(Crc32, CheckValue) {

@@ -28,7 +28,6 @@ namespace engine {
 class TZipFile;
 class ArchiveRewrite;
 class ScopedHandle;
-class AesEntryCipher;
 
 // How entries added with a password are encrypted.
 enum class EncryptionKind : std::uint8_t { Traditional, Aes256 };
@@ -42,6 +41,12 @@ using Estatus = std::function<void(TZipFile* sender, const std::string& msg)>;
 inline constexpr const char* kEngineCaption = "Dromik Ver 1.2";
 inline constexpr std::size_t kCopyBufferSize = 32000;
 inline constexpr std::size_t kSearchWindowSize = 32000;
+// The longest password the engine's prompt, and every password field of the
+// dialogs, takes; extracting a file or a folder of the window keeps to it.
+inline constexpr std::size_t kPasswordPromptLength = 80;
+// The longest password any other command passes on (the maxLength of the
+// engine's password calls).
+inline constexpr std::size_t kPasswordLength = 255;
 
 class TZipFile {
 public:
@@ -103,6 +108,14 @@ public:
     // return exactly the files that went in.
     bool AddFiles(FileList& files, bool moveFiles, bool freshen, bool addMode, bool storePaths, bool update,
                   bool volumeLabel, const std::string& password);
+    // What the last add of files (AddFiles, AddFilesSpanned) did not store of
+    // the files listed, one text each that names the file and why ("Cannot
+    // read file, not added : PATH"): the front end tells the user, and the
+    // add, though it stored the rest, did not store everything.
+    std::vector<std::string> NotAdded;
+    // Set when the last AddFiles found nothing to do ("Nothing to do !"):
+    // nothing went wrong, and nothing went in.
+    bool NothingToDo = false;
     bool ReplaceEntry(std::size_t index, const std::string& sourceArchive);
 
     // Deleting (delete_entry.cpp): DeleteEntry defers the rewrite to Flush, Close
@@ -151,6 +164,10 @@ public:
     // when empty). A failed Recompress leaves the archive file and the catalogue
     // as they were.
     bool Rebuild();
+    // Set by Rebuild when the local headers did not give what the end record
+    // and the directory list (the count, the names, the offsets), also when
+    // the user chose to keep the entries recovered.
+    bool RecoveredPartly = false;
     // Rebuilds the file `name` whose end record is missing, so it cannot be opened.
     bool RebuildFile(const std::string& name);
     bool Sort();
@@ -219,9 +236,6 @@ public:
     // Closes `handle` and asks for the next diskette, on which the archive's
     // file is created; false when cancelled or the file cannot be made.
     bool NextDiskForWrite(HFILE& handle);
-    // The handle SpanWrite last wrote through: callers that passed a copy of
-    // their handle find there the file of a diskette reached meanwhile.
-    HFILE SpanWriteHandle = HFILE_ERROR;
     // Copies `count` bytes from `src` (plain reads) to `dst` (SpanWrite).
     bool SpanCopy(HFILE& dst, HFILE src, std::uint64_t count);
     // The engine's encrypted copy (header and data as the free EncryptCopy of
@@ -237,6 +251,19 @@ public:
     static bool LabelIs(const std::string& root, const std::string& label);
     // Prompts for diskette `disk` (0-based) of the set; false when cancelled.
     bool AskDisk(HWND window, char drive, std::uint16_t disk, bool readMode, bool format);
+    // What the drive of `root` (A:\) holds when it is not the diskette a
+    // prompt asked for, as the prompt then says it.
+    std::string DisketteFound(const std::string& root) const;
+    // The diskettes of the set being written, by index: what the drive held
+    // when each was taken (platform::DisketteIdentity).
+    std::vector<std::string> SetDiskettes;
+    // On a drive of an image set, puts in the image that ends the newest set
+    // of ArchiveName's name (or else the highest-numbered image), where
+    // opening the set begins.
+    void PlaceNewestSetEnd();
+    // After a set was written to an image set: names the images above its
+    // last one that belong to an earlier set, which it left as they were.
+    void ReportImagesLeftBehind();
     // The diskette drive letter of ArchiveName ('A' for "a:..."), or 0 for a host path.
     char ArchiveDrive() const;
 
@@ -274,31 +301,12 @@ public:
     // `index`: true to replace it. Fills CurrentFile; a Cancel answer sets Cancel.
     bool ShouldReplace(const std::string& target, std::size_t index, HWND window);
 
-    // The archive handle of the codec call in progress (HFILE_ERROR between calls).
-    HFILE ExpandArchiveHandle = HFILE_ERROR;
-    // What the block transfers of the last Expand ran into: a read that fell
-    // short of what the library asked for (errno, 0 when the file just ended)
-    // and a write that did (errno).
-    struct TransferFaults {
-        bool readShort = false;
-        int readError = 0;
-        bool writeShort = false;
-        int writeError = 0;
-    };
-    TransferFaults LastTransfer;
-    // Set while Expand writes an extracted file: a short write is then the
-    // target's fault, which the extraction reports naming the file, not a
-    // temporary file's.
-    bool ExpandingToTarget = false;
-
     // AES entries (aes_expand.cpp, aes_write.cpp).
     // Expands an AES entry like Expand: checks the password verifier first,
     // serves the library the decrypted data of the real method and compares
     // the authentication code afterwards; `check` says what was found.
     bool ExpandAes(HFILE& archive, HFILE out, const TZipEntry& entry, std::uint32_t& crc,
                    const std::string& password, AesCheck& check);
-    // The cipher the read handler decrypts through while ExpandAes runs.
-    AesEntryCipher* ExpandCipher = nullptr;
     // With a password and AES chosen, a new entry for a file (not a directory
     // or a volume label) is marked for AES before its local header is written.
     void ChooseEncryption(TZipEntry& entry, const std::string& password) const;
@@ -321,10 +329,16 @@ public:
     void ArchiveOpened(HFILE file);
 
 private:
+    // The handle SpanWrite last wrote through: callers that passed a copy of
+    // their handle find there the file of a diskette reached meanwhile.
+    HFILE SpanWriteHandle = HFILE_ERROR;
     bool ReadCentralDirectory();
     // WriteCentralDirectory's two ways (central_directory.cpp).
     bool RewriteDirectory();
     bool WriteDirectoryInPlace();
+    // What a failed in-place write changed on the directory's diskette `disk`
+    // is put back from `before`, the bytes it held from `offset` on.
+    void PutBackDirectory(std::uint16_t disk, long offset, const std::string& before, bool madeLater);
     // AddFiles after its new entries (their local headers already in place):
     // the merge of the kept entries, the central directory and the copy over the archive.
     bool FinishAdd(const FileList& files, bool storePaths, engine::Catalogue& fresh, ScopedHandle& archive,
@@ -334,8 +348,6 @@ private:
     bool CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, ArchiveRewrite& temp);
     // Set by CopyOver when its message told the user the source holds the archive.
     bool copyOverNamedSource_ = false;
-    // Set when a rewrite was refused before it began (ArchiveRewrite).
-    bool rewriteRefused_ = false;
     friend class ArchiveRewrite;
     void FreeCatalogue();
 };

@@ -65,7 +65,7 @@ int ShowQtBox(const platform::MessageBoxRequest& request) {
     QMessageBox::StandardButtons set;
     for (const Button& b : buttons) set |= b.button;
     box.setStandardButtons(set);
-    box.setDefaultButton(buttons.front().button);
+    box.setDefaultButton(buttons[(request.type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0].button);
     KeepCaptionWhole(box);
     const int clicked = box.exec();
     for (const Button& b : buttons)
