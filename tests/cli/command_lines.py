@@ -290,6 +290,22 @@ got = {n: os.readlink(path("links-out/links", n)) for n in ("to-file", "to-dir",
 if got != {"to-file": "file.txt", "to-dir": "dir", "to-nothing": "nowhere"}:
     failures.append(f"links extracted: {got}")
 
+# --exclude against the stored path, as zip -x; list -1 as zipinfo -1.
+for name in ("exsrc/a.c", "exsrc/a.o", "exsrc/build/obj/x.o", "exsrc/build/out.bin", "exsrc/keep.txt",
+             "exsrc/latin1-\udce9.txt"):
+    os.makedirs(os.path.dirname(path(name)), exist_ok=True)
+    with open(path(name), "wb") as f:
+        f.write(name.encode(errors="surrogateescape"))
+excludes = ["*.o", "exsrc/build/*"]
+r = run(["add", "ex.zip", "exsrc", "--recurse", "-x", excludes[0], "--exclude", excludes[1]])
+check("--exclude leaves out what its patterns match", r, 0)
+subprocess.run(["zip", "-q", "-r", path("zx.zip"), "exsrc", "-x", *excludes], cwd=work, check=True)
+if sorted(names_in(path("ex.zip"))) != sorted(names_in(path("zx.zip"))):
+    failures.append(f"--exclude stored {sorted(names_in(path('ex.zip')))}, zip -x {sorted(names_in(path('zx.zip')))}")
+r = run(["list", "-1", "ex.zip"])
+zipinfo = subprocess.run(["zipinfo", "-1", path("ex.zip")], capture_output=True).stdout
+check("list -1 gives the names as zipinfo -1 does, in their own bytes", r, 0, out=zipinfo)
+
 shutil.rmtree(work, ignore_errors=True)
 for f in failures:
     print("FAIL " + f)
