@@ -70,6 +70,9 @@ public:
                           bool update, bool volumeLabel, const std::string& password) = 0;
     virtual bool AddFilesSpanned(engine::FileList& files, bool storePaths, bool formatDisks, bool volumeLabel,
                                  const std::string& password) = 0;
+    // What the last add did not store, one text per file, and whether it found nothing to do.
+    virtual std::vector<std::string> NotAdded() const = 0;
+    virtual bool NothingToDo() const = 0;
     // Replaces entry `index` by the file `path`, stored under its file name at
     // compression `level` and, when `password` is not empty, encrypted with it
     // (ReplaceEntry from a one-entry archive made for the purpose).

@@ -69,6 +69,8 @@ public:
                          const std::string& password) override {
         return zip_.AddFilesSpanned(files, storePaths, formatDisks, volumeLabel, password);
     }
+    std::vector<std::string> NotAdded() const override { return zip_.NotAdded; }
+    bool NothingToDo() const override { return zip_.NothingToDo; }
     bool ReplaceEntryWithFile(std::size_t index, const std::string& path, const std::string& password,
                               int level) override;
     void DeleteEntry(std::size_t index) override { zip_.DeleteEntry(index); }

@@ -35,6 +35,7 @@ std::string UpperAscii(std::string text) {
 bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisks, bool volumeLabel,
                                const std::string& password) {
     Cancel = false;
+    NotAdded.clear();
     Close();
     ArchiveName = UpperAscii(ArchiveName);
     HasArchiveComment = false;
@@ -47,6 +48,13 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
         if (auto label = VolumeLabelOf(root); label && !label->empty())
             files.push_back({root + *label, kVolumeLabelObject});
     }
+    std::vector<bool> repeated;
+    if (auto clash = FindNameClash(files, storePaths, repeated)) {
+        EngineBox(ParentWindow, NameClashText(*clash), MB_OK | MB_ICONSTOP);
+        files.clear();
+        return false;
+    }
+    MarkedErase(files, repeated).Apply();
     std::size_t n = files.size();
     if (n >= kMarker16) {
         EngineBox(ParentWindow, kTooManyForASet, MB_OK | MB_ICONSTOP);
@@ -93,7 +101,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
         const std::string& path = files[at].Path;
         auto dropItem = [&]() { dropped[at] = true; };
         auto skipItem = [&](const std::string& why) {
-            EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
+            NotAdded.push_back(why + path);
             dropItem();
         };
         ScopedHandle source;
@@ -104,13 +112,13 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             if (attributes) CurrentFile = DescribeFile(path);
             // Gone since it was listed, or a FIFO or a device: nothing goes in.
             if (!attributes || IsSpecialFile(CurrentFile)) {
-                dropItem();
+                skipItem(attributes ? kNotARegularFile : kCannotRead);
                 continue;
             }
             if (!(*attributes & platform::FA_DIRECTORY)) {
                 source.Reset(_lopen(path, OF_READ));
                 if (!source.Ok()) {
-                    skipItem("Cannot read file, not added : ");
+                    skipItem(kCannotRead);
                     continue;
                 }
             }
@@ -177,7 +185,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             // A file that shrank or failed to read gave less than was listed:
             // its record stays unlisted on the diskette, as nothing can be undone there.
             if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
-                skipItem("Cannot read file, not added : ");
+                skipItem(kCannotRead);
                 continue;
             }
             SealAesEntry(*entry);

@@ -162,6 +162,64 @@ TEST_F(SevenZipAes, RebuildSortAndDeleteKeepTheEntriesReadable) {
     EXPECT_EQ(RunProgram({"7zz", "t", std::string("-p") + kPassword, archive}).exitCode, 0);
 }
 
+// Recompression writes an entry anew only from data it expanded whole and
+// checked, sort and rebuild move only records whose form can be checked: each
+// hostile archive comes out with entries 7zz verifies, or stays byte for byte.
+TEST_F(SevenZipAes, ToolsRewriteOnlyWhatCanBeChecked) {
+    const std::string ppmd = dir.file("ppmd.zip");
+    ASSERT_EQ(RunProgram({"7zz", "a", "-tzip", "-mm=PPMd", "-mem=AES256", std::string("-p") + kPassword, "-bso0",
+                          "-bsp0", ppmd, "docs", "tiny.txt"},
+                         dir.file("src"))
+                  .exitCode,
+              0);
+    // tiny.txt's AES field (id, size, version, "AE", strength, method) changed at `at` to `value`.
+    auto field = [&](const std::string& name, std::size_t at, char value) {
+        const std::string patched = Patched("tiny.txt", [&](std::string& bytes, std::size_t header, bool) {
+            bytes[bytes.find(std::string("\x01\x99\x07\x00", 4), header) + at] = value;
+        });
+        const std::string path = dir.file(name);
+        fs::copy_file(patched, path, fs::copy_options::overwrite_existing);
+        return path;
+    };
+    const std::string strong = "Strong encryption is not supported : tiny.txt !";
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string refusal;  // of the recompression
+    };
+    const Case cases[] = {
+        {"sound", archive, ""},
+        {"PPMd inside", ppmd, "Compression method not supported (98) : docs/notes.txt !"},
+        {"strength 4", field("strength.zip", 8, 4), strong},
+        {"AE-3", field("version.zip", 4, 3), strong},
+        {"method 77", field("method.zip", 9, 77), "Compression method not supported (77) : tiny.txt !"},
+        {"short field", field("short.zip", 2, 5), strong},
+    };
+    const std::vector<std::vector<std::string>> tools = {
+        {"recompress", "--level", "6", "--old-password", kPassword, "--new-password", kPassword}, {"sort"}, {"rebuild"}};
+    for (const auto& c : cases) {
+        for (const auto& tool : tools) {
+            SCOPED_TRACE(std::string(c.what) + ", " + tool[0]);
+            const std::string copy = dir.file("copy.zip");
+            fs::copy_file(c.path, copy, fs::copy_options::overwrite_existing);
+            std::vector<std::string> argv = {kCli, tool[0], copy};
+            argv.insert(argv.end(), tool.begin() + 1, tool.end());
+            auto done = RunProgram(argv);
+            if (done.exitCode == 0) {
+                EXPECT_TRUE(tool[0] != "recompress" || c.refusal.empty()) << done.err;
+                auto verified = RunProgram({"7zz", "t", std::string("-p") + kPassword, copy});
+                EXPECT_EQ(verified.exitCode, 0) << verified.out;
+                continue;
+            }
+            EXPECT_EQ(done.exitCode, 1) << done.err;
+            EXPECT_EQ(ReadFile(copy), ReadFile(c.path)) << done.err;
+            if (tool[0] == "recompress") {
+                EXPECT_NE(done.err.find(c.refusal), std::string::npos) << done.err;
+            }
+        }
+    }
+}
+
 // An AE-1 entry keeps its CRC, which is checked besides the code: the same
 // sound data with a wrong CRC is a CRC mismatch, not an authentication failure.
 TEST_F(SevenZipAes, AnAe1EntryIsHeldToItsCrcToo) {

@@ -92,6 +92,8 @@ public:
     bool AddFilesSpanned(engine::FileList& files, bool, bool, bool, const std::string&) override {
         return Call("AddFilesSpanned " + std::to_string(files.size()));
     }
+    std::vector<std::string> NotAdded() const override { return {}; }
+    bool NothingToDo() const override { return false; }
     bool ReplaceEntryWithFile(std::size_t index, const std::string&, const std::string&, int) override {
         return Call("ReplaceEntryWithFile " + std::to_string(index));
     }

@@ -105,6 +105,14 @@ public:
     // return exactly the files that went in.
     bool AddFiles(FileList& files, bool moveFiles, bool freshen, bool addMode, bool storePaths, bool update,
                   bool volumeLabel, const std::string& password);
+    // What the last add of files (AddFiles, AddFilesSpanned) did not store of
+    // the files listed, one text each that names the file and why ("Cannot
+    // read file, not added : PATH"): the front end tells the user, and the
+    // add, though it stored the rest, did not store everything.
+    std::vector<std::string> NotAdded;
+    // Set when the last AddFiles found nothing to do ("Nothing to do !"):
+    // nothing went wrong, and nothing went in.
+    bool NothingToDo = false;
     bool ReplaceEntry(std::size_t index, const std::string& sourceArchive);
 
     // Deleting (delete_entry.cpp): DeleteEntry defers the rewrite to Flush, Close
@@ -150,6 +158,10 @@ public:
     // when empty). A failed Recompress leaves the archive file and the catalogue
     // as they were.
     bool Rebuild();
+    // Set by Rebuild when the local headers did not give what the end record
+    // and the directory list (the count, the names, the offsets), also when
+    // the user chose to keep the entries recovered.
+    bool RecoveredPartly = false;
     // Rebuilds the file `name` whose end record is missing, so it cannot be opened.
     bool RebuildFile(const std::string& name);
     bool Sort();
@@ -325,8 +337,6 @@ private:
     bool CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, ArchiveRewrite& temp);
     // Set by CopyOver when its message told the user the source holds the archive.
     bool copyOverNamedSource_ = false;
-    // Set when a rewrite was refused before it began (ArchiveRewrite).
-    bool rewriteRefused_ = false;
     friend class ArchiveRewrite;
     void FreeCatalogue();
 };
