@@ -17,4 +17,12 @@ bool ParseAddLevel(const Options& options, std::uint8_t& level);
 // is absent); false for any other value.
 bool ParseEncryption(const Options& options, engine::EncryptionKind& kind);
 
+// The files the operands after the archive name give, as the user typed them
+// (relative ones stay relative; a:NAME is a diskette path): a file as it is, a
+// directory listed with --masks (default *.*), --recurse, --hidden and
+// --symlinks; then without what --exclude patterns match. Each operand that
+// names nothing is said on stderr (false when there was one), so are the links
+// a walk followed or left out and how many hidden files it left out.
+bool ListOperandFiles(const Options& options, engine::FileList& files);
+
 }  // namespace cli

@@ -1,6 +1,6 @@
 // tarvo-cli add ARCHIVE PATH... [--recurse] [--no-paths] [--level 1|3|6|9]
-// [--password PW] [--update|--freshen] [--move] [--hidden] [--masks M]
-// [--volume-label] [--encryption aes256|traditional]: files, and directories
+// [--password PW] [--update|--freshen] [--move] [--hidden] [--symlinks] [--exclude P]...
+// [--masks M] [--volume-label] [--encryption aes256|traditional]: files, and directories
 // listed with the masks, into the archive, which is created when missing.
 #include <cstdio>
 
@@ -31,28 +31,13 @@ int RunAdd(const Options& options) {
     const auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     const std::string archivePath = options.operands[0];
-    const bool recurse = options.Has("recurse");
     const bool storePaths = !options.Has("no-paths");
-    const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
-    const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
+    const bool storeLinks = options.Has("symlinks");
 
+    // Paths are stored as given; the engine drops "." and ".." parts and an
+    // absolute path's leading "/".
     engine::FileList files;
-    for (std::size_t i = 1; i < options.operands.size(); ++i) {
-        // Paths are listed as given, so an entry is stored under the path the
-        // user typed (relative ones stay relative; the engine drops "." and ".."
-        // parts and an absolute path's leading "/"); a:NAME is a diskette path.
-        const std::string& path = options.operands[i];
-        auto found = platform::DosAttributesOf(path);
-        if (!found) {
-            std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
-            continue;
-        }
-        if (*found & platform::FA_DIRECTORY) {
-            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes);
-        } else {
-            files.push_back({path, 0});
-        }
-    }
+    const bool everyOperandFound = ListOperandFiles(options, files);
     if (files.empty()) {
         ErrorBox("No files found !");
         return kExitFailed;
@@ -71,21 +56,28 @@ int RunAdd(const Options& options) {
         zip.Close();
     }
     if (!zip.Open(archivePath) || !zip.IsOpen) return kExitUsage;
+    if (RefusesSpanned(zip)) return kExitFailed;
     zip.CompressionLevel = level;
     zip.Encryption = encryption;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
+    zip.StoreLinks = storeLinks;
 
     // An interrupt stops the add inside the file in hand; the archive stays
     // as it was and the temporary file goes.
     EngineWatch watch(zip, options);
     bool ok = zip.AddFiles(files, options.Has("move"), freshen, !update && !freshen, storePaths, update,
-                           options.Has("volume-label"), *password);
+                           options.Has("volume-label"), password->text);
     const bool cancelled = zip.Cancel;
     if (ok && !cancelled) PrintAddedEntries(watch, zip, files.size());
+    // Every file named or listed that did not go in is named; the rest went in.
+    for (const std::string& notAdded : zip.NotAdded) ErrorBox(notAdded);
+    const bool everythingStored = everyOperandFound && zip.NotAdded.empty();
+    const bool nothingToDo = zip.NothingToDo;
     zip.Close();
     if (created && (!ok || cancelled)) platform::DeleteFile(archivePath);
     if (!ok) {
-        if (!cancelled) ErrorBox("Error packing files !");
+        // Nothing to do is no error, though nothing was added either.
+        if (!cancelled && !nothingToDo) ErrorBox("Error packing files !");
         return kExitFailed;
     }
     if (cancelled) return kExitFailed;
@@ -93,7 +85,7 @@ int RunAdd(const Options& options) {
         for (const auto& kept : engine::DeleteListedFiles(files))
             std::fprintf(stderr, "tarvo-cli: %s: could not be deleted\n", kept.c_str());
     }
-    return kExitOk;
+    return everythingStored ? kExitOk : kExitFailed;
 }
 
 }  // namespace cli

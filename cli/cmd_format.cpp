@@ -7,6 +7,7 @@
 #include "commands.h"
 #include "diskette_drives.h"
 #include "platform/diskette_provider.h"
+#include "platform/volume_label.h"
 
 namespace cli {
 namespace {
@@ -37,7 +38,14 @@ int RunFormat(const Options& options) {
         return kExitUsage;
     }
     const auto label = options.Value("label").value_or("");
-    return FormatDiskette(drive, sizeCode, options.Has("quick"), false, label.c_str()) ? kExitOk : kExitFailed;
+    std::string refused;
+    if (!platform::DosVolumeLabel(label, &refused)) {
+        ErrorBox(platform::RefusedLabelText(refused));
+        return kExitUsage;
+    }
+    return FormatDiskette(drive, sizeCode, options.Has("quick"), false, label.c_str(), options.Has("yes"))
+               ? kExitOk
+               : kExitFailed;
 }
 
 }  // namespace cli

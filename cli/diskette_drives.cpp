@@ -7,6 +7,7 @@
 
 #include "format/diskette.h"
 #include "format/drive_units.h"
+#include "format/format_consent.h"
 #include "format/sector_services.h"
 #include "platform/diskette_drives.h"
 #include "platform/inifile.h"
@@ -40,11 +41,11 @@ constexpr int kUnattendedRepeats = 3;
 
 }  // namespace
 
-bool FormatDiskette(char drive, unsigned sizeCode, bool quickOnly, bool preferQuick, const char* label) {
+bool FormatDiskette(char drive, unsigned sizeCode, bool quickOnly, bool preferQuick, const char* label,
+                    bool confirmed) {
     auto provider = platform::InstalledDiskettes();
     if (drive >= 'a' && drive <= 'z') drive = static_cast<char>(drive - 32);
     if (!provider || !provider->Drive(drive)) return false;
-    provider->MakeBlankIfMissing(drive, sizeCode);
     std::vector<std::shared_ptr<format::DriveUnit>> units;
     for (char letter : {'A', 'B'}) {
         auto* mapped = provider->Drive(letter);
@@ -53,11 +54,20 @@ bool FormatDiskette(char drive, unsigned sizeCode, bool quickOnly, bool preferQu
     format::DisketteSectorServices services(std::move(units));
     FormatProgress window;
     format::Tdiskette disk(&window, services);
-    const bool readable = disk.ReadBootSector(drive);
+    disk.ReadBootSector(drive);
     if (label && *label) disk.SetVolumeLabel(label);
-    const bool quick = quickOnly || (preferQuick && readable && disk.DiskSize() == sizeCode);
+    const bool quick = quickOnly || (preferQuick && disk.QuickFormatPossible(sizeCode));
+    // A quick format that cannot be done says why without asking anything first.
+    if ((!quick || disk.QuickFormatPossible(sizeCode)) && !format::ConsentToFormat(nullptr, drive, confirmed))
+        return false;
+    // Only a full format makes a missing image; one that then fails goes again.
+    bool created = false;
+    if (!quick) provider->MakeBlankIfMissing(drive, sizeCode, &created);
     const bool ok = quick ? disk.QuickFormat(sizeCode) : disk.FullFormat(sizeCode);
-    if (!ok) ::MessageBox(nullptr, "Could not format Drive !", format::kFormatCaption, MB_OK | MB_ICONERROR);
+    if (!ok) {
+        ::MessageBox(nullptr, "Could not format Drive !", format::kFormatCaption, MB_OK | MB_ICONERROR);
+        if (created) provider->RemoveImage(drive);
+    }
     return ok;
 }
 
@@ -71,7 +81,7 @@ void InstallDisketteDrives(bool answerYes) {
     // the diskette already holds a file system of that size.
     platform::SetFormatterHook([provider](char drive, const std::string& label) {
         auto* mapped = provider->Drive(drive);
-        return mapped && FormatDiskette(drive, mapped->sizeCode(), false, true, label.c_str());
+        return mapped && FormatDiskette(drive, mapped->sizeCode(), false, true, label.c_str(), false);
     });
 
     if (!answerYes) return;

@@ -10,6 +10,10 @@ void InstallDisketteDrives(bool answerYes);
 // Formats the diskette in `drive` at a size code (360, 720, 122, 144), quick
 // when asked (quickOnly) or, with `preferQuick`, whenever the diskette allows
 // it; `label` empty for none. Shows "Could not format Drive !" on failure.
-bool FormatDiskette(char drive, unsigned sizeCode, bool quickOnly, bool preferQuick, const char* label);
+// A diskette that holds files is formatted only when the user says Yes to the
+// question naming them, or when `confirmed` (the user's command named the
+// drive and said --yes).
+bool FormatDiskette(char drive, unsigned sizeCode, bool quickOnly, bool preferQuick, const char* label,
+                    bool confirmed);
 
 }  // namespace cli

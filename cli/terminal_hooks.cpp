@@ -154,6 +154,11 @@ void InstallTerminalHooks(bool answerYes) {
         ShowText(r.text, true);
         unsigned buttons = r.type & MB_BUTTONS_MASK;
         if (buttons == MB_OK) return IDOK;
+        if (answerYes && (r.type & MB_DEFBUTTON2)) {
+            // A Yes here would destroy something: only the user gives it.
+            std::fprintf(stderr, "tarvo-cli: --yes does not answer this question: No\n");
+            return buttons == MB_YESNO ? IDNO : IDCANCEL;
+        }
         if (answerYes) return buttons == MB_YESNO || buttons == MB_YESNOCANCEL ? IDYES : IDOK;
         return AskOnTerminal(buttons);
     });

@@ -4,6 +4,7 @@
 
 #include "format/diskette.h"
 #include "format/drive_units.h"
+#include "format/format_consent.h"
 #include "format/sector_services.h"
 #include "platform/diskette_provider.h"
 #include "platform/inifile.h"
@@ -177,16 +178,23 @@ void TFormatDisk::SetIdle(bool idle) {
 void TFormatDisk::CtrlFormatClick() {
     if (formatting_ || drives->currentText().isEmpty()) return;
     const char letter = drives->currentText().at(0).toLatin1();
+    // A diskette that holds files is formatted only once the user said so.
+    // A quick format that cannot be done says why without asking anything first.
+    const bool quick = CtrlQuick->isChecked();
+    if ((!quick || disk_->QuickFormatPossible(sizeCode_)) && !format::ConsentToFormat(nullptr, letter)) return;
     SetIdle(false);
     formatting_ = true;
     bool ok = false;
-    if (CtrlQuick->isChecked()) {
+    bool created = false;
+    if (quick) {
         ok = disk_->QuickFormat(sizeCode_);
     } else {
-        // An image set's diskette not made yet is made now, of the size it gets.
-        if (provider_) provider_->MakeBlankIfMissing(letter, sizeCode_);
+        // An image set's diskette not made yet is made now, of the size it
+        // gets, and goes again when the format fails.
+        if (provider_) provider_->MakeBlankIfMissing(letter, sizeCode_, &created);
         ok = disk_->FullFormat(sizeCode_);
     }
+    if (!ok && created) provider_->RemoveImage(letter);
     formatting_ = false;
     SetIdle(true);
     if (ok) {

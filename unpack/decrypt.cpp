@@ -1,6 +1,6 @@
 #include "decrypt.h"
 
-#include "crc32.h"
+#include "crc32/crc32.h"
 
 namespace velunpack {
 
@@ -13,9 +13,9 @@ void TraditionalCipher::Init(const char* password) {
 }
 
 void TraditionalCipher::Update(std::uint8_t plain) {
-    key0_ = CrcUpdateByte(key0_, plain);
+    key0_ = zipcrc::UpdateByte(key0_, plain);
     key1_ = (key1_ + (key0_ & 0xFF)) * 134775813u + 1;
-    key2_ = CrcUpdateByte(key2_, static_cast<std::uint8_t>(key1_ >> 24));
+    key2_ = zipcrc::UpdateByte(key2_, static_cast<std::uint8_t>(key1_ >> 24));
 }
 
 std::uint8_t TraditionalCipher::StreamByte() const {

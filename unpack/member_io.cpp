@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "call_state.h"
-#include "crc32.h"
+#include "crc32/crc32.h"
 #include "library_blocks.h"
 
 namespace velunpack {
@@ -110,9 +110,10 @@ void BeginMember(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cb
     c.outCount = 0;
     c.totalFlushed = 0;
     c.produced = 0;
-    c.crc = kCrcPreset;
+    c.crc = zipcrc::kPreset;
     c.errorFlag = 0;
     c.limitReached = false;
+    c.memoryNeeded = 0;
     c.bits = BitBuffer{};
     c.headerLeft = 0;
 }
@@ -130,6 +131,15 @@ int ReadByte() {
     if (c.inCount == 0 && !RefillInput()) return -1;
     --c.inCount;
     return *c.inPos++;
+}
+
+bool InputLeftOver(std::size_t heldByDecoder) {
+    CallState& c = Call();
+    if (heldByDecoder > 0 || c.inCount > 0) return true;
+    if (c.inputEnded || c.remainingInput <= 0) return false;
+    // A known size says it at once; beyond the interface the caller's read
+    // handler knows where the member's data ends.
+    return c.declaredPacked != kSizeBeyondInterface || RefillInput();
 }
 
 std::size_t ReadBytes(const std::uint8_t** data, std::size_t max) {
@@ -167,7 +177,7 @@ namespace {
 // decoder holds them (saves copying them into the output block first).
 bool SendBlock(std::uint8_t* data, std::size_t count) {
     CallState& c = Call();
-    c.crc = CrcUpdate(c.crc, data, count);
+    c.crc = zipcrc::Update(c.crc, data, count);
     std::int32_t taken = static_cast<std::int32_t>(count);
     if (c.stream) {
         if (c.stream->write) taken = c.stream->write(c.stream->context, data, taken);
@@ -257,6 +267,9 @@ bool OutputLimitReached() { return Call().produced >= Call().declaredUnpacked; }
 std::uint64_t DeclaredUnpackedSize() { return Call().declaredUnpacked; }
 std::uint64_t DeclaredPackedSize() { return Call().declaredPacked; }
 std::uint64_t Produced() { return Call().produced; }
+bool OutputRefused() { return Call().limitReached; }
+void NeedMemory(std::uint64_t bytes) { Call().memoryNeeded = bytes; }
+std::uint64_t MemoryNeeded() { return Call().memoryNeeded; }
 std::uint8_t* WorkArea() { return CurrentMember()->workArea; }
 void ClearWorkArea() { std::memset(WorkArea(), 0, kWorkAreaSize); }
 std::uint8_t* InflateBuffer() { return Blocks().inflate; }

@@ -1,6 +1,6 @@
-// CRC-32 throughput of the decompression library's paths against zlib's crc32 and
-// libdeflate's, over the same buffer in one run, fed in output blocks of 30,720
-// bytes as EXTRACT does and in one piece. Build in Release and run:
+// CRC-32 throughput of the paths of crc32/ (compiled into every deliverable)
+// against zlib's crc32 and libdeflate's, over the same buffer in one run, fed in
+// output blocks of 30,720 bytes as EXTRACT does and in one piece. Build in Release and run:
 //   build-rel/bin/bench_crc32 [megabytes, default 64] [rounds, default 5]
 #include <libdeflate.h>
 #include <zlib.h>
@@ -13,8 +13,8 @@
 #include <random>
 #include <vector>
 
-#include "crc32.h"
-#include "crc32_paths.h"
+#include "crc32/crc32.h"
+#include "crc32/crc32_paths.h"
 
 namespace {
 
@@ -23,7 +23,7 @@ using CrcFunction = std::function<std::uint32_t(const std::uint8_t*, std::size_t
 // The complemented CRC of `data`, fed to `run` in pieces of `block` bytes.
 std::uint32_t InBlocks(const std::vector<std::uint8_t>& data, std::size_t block,
                        std::uint32_t (*run)(std::uint32_t, const std::uint8_t*, std::size_t)) {
-    std::uint32_t crc = velunpack::kCrcPreset;
+    std::uint32_t crc = zipcrc::kPreset;
     for (std::size_t pos = 0; pos < data.size(); pos += block)
         crc = run(crc, data.data() + pos, std::min(block, data.size() - pos));
     return ~crc;
@@ -62,13 +62,13 @@ int main(int argc, char** argv) {
     std::mt19937 rng(11);
     for (auto& b : data) b = static_cast<std::uint8_t>(rng());
 
-    namespace detail = velunpack::crc_detail;
+    namespace detail = zipcrc::detail;
     struct Contender {
         const char* name;
         std::uint32_t (*run)(std::uint32_t, const std::uint8_t*, std::size_t);
     };
-    std::vector<Contender> contenders{{"CrcUpdate", velunpack::CrcUpdate}, {"table", detail::CrcUpdateTable}};
-    if (detail::FoldingSupported()) contenders.push_back({"folding", detail::CrcUpdateFolding});
+    std::vector<Contender> contenders{{"Update", zipcrc::Update}, {"table", detail::UpdateTable}};
+    if (detail::FoldingSupported()) contenders.push_back({"folding", detail::UpdateFolding});
     contenders.push_back({"zlib crc32", Zlib});
     contenders.push_back({"libdeflate", Libdeflate});
 

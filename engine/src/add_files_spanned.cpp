@@ -35,6 +35,7 @@ std::string UpperAscii(std::string text) {
 bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisks, bool volumeLabel,
                                const std::string& password) {
     Cancel = false;
+    NotAdded.clear();
     Close();
     ArchiveName = UpperAscii(ArchiveName);
     HasArchiveComment = false;
@@ -44,8 +45,16 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
 
     if (volumeLabel && !files.empty()) {
         std::string root = DrivePartOf(files.front().Path);
-        if (auto label = VolumeLabelOf(root); label && !label->empty()) files.push_back({root + *label, 1});
+        if (auto label = VolumeLabelOf(root); label && !label->empty())
+            files.push_back({root + *label, kVolumeLabelObject});
     }
+    std::vector<bool> repeated;
+    if (auto clash = FindNameClash(files, storePaths, repeated)) {
+        EngineBox(ParentWindow, NameClashText(*clash), MB_OK | MB_ICONSTOP);
+        files.clear();
+        return false;
+    }
+    MarkedErase(files, repeated).Apply();
     std::size_t n = files.size();
     if (n >= kMarker16) {
         EngineBox(ParentWindow, kTooManyForASet, MB_OK | MB_ICONSTOP);
@@ -54,6 +63,12 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     FormatDisks = formatDisks;
     CurrentDisk = 0;
     Spanned = true;
+    // The diskettes taken for this set; none of them may be offered again.
+    SetDiskettes.clear();
+    struct ForgetDiskettes {
+        std::vector<std::string>& taken;
+        ~ForgetDiskettes() { taken.clear(); }
+    } forget{SetDiskettes};
 
     if (!AskDisk(ParentWindow, drive, 0, false, FormatDisks)) return false;
     engine::Catalogue fresh;
@@ -82,11 +97,11 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             Overall(" ", 0, 1);
             return false;
         }
-        const bool isLabel = files[at].Object == 1;
+        const bool isLabel = files[at].Object == kVolumeLabelObject;
         const std::string& path = files[at].Path;
         auto dropItem = [&]() { dropped[at] = true; };
         auto skipItem = [&](const std::string& why) {
-            EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
+            NotAdded.push_back(why + path);
             dropItem();
         };
         ScopedHandle source;
@@ -97,13 +112,13 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             if (attributes) CurrentFile = DescribeFile(path);
             // Gone since it was listed, or a FIFO or a device: nothing goes in.
             if (!attributes || IsSpecialFile(CurrentFile)) {
-                dropItem();
+                skipItem(attributes ? kNotARegularFile : kCannotRead);
                 continue;
             }
             if (!(*attributes & platform::FA_DIRECTORY)) {
                 source.Reset(_lopen(path, OF_READ));
                 if (!source.Ok()) {
-                    skipItem("Cannot read file, not added : ");
+                    skipItem(kCannotRead);
                     continue;
                 }
             }
@@ -120,7 +135,8 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
 
         const long offset = Position(handle);
         if (offset < 0) return diskError();
-        auto entry = NewAddedEntry(CurrentFile, name, OsType, static_cast<std::uint64_t>(offset));
+        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(path, isLabel ? false : storePaths), OsType,
+                                   static_cast<std::uint64_t>(offset));
         CentralHeader& c = entry->Central;
         c.diskNumberStart = CurrentDisk;
         ChooseEncryption(*entry, password);
@@ -170,7 +186,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             // A file that shrank or failed to read gave less than was listed:
             // its record stays unlisted on the diskette, as nothing can be undone there.
             if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
-                skipItem("Cannot read file, not added : ");
+                skipItem(kCannotRead);
                 continue;
             }
             SealAesEntry(*entry);
@@ -200,6 +216,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     const bool written = WriteCentralDirectory();
     CentralDirty = false;
     if (!written) return false;
+    ReportImagesLeftBehind();
 
     Overall("", 66, 100);
     Overall("", 100, 100);

@@ -1,10 +1,14 @@
 // How listed files meet the catalogue: their stored names, the entry that
 // stands for them and whether that entry is older.
+#include <sys/stat.h>
+
 #include <ctime>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "ascii_case.h"
+#include "engine/entry_times.h"
 #include "engine/traditional_cipher.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
@@ -12,22 +16,22 @@
 #include "write_support.h"
 
 namespace engine {
-namespace {
 
-using Moment = std::tuple<int, int, int, int, int, int>;
-
-}  // namespace
-
-std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
+std::string TZipFile::ArchivePathOf(const std::string& path, bool storePaths) {
     const std::string relative = PathInsideArchive(path.substr(DrivePartOf(path).size()));
-    std::string name = relative;
     if (!storePaths) {
         auto slash = relative.find_last_of('/');
-        if (slash != std::string::npos) name = relative.substr(slash + 1);
+        if (slash != std::string::npos) return relative.substr(slash + 1);
     }
-    // The name as the catalogue will hold it once it has been stored.
+    return relative;
+}
+
+std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
+    // The name as the catalogue will hold it once it has been stored (on Unix,
+    // as host bytes that are no UTF-8 are read).
     TZipEntry probe;
-    SetEntryName(probe, name);
+    probe.Central.hostSystem = platform::ZIP_HOST_UNIX;
+    SetEntryName(probe, ArchivePathOf(path, storePaths));
     return std::string(probe.DisplayName());
 }
 
@@ -62,26 +66,48 @@ std::size_t TZipFile::FindEntry(const std::string& path, bool storePaths) const 
 }
 
 bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
-    CurrentFile = DescribeFile(path);
+    // A link that goes in as a link has times of its own.
+    auto link = StoreLinks ? DescribeLink(path) : std::nullopt;
+    CurrentFile = link ? std::move(*link) : DescribeFile(path);
     if (!Catalogue.Valid(index)) return false;
-    const CentralHeader& c = Catalogue[index].Central;
-    auto e = platform::SplitDos({c.date, c.time});
-    std::tm local{};
-    localtime_r(&CurrentFile.Modified, &local);
-    Moment entry{e.year, e.month, e.day, e.hour, e.minute, e.second};
-    Moment file{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    const TZipEntry& entry = Catalogue[index];
     // DOS stamps hold even seconds; a file one second past its stamp is not newer.
-    std::get<5>(file) &= ~1;
-    return !(entry < file);
+    return !FileNewerThanEntry(entry.Central, entry.Extra(), CurrentFile.Modified, true);
 }
 
 bool TZipFile::InAddList(const FileList& files, const std::string& name, bool storePaths) {
     const std::string wanted = UpperAscii(NameKey(name));
     for (const auto& item : files) {
-        std::string stored = item.Object == 1 ? StoredNameOf(item.Path, false) : StoredNameOf(item.Path, storePaths);
+        const std::string stored = StoredNameOf(item.Path, item.Object != kVolumeLabelObject && storePaths);
         if (UpperAscii(NameKey(stored)) == wanted) return true;
     }
     return false;
+}
+
+std::optional<NameClash> FindNameClash(const FileList& files, bool storePaths, std::vector<bool>& repeated) {
+    repeated.assign(files.size(), false);
+    std::unordered_map<std::string, std::size_t> firstWithName;
+    firstWithName.reserve(files.size());
+    auto sameFile = [](const std::string& a, const std::string& b) {
+        if (a == b) return true;
+        struct stat x {}, y {};
+        return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].Object == 1) continue;  // the volume label is no file
+        std::string name = NameKey(TZipFile::StoredNameOf(files[i].Path, storePaths));
+        if (name.empty()) continue;
+        const auto [at, first] = firstWithName.emplace(std::move(name), i);
+        if (first) continue;
+        const std::string& earlier = files[at->second].Path;
+        if (!sameFile(earlier, files[i].Path)) return NameClash{earlier, files[i].Path};
+        repeated[i] = true;
+    }
+    return std::nullopt;
+}
+
+std::string NameClashText(const NameClash& clash) {
+    return "Two files would be stored under one name, nothing added : \r\n" + clash.first + "\r\n" + clash.second;
 }
 
 bool PrepareDataFreeEntry(CentralHeader& c, bool passwordGiven) {
@@ -122,9 +148,14 @@ std::unique_ptr<TZipEntry> NewAddedEntry(const TFileInfo& file, const std::strin
         // A label is an MS-DOS thing: marked so, Unix tools skip it rather than
         // make a file of it (with no permissions at all).
         c.hostSystem = c.versionNeededHost = 0;
-    } else if (osType == platform::ZIP_HOST_UNIX) {
-        const std::uint32_t mode = file.Mode ? file.Mode : platform::UnixModeFromDos(file.Attributes);
-        c.externalAttributes |= (mode & 0xFFFF) << 16;
+    } else {
+        if (osType == platform::ZIP_HOST_UNIX) {
+            const std::uint32_t mode = file.Mode ? file.Mode : platform::UnixModeFromDos(file.Attributes);
+            c.externalAttributes |= (mode & 0xFFFF) << 16;
+        }
+        // The exact time, which no time zone moves (the local header adds the access time).
+        entry->SetExtra(CentralTimestampBlock(file.Modified));
+        c.extraLength = static_cast<std::uint16_t>(entry->Extra().size());
     }
     std::string name = storedName;
     // A directory's entry is its name with a separator behind it.

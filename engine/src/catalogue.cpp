@@ -42,6 +42,14 @@ void Catalogue::RemoveAll(const std::vector<std::size_t>& indices) {
     Changed();
 }
 
+void Catalogue::Reorder(const std::vector<std::size_t>& order) {
+    std::vector<TZipEntry> reordered;
+    reordered.reserve(entries_.size());
+    for (std::size_t from : order) reordered.push_back(std::move(entries_[from]));
+    entries_ = std::move(reordered);
+    Changed();
+}
+
 std::optional<std::size_t> Catalogue::FirstNamed(std::string_view key) const {
     if (firstByName_.empty() && !entries_.empty()) {
         firstByName_.reserve(entries_.size());

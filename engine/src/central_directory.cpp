@@ -4,6 +4,7 @@
 // in place.
 #include "engine/zip64_records.h"
 #include "platform/msgbox.h"
+#include "span_support.h"
 #include "write_support.h"
 
 namespace engine {
@@ -11,6 +12,14 @@ namespace {
 
 void Append(std::string& out, const void* data, std::size_t length) {
     out.append(static_cast<const char*>(data), length);
+}
+
+// The bytes of `file` from `offset` to its end.
+bool ReadFrom(HFILE file, long offset, std::string& bytes) {
+    const long length = platform::FileLength(file) - offset;
+    if (length < 0 || _llseek(file, offset, FILE_BEGIN) != offset) return false;
+    bytes.assign(static_cast<std::size_t>(length), '\0');
+    return _hread(file, bytes.data(), length) == length;
 }
 
 bool EndRecordFits(const TZipFile& zip, const EndRecord&) {
@@ -100,12 +109,15 @@ bool TZipFile::RewriteDirectory() {
 }
 
 // A diskette set cannot be copied: its last diskette gets the directory where
-// the old one was, and the file ends after the end record.
+// the old one was, and the file ends after the end record. What stood there
+// is kept in memory first: a write that fails puts it back, so a failed
+// change leaves the set as it was.
 bool TZipFile::WriteDirectoryInPlace() {
+    const std::uint16_t disk = CurrentDisk;
+    const long offset = static_cast<long>(EndRecord.centralDirectoryOffset);
     HFILE file = _lopen(ArchiveName, OF_READWRITE);
-    bool ok = file != HFILE_ERROR &&
-              _llseek(file, static_cast<long>(EndRecord.centralDirectoryOffset), FILE_BEGIN) ==
-                  static_cast<long>(EndRecord.centralDirectoryOffset);
+    std::string before;
+    bool ok = file != HFILE_ERROR && ReadFrom(file, offset, before) && _llseek(file, offset, FILE_BEGIN) == offset;
     engine::EndRecord written = EndRecord;
     SpanWriteHandle = file;
     ok = ok && WriteDirectoryTo(*this, file, Catalogue, written);
@@ -114,9 +126,41 @@ bool TZipFile::WriteDirectoryInPlace() {
     const long end = ok ? Position(file) : -1;
     ok = ok && (platform::FileLength(file) == end || platform::TruncateHandle(file, end));
     if (file != HFILE_ERROR && _lclose(file) != 0) ok = false;
-    if (ok) EndRecord = written;
-    else EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
-    return ok;
+    if (ok) {
+        EndRecord = written;
+        return true;
+    }
+    EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
+    if (!before.empty()) PutBackDirectory(disk, offset, before, file != HFILE_ERROR && CurrentDisk != disk);
+    return false;
+}
+
+// The directory diskette gets back what `before` held from `offset` on. A
+// file the write made on a later diskette, still in the drive, goes first.
+// When that diskette is no longer in the drive and the directory as written
+// is what was there, the write ran out only after it, and nothing needs
+// putting back; otherwise it is asked for.
+void TZipFile::PutBackDirectory(std::uint16_t disk, long offset, const std::string& before, bool madeLater) {
+    if (madeLater) platform::DeleteFile(ArchiveName);
+    const char drive = ArchiveDrive();
+    const std::string root = std::string(1, drive) + ":\\";
+    if (drive != 0 && !LabelIs(root, DisketteLabelFileName(disk))) {
+        std::string directory;
+        for (const auto& entry : Catalogue) directory += CentralRecordBytes(entry);
+        if (before.size() > directory.size() && before.compare(0, directory.size(), directory) == 0) return;
+        if (!AskDisk(ParentWindow, drive, disk, true, false)) return;
+    }
+    CurrentDisk = disk;
+    HFILE file = _lopen(ArchiveName, OF_READWRITE);
+    if (file == HFILE_ERROR) return;
+    const long length = static_cast<long>(before.size());
+    std::string now;
+    if (!ReadFrom(file, offset, now) || now != before) {
+        if (_llseek(file, offset, FILE_BEGIN) == offset && _hwrite(file, before.data(), length) == length &&
+            platform::FileLength(file) != offset + length)
+            platform::TruncateHandle(file, offset + length);
+    }
+    _lclose(file);
 }
 
 }  // namespace engine

@@ -3,19 +3,13 @@
 
 #include "engine/zip_file.h"
 #include "engine/zip_records.h"
-#include "velunpack/velunpack.h"
-#if defined(TARVO_HAVE_VELPACK)
 #include "velpack/velpack.h"
-#endif
+#include "velunpack/velunpack.h"
 
 namespace engine {
 
 CodecEntryPoints LinkedCodecs() {
-    CodecEntryPoints points{&::EXTRACT, &::UNZIPVERSION, nullptr};
-#if defined(TARVO_HAVE_VELPACK)
-    points.ZipVersion = &::ZIPVERSION;
-#endif
-    return points;
+    return {&::EXTRACT, &::UNZIPVERSION, &::ZIPVERSION};
 }
 
 CodecEntryPoints& Codecs() {
@@ -48,20 +42,40 @@ bool TZipFile::Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, s
     if (wideOut && out <= 0) out = WideTransfer::kNoFileHandle;
     auto field = [](std::uint64_t size) { return static_cast<std::int32_t>(Field32(size)); };
     // The read handler follows diskette changes through this handle.
-    ExpandArchiveHandle = archive;
+    Dialog->ExpandArchiveHandle = archive;
     Dialog->BeginTransfer();
-    LastTransfer = {};
+    Dialog->LastTransfer = {};
+    LastDecode = {};
     std::int16_t result = Codecs().Extract(Dialog.get(), archive, out, field(compressedSize), field(uncompressedSize),
                                            &crc, method, flags, 1, password.c_str());
-    archive = ExpandArchiveHandle;
-    ExpandArchiveHandle = HFILE_ERROR;
-    if (wideOut && wide.Refused()) {
-        // The library's CRC also covers the output refused past the entry's size.
-        crc = wide.Crc();
-        if (result == kExtractShortWrite) result = 0;
-    }
+    archive = Dialog->ExpandArchiveHandle;
+    Dialog->ExpandArchiveHandle = HFILE_ERROR;
+    const bool whole = ConcludeExpansion(result, uncompressedSize, wide, crc, LastDecode);
     wide.End();
-    return result == 0;
+    return whole;
+}
+
+bool ConcludeExpansion(std::int16_t result, std::uint64_t uncompressedSize, const WideTransfer& wide,
+                       std::uint32_t& crc, TZipFile::DecodeOutcome& outcome) {
+    if (uncompressedSize >= kMarker32) {
+        // The library set no bound on the output: the write handler did, and
+        // counted what came. The library's CRC also covers output it refused.
+        if (wide.Refused()) {
+            crc = wide.Crc();
+            if (result == VELUNPACK_SHORT_WRITE) result = VELUNPACK_LONG_OUTPUT;
+        } else if (result == VELUNPACK_DONE && uncompressedSize != WideTransfer::kNoBound &&
+                   wide.WrittenCount() != uncompressedSize) {
+            result = VELUNPACK_SHORT_OUTPUT;
+        }
+    }
+    outcome = {};
+    outcome.result = result;
+    if (result == VELUNPACK_NEEDS_MEMORY) {
+        // The library gives the amount in place of the CRC.
+        outcome.memoryMiB = crc;
+        crc = 0;
+    }
+    return result == VELUNPACK_DONE;
 }
 
 }  // namespace engine

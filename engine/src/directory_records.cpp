@@ -37,8 +37,8 @@ TZipEntry EntryFromRecord(const CentralHeader& central, const std::uint8_t* vari
     // Only an entry with a Zip64 field has one to apply.
     std::string withoutZip64;
     if (ApplyCentralZip64(c, extra, withoutZip64)) extra = withoutZip64;
-    if (std::size_t length = 0; DisplayNameIsStored(stored, c.flags, extra, length))
-        texts.PlaceStoredName(entry, stored, extra, comment, length);
+    if (DisplayNameIsStored(stored, c.flags, extra))
+        texts.PlaceStoredName(entry, stored, extra, comment);
     else
         texts.Place(entry, stored, extra, comment, DisplayNameFromStored(stored, c.flags, c.hostSystem, extra));
     return entry;

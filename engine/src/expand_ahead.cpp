@@ -179,13 +179,9 @@ void WorkerExpansion::Run(VelunpackState* state) {
     stream.progress = &Progress;
     std::uint32_t crc = 0;
     auto field = [](std::uint64_t size) { return static_cast<std::int32_t>(Field32(size)); };
-    std::int16_t result = EXTRACTWITH(state, &stream, field(c.compressedSize), field(c.uncompressedSize), &crc, c.method,
-                                      c.flags, s.password.c_str());
-    if (wideOut && wide_.Refused()) {
-        // The library's CRC also covers the output refused past the entry's size.
-        crc = wide_.Crc();
-        if (result == kExtractShortWrite) result = 0;
-    }
+    const std::int16_t result = EXTRACTWITH(state, &stream, field(c.compressedSize), field(c.uncompressedSize), &crc,
+                                            c.method, c.flags, s.password.c_str());
+    s.result.expanded = ConcludeExpansion(result, c.uncompressedSize, wide_, crc, s.result.decode);
     if (chunk_.data.empty() && chunk_.progress.size() <= kTailReports) {
         std::copy(chunk_.progress.begin(), chunk_.progress.end(), s.tail.begin());
         s.tailCount = static_cast<std::uint8_t>(chunk_.progress.size());
@@ -193,7 +189,6 @@ void WorkerExpansion::Run(VelunpackState* state) {
     } else {
         PublishChunk();
     }
-    s.result.expanded = result == 0;
     s.result.crc = crc;
     batch_.sync.Finish(slot_);
 }
@@ -209,7 +204,7 @@ std::int32_t WorkerExpansion::Read(void* self, std::uint8_t* buffer, std::int32_
     if (w.wide_.Active()) w.wide_.Read(got);
     if (got > 0) w.at_ += static_cast<std::uint64_t>(got);
     // The library asks for no more than the entry still has: anything less is missing data.
-    TZipFile::TransferFaults& faults = w.batch_.slots[w.slot_].result.faults;
+    TransferFaults& faults = w.batch_.slots[w.slot_].result.faults;
     if (got < want && !faults.readShort) {
         faults.readShort = true;
         faults.readError = got < 0 ? (error ? error : EIO) : 0;

@@ -30,9 +30,10 @@ struct AheadFacts {
 };
 
 struct AheadResult {
-    bool expanded = false;  // the library processed the entry (Expand's result)
+    bool expanded = false;  // the entry decoded whole (Expand's result)
     std::uint32_t crc = 0;
-    TZipFile::TransferFaults faults;
+    TransferFaults faults;
+    TZipFile::DecodeOutcome decode;
     bool stopped = false;  // the output was not taken to the end: cancelled
 };
 

@@ -7,8 +7,10 @@
 #include "engine/aes_format.h"
 #include "engine/byte_order.h"
 #include "engine/codec_bridge.h"
+#include "engine/expand_check.h"
 #include "engine/fault_texts.h"
 #include "engine/file_list.h"
+#include "engine/output_file.h"
 #include "engine/password_check.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
@@ -16,7 +18,9 @@
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
+#include "platform/memory_file.h"
 #include "platform/zip_names.h"
+#include "write_support.h"
 
 namespace engine {
 namespace {
@@ -49,23 +53,6 @@ std::string WithoutTrailingSlashes(std::string path) {
     return path;
 }
 
-// Whatever lies below `root` in `dir` may not climb out of it again.
-bool DirStaysBelowRoot(const std::string& root, const std::string& dir) {
-    if (root.empty() || root == dir) return true;
-    const std::string base = WithoutTrailingSlashes(root);
-    if (dir.compare(0, base.size(), base) != 0) return false;
-    std::string rest = dir.substr(base.size());
-    std::size_t at = 0;
-    while (at <= rest.size()) {
-        std::size_t next = rest.find('/', at);
-        if (next == std::string::npos) next = rest.size();
-        std::string part = rest.substr(at, next - at);
-        if (part == "." || part == "..") return false;
-        at = next + 1;
-    }
-    return true;
-}
-
 // A folder: a name ending in "\", or (as archives made on MS-DOS have them)
 // an entry without data marked as a folder by its attributes alone; an entry
 // made on Unix says so in its mode when it records one.
@@ -94,7 +81,7 @@ void WriteVolumeLabel(const std::string& targetDir, const std::string& label) {
 struct MadeFolder {
     std::string root;
     std::string path;
-    CentralHeader header;
+    const TZipEntry* entry;
 };
 
 // The state of one run over a work list.
@@ -183,7 +170,7 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item, std::size_t position)
     const TZipEntry& entry = zip_.Catalogue[index];
     // The title without a drive prefix a name of another system may carry
     // ("D:x"); a test only asks whether there is one.
-    const std::string title = testOnly_ ? std::string() : RelativeArchiveTitle(entry.DisplayName());
+    const std::string title = testOnly_ ? std::string() : RelativeArchiveTitle(HostNameOf(entry));
     // The bytes go to a handle the caller opened (standard output) instead of a file.
     const bool toHandle = !testOnly_ && item.Output > 0;
     if (IsFolderEntry(entry)) return testOnly_ || toHandle ? Outcome::Next : MakeFolder(item, entry, title);
@@ -207,19 +194,8 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item, std::size_t position)
         return Outcome::Next;
     }
 
-    // Strong encryption would come out as damage; AES entries hold their real method.
-    if (UsesStrongEncryption(entry)) {
-        zip_.EngineBox(window_, "Strong encryption is not supported : " + SlashName(zip_.EntryName(index)) + " !",
-                       MB_OK | MB_ICONSTOP);
-        allSound_ = false;
-        return Outcome::Next;
-    }
-    // A method the library cannot expand would come out as nothing with CRC 0.
-    if (!CanExpandMethod(ExpandedMethod(entry))) {
-        zip_.EngineBox(window_,
-                       "Compression method not supported (" + std::to_string(ExpandedMethod(entry)) + ") : " +
-                           SlashName(zip_.EntryName(index)) + " !",
-                       MB_OK | MB_ICONSTOP);
+    if (auto refusal = UnexpandableText(entry)) {
+        zip_.EngineBox(window_, *refusal, MB_OK | MB_ICONSTOP);
         allSound_ = false;
         return Outcome::Next;
     }
@@ -232,7 +208,7 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
     // TargetDir as a file would: under its own title ("NAME/" as "NAME").
     std::string name = title;
     if (name.empty() && item.Root.empty()) {
-        std::string relative = RelativeArchivePath(entry.DisplayName());
+        std::string relative = RelativeArchivePath(HostNameOf(entry));
         while (!relative.empty() && relative.back() == '\\') relative.pop_back();
         name = TitleOf(relative);
         if (name.empty()) return Outcome::Next;
@@ -242,11 +218,12 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
         if (!IsSafeTitle(name)) return CannotCreate(kErrorOpening + path + "/" + name);
         path += (path == "/" ? "" : "/") + name;
     }
+    if (HasOverlongComponent(path)) return CannotCreate(OverlongNameText(entry.DisplayName()));
     // The folder the user chose is not the entry's to stamp.
     if (path == WithoutTrailingSlashes(root)) return Outcome::Next;
-    if (!DirStaysBelowRoot(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
+    if (!StaysBelowTarget(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
     // A diskette folder keeps the time of its making, as DOS gives it.
-    if (!IsDriveLetterPath(path)) folders_.push_back({root, path, entry.Central});
+    if (!IsDriveLetterPath(path)) folders_.push_back({root, path, &entry});
     return Outcome::Next;
 }
 
@@ -292,7 +269,7 @@ public:
         zip_.Step("", percent, 100);
         return !zip_.Cancel;
     }
-    TZipFile::TransferFaults faults;
+    TransferFaults faults;
 
 private:
     TZipFile& zip_;
@@ -302,11 +279,14 @@ private:
 bool ListRun::DrainAhead(AheadMember& ahead, HFILE output, std::uint32_t& crc) {
     OutputSink sink(zip_, output);
     const AheadResult result = ahead.Drain(sink);
-    zip_.LastTransfer = result.faults;
-    zip_.LastTransfer.writeShort = sink.faults.writeShort;
-    zip_.LastTransfer.writeError = sink.faults.writeError;
+    TransferFaults& faults = zip_.Dialog->LastTransfer;
+    faults = result.faults;
+    faults.writeShort = sink.faults.writeShort;
+    faults.writeError = sink.faults.writeError;
+    zip_.LastDecode = result.decode;
     crc = result.crc;
     // A short write stops the library, whose result then says so.
+    if (sink.faults.writeShort) zip_.LastDecode.result = VELUNPACK_SHORT_WRITE;
     return !result.stopped && result.expanded && !sink.faults.writeShort;
 }
 
@@ -319,16 +299,21 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t posit
     const bool toHandle = !testOnly_ && item.Output > 0;
     const bool toFile = !testOnly_ && !toHandle;
 
-    std::string target = toHandle ? SlashName(entryName) : std::string();
+    std::string target = toHandle ? SlashedName(entryName) : std::string();
     const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
+    // No host name holds a NUL byte: the file is named for what comes before it.
+    const std::string fileTitle = item.Title ? *item.Title : title.substr(0, title.find('\0'));
+    const bool nameCut = fileTitle != title;
     TargetFacts there;
     if (toFile) {
+        if (fileTitle.empty()) return CannotCreate(NameEmptyBeforeNulText(entryName));
         target = item.TargetDir;
         if (target.empty() || target.back() != '/') target += '/';
-        target += title;
+        target += fileTitle;
         // Names from the archive never choose where a file goes.
-        if (!IsSafeTitle(title) || !DirStaysBelowRoot(item.Root, item.TargetDir))
+        if (!IsSafeTitle(fileTitle) || (!item.Root.empty() && !StaysBelowTarget(item.Root, item.TargetDir)))
             return CannotCreate(kErrorOpening + target);
+        if (HasOverlongComponent(target)) return CannotCreate(OverlongNameText(entryName));
         // Reading the archive while its own name is written over would destroy it.
         there = LookAtTarget(target, zip_.ArchiveName, archiveId_);
         if (there.isArchive) return CannotCreate(ArchiveItselfText(target));
@@ -366,7 +351,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t posit
     auto refusePassword = [&] {
         allSound_ = false;
         password_.clear();
-        const std::string question = "Wrong password for : " + SlashName(entryName) + "\r\nCancel processing ?";
+        const std::string question = "Wrong password for : " + SlashedName(entryName) + "\r\nCancel processing ?";
         const int answer = zip_.EngineBox(window_, question, MB_YESNO | MB_ICONQUESTION);
         return answer == IDYES ? Outcome::Stop : Outcome::Next;
     };
@@ -378,15 +363,22 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t posit
     const auto cannotCreate = [&] {
         return CannotCreate(out.HitArchive() ? ArchiveItselfText(target) : kErrorOpening + target);
     };
+    // A link made on Unix comes back as a link (a diskette has none): its
+    // target is expanded into memory and the link made once it proved sound.
+    const bool asLink = toFile && entry.IsSymbolicLink() && !IsDriveLetterPath(target);
+    if (asLink && c.uncompressedSize > kMaxLinkTarget) return CannotCreate(kErrorOpening + target);
+    std::string linkTarget;
+    ScopedHandle linkData(asLink ? platform::RegisterHandle(platform::MemoryFileOver(linkTarget, kMaxLinkTarget))
+                                 : HFILE_ERROR);
     const std::optional<std::uint64_t> newFileSize =
         there.exists ? std::nullopt : std::optional<std::uint64_t>(c.uncompressedSize);
-    if (toFile && !out.Create(root, target, archiveId_, newFileSize)) return cannotCreate();
+    if (toFile && !asLink && !out.Create(root, target, archiveId_, newFileSize)) return cannotCreate();
 
     // An encrypted entry too short for its own header has no data at all.
     const bool truncatedCipher = encrypted && c.compressedSize < kEncryptionHeaderSize;
     std::uint32_t crc = 0;
-    zip_.ExpandingToTarget = !testOnly_;
-    const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : out.Handle();
+    zip_.Dialog->ExpandingToTarget = !testOnly_;
+    const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : asLink ? linkData.Get() : out.Handle();
     // AES entries: the verifier, the decryption and the authentication code (aes_expand.cpp).
     AesCheck aesCheck = AesCheck::Sound;
     const bool expanded = aes    ? zip_.ExpandAes(archive_, output, entry, crc, password_, aesCheck)
@@ -394,28 +386,45 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t posit
                                   : !truncatedCipher && zip_.Expand(archive_, output, c.compressedSize,
                                                                     c.uncompressedSize, c.method, c.flags, crc,
                                                                     password_);
-    zip_.ExpandingToTarget = false;
+    zip_.Dialog->ExpandingToTarget = false;
     // Cancelled inside the entry: what came out is no file, and there is nothing to ask.
     if (zip_.Cancel) return Outcome::Stop;
     if (aesCheck == AesCheck::WrongPassword) {
         out.Discard();
         return refusePassword();
     }
-    const TZipFile::TransferFaults faults = truncatedCipher ? TZipFile::TransferFaults{} : zip_.LastTransfer;
+    const TransferFaults faults = truncatedCipher ? TransferFaults{} : zip_.Dialog->LastTransfer;
 
     if (faults.readShort) return Damaged(entryName, ReadFaultCause(faults.readError));
     if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError, toHandle);
     // AE-2 entries store no CRC: their authentication code stands for it.
     const bool authentic = aesCheck == AesCheck::Sound;
+    // Data that did not decode whole is damaged whatever its CRC says.
+    if (authentic && !truncatedCipher && !expanded) {
+        const TZipFile::DecodeOutcome decode = zip_.LastDecode;
+        if (decode.result == VELUNPACK_NEEDS_MEMORY) {
+            allSound_ = false;
+            zip_.EngineBox(window_, MemoryNeededText(entryName, decode.memoryMiB), MB_OK | MB_ICONSTOP);
+            return Outcome::Next;
+        }
+        return Damaged(entryName, DecodeFaultCause(decode.result, c.uncompressedSize, c.compressedSize));
+    }
     if (expanded && !truncatedCipher && authentic && (!StoresCrc(entry) || crc == c.crc32)) {
-        if (toFile && !out.Commit(&c))
+        if (asLink) {
+            bool hitArchive = false;
+            if (!MakeTargetLink(root, target, linkTarget, entry, archiveId_, &hitArchive))
+                return CannotCreate(hitArchive ? ArchiveItselfText(target) : kErrorOpening + target);
+            return Outcome::Next;
+        }
+        if (toFile && !out.Commit(&entry))
             return out.NotCreated() ? cannotCreate() : WriteFailed(target, out.Error(), false);
+        if (toFile && nameCut) zip_.EngineBox(window_, NameCutAtNulText(entryName, target), MB_OK | MB_ICONINFORMATION);
         return Outcome::Next;
     }
 
     allSound_ = false;
     const std::string fault = authentic ? "Crc mismatch" : "Authentication failed";
-    if (toFile) {
+    if (toFile && !asLink) {
         // A damaged file is kept when the user says so, also in place of an existing one.
         if (zip_.EngineBox(window_, fault + " !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
             out.Discard();
@@ -433,7 +442,7 @@ void ListRun::StampFolders() {
     std::stable_sort(folders_.begin(), folders_.end(), [](const MadeFolder& a, const MadeFolder& b) {
         return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
     });
-    for (const MadeFolder& folder : folders_) StampTargetDirectory(folder.root, folder.path, folder.header);
+    for (const MadeFolder& folder : folders_) StampTargetDirectory(folder.root, folder.path, *folder.entry);
     folders_.clear();
 }
 
@@ -443,6 +452,7 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
                            bool testOnly) {
     Overall("", 0, 0);
     Cancel = false;
+    DiskNotGiven.reset();
     TargetFolderCache folders;
     ListRun run(*this, window, password, maxLength, testOnly);
     if (!run.OpenArchive()) {

@@ -4,9 +4,7 @@ namespace engine {
 
 WorkerCodecs::~WorkerCodecs() {
     FREEUNPACKSTATE(unpack_);
-#if defined(TARVO_HAVE_VELPACK)
     FREEPACKSTATE(pack_);
-#endif
 }
 
 VelunpackState* WorkerCodecs::Unpack() {
@@ -14,12 +12,10 @@ VelunpackState* WorkerCodecs::Unpack() {
     return unpack_;
 }
 
-#if defined(TARVO_HAVE_VELPACK)
 VelpackState* WorkerCodecs::Pack() {
     if (!pack_) pack_ = NEWPACKSTATE();
     return pack_;
 }
-#endif
 
 MemberPool::MemberPool(unsigned workers) {
     threads_.reserve(workers);

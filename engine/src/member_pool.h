@@ -17,9 +17,7 @@
 #include <vector>
 
 #include "velunpack/velunpack.h"
-#if defined(TARVO_HAVE_VELPACK)
 #include "velpack/velpack.h"
-#endif
 
 namespace engine {
 
@@ -31,15 +29,11 @@ public:
     WorkerCodecs(const WorkerCodecs&) = delete;
     WorkerCodecs& operator=(const WorkerCodecs&) = delete;
     VelunpackState* Unpack();  // null when its memory cannot be had
-#if defined(TARVO_HAVE_VELPACK)
     VelpackState* Pack();
-#endif
 
 private:
     VelunpackState* unpack_ = nullptr;
-#if defined(TARVO_HAVE_VELPACK)
     VelpackState* pack_ = nullptr;
-#endif
 };
 
 class MemberPool {

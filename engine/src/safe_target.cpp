@@ -2,12 +2,10 @@
 #include "engine/safe_target.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "engine/entry_restore.h"
@@ -143,72 +141,6 @@ SharedFolder OpenDirectoryBelow(const std::string& base, const std::vector<std::
     return folder;
 }
 
-// What may be at the final name of a new file: nothing, a regular file (not
-// the archive) or a symlink, which the new file replaces. errno otherwise.
-bool NameMayBeReplaced(int dir, const std::string& name, const std::optional<platform::HostFileId>& avoid,
-                       bool* isArchive) {
-    struct stat st {};
-    if (::fstatat(dir, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno == ENOENT;
-    if (S_ISLNK(st.st_mode)) return true;
-    if (S_ISDIR(st.st_mode)) {
-        errno = EISDIR;
-        return false;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        errno = EEXIST;  // a FIFO or a device is never written to nor replaced
-        return false;
-    }
-    if (avoid && *avoid == platform::HostFileId{static_cast<std::uint64_t>(st.st_dev),
-                                                static_cast<std::uint64_t>(st.st_ino)}) {
-        *isArchive = true;
-        errno = EBUSY;
-        return false;
-    }
-    return true;
-}
-
-// Every missing folder of a diskette path in turn: all but the last part of
-// `path`, or all of them with `whole`. Failures show when the file is made.
-void MakeDisketteFolders(const std::string& path, bool whole) {
-    std::string prefix = path.substr(0, 2);
-    std::vector<std::string> parts;
-    std::string part;
-    for (char c : path.substr(2)) {
-        if (c == '/' || c == '\\') {
-            if (!part.empty()) parts.push_back(part);
-            part.clear();
-        } else {
-            part += c;
-        }
-    }
-    if (!part.empty()) parts.push_back(part);
-    if (!whole && !parts.empty()) parts.pop_back();
-    for (const auto& folder : parts) {
-        prefix += "\\" + folder;
-        platform::MakeDirectory(prefix);
-    }
-}
-
-// A name nobody else can have chosen, for the new file beside the final one:
-// random once per process, then counted on (the create is exclusive anyway).
-std::string NewFileName() {
-    static std::uint64_t next = [] {
-        std::uint64_t bits = 0;
-        if (::getrandom(&bits, sizeof bits, 0) != static_cast<ssize_t>(sizeof bits))
-            bits = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull;
-        return bits;
-    }();
-    char name[40];
-    std::snprintf(name, sizeof name, ".tarvo-%016llx.part", static_cast<unsigned long long>(next++));
-    return name;
-}
-
-// Files without a name can be linked in only through /proc.
-bool CanLinkUnnamedFiles() {
-    static const bool can = ::access("/proc/self/fd", X_OK) == 0;
-    return can;
-}
-
 // Whether a name is already what RelativeArchivePath makes of it, as nearly
 // every name is: "\\"-separated parts, none empty, "." or "..", no drive.
 bool IsPlainRelativePath(std::string_view name) {
@@ -268,6 +200,15 @@ bool IsSafeTitle(const std::string& title) {
     return title.find_first_of(std::string("/\\\0", 3)) == std::string::npos;
 }
 
+bool HasOverlongComponent(const std::string& path) {
+    std::size_t run = 0;
+    for (char c : path) {
+        run = c == '/' || c == '\\' ? 0 : run + 1;
+        if (run > kMaxHostNameBytes) return true;
+    }
+    return false;
+}
+
 bool IsDriveLetterPath(const std::string& path) {
     return path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
 }
@@ -296,229 +237,47 @@ TargetFacts LookAtTarget(const std::string& path, const std::string& archivePath
                                                        static_cast<std::uint64_t>(st.st_ino)}};
 }
 
-// The output of a gathered file: its data collects in the OutputFile until
-// Commit. More than the limit, or anything but appending, sends it on into a
-// new file beside the final name, through which everything then goes.
-class GatheringBackend final : public platform::FileBackend {
-public:
-    explicit GatheringBackend(OutputFile& owner) : owner_(owner) {}
-
-    long Write(const void* buffer, long count) override {
-        std::vector<char>& data = owner_.gathered_;
-        if (!spilled_ && count >= 0 && data.size() + static_cast<std::size_t>(count) <= OutputFile::kGatheredLimit) {
-            const auto* bytes = static_cast<const char*>(buffer);
-            data.insert(data.end(), bytes, bytes + count);
-            return count;
+void MakeDisketteFolders(const std::string& path, bool whole) {
+    std::string prefix = path.substr(0, 2);
+    std::vector<std::string> parts;
+    std::string part;
+    for (char c : path.substr(2)) {
+        if (c == '/' || c == '\\') {
+            if (!part.empty()) parts.push_back(part);
+            part.clear();
+        } else {
+            part += c;
         }
-        return Through() ? spilled_->Write(buffer, count) : -1;
     }
-    long Seek(long offset, int origin) override {
-        if (!spilled_ && offset == 0 && (origin == FILE_CURRENT || origin == FILE_END))
-            return static_cast<long>(owner_.gathered_.size());
-        return Through() ? spilled_->Seek(offset, origin) : -1;
+    if (!part.empty()) parts.push_back(part);
+    if (!whole && !parts.empty()) parts.pop_back();
+    for (const auto& folder : parts) {
+        prefix += "\\" + folder;
+        platform::MakeDirectory(prefix);
     }
-    long Size() override { return spilled_ ? spilled_->Size() : static_cast<long>(owner_.gathered_.size()); }
-    long Read(void* buffer, long count) override { return Through() ? spilled_->Read(buffer, count) : -1; }
-    bool Sync() override { return Through() && spilled_->Sync(); }
-    bool Truncate(long length) override { return Through() && spilled_->Truncate(length); }
-    int HostDescriptor() override { return spilled_ ? spilled_->HostDescriptor() : -1; }
-    bool Close() override { return !spilled_ || spilled_->Close(); }
+}
 
-private:
-    // The new file, once the gathered data is in it; false with errno.
-    bool Through() {
-        if (!spilled_) spilled_ = owner_.Spill();
-        return spilled_ != nullptr;
-    }
-
-    OutputFile& owner_;
-    std::unique_ptr<platform::FileBackend> spilled_;
-};
-
-bool OutputFile::Create(const std::string& root, const std::string& path,
-                        const std::optional<platform::HostFileId>& avoid, std::optional<std::uint64_t> newFileSize) {
-    Discard();
-    error_ = 0;
-    hitArchive_ = false;
-    notCreated_ = false;
-    path_ = path;
-    avoid_ = avoid;
-    if (IsDriveLetterPath(path)) {
-        onDiskette_ = true;
-        MakeDisketteFolders(path, false);
-        handle_ = _lcreat(path, 0);
-        if (handle_ != HFILE_ERROR) return true;
-        path_.clear();  // what is there stays
-        return Fail(EACCES);
-    }
-    onDiskette_ = false;
+std::optional<FolderPlace> EnterFolderOf(const std::string& root, const std::string& path) {
     std::string base;
     auto parts = PartsBelow(root, &base, path);
-    if (!parts) return Fail(EINVAL);
-    directory_ = OpenDirectoryBelow(base, *parts, parts->size() - 1, true);
-    if (!directory_) return Fail(errno);
-    finalName_ = parts->back();
-    if (newFileSize && *newFileSize <= kGatheredLimit) {
-        gathering_ = true;
-        gathered_.reserve(static_cast<std::size_t>(*newFileSize));
-        handle_ = platform::RegisterHandle(std::make_unique<GatheringBackend>(*this));
-        return handle_ != HFILE_ERROR || Fail(EMFILE);
+    if (!parts) {
+        errno = EINVAL;
+        return std::nullopt;
     }
-    if (!OpenNewFile()) return Fail(errno);
-    // The handle writes through our descriptor and leaves it open: the stamp
-    // and the name still need it.
-    handle_ = platform::RegisterHandle(platform::LendHostDescriptor(file_));
-    return handle_ != HFILE_ERROR || Fail(EMFILE);
+    SharedFolder folder = OpenDirectoryBelow(base, *parts, parts->size() - 1, true);
+    if (!folder) return std::nullopt;
+    return FolderPlace{std::move(folder), parts->back()};
 }
 
-bool OutputFile::OpenNewFile() {
-    const int folder = directory_->Descriptor();
-    if (!NameMayBeReplaced(folder, finalName_, avoid_, &hitArchive_)) return false;
-    // A file without a name until it is complete leaves nothing behind when the
-    // program is killed; where the file system has no such files, a new name.
-    if (CanLinkUnnamedFiles()) file_ = ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
-    for (int attempt = 0; attempt < 16 && file_ < 0; ++attempt) {
-        newName_ = NewFileName();
-        file_ = ::openat(folder, newName_.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-        if (file_ < 0 && errno != EEXIST) break;
-    }
-    if (file_ >= 0) return true;
-    const int error = errno;
-    newName_.clear();
-    errno = error;
-    return false;
-}
-
-std::unique_ptr<platform::FileBackend> OutputFile::Spill() {
-    if (!OpenNewFile()) return nullptr;
-    gathering_ = false;
-    auto file = platform::LendHostDescriptor(file_);
-    if (!PutGathered(*file)) return nullptr;
-    return file;
-}
-
-bool OutputFile::PutGathered(platform::FileBackend& file) {
-    const long size = static_cast<long>(gathered_.size());
-    errno = 0;
-    if (file.Write(gathered_.data(), size) != size) {
-        if (errno == 0) errno = EIO;
-        return false;
-    }
-    gathered_ = {};
-    return true;
-}
-
-bool OutputFile::Commit(const CentralHeader* stamp) {
-    if (handle_ == HFILE_ERROR) return Fail(EBADF);
-    errno = 0;
-    const bool closed = _lclose(handle_) == 0;
-    handle_ = HFILE_ERROR;
-    if (!closed) return Fail(errno ? errno : EIO);
-    if (onDiskette_) {
-        if (stamp) RestoreDisketteStamp(path_, *stamp);
-        path_.clear();
-        return true;
-    }
-    if (gathering_) return MakeGathered(stamp);
-    return PlaceNewFile(stamp);
-}
-
-bool OutputFile::PlaceNewFile(const CentralHeader* stamp) {
-    if (stamp) RestoreEntryStamp(file_, *stamp, false);
-    if (newName_.empty()) {
-        // Where nothing has the name, the complete file takes it in one step;
-        // otherwise under a name of its own first, then renamed over.
-        if (LinkTheFile(finalName_)) return Done();
-        if (errno != EEXIST || !NameTheFile()) return Fail(errno);
-    }
-    // Whatever came to the final name meanwhile is checked again.
-    const int folder = directory_->Descriptor();
-    if (!NameMayBeReplaced(folder, finalName_, avoid_, &hitArchive_) ||
-        ::renameat(folder, newName_.c_str(), folder, finalName_.c_str()) != 0)
-        return Fail(errno);
-    newName_.clear();
-    return Done();
-}
-
-bool OutputFile::MakeGathered(const CentralHeader* stamp) {
-    gathering_ = false;
-    const int folder = directory_->Descriptor();
-    // Exclusive and without following a link: only a name nobody has is taken.
-    file_ = ::openat(folder, finalName_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    const bool ownName = file_ >= 0;
-    if (!ownName) {
-        // Something came to the name since the caller looked: the way of every other file.
-        notCreated_ = true;
-        if (errno != EEXIST || !OpenNewFile()) return Fail(errno);
-        notCreated_ = false;
-    }
-    if (!PutGathered(*platform::LendHostDescriptor(file_))) {
-        const int error = errno;
-        if (ownName) RemoveOwnName();
-        return Fail(error);
-    }
-    if (!ownName) return PlaceNewFile(stamp);
-    if (stamp) RestoreEntryStamp(file_, *stamp, false);
-    return Done();
-}
-
-void OutputFile::RemoveOwnName() {
-    // Only while the name still holds the file made here.
-    struct stat mine {}, there {};
-    const int folder = directory_->Descriptor();
-    if (::fstat(file_, &mine) == 0 && ::fstatat(folder, finalName_.c_str(), &there, AT_SYMLINK_NOFOLLOW) == 0 &&
-        mine.st_dev == there.st_dev && mine.st_ino == there.st_ino)
-        ::unlinkat(folder, finalName_.c_str(), 0);
-}
-
-bool OutputFile::Done() {
-    path_.clear();
-    CloseDescriptors();
-    return true;
-}
-
-void OutputFile::Discard() {
-    if (handle_ != HFILE_ERROR) _lclose(handle_);
-    handle_ = HFILE_ERROR;
-    gathering_ = false;
-    gathered_ = {};
-    if (onDiskette_ && !path_.empty()) platform::DeleteFile(path_);
-    if (!onDiskette_ && directory_ && !newName_.empty()) ::unlinkat(directory_->Descriptor(), newName_.c_str(), 0);
-    newName_.clear();
-    path_.clear();
-    CloseDescriptors();
-}
-
-bool OutputFile::LinkTheFile(const std::string& name) {
-    // A link never takes the place of an existing name, a symlink's included.
-    const std::string self = "/proc/self/fd/" + std::to_string(file_);
-    return ::linkat(AT_FDCWD, self.c_str(), directory_->Descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
-}
-
-bool OutputFile::NameTheFile() {
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        newName_ = NewFileName();
-        if (LinkTheFile(newName_)) return true;
-        if (errno != EEXIST) break;
-    }
-    newName_.clear();
-    return false;
-}
-
-bool OutputFile::Fail(int error) {
-    const int kept = error ? error : EIO;
-    const bool archive = hitArchive_, notCreated = notCreated_;
-    Discard();
-    error_ = kept;
-    hitArchive_ = archive;
-    notCreated_ = notCreated;
-    return false;
-}
-
-void OutputFile::CloseDescriptors() {
-    if (file_ >= 0) ::close(file_);
-    file_ = -1;
-    directory_.reset();
+bool StaysBelowTarget(const std::string& root, const std::string& dir) {
+    const auto withoutTrailingSlashes = [](std::string path) {
+        while (path.size() > 1 && path.back() == '/') path.pop_back();
+        return path;
+    };
+    const std::string folder = withoutTrailingSlashes(dir);
+    if (folder == withoutTrailingSlashes(root)) return true;
+    std::string base;
+    return PartsBelow(root, &base, folder).has_value();
 }
 
 bool MakeTargetDirectory(const std::string& root, const std::string& path) {
@@ -538,13 +297,13 @@ bool MakeTargetDirectory(const std::string& root, const std::string& path) {
     return OpenDirectoryBelow(base, *parts, parts->size(), true) != nullptr;
 }
 
-bool StampTargetDirectory(const std::string& root, const std::string& path, const CentralHeader& header) {
+bool StampTargetDirectory(const std::string& root, const std::string& path, const TZipEntry& entry) {
     std::string base;
     auto parts = PartsBelow(root, &base, path);
     if (!parts) return false;
     const SharedFolder folder = OpenDirectoryBelow(base, *parts, parts->size(), false);
     if (!folder) return false;
-    RestoreEntryStamp(folder->Descriptor(), header, true);
+    RestoreEntryStamp(folder->Descriptor(), entry, true);
     return true;
 }
 

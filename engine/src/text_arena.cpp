@@ -33,13 +33,12 @@ void TextArena::Place(TZipEntry& entry, std::string_view stored, std::string_vie
 }
 
 void TextArena::PlaceStoredName(TZipEntry& entry, std::string_view stored, std::string_view extra,
-                                std::string_view comment, std::size_t displayLength) {
-    Reserve(stored.size() + extra.size() + comment.size() + displayLength);
+                                std::string_view comment) {
+    Reserve(2 * stored.size() + extra.size() + comment.size());
     const auto s = Put(stored), x = Put(extra), c = Put(comment);
-    const TZipEntry::Span d{static_cast<std::uint32_t>(used_), static_cast<std::uint32_t>(displayLength)};
-    std::replace_copy(stored.begin(), stored.begin() + static_cast<std::ptrdiff_t>(displayLength),
-                      block_.get() + used_, '/', '\\');
-    used_ += displayLength;
+    const TZipEntry::Span d{static_cast<std::uint32_t>(used_), static_cast<std::uint32_t>(stored.size())};
+    std::replace_copy(stored.begin(), stored.end(), block_.get() + used_, '/', '\\');
+    used_ += stored.size();
     entry.ShareTexts(block_, s, x, c, d);
 }
 

@@ -16,10 +16,9 @@ public:
     // not fit) and points the entry at them.
     void Place(TZipEntry& entry, std::string_view stored, std::string_view extra, std::string_view comment,
                std::string_view display);
-    // The same with the display name made of the first `displayLength` bytes
-    // of the stored name, "\" in place of "/" (DisplayNameIsStored).
-    void PlaceStoredName(TZipEntry& entry, std::string_view stored, std::string_view extra, std::string_view comment,
-                         std::size_t displayLength);
+    // The same with the display name made of the stored name, "\\" in place
+    // of "/" (DisplayNameIsStored).
+    void PlaceStoredName(TZipEntry& entry, std::string_view stored, std::string_view extra, std::string_view comment);
 
 private:
     // Room for `need` more bytes, in a new block when the current one is full.

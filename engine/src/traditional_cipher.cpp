@@ -1,30 +1,11 @@
 // The traditional ZIP cipher: three keys stirred by each plain byte.
 #include "engine/traditional_cipher.h"
 
+#include "crc32/crc32.h"
+
 namespace engine {
-namespace {
 
-struct CrcTable {
-    std::array<std::uint32_t, 256> entries{};
-    CrcTable() {
-        for (std::uint32_t n = 0; n < 256; ++n) {
-            std::uint32_t c = n;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            entries[n] = c;
-        }
-    }
-};
-
-const CrcTable& Table() {
-    static const CrcTable table;
-    return table;
-}
-
-}  // namespace
-
-std::uint32_t CipherCrcStep(std::uint32_t crc, std::uint8_t byte) {
-    return Table().entries[(crc ^ byte) & 0xFF] ^ (crc >> 8);
-}
+std::uint32_t CipherCrcStep(std::uint32_t crc, std::uint8_t byte) { return zipcrc::UpdateByte(crc, byte); }
 
 TraditionalCipher::TraditionalCipher(const std::string& password)
     : key0_(0x12345678u), key1_(0x23456789u), key2_(0x34567890u) {

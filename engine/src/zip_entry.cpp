@@ -38,31 +38,26 @@ void TZipEntry::Own(const std::array<std::string_view, kParts>& texts) {
     block_ = std::move(block);
 }
 
-bool DisplayNameIsStored(std::string_view stored, std::uint16_t flags, std::string_view extra, std::size_t& length) {
+bool DisplayNameIsStored(std::string_view stored, std::uint16_t flags, std::string_view extra) {
     for (char c : stored)
         if (static_cast<unsigned char>(c) >= 0x80) return false;
     // An ASCII name reads the same by every rule, unless a Unicode Path field stands for it.
-    if (!(flags & platform::ZIP_FLAG_UTF8) && FindExtraBlock(extra, platform::ZIP_EXTRA_UNICODE_PATH)) return false;
-    // One byte per character: the cut of DisplayNameFromStored.
-    length = std::min(stored.size(), kMaxDisplayNameChars);
-    return true;
+    return (flags & platform::ZIP_FLAG_UTF8) || !FindExtraBlock(extra, platform::ZIP_EXTRA_UNICODE_PATH);
 }
 
 std::string DisplayNameFromStored(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem,
                                   std::string_view extra) {
     std::string name = platform::DecodeEntryName(stored, flags, hostSystem, extra);
     std::replace(name.begin(), name.end(), '/', '\\');
-    // Keep at most 255 characters; the stored bytes stay whole for writing back.
-    // No name of fewer bytes can have more characters.
-    if (name.size() <= kMaxDisplayNameChars) return name;
-    std::size_t chars = 0;
-    for (std::size_t at = 0; at < name.size(); ++at) {
-        if ((static_cast<unsigned char>(name[at]) & 0xC0) == 0x80) continue;
-        if (++chars > kMaxDisplayNameChars) {
-            name.resize(at);
-            break;
-        }
-    }
+    return name;
+}
+
+std::string HostNameOf(const TZipEntry& entry) {
+    const CentralHeader& c = entry.Central;
+    if (!platform::IsRawHostName(entry.StoredName(), c.flags, c.hostSystem, entry.Extra()))
+        return std::string(entry.DisplayName());
+    std::string name(entry.StoredName());
+    std::replace(name.begin(), name.end(), '/', '\\');
     return name;
 }
 
@@ -70,7 +65,9 @@ void SetEntryName(TZipEntry& entry, const std::string& displayName) {
     std::string slashed = displayName;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');
     platform::StoredName stored = platform::EncodeEntryName(slashed);
-    if (stored.bytes.size() > 0xFFFF) stored.bytes.resize(0xFFFF);
+    // Names come from host paths, which are far shorter (PATH_MAX); this only
+    // keeps the length field true.
+    if (stored.bytes.size() > kMaxNameBytes) stored.bytes.resize(kMaxNameBytes);
     entry.Central.nameLength = static_cast<std::uint16_t>(stored.bytes.size());
     if (stored.utf8) entry.Central.flags |= platform::ZIP_FLAG_UTF8;
     else entry.Central.flags &= static_cast<std::uint16_t>(~platform::ZIP_FLAG_UTF8);

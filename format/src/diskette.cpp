@@ -11,6 +11,7 @@
 #include "platform/fat12/dos_clock.h"
 #include "platform/fat12/fat_table.h"
 #include "platform/msgbox.h"
+#include "platform/volume_label.h"
 
 namespace format {
 
@@ -131,8 +132,9 @@ unsigned Tdiskette::DiskSize() const {
     return 360;
 }
 
+// A text that DOS would refuse as a label leaves the diskette without one.
 void Tdiskette::SetVolumeLabel(std::string_view text) {
-    VolumeLabel.assign(text.substr(0, 11));
+    VolumeLabel = platform::DosVolumeLabel(text).value_or("");
     VolumeLabel.resize(11, ' ');
 }
 
@@ -242,15 +244,26 @@ bool Tdiskette::writeRootDirectory() {
     return true;
 }
 
-bool Tdiskette::QuickFormat(unsigned sizeCode) {
+bool Tdiskette::QuickFormatPossible(unsigned sizeCode) const {
     const DisketteGeometry* g = geometryForSizeCode(sizeCode);
     // The FATs and root are written where the diskette's own boot sector puts
     // them, so its layout must be exactly that of the size asked for.
-    if (!g || sizeCode != DiskSize() || !bootSectorMatches(*g)) {
-        errorBox(Window, "Unable quick format, different sizes !");
+    return g && Drive != kNoDrive && fatLoaded_ && sizeCode == DiskSize() && bootSectorMatches(*g);
+}
+
+bool Tdiskette::QuickFormat(unsigned sizeCode) {
+    const DisketteGeometry* g = geometryForSizeCode(sizeCode);
+    if (!QuickFormatPossible(sizeCode)) {
+        // What was read decides the reason: no file system at all, or one of another size.
+        if (Drive == kNoDrive) return false;
+        if (!fatLoaded_)
+            errorBox(Window, services_.reset(driveNumber()) == kBiosNoMedia
+                                 ? "No media in the drive !"
+                                 : "Unable quick format, the diskette is not formatted !");
+        else
+            errorBox(Window, "Unable quick format, different sizes !");
         return false;
     }
-    if (Drive == kNoDrive || !fatLoaded_) return false;
     buildBootSector(*g);
     report("Cleaning FAT ...", 0, 0);
     cleanFat();
@@ -266,7 +279,7 @@ bool Tdiskette::QuickFormat(unsigned sizeCode) {
         ok = readSector(0);
         if (ok) {
             std::memcpy(SectorBuffer.data() + 43, bootSectorLabel(), 11);
-            ok = writeSector(0) && writeRootDirectory();
+            ok = writeSector(0) && writeRootDirectory() && services_.fitMedium(driveNumber(), totalSectors());
         }
     }
     report(" ", 0, 100);
@@ -304,7 +317,9 @@ bool Tdiskette::FullFormat(unsigned sizeCode) {
         report("Updating system areas...", 0, 100);
         services_.reset(driveNumber());
         SectorBuffer = BootSector;
-        ok = writeSector(0) && writeFats() && writeRootDirectory();
+        // The medium ends where the format does: a 720 KB image is 737,280 bytes long.
+        ok = writeSector(0) && writeFats() && writeRootDirectory() &&
+             services_.fitMedium(driveNumber(), g->totalSectors());
     }
     report(" ", 0, 100);
     return ok;

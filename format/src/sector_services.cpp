@@ -134,4 +134,10 @@ bool DisketteSectorServices::writeSector(unsigned drive, std::uint32_t sector, c
     return medium && !medium->isWriteProtected() && medium->writeSector(sector, in);
 }
 
+bool DisketteSectorServices::fitMedium(unsigned drive, std::uint32_t sectors) {
+    DriveUnit* u = unit(drive);
+    auto medium = u ? u->medium() : nullptr;
+    return medium && medium->fitTo(sectors);
+}
+
 }  // namespace format

@@ -1,6 +1,6 @@
 #include "transfer.h"
 
-#include "crc32.h"
+#include "crc32/crc32.h"
 
 namespace velpack {
 
@@ -20,7 +20,7 @@ void Transfer::Begin(const Blocks& blocks, HWND hwnd, std::int32_t hIn, std::int
     hOut_ = hOut;
     cbUnpacked_ = cbUnpacked;
     totalRead_ = 0;
-    crcRegister_ = kCrcPreset;
+    crcRegister_ = zipcrc::kPreset;
     lastCrc_ = 0;
 }
 
@@ -42,7 +42,7 @@ std::uint32_t Transfer::ReadInput(std::uint8_t* place, std::uint32_t count) {
     if (done <= 0) return 0;  // end of input, or the handler's failure mark -1
     // A handler claiming more than was asked for must not push the window past its end.
     const std::uint32_t delivered = static_cast<std::uint32_t>(done) > count ? count : static_cast<std::uint32_t>(done);
-    crcRegister_ = Crc32Update(crcRegister_, place, delivered);
+    crcRegister_ = zipcrc::Update(crcRegister_, place, delivered);
     lastCrc_ = ~crcRegister_;
     totalRead_ += delivered;
     SendProgress();

@@ -1,6 +1,7 @@
 #include "platform/diskette_provider.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "platform/fat12/diskette_path.h"
 #include "platform/fat12/file.h"
 #include "platform/inifile.h"
+#include "platform/volume_label.h"
 
 namespace platform {
 namespace {
@@ -129,14 +131,62 @@ bool DisketteProvider::PlaceFile(char letter, const std::string& path) {
     return true;
 }
 
-bool DisketteProvider::MakeBlankIfMissing(char letter, unsigned sizeCode) {
+bool DisketteProvider::MakeBlankIfMissing(char letter, unsigned sizeCode, bool* created) {
+    if (created) *created = false;
     Slot* slot = SlotFor(letter);
     if (!slot) return false;
     fat12::DisketteDrive& drive = *slot->drive;
-    if (drive.mapping().kind() == fat12::MediumKind::BlockDevice) return true;
+    if (drive.mapping().kind() == fat12::MediumKind::BlockDevice || HoldsMedium(letter)) return true;
+    const bool made = drive.placeImage(drive.currentImage(), true, nullptr, sizeCode);
+    if (created) *created = made;
+    return made;
+}
+
+bool DisketteProvider::HoldsMedium(char letter) {
+    Slot* slot = SlotFor(letter);
+    if (!slot) return false;
+    if (slot->drive->mapping().kind() == fat12::MediumKind::BlockDevice) {
+        std::string ignored;
+        return slot->drive->openMedium(&ignored) != nullptr;
+    }
     struct stat st {};
-    if (::stat(drive.currentPath().c_str(), &st) == 0) return true;
-    return drive.placeImage(drive.currentImage(), true, nullptr, sizeCode);
+    return ::stat(slot->drive->currentPath().c_str(), &st) == 0;
+}
+
+std::string DisketteProvider::MediumIdentity(char letter) {
+    Slot* slot = SlotFor(letter);
+    if (!slot) return {};
+    if (slot->drive->mapping().kind() != fat12::MediumKind::BlockDevice) {
+        struct stat st {};
+        if (::stat(slot->drive->currentPath().c_str(), &st) != 0) return {};
+        return "image " + std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    }
+    auto volume = Mount(letter);
+    return volume ? "serial " + std::to_string(volume->parameters().serial) : std::string();
+}
+
+std::optional<DisketteContents> DisketteProvider::Contents(char letter) {
+    auto volume = Mount(letter);
+    if (!volume) return std::nullopt;
+    DisketteContents contents;
+    std::string label;
+    if (volume->volumeLabel(&label) == fat12::Status::Ok) contents.label = label;
+    std::vector<fat12::SearchResult> found;
+    volume->search("", "*.*", FA_HIDDEN | FA_SYSTEM | FA_DIRECTORY, &found);
+    for (const auto& entry : found)
+        contents.names.push_back(entry.attributes & FA_DIRECTORY ? entry.name + "\\" : entry.name);
+    return contents;
+}
+
+bool DisketteProvider::RemoveImage(char letter) {
+    Slot* slot = SlotFor(letter);
+    if (!slot || slot->drive->mapping().kind() == fat12::MediumKind::BlockDevice) return false;
+    const std::string path = slot->drive->currentPath();
+    if (slot->mountedPath == path) {
+        slot->mounted.reset();
+        slot->mountedPath.clear();
+    }
+    return ::unlink(path.c_str()) == 0;
 }
 
 std::shared_ptr<fat12::Fat12Volume> DisketteProvider::Mount(char letter) {
@@ -164,9 +214,10 @@ std::optional<std::string> DisketteProvider::SearchVolumeLabel(char letter) {
 }
 
 bool DisketteProvider::CreateVolumeLabel(char letter, const std::string& fileName) {
+    const auto label = DosVolumeLabel(LabelTextOfFileName(fileName));
     auto volume = Mount(letter);
-    if (!volume) return false;
-    const bool ok = volume->createVolumeLabel(LabelTextOfFileName(fileName)) == fat12::Status::Ok;
+    if (!volume || !label || label->empty()) return false;
+    const bool ok = volume->createVolumeLabel(*label) == fat12::Status::Ok;
     return volume->device().flush() && ok;
 }
 
@@ -308,6 +359,54 @@ bool MakeBlankDisketteIfMissing(const std::string& root) {
     auto provider = ProviderForRoot(root, &letter);
     return provider && provider->MakeBlankIfMissing(letter);
 }
+
+bool DisketteInDrive(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    return provider && provider->HoldsMedium(letter);
+}
+
+unsigned HighestSetImage(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    const auto* drive = provider ? provider->Drive(letter) : nullptr;
+    if (!drive || drive->mapping().kind() != fat12::MediumKind::ImageSet) return 0;
+    return drive->mapping().highestExistingImage();
+}
+
+std::string SetImagePath(const std::string& root, unsigned n) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    const auto* drive = provider ? provider->Drive(letter) : nullptr;
+    if (!drive || drive->mapping().kind() != fat12::MediumKind::ImageSet) return {};
+    return drive->mapping().imagePath(n);
+}
+
+std::string DisketteIdentity(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    return provider ? provider->MediumIdentity(letter) : std::string();
+}
+
+std::optional<DisketteContents> DisketteContentsOf(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    return provider ? provider->Contents(letter) : std::nullopt;
+}
+
+bool RemoveDisketteImage(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    return provider && provider->RemoveImage(letter);
+}
+
+std::optional<std::string> DisketteLabelText(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    return provider ? provider->VolumeLabelText(letter) : std::nullopt;
+}
+
+bool DisketteFormatted(const std::string& root) { return DisketteContentsOf(root).has_value(); }
 
 std::optional<std::string> SearchVolumeLabel(const std::string& root) {
     char letter = 0;

@@ -48,7 +48,13 @@ std::string DecodeEntryName(std::string_view stored, std::uint16_t flags, std::u
                             std::string_view extra) {
     if (!(flags & ZIP_FLAG_UTF8))
         if (auto name = UnicodePathName(stored, extra)) return *name;
+    if (hostSystem == ZIP_HOST_UNIX && !IsValidUtf8(stored)) return Utf8WithReplacements(stored);
     return DecodeEntryText(stored, flags, hostSystem);
+}
+
+bool IsRawHostName(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem, std::string_view extra) {
+    if (hostSystem != ZIP_HOST_UNIX || IsValidUtf8(stored)) return false;
+    return (flags & ZIP_FLAG_UTF8) || !UnicodePathName(stored, extra);
 }
 
 StoredName EncodeEntryName(std::string_view text) {
@@ -74,7 +80,7 @@ const char* MethodDisplayName(std::uint16_t method, std::uint16_t flags) {
         if (flags & 4) return "Deflated(F)";
         if (flags & 2) return "Deflated(X)";
         return "Deflated(N)";
-    // Methods other tools write, beyond those of the original program.
+    // Methods of later versions of the format, as other tools write them.
     case 9: return "Deflate64";
     case 12: return "BZip2";
     case 14: return "LZMA";

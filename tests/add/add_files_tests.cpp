@@ -1,12 +1,15 @@
 // AddFiles: what goes in, under which name, in which order and form, and what
 // it reports on the way.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <algorithm>
 #include <map>
 
 #include "add_fixture.h"
+#include "engine/entry_times.h"
 #include "engine/file_list.h"
 #include "engine/traditional_cipher.h"
 #include "platform/zip_names.h"
@@ -97,8 +100,9 @@ TEST_F(AddFilesTest, DataThatDoesNotShrinkIsStored) {
         EXPECT_EQ(zip.EntryMethodName(0), "Stored");
         EXPECT_EQ(zip.EntryPackedSize(0), 40000u + (password.empty() ? 0 : 12));
         zip.Close();
-        // Local header, name, data; central header, name; end record.
-        EXPECT_EQ(ReadBytes(archive).size(), 30 + 9 + (password.empty() ? 40000u : 40012u) + 46 + 9 + 22);
+        // Local header, name, both times, data; central header, name, the
+        // modification time; end record.
+        EXPECT_EQ(ReadBytes(archive).size(), 30 + 9 + 13 + (password.empty() ? 40000u : 40012u) + 46 + 9 + 9 + 22);
         auto members = PythonMembers(archive, password);
         ASSERT_EQ(members.size(), 1u);
         EXPECT_EQ(members[0].crc, CrcOf(NoiseOf(40000)));
@@ -204,6 +208,140 @@ TEST_F(AddFilesTest, ATreeAddedAsTheWindowDoesComesBackFromUnzip) {
             else EXPECT_EQ(ReadBytes(out + "/" + name), item.bytes) << name;
         }
     }
+}
+
+// Every folder walked goes in with its mode and time, and our extraction gives
+// them back once everything below is in place, deepest first: a folder that
+// takes no writes (0500) still gets its files, and keeps its time.
+TEST_F(AddFilesTest, EveryFolderWalkedComesBackWithItsModeAndTime) {
+    File("top/mid/low/f.txt", "deep");
+    File("top/g.txt", "shallow");
+    struct Folder {
+        const char* name;
+        mode_t mode;
+        std::time_t when;
+    };
+    const Folder folders[] = {{"top", 0700, 1700000001}, {"top/mid", 0500, 1700000003}, {"top/mid/low", 0750, 1700000005}};
+    for (const Folder* f = std::end(folders); f-- != std::begin(folders);) {
+        SetTime(Path(f->name), f->when);
+        ::chmod(Path(f->name).c_str(), f->mode);
+    }
+    engine::FileList list;
+    engine::BuildFileList(list, Path("top"), "*.*", true, engine::kListFiles);
+    engine::TZipFile zip;
+    const std::string archive = Path("folders.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, true, false, false, ""));
+    ASSERT_EQ(zip.Count(), 5u);
+    std::string password;
+    ASSERT_TRUE(zip.ExtractMatching(nullptr, Path("out"), "", "*.*", 1, password, 255));
+    zip.Close();
+    for (const auto& f : folders) {
+        const std::string path = Path("out") + Path(f.name);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 07777, f.mode) << f.name;
+        EXPECT_EQ(st.st_mtime, f.when) << f.name;
+    }
+    EXPECT_EQ(ReadBytes(Path("out") + Path("top/mid/low/f.txt")), "deep");
+    for (const auto& f : folders) ::chmod((Path("out") + Path(f.name)).c_str(), 0755);  // for the clean-up
+    for (const auto& f : folders) ::chmod(Path(f.name).c_str(), 0755);
+}
+
+// A host name in another character set than UTF-8 goes in as its bytes,
+// unmarked; it is shown with U+FFFD, comes back under its own bytes, and an
+// update finds its entry.
+TEST_F(AddFilesTest, HostNamesThatAreNoUtf8GoInAndComeBackAsTheirBytes) {
+    const std::string latin1 = "latin1-\xE9.txt";
+    const std::string file = File("raw/" + latin1, "bytes of a Latin-1 name");
+    engine::TZipFile zip;
+    const std::string archive = Path("raw.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
+    auto list = ListOf({file});
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+    ASSERT_EQ(zip.Count(), 1u);
+    EXPECT_EQ(zip.Catalogue[0].StoredName(), latin1);
+    EXPECT_EQ(zip.Catalogue[0].Central.flags & platform::ZIP_FLAG_UTF8, 0);
+    EXPECT_EQ(zip.EntryName(0), "latin1-\xEF\xBF\xBD.txt");
+    EXPECT_EQ(zip.EntryHostName(0), latin1);
+    std::string password;
+    ASSERT_TRUE(zip.ExtractMatching(nullptr, Path("out"), "", "*.*", 1, password, 255));
+    EXPECT_EQ(ReadBytes(Path("out/" + latin1)), "bytes of a Latin-1 name");
+    user_->ExpectBox("Nothing to do !");
+    auto again = ListOf({file});
+    EXPECT_FALSE(zip.AddFiles(again, false, false, false, false, true, false, "")) << "the entry was not found";
+    zip.Close();
+}
+
+// With StoreLinks a link goes in as a link (its own mode and time, its target
+// as data, whatever it leads to); without, as the file it leads to.
+TEST_F(AddFilesTest, LinksGoInAsLinksWhenAsked) {
+    const std::string target = File("l/file.txt", TextOf(3000));
+    fs::create_symlink("file.txt", Path("l/to-file"));
+    fs::create_symlink("../nowhere", Path("l/to-nothing"));
+    const timespec linkTimes[2] = {{1700000001, 0}, {1700000003, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("l/to-file").c_str(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+    for (bool store : {true, false}) {
+        SCOPED_TRACE(store ? "links stored" : "links followed");
+        engine::TZipFile zip;
+        const std::string archive = Path(store ? "stored.zip" : "followed.zip");
+        ASSERT_TRUE(zip.CreateNew(archive));
+        zip.SetOsType(3);
+        zip.StoreLinks = store;
+        auto list = ListOf({Path("l/to-file")});
+        if (store) list.push_back({Path("l/to-nothing"), 0});
+        ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+        ASSERT_EQ(zip.Count(), store ? 2u : 1u);
+        const engine::TZipEntry& e = zip.Catalogue[0];
+        EXPECT_EQ(e.IsSymbolicLink(), store);
+        EXPECT_EQ(e.Central.externalAttributes >> 16, store ? 0120777u : 0100644u);
+        EXPECT_EQ(e.Central.uncompressedSize, store ? 8u : 3000u);
+        EXPECT_EQ(engine::ExactModificationTime(e.Extra()),
+                  store ? 1700000003 : *platform::FileModificationTime(target));
+        zip.Close();
+        const auto members = PythonMembers(archive);
+        ASSERT_EQ(members.size(), store ? 2u : 1u);
+        EXPECT_EQ(members[0].crc, store ? CrcOf("file.txt") : CrcOf(TextOf(3000)));
+        if (store) {
+            EXPECT_EQ(members[1].crc, CrcOf("../nowhere"));
+        }
+    }
+}
+
+TEST_F(AddFilesTest, NamesLongerThan255BytesGoInWholeAndStayApart) {
+    // Five folders of 100 characters: the files' names are about 520 bytes
+    // and differ only in their last characters.
+    std::string deep = "tree";
+    for (char c : std::string("abcab")) deep += "/" + std::string(100, c);
+    File(deep + "/x.txt", "one");
+    File(deep + "/y.txt", "two");
+    engine::FileList list;
+    engine::BuildFileList(list, Path("tree"), "*.*", true, engine::kListFiles);
+    engine::TZipFile zip;
+    const std::string archive = Path("long.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, true, false, false, ""));
+    std::vector<std::string> expected;
+    for (const char* title : {"x.txt", "y.txt"}) {
+        std::string name = Path(deep + "/" + title).substr(1);
+        for (char& c : name)
+            if (c == '/') c = '\\';
+        expected.push_back(name);
+    }
+    std::vector<std::string> names;
+    for (const auto& name : Names(zip))
+        if (name.back() != '\\') names.push_back(name);  // the folders walked have entries too
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, expected);
+    zip.Close();
+    const std::string prefix = Path(deep).substr(1);
+    std::map<std::string, std::uint32_t> crcs;
+    for (const auto& m : PythonMembers(archive))
+        if (m.name.back() != '/') crcs[m.name] = m.crc;
+    EXPECT_EQ(crcs, (std::map<std::string, std::uint32_t>{{prefix + "/x.txt", CrcOf("one")},
+                                                           {prefix + "/y.txt", CrcOf("two")}}));
 }
 
 TEST_F(AddFilesTest, TheArchiveItselfIsSkippedWithItsText) {
@@ -330,19 +468,26 @@ TEST_F(AddFilesTest, CancelInsideAFileStopsAtTheNextBlockWithoutAMessage) {
     }
 }
 
-TEST_F(AddFilesTest, AFileThatCannotBeReadAddsNoEntryAndIsNamed) {
+// What cannot be stored (gone, unreadable, a link to nothing, a FIFO) adds no
+// entry; each is named with why in NotAdded, and the rest goes in.
+TEST_F(AddFilesTest, FilesThatCannotBeStoredAreNamedAndTheRestGoesIn) {
     std::string gone = File("gone.txt", TextOf(100));
     std::string failing = File("failing.txt", TextOf(3000));
     std::string good = File("good.txt", TextOf(3000, 4));
+    const std::string fifo = Path("fifo"), dangling = Path("dangling");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(Path("nowhere"), dangling);
     engine::TZipFile zip;
     ASSERT_TRUE(zip.CreateNew(Path("r.zip")));
-    auto list = ListOf({gone, failing, good});
+    auto list = ListOf({gone, failing, fifo, dangling, good});
     fs::remove(gone);
-    user_->ExpectBox("Cannot read file, not added : " + gone);
-    user_->ExpectBox("Cannot read file, not added : " + failing);
     // The first read of the add is the library's first read of failing.txt.
     platform::faults::FailReadAt(1);
     ASSERT_TRUE(zip.AddFiles(list, true, false, true, false, false, false, ""));
+    EXPECT_EQ(zip.NotAdded, (std::vector<std::string>{"Cannot read file, not added : " + gone,
+                                                      "Cannot read file, not added : " + failing,
+                                                      "Not a regular file, not added : " + fifo,
+                                                      "Cannot read file, not added : " + dangling}));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].Path, good);
     EXPECT_EQ(Names(zip), (std::vector<std::string>{"good.txt"}));
@@ -350,6 +495,52 @@ TEST_F(AddFilesTest, AFileThatCannotBeReadAddsNoEntryAndIsNamed) {
     auto members = PythonMembers(Path("r.zip"));
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].crc, CrcOf(TextOf(3000, 4)));
+}
+
+// One add stores no name twice: a file given again goes in once, two files
+// under one name are refused by both their paths before anything is written.
+TEST_F(AddFilesTest, NoNameIsStoredTwiceInOneAdd) {
+    const std::string a = File("tree/a.txt", "a"), b = File("tree/b.txt", "b");
+    const std::string f0 = File("d0/f", "zero"), f1 = File("d1/f", "one");
+    fs::create_directories(Path("d2"));
+    fs::create_symlink(f0, Path("d2/f"));
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        bool storePaths;
+        std::vector<std::string> stored;
+        std::vector<std::string> clash;  // the two paths the refusal names, when refused
+    };
+    const Case cases[] = {
+        {"a file named twice and listed", {a, a, b, a}, true,
+         {Path("tree/a.txt").substr(1), Path("tree/b.txt").substr(1)}, {}},
+        {"a file and a link to it, by title", {f0, Path("d2/f")}, false, {"f"}, {}},
+        {"two files under one title", {f0, f1}, false, {}, {f0, f1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = Path("twice.zip");
+        fs::remove(archive);
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.CreateNew(archive));
+        const std::string before = ReadBytes(archive);
+        auto list = ListOf(c.paths);
+        if (!c.clash.empty()) {
+            user_->ExpectBox("Two files would be stored under one name, nothing added : \r\n" + c.clash[0] + "\r\n" +
+                             c.clash[1]);
+            EXPECT_FALSE(zip.AddFiles(list, false, false, true, c.storePaths, false, false, ""));
+            EXPECT_TRUE(list.empty()) << "nothing went in, so nothing counts as moved";
+            zip.Close();
+            EXPECT_EQ(ReadBytes(archive), before);
+            continue;
+        }
+        ASSERT_TRUE(zip.AddFiles(list, false, false, true, c.storePaths, false, false, ""));
+        zip.Close();
+        std::vector<std::string> names;
+        for (const auto& m : PythonMembers(archive)) names.push_back(m.name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.stored);
+    }
 }
 
 TEST_F(AddFilesTest, VolumeLabelBecomesAnEmptyLabelEntry) {

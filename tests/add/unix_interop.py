@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """Archives written on Linux, against the peer tools: a tree with several
 modes, an empty file, an empty folder and names in German, Greek and Japanese
-(one with a space) goes in with `tarvo-cli add` and comes out of `unzip` and
-`7zz x` the same (names, contents, modes, times); `unzip -Z` shows Unix attributes and
+(one with a space) and names of 300 to 600 bytes in folders of 100 characters
+goes in with `tarvo-cli add` and comes out of `unzip`, `7zz x` and `tarvo-cli
+extract` the same (names, contents, modes, times); `unzip -Z` shows Unix attributes and
 Python's zipfile reads the same names. Archives that `zip -r` and `7zz a` make
 of the tree are listed with their names, and rebuild, sort and recompression
 keep every entry's name, host system and mode, for ours and theirs alike.
@@ -38,9 +39,16 @@ TREE = {
     "src/pkg/__init__.py": (b"", 0o644),
     "src/leer": (None, 0o750),
 }
-# What goes in: the files, and the one folder that holds nothing.
-ENTRIES = sorted([n for n, (data, _) in TREE.items() if data is not None] + ["src/leer/"])
-MODES = {"src/run.sh": "-rwxr-xr-x", "src/secret": "-rw-------", "src/leer/": "drwxr-x---",
+# Names far past 255 bytes, which differ only at their ends.
+LONG = "src/" + "/".join(c * 100 for c in "lmnlm")
+TREE.update({LONG[:4 + 101 * n - 1]: (None, 0o755) for n in range(1, 6)})
+TREE.update({LONG + "/x.txt": (b"x\n", 0o644), LONG + "/y.txt": (b"y\n", 0o644),
+             LONG + "/" + "z" * 94: (b"z\n", 0o644)})
+# What goes in: the files and every folder walked, each with its mode and time.
+ENTRIES = sorted(n + ("/" if data is None else "") for n, (data, _) in TREE.items())
+# Without paths a folder's title says nothing: only the folder that holds nothing goes in.
+TITLED = sorted([n for n, (data, _) in TREE.items() if data is not None] + ["src/leer/"])
+MODES = {"src/run.sh": "-rwxr-xr-x", "src/secret": "-rw-------", "src/leer/": "drwxr-x---", "src/": "drwxr-xr-x",
          "src/Ελληνικά/αρχείο.txt": "-rw-r-----", "src/notes.txt": "-rw-r--r--"}
 
 
@@ -75,7 +83,7 @@ def make_tree(root):
 
 def tree_of(root):
     """relative path -> (folder or bytes, permission bits, time) for everything
-    below root; the time of files and empty folders, which are entries."""
+    below root, folders and files alike being entries."""
     found = {}
     for base, dirs, files in os.walk(root):
         for name in dirs + files:
@@ -83,7 +91,7 @@ def tree_of(root):
             st = os.lstat(path)
             folder = stat.S_ISDIR(st.st_mode)
             data = None if folder else open(path, "rb").read()
-            when = None if folder and os.listdir(path) else int(st.st_mtime)
+            when = int(st.st_mtime)
             found[os.path.relpath(path, root)] = (data, stat.S_IMODE(st.st_mode), when)
     return found
 
@@ -100,11 +108,13 @@ def listed_names(path):
 
 
 def extracted_the_same(label, archive, prefix, want):
-    """unzip and 7zz x give back `want` below `prefix` of their output."""
-    for tool in ("unzip", "7zz"):
+    """unzip, 7zz x and our extraction give back `want` below `prefix` of their output."""
+    for tool in ("unzip", "7zz", "tarvo-cli"):
         out = os.path.join(work, "x-" + tool)
         shutil.rmtree(out, ignore_errors=True)
-        args = ["unzip", "-q", "-d", out, archive] if tool == "unzip" else ["7zz", "x", "-bd", "-y", "-o" + out, archive]
+        args = {"unzip": ["unzip", "-q", "-d", out, archive],
+                "7zz": ["7zz", "x", "-bd", "-y", "-o" + out, archive],
+                "tarvo-cli": [CLI, "extract", archive, "--to", out, "-q"]}[tool]
         r = run(args)
         expect(f"{label} {tool}", r.returncode == 0, r.stdout.decode(errors="replace")[-400:])
         got = tree_of(os.path.join(out, prefix))
@@ -141,7 +151,7 @@ for label, archive, names, prefix in (
         expect(f"{label} unzip -Z {name}", shown == mode, f"{shown} for {mode}")
     extracted_the_same(label, archive, prefix, src_tree)
 expect("titles", sorted(zip_facts(titles)) == sorted(os.path.basename(n.rstrip("/")) + ("/" if n.endswith("/") else "")
-                                                     for n in ENTRIES), str(sorted(zip_facts(titles))))
+                                                     for n in TITLED), str(sorted(zip_facts(titles))))
 
 # Operands are normalised: no "./", no empty parts, ".." parts dropped.
 norm = os.path.join(work, "norm.zip")
@@ -158,6 +168,10 @@ with_folders = sorted(n + ("/" if data is None else "") for n, (data, _) in TREE
 for label, archive in (("zip -r", infozip), ("7zz a", sevenzip)):
     names, status = listed_names(archive)
     expect(f"list {label}", status == 0 and names == with_folders, str(names))
+    # A long name is an operand like any other.
+    r = cli("extract", "-p", archive, LONG + "/y.txt")
+    expect(f"extract -p {label} long name", r.returncode == 0 and r.stdout == b"y\n",
+           r.stderr.decode(errors="replace")[-300:])
 
 # Rebuild, sort and recompression keep names, host systems and modes.
 for label, made in (("ours", rel), ("zip -r", infozip), ("7zz a", sevenzip)):

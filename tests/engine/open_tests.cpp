@@ -3,7 +3,7 @@
 
 #include "engine/zip_file.h"
 #include "platform/files.h"
-#include "zip_builder.h"
+#include "archive_fixture.h"
 
 namespace {
 
@@ -161,14 +161,16 @@ TEST_F(OpenTest, WriteEmptyEndRecordToAnOpenHandle) {
     EXPECT_EQ(dir_.Read("one.zip"), std::string("PK\x05\x06", 4) + std::string(18, '\0'));
 }
 
-TEST_F(OpenTest, NamesLongerThan255BytesKeepTheirStoredBytes) {
+TEST_F(OpenTest, NamesLongerThan255BytesAreKeptWhole) {
     std::string longName = std::string(150, 'd') + "/" + std::string(149, 'f');
-    ASSERT_TRUE(zip_.Open(dir_.Write("long.zip", Build({{longName, "x"}, {"B", "y"}}).bytes)));
-    ASSERT_EQ(zip_.Count(), 2u);
-    EXPECT_EQ(zip_.EntryName(0).size(), 255u);
+    std::string twin = std::string(150, 'd') + "/" + std::string(149, 'f') + "2";
+    ASSERT_TRUE(zip_.Open(dir_.Write("long.zip", Build({{longName, "x"}, {twin, "z"}, {"B", "y"}}).bytes)));
+    ASSERT_EQ(zip_.Count(), 3u);
+    EXPECT_EQ(zip_.EntryName(0), std::string(150, 'd') + "\\" + std::string(149, 'f'));
+    EXPECT_NE(zip_.EntryName(0), zip_.EntryName(1)) << "names that differ past byte 255 stay apart";
     EXPECT_EQ(zip_.Catalogue[0].StoredName(), longName);
     EXPECT_EQ(zip_.Catalogue[0].Central.nameLength, 300);
-    EXPECT_EQ(zip_.EntryName(1), "B") << "the next header is read from the right place";
+    EXPECT_EQ(zip_.EntryName(2), "B") << "the next header is read from the right place";
 }
 
 }  // namespace

@@ -112,13 +112,22 @@ TEST(Names, SeparatorsAndCharacterSets) {
     EXPECT_EQ(TitleOf("DOCS\\"), "");
 }
 
-TEST(Names, LongNamesAreCutForDisplayOnly) {
-    std::string stored(300, 'a');
-    std::string display = DisplayNameFromStored(stored, 0, 0, "");
-    EXPECT_EQ(display.size(), 255u);
-    std::string oem(300, '\x82');  // é: two bytes each in UTF-8
-    display = DisplayNameFromStored(oem, 0, 0, "");
-    EXPECT_EQ(display.size(), 510u) << "255 characters, never half of one";
+TEST(Names, LongNamesKeepEveryCharacter) {
+    const struct {
+        std::string stored;
+        std::size_t displayBytes;
+    } cases[] = {
+        {std::string(300, 'a'), 300},
+        {std::string(300, '\x82'), 600},  // CP437 é: two bytes each in UTF-8
+        {std::string(65535, 'z'), 65535},
+    };
+    for (const auto& c : cases) {
+        const std::string display = DisplayNameFromStored(c.stored, 0, 0, "");
+        EXPECT_EQ(display.size(), c.displayBytes);
+        TZipEntry e;
+        SetEntryName(e, display);
+        EXPECT_EQ(e.DisplayName(), display) << "a name set from its display form stays whole";
+    }
 }
 
 TEST(AttributeText, InfoPanelLetters) {

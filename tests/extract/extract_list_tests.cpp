@@ -7,8 +7,8 @@
 #include <array>
 #include <filesystem>
 
-#include "extract_fixture.h"
 #include "engine/traditional_cipher.h"
+#include "extract_fixture.h"
 #include "platform/crc32.h"
 
 using namespace extract_test;
@@ -30,7 +30,7 @@ TEST_F(ExtractFixture, HostileNamesLandInsideTheTarget) {
         {"a/./b/../../../dots.txt", "a/b/dots.txt"},
         {"\\\\server\\share\\unc.txt", "server/share/unc.txt"},
     };
-    std::vector<BuiltEntry> entries;
+    std::vector<testzip::Member> entries;
     for (const auto& c : cases) entries.push_back(Stored(c.stored, std::string("data of ") + c.stored));
     OpenArchive(entries);
     ASSERT_TRUE(ExtractAll());
@@ -41,6 +41,30 @@ TEST_F(ExtractFixture, HostileNamesLandInsideTheTarget) {
     for (auto& f : fs::directory_iterator(dir.path())) top.push_back(f.path().filename().string());
     std::sort(top.begin(), top.end());
     EXPECT_EQ(top, (std::vector<std::string>{"a.zip", "out"}));
+}
+
+// No host name holds a NUL byte: a name that does is written cut there, which
+// is said naming both, and the list goes on; a name with nothing before its
+// NUL is not extracted. Testing looks at the data only.
+TEST_F(ExtractFixture, NamesHoldingANulByteAreCutThereAndSaidSo) {
+    using namespace std::string_literals;
+    OpenArchive({Stored("dir/abc\0def.txt"s, "in the title"), Stored("sub\0/x.txt"s, "in a folder"),
+                 Stored("\0lead.txt"s, "nothing before"), Stored("plain.txt", "plain")});
+    EXPECT_TRUE(TestAll());
+    user.ExpectBox("Name cut at its NUL byte : \r\ndir/abc\\0def.txt\r\n\r\nExtracted as : " + out() + "/dir/abc !");
+    user.ExpectBox("Name cut at its NUL byte : \r\nsub\\0/x.txt\r\n\r\nExtracted as : " + out() + "/sub !");
+    user.ExpectBox("Not extracted : \r\n\\0lead.txt\r\n\r\nNothing of this name comes before its NUL byte !");
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"dir/abc", "plain.txt", "sub"}));
+    EXPECT_EQ(ReadFile(out() + "/dir/abc"), "in the title");
+    EXPECT_EQ(ReadFile(out() + "/sub"), "in a folder");
+    // A folder the caller chose takes the title cut the same way.
+    std::string password;
+    user.ExpectBox("Name cut at its NUL byte : \r\ndir/abc\\0def.txt\r\n\r\nExtracted as : " + dir.file("chosen") +
+                   "/abc !");
+    fs::create_directories(dir.file("chosen"));
+    EXPECT_TRUE(zip.ExtractList(nullptr, {{dir.file("chosen"), 0, ""}}, password, 255, false));
+    EXPECT_EQ(ReadFile(dir.file("chosen/abc")), "in the title");
 }
 
 TEST_F(ExtractFixture, SymlinksBelowTheTargetAreNeverFollowed) {
@@ -61,19 +85,34 @@ TEST_F(ExtractFixture, SymlinksBelowTheTargetAreNeverFollowed) {
 }
 
 TEST_F(ExtractFixture, ExtractListRefusesTitlesAndDirectoriesThatLeaveTheRoot) {
-    OpenArchive({Stored("ok.txt", "x")});
-    std::string password;
-    // A directory built below a chosen root may not climb out of it.
-    engine::ExtractWorkList list{{out() + "/../elsewhere", 0, out()}};
-    user.ExpectBox("Error openening : \r\n" + out() + "/../elsewhere/ok.txt");
-    EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 255, false));
-    EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
+    // A directory built below a chosen root may not climb out of it, nor be a
+    // sibling whose name merely starts like the root's ("outside" for "out").
+    struct Case {
+        std::string targetDir;  // below dir
+        std::string root;
+    };
+    for (const Case& c : {Case{"out/../elsewhere", "out"}, Case{"outside", "out"}, Case{"outside", "out/"}}) {
+        SCOPED_TRACE(c.targetDir + " for " + c.root);
+        fs::remove_all(dir.file("elsewhere"));
+        fs::remove_all(dir.file("outside"));
+        fs::create_directories(dir.file("outside"));
+        WriteFile(dir.file("outside/ok.txt"), "keep me");
+        OpenArchive({Stored("ok.txt", "x")});
+        std::string password;
+        engine::ExtractWorkList list{{dir.file(c.targetDir), 0, dir.file(c.root)}};
+        // Only the refusal: no question about replacing a file out there.
+        user.ExpectBox("Error openening : \r\n" + dir.file(c.targetDir) + "/ok.txt");
+        EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 255, false));
+        EXPECT_FALSE(fs::exists(dir.file("elsewhere")));
+        EXPECT_EQ(ReadFile(dir.file("outside/ok.txt")), "keep me");
+        zip.Close();
+    }
 }
 
 TEST_F(ExtractFixture, OverwriteQuestionShowsBothFilesAndCancelStopsTheList) {
     fs::create_directories(out());
     WriteFile(out() + "/a.txt", std::string(2048, 'o'));
-    ::truncate((out() + "/a.txt").c_str(), 2048);
+    ASSERT_EQ(::truncate((out() + "/a.txt").c_str(), 2048), 0);
     struct tm when {};
     when.tm_year = 2023 - 1900, when.tm_mon = 4, when.tm_mday = 6, when.tm_hour = 7, when.tm_min = 8,
     when.tm_sec = 10, when.tm_isdst = -1;
@@ -115,8 +154,7 @@ TEST_F(ExtractFixture, OverwriteModesDecideWithoutAsking) {
 }
 
 TEST_F(ExtractFixture, CrcMismatchAsksTwiceAndTheListStillFails) {
-    BuiltEntry bad = Stored("bad.txt", "damaged bytes");
-    bad.crcOfData = false;
+    testzip::Member bad = Stored("bad.txt", "damaged bytes");
     bad.crc = 0x12345678;
     OpenArchive({bad, Stored("good.txt", "fine")});
     user.ExpectBox("Crc mismatch !\r\nDelete : " + out() + "/bad.txt ?", IDYES);
@@ -132,9 +170,8 @@ TEST_F(ExtractFixture, CrcMismatchAsksTwiceAndTheListStillFails) {
 TEST_F(ExtractFixture, UnsupportedMethodsAreNeverVerifiedEvenWithCrcZero) {
     // (99 without its AES field is strong encryption, refused by name: aes_read_tests.cpp.)
     for (std::uint16_t method : {7, 10, 98, 0x0108}) {
-        BuiltEntry e = Stored("m.bin", "");
+        testzip::Member e = Stored("m.bin", "");
         e.method = method;
-        e.crcOfData = false;
         e.crc = 0;
         OpenArchive({e});
         user.ExpectBox("Compression method not supported (" + std::to_string(method) + ") : m.bin !");
@@ -147,26 +184,26 @@ TEST_F(ExtractFixture, UnsupportedMethodsAreNeverVerifiedEvenWithCrcZero) {
 }
 
 TEST_F(ExtractFixture, EncryptedEntryShorterThanItsHeaderIsDamaged) {
-    BuiltEntry e = Stored("short.txt", "abc");
+    testzip::Member e = Stored("short.txt", "abc");
     e.method = 8;
     e.flags = 1;
     e.uncompressedSize = 0;
-    e.crcOfData = false;
     e.crc = 0;
     OpenArchive({e});
     user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
     EXPECT_FALSE(TestAll("pw"));
 }
 
-TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsCutAndReported) {
-    BuiltEntry e = Stored("big.txt", DeflateStoredBlocks(std::string(100000, 'z')));
+TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsDamageAndNoFile) {
+    testzip::Member e = Stored("big.txt", testzip::DeflateStoredBlocks(std::string(100000, 'z')));
     e.method = 8;
     e.uncompressedSize = 10;
     OpenArchive({e});
-    user.ExpectBox("Crc mismatch !\r\nDelete : " + out() + "/big.txt ?", IDNO);
-    user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
+    user.ExpectBox("Damaged entry : big.txt\r\n\r\nThe data expands to more than the size of 10 bytes !"
+                   "\r\n\r\nCancel processing ?",
+                   IDNO);
     EXPECT_FALSE(ExtractAll());
-    EXPECT_EQ(fs::file_size(out() + "/big.txt"), 10u);
+    EXPECT_FALSE(fs::exists(out() + "/big.txt"));
 }
 
 TEST_F(ExtractFixture, MissingLocalHeaderRemovesThePartialFile) {
@@ -186,8 +223,8 @@ TEST_F(ExtractFixture, ArchiveGoneAfterOpeningCannotBeExtracted) {
 }
 
 TEST_F(ExtractFixture, DirectoriesAreSkippedAndVolumeLabelsAsked) {
-    BuiltEntry label = Stored("MYDISK", "");
-    label.externalAttributes = 0x08;
+    testzip::Member label = Stored("MYDISK", "");
+    label.external = 0x08;
     OpenArchive({Stored("sub/", ""), label, Stored("sub/f.txt", "f")});
     user.ExpectBox("Write volume ID : \"MYDISK\" ?", IDNO);
     EXPECT_TRUE(ExtractAll());
@@ -227,15 +264,17 @@ TEST_F(ExtractFixture, ADirectoryTakesOnlyWhatLiesBelowIt) {
 }
 
 TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
-    BuiltEntry ro = Stored("ro.txt", "read only");
-    ro.externalAttributes = 0x21;
-    BuiltEntry unix = Stored("tool.sh", "#!/bin/sh\n");
-    unix.hostSystem = 3;
-    unix.externalAttributes = (0106755u << 16);  // setuid asked for: never granted
-    BuiltEntry link = Stored("link", "/etc/passwd");
-    link.hostSystem = 3;
-    link.externalAttributes = (0120777u << 16);
+    testzip::Member ro = Stored("ro.txt", "read only");
+    ro.external = 0x21;
+    testzip::Member unix = Stored("tool.sh", "#!/bin/sh\n");
+    unix.host = 3;
+    unix.external = (0106755u << 16);  // setuid asked for: never granted
+    testzip::Member link = Stored("link", "/etc/passwd");
+    link.host = 3;
+    link.external = (0120777u << 16);
     OpenArchive({ro, unix, link});
+    struct stat before {};
+    ASSERT_EQ(::stat("/etc/passwd", &before), 0);
     fs::create_directories(out());
     WriteFile(out() + "/ro.txt", "older");
     fs::permissions(out() + "/ro.txt", fs::perms::owner_read);
@@ -252,14 +291,16 @@ TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
     EXPECT_EQ(local.tm_hour, 8);
     ASSERT_EQ(::stat((out() + "/tool.sh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
-    // A link entry becomes a plain file holding its text, with no link permissions.
+    // A link entry becomes a link again; what it leads to is not touched.
     ASSERT_EQ(::lstat((out() + "/link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_NE(st.st_mode & 0777, 0777u);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(fs::read_symlink(out() + "/link"), "/etc/passwd");
+    ASSERT_EQ(::stat("/etc/passwd", &st), 0);
+    EXPECT_EQ(st.st_mode, before.st_mode);
 }
 
 TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {
-    std::string bytes = BuildZip({Stored("x.txt", "on disk one")});
+    std::string bytes = testzip::Build({Stored("x.txt", "on disk one")}).bytes;
     // End record: this is disk 2 of a set, and the directory is here too.
     bytes[bytes.size() - 22 + 4] = 1;
     bytes[bytes.size() - 22 + 6] = 1;
@@ -275,8 +316,8 @@ TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {
 
 // A stored entry encrypted with `password`; `descriptor` marks the sizes and
 // CRC as following the data, so that the header's check byte comes from the time.
-BuiltEntry Encrypted(std::string name, const std::string& plain, const std::string& password, bool descriptor) {
-    BuiltEntry e = Stored(std::move(name), plain);
+testzip::Member Encrypted(std::string name, const std::string& plain, const std::string& password, bool descriptor) {
+    testzip::Member e = Stored(std::move(name), plain);
     const std::uint32_t crc = platform::Crc32(0, plain.data(), plain.size());
     // Fixed bytes where a writer puts random ones: whether a wrong password
     // passes the check byte by chance is then decided once, not per run.
@@ -285,7 +326,7 @@ BuiltEntry Encrypted(std::string name, const std::string& plain, const std::stri
     header[11] = static_cast<std::uint8_t>(crc >> 24);
     if (descriptor) {
         e.flags = 0x0008;
-        header[11] = static_cast<std::uint8_t>(e.dosTime >> 8);
+        header[11] = static_cast<std::uint8_t>(e.time >> 8);
         // Only the check byte may tell: the CRC's high byte must not match by chance.
         EXPECT_NE(header[11], static_cast<std::uint8_t>(crc >> 24));
     }
@@ -295,9 +336,8 @@ BuiltEntry Encrypted(std::string name, const std::string& plain, const std::stri
     cipher.Encrypt(reinterpret_cast<std::uint8_t*>(data.data()), data.size());
     e.data = data;
     e.flags |= 1;
-    e.crcOfData = false;
     e.crc = crc;
-    e.uncompressedSize = static_cast<std::int64_t>(plain.size());
+    e.uncompressedSize = static_cast<std::uint32_t>(plain.size());
     return e;
 }
 

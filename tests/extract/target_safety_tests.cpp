@@ -11,8 +11,9 @@
 
 #include <filesystem>
 
-#include "extract_fixture.h"
+#include "engine/output_file.h"
 #include "engine/safe_target.h"
+#include "extract_fixture.h"
 #include "platform/file_faults.h"
 
 using namespace extract_test;
@@ -30,8 +31,9 @@ TEST_F(ExtractFixture, TheArchiveItselfIsNeverWrittenOver) {
     // The archive lies in the target, under its own name and under a hard link.
     fs::create_directories(out());
     const std::string archive = out() + "/a.zip";
-    WriteFile(archive, BuildZip({Stored("a.zip", "not an archive"), Stored("copy.zip", "nor this"),
-                                 Stored("other.txt", "other")}));
+    WriteFile(archive, testzip::Build({Stored("a.zip", "not an archive"), Stored("copy.zip", "nor this"),
+                                       Stored("other.txt", "other")})
+                           .bytes);
     fs::create_hard_link(archive, out() + "/copy.zip");
     const std::string before = ReadFile(archive);
     ASSERT_TRUE(zip.Open(archive));
@@ -56,11 +58,11 @@ TEST_F(ExtractFixture, NoChangeReachesAFileOutsideThroughALink) {
     fs::create_hard_link(dir.file("outside/shared.txt"), out() + "/shared.txt");
     const mode_t sharedMode = ModeOf(dir.file("outside/shared.txt"));
 
-    BuiltEntry readOnly = Stored("link/ro.txt", "new");
-    readOnly.externalAttributes = 0x21;
-    BuiltEntry unixMode = Stored("shared.txt", "new content");
-    unixMode.hostSystem = 3;
-    unixMode.externalAttributes = 0100600u << 16;
+    testzip::Member readOnly = Stored("link/ro.txt", "new");
+    readOnly.external = 0x21;
+    testzip::Member unixMode = Stored("shared.txt", "new content");
+    unixMode.host = 3;
+    unixMode.external = 0100600u << 16;
     OpenArchive({readOnly, unixMode});
     zip.OverwriteMode = 0;
     user.ExpectBox("Error openening : \r\n" + out() + "/link/ro.txt");
@@ -85,7 +87,7 @@ TEST_F(ExtractFixture, AnEntryThatCannotBeWrittenDoesNotStopTheOthers) {
                  Stored("taken", "a folder is there"), Stored("link/x.txt", "x"), Stored("pipe", "p"),
                  Stored("good.txt", "good")});
     zip.OverwriteMode = 0;
-    user.ExpectBox("Error openening : \r\n" + out() + "/" + std::string("nul\0name.txt", 12));
+    user.ExpectBox("Name cut at its NUL byte : \r\nnul\\0name.txt\r\n\r\nExtracted as : " + out() + "/nul !");
     user.ExpectBox("Error openening : \r\n" + out() + "/clash/in.txt");
     user.ExpectBox("Error openening : \r\n" + out() + "/taken");
     user.ExpectBox("Error openening : \r\n" + out() + "/link/x.txt");
@@ -96,7 +98,30 @@ TEST_F(ExtractFixture, AnEntryThatCannotBeWrittenDoesNotStopTheOthers) {
     EXPECT_EQ(ReadFile(out() + "/good.txt"), "good");
     EXPECT_TRUE(fs::is_empty(dir.file("elsewhere")));
     EXPECT_TRUE(fs::is_fifo(out() + "/pipe"));
-    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"clash", "good.txt"}));
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"clash", "good.txt", "nul"}));
+}
+
+TEST_F(ExtractFixture, LongNamesComeOutWholeAndOnlyAPartTooLongForAFolderIsRefused) {
+    const std::string part(100, 'p');
+    const std::string deep = part + "/" + part + "/" + part + "/" + part + "/" + part + "/" + std::string(95, 'f');
+    const std::string widest(255, 'w');
+    const std::string tooLong(256, 'l');
+    OpenArchive({Stored(deep, "deep"), Stored(deep + "2", "twin"), Stored(widest, "widest"),
+                 Stored("d/" + tooLong + "/in.txt", "never"), Stored(tooLong + "/", ""), Stored(tooLong, "never"),
+                 Stored("after.txt", "after")});
+    user.ExpectBox("Not extracted : \r\nd/" + tooLong +
+                   "/in.txt\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !");
+    user.ExpectBox("Not extracted : \r\n" + tooLong +
+                   "/\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !");
+    user.ExpectBox("Not extracted : \r\n" + tooLong +
+                   "\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !");
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_EQ(ReadFile(out() + "/" + deep), "deep");
+    EXPECT_EQ(ReadFile(out() + "/" + deep + "2"), "twin");
+    EXPECT_EQ(ReadFile(out() + "/" + widest), "widest");
+    EXPECT_EQ(ReadFile(out() + "/after.txt"), "after");
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"after.txt", deep, deep + "2", widest}));
+    EXPECT_FALSE(fs::exists(out() + "/d")) << "nothing is made for a refused entry";
 }
 
 TEST_F(ExtractFixture, AFullTargetKeepsTheOldFileAndLeavesNoPartOfTheNewOne) {
@@ -217,9 +242,9 @@ TEST_F(ExtractFixture, ReplacedFilesTakeTheEntrysModeEvenWhenTheOldOneWasReadOnl
     fs::create_directories(out());
     WriteFile(out() + "/tool.sh", "old");
     fs::permissions(out() + "/tool.sh", fs::perms::owner_read);
-    BuiltEntry tool = Stored("tool.sh", "#!/bin/sh\n");
-    tool.hostSystem = 3;
-    tool.externalAttributes = 0104755u << 16;  // setuid is never granted
+    testzip::Member tool = Stored("tool.sh", "#!/bin/sh\n");
+    tool.host = 3;
+    tool.external = 0104755u << 16;  // setuid is never granted
     OpenArchive({tool});
     zip.OverwriteMode = 0;
     EXPECT_TRUE(ExtractAll());
@@ -260,4 +285,34 @@ TEST(RelativeArchivePathTest, KeepsPlainNamesAndMakesEveryOtherRelative) {
         EXPECT_EQ(engine::RelativeArchivePath(c.name), c.relative) << c.name;
         EXPECT_EQ(engine::RelativeArchiveTitle(c.name), engine::TitleOf(c.relative)) << c.name;
     }
+}
+
+// Target folders against the folder the user chose: the folder itself, however
+// its trailing "/" is written, and folders below it pass; a sibling whose name
+// only starts the same way, or any climb, does not.
+TEST(StaysBelowTargetTest, OnlyTheChosenFolderAndFoldersBelowItPass) {
+    const struct {
+        const char* root;
+        const char* dir;
+        bool below;
+    } cases[] = {
+        {"/out/", "/out", true},
+        {"/out", "/out/", true},
+        {"/out/", "/out/docs", true},
+        {"/out/", "/out/docs/deep/", true},
+        {"/", "/docs", true},
+        {"a:/", "a:", true},
+        {"a:/", "a:/DOCS", true},
+        {"out/", "out/docs", true},
+        {"/out/", "/outside", false},
+        {"/out", "/outside/docs", false},
+        {"a:/OUT/", "a:/OUTSIDE", false},
+        {"/out/", "/out/../elsewhere", false},
+        {"/out/", "/out/./docs", false},
+        {"/out/", "/out//docs", false},
+        {"/out/", "/", false},
+        {"/out/", "/elsewhere", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(engine::StaysBelowTarget(c.root, c.dir), c.below) << c.root << " " << c.dir;
 }

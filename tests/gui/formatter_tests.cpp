@@ -160,7 +160,17 @@ TEST_F(Formatter, QuickFormatEmptiesAFormattedDiskette) {
         EXPECT_EQ(user.Boxes()[1].caption, "QueltFormat Ver 1.0");
         EXPECT_EQ(user.Boxes()[1].icon, MB_ICONERROR);
 
+        // NOTE.TXT goes only once the user said so; No keeps it and the dialog.
         dialog.CtrlSizes->setCurrentIndex(1);
+        const std::string question =
+            "The diskette in drive A: labelled \"OLD\" holds files : NOTE.TXT\r\n\r\nFormat it and erase them ?";
+        user.ExpectBox(question, IDNO);
+        dialog.CtrlFormat->click();
+        EXPECT_FALSE(dialog.Formatted());
+        ASSERT_EQ(user.Boxes().size(), 3u);
+        EXPECT_EQ(user.Boxes()[2].buttons, MB_YESNO);
+        EXPECT_EQ(Peer({"mdir", "-i", File("a.img"), "-b", "::"}), "::/NOTE.TXT\n");
+        user.ExpectBox(question, IDYES);
         dialog.CtrlFormat->click();
         EXPECT_TRUE(dialog.Formatted());
     }

@@ -8,12 +8,22 @@
 #include "member_window.h"
 #include "reduce_encoder.h"
 #include "sample_inputs.h"
+#include "velunpack/velunpack.h"
 
 namespace legacy_test {
 namespace {
 
+using unpack_test::CallFor;
+using unpack_test::Crc32Of;
+using unpack_test::ExpandMember;
+using unpack_test::Extract;
+using unpack_test::Expansion;
+using unpack_test::MemberCall;
+using unpack_test::MemberWindow;
+
 Expansion Unreduce(const std::vector<std::uint8_t>& packed, int factor, std::int64_t unpackedSize) {
-    return Expand(packed, {static_cast<std::uint16_t>(factor + 1), 0, -1, static_cast<std::int32_t>(unpackedSize)});
+    const auto method = static_cast<std::uint16_t>(factor + 1);
+    return ExpandMember(packed, CallFor(method, static_cast<std::int32_t>(unpackedSize)));
 }
 
 // Intermediate bytes behind empty follower sets: each byte as 8 plain bits.
@@ -36,7 +46,7 @@ TEST_P(UnreduceTest, RoundTripsEverySampleInput) {
             Unreduce(Reduce(in.bytes, factor, maxFollowers), factor, static_cast<std::int64_t>(in.bytes.size()));
         EXPECT_EQ(e.result, 0);
         EXPECT_EQ(e.output, in.bytes);
-        EXPECT_EQ(e.crc, Crc32(in.bytes));
+        EXPECT_EQ(e.crc, Crc32Of(in.bytes));
     }
 }
 
@@ -110,7 +120,7 @@ TEST(Unreduce, FollowerIndexPastItsSetStopsTheMember) {
         w.Put(0, 1), w.Put(static_cast<std::uint32_t>(count), bits);  // index == count
         w.Put(0, 8);
         const Expansion e = Unreduce(w.Bytes(), 1, 100);
-        EXPECT_EQ(e.result, 0);
+        EXPECT_EQ(e.result, VELUNPACK_BAD_DATA);
         EXPECT_EQ(e.output, (std::vector<std::uint8_t>{'k', 'x', 0}));
     }
 }
@@ -119,10 +129,11 @@ TEST(Unreduce, InputUsedUpStopsLongBeforeAHugeDeclaredSize) {
     const auto input = TextLike(3000, 31);
     // Plain bytes: the padding of the last byte cannot form one more.
     const Expansion plain = Unreduce(Reduce(input, 3, 0), 3, static_cast<std::int32_t>(0xFFFFFFF0u));
-    EXPECT_EQ(plain.result, 0);
+    EXPECT_EQ(plain.result, VELUNPACK_DATA_ENDED);
     EXPECT_EQ(plain.output, input);
     // With follower sets a few padding bits may still decode; nothing more.
     const Expansion sets = Unreduce(Reduce(input, 3, 63), 3, static_cast<std::int32_t>(0xFFFFFFF0u));
+    EXPECT_EQ(sets.result, VELUNPACK_DATA_ENDED);
     ASSERT_GE(sets.output.size(), input.size());
     EXPECT_LE(sets.output.size(), input.size() + 8 * (3 + 255 + 31));
     EXPECT_TRUE(std::equal(input.begin(), input.end(), sets.output.begin()));
@@ -135,14 +146,16 @@ TEST(Unreduce, CutMembersStopCleanly) {
         SCOPED_TRACE(keep);
         const std::vector<std::uint8_t> cut(packed.begin(), packed.begin() + keep);
         const Expansion e = Unreduce(cut, 2, static_cast<std::int64_t>(input.size()));
-        EXPECT_EQ(e.result, 0);
+        EXPECT_EQ(e.result, VELUNPACK_DATA_ENDED);
         EXPECT_LT(e.output.size(), input.size());
     }
 }
 
 TEST(Unreduce, OutputStopsAtTheDeclaredSize) {
     const auto input = TextLike(40000, 33);
+    // The method is read to its declared size: what follows is never looked at.
     const Expansion e = Unreduce(Reduce(input, 4), 4, 17000);
+    EXPECT_EQ(e.result, VELUNPACK_DONE);
     ASSERT_EQ(e.output.size(), 17000u);
     EXPECT_TRUE(std::equal(e.output.begin(), e.output.end(), input.begin()));
 }
@@ -151,17 +164,17 @@ TEST(Unreduce, ShortWriteStopsAllLaterWrites) {
     const auto input = TextLike(100000, 34);
     const auto packed = Reduce(input, 1);
     MemberWindow window(packed);
-    window.shortWriteAt = 1;
-    const Expansion e = Expand(window, packed.size(), {2, 0, -1, static_cast<std::int32_t>(input.size())});
+    window.shortWriteAt = 0;
+    const auto e = Extract(window, packed.size(), CallFor(2, static_cast<std::int32_t>(input.size())));
     EXPECT_EQ(e.result, 50);
-    EXPECT_EQ(window.writesWithData, 0);
+    EXPECT_EQ(window.WritesWithDataAfter(0), 0u);
 }
 
 TEST(Unreduce, RandomStreamsAlwaysEnd) {
     for (unsigned seed = 0; seed < 100; ++seed) {
         const auto noise = Noise(3000, 2000 + seed);
         const Expansion e = Unreduce(noise, 1 + static_cast<int>(seed % 4), 1 << 20);
-        EXPECT_EQ(e.result, 0);
+        EXPECT_NE(e.result, VELUNPACK_DONE);
         EXPECT_LE(e.output.size(), 1u << 20);
     }
 }

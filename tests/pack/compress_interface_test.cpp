@@ -21,7 +21,7 @@ TEST(CompressInterface, ExportsOnlyTheEntryPoints) {
     for (const char* entry : {"COMPRESS", "ZIPVERSION", "WEP", "NEWPACKSTATE", "FREEPACKSTATE", "COMPRESSWITH"})
         EXPECT_NE(dlsym(lib, entry), nullptr) << entry;
     EXPECT_EQ(dlsym(lib, "_ZN7velpack14AllocateBlocksEv"), nullptr);
-    EXPECT_EQ(dlsym(lib, "_ZN7velpack12Crc32UpdateEjPKhm"), nullptr);
+    EXPECT_EQ(dlsym(lib, "_ZN6zipcrc6UpdateEjPKhm"), nullptr);
     dlclose(lib);
 }
 

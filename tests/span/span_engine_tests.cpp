@@ -38,6 +38,16 @@ protected:
 
     std::vector<std::uint8_t> source(std::size_t i) const { return testing_support::readHostFile(files[i].Path); }
 
+    // Opens the set from the drive as a new start would and tests every entry.
+    bool setTestsClean() {
+        engine::TZipFile zip;
+        if (!zip.Open("a:SET.ZIP") || !zip.IsOpen || zip.Count() != files.size()) return false;
+        engine::ExtractWorkList list;
+        for (std::size_t i = 0; i < zip.Count(); ++i) list.push_back({"", i, ""});
+        std::string password;
+        return zip.ExtractList(nullptr, list, password, 80, true) && !zip.Cancel;
+    }
+
     engine::FileList files;
 };
 
@@ -67,7 +77,8 @@ TEST_F(SpannedSet, WritesLabelledDiskettesWithTheDirectoryAndEndRecordOnTheLast)
     EXPECT_EQ(zip.Catalogue[1].Central.diskNumberStart, 1);
     const auto piece1 = archiveOn(1);
     const auto piece2 = archiveOn(2);
-    const std::uint64_t firstRecord = 30 + zip.Catalogue[0].Central.nameLength + zip.Catalogue[0].Central.compressedSize;
+    const std::uint64_t firstRecord = 30 + zip.Catalogue[0].Central.nameLength + zip.Catalogue[0].Central.extraLength +
+                                      zip.Catalogue[0].Central.compressedSize;
     EXPECT_EQ(piece1.size() + zip.Catalogue[1].Central.localHeaderOffset, firstRecord);
     ASSERT_GE(piece2.size(), 4u);
     EXPECT_NE(std::vector<std::uint8_t>(piece2.begin(), piece2.begin() + 4),
@@ -115,6 +126,9 @@ TEST_F(SpannedSet, EncryptedEntriesRunOnAcrossDisketteBoundariesAndExtractWithTh
     for (auto kind : {engine::EncryptionKind::Traditional, engine::EncryptionKind::Aes256}) {
         SCOPED_TRACE(kind == engine::EncryptionKind::Aes256 ? "AES" : "traditional");
         prompts.clear();
+        // Each cipher on new diskettes: the last set's would need the user's
+        // word before they are formatted again.
+        for (unsigned n = 1; n <= 3; ++n) ::unlink(image(n).c_str());
         engine::TZipFile zip;
         zip.ArchiveName = "a:SET.ZIP";
         zip.Encryption = kind;
@@ -232,6 +246,23 @@ TEST_F(SpannedSet, ExtractingOntoADisketteMakesTheFolders) {
     EXPECT_EQ(listed.output, "note");
 }
 
+// A folder that merely starts like the chosen one ("OUTSIDE" beside "OUT") is
+// not below it: nothing is written there, on a diskette as on the host.
+TEST_F(SpannedSet, ExtractingOntoADisketteKeepsToTheChosenFolder) {
+    const std::string archive = scratch.file("one.zip");
+    const char writer[] = "import sys, zipfile\n"
+                          "with zipfile.ZipFile(sys.argv[1], 'w') as z: z.writestr('NOTE.TXT', 'note')\n";
+    ASSERT_EQ(testing_support::runPeer({"python3", "-c", writer, archive}).exitCode, 0);
+    ASSERT_EQ(testing_support::runPeer({"mkfs.fat", "-C", image(1), "360"}).exitCode, 0);
+    engine::TZipFile zip;
+    ASSERT_TRUE(zip.Open(archive));
+    std::string password;
+    const engine::ExtractWorkList list{{"a:/OUTSIDE", 0, "a:/OUT/"}};
+    EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 80, false));
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error openening : \r\na:/OUTSIDE/NOTE.TXT"});
+    EXPECT_FALSE(platform::DisketteEntryOf("A:\\OUTSIDE"));
+}
+
 TEST_F(SpannedSet, AWrongLabelMakesTheReadingPromptComeAgain) {
     writeSet();
     engine::TZipFile zip;
@@ -248,7 +279,49 @@ TEST_F(SpannedSet, AWrongLabelMakesTheReadingPromptComeAgain) {
     ASSERT_GE(prompts.size(), 2u);
     EXPECT_EQ(prompts[0].disk, 0u);
     EXPECT_EQ(prompts[1].disk, 0u);
+    EXPECT_EQ(prompts[1].text, "Please insert disk #1\r\n\r\nDrive A: holds disk #2 of a set !");
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+}
+
+// A prompt that comes again says what the drive held instead of the diskette asked for.
+TEST_F(SpannedSet, APromptThatComesAgainSaysWhatWasInTheDrive) {
+    writeSet();
+    auto fat = [&](const std::string& name, std::vector<std::string> label) {
+        const std::string path = scratch.file(name);
+        std::vector<std::string> argv{"mkfs.fat", "-C", path, "360"};
+        argv.insert(argv.begin() + 1, label.begin(), label.end());
+        EXPECT_EQ(testing_support::runPeer(argv).exitCode, 0);
+        return path;
+    };
+    const std::string blank = scratch.file("blank.img");
+    testing_support::writeHostFile(blank, std::vector<std::uint8_t>(368640, 0));
+    struct Case {
+        std::string medium;
+        std::string found;
+    };
+    const std::vector<Case> cases{
+        {image(3), "Drive A: holds disk #3 of a set !"},
+        {scratch.file("none.img"), "Drive A: holds no diskette !"},
+        {blank, "Drive A: holds a diskette that is not formatted !"},
+        {fat("foreign.img", {"-n", "PKBACK# 001"}), "Drive A: holds disk #1 of a set, without SET.ZIP !"},
+        {fat("holiday.img", {"-n", "HOLIDAY"}), "Drive A: holds a diskette labelled \"HOLIDAY\" !"},
+        {fat("plain.img", {}), "Drive A: holds a diskette without label !"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.medium);
+        prompts.clear();
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open("a:SET.ZIP"));
+        answer = [&](const platform::DisketteRequest&) {
+            if (prompts.size() == 1) drives->PlaceFile('A', c.medium);
+            return prompts.size() == 1;
+        };
+        engine::ExtractWorkList list{{"", 0, ""}};
+        std::string password;
+        zip.ExtractList(nullptr, list, password, 80, true);
+        ASSERT_EQ(prompts.size(), 2u);
+        EXPECT_EQ(prompts[1].text, "Please insert disk #1\r\n\r\n" + c.found);
+    }
 }
 
 TEST_F(SpannedSet, CancellingAWritingPromptFailsAndTouchesNoFurtherDiskette) {
@@ -339,8 +412,8 @@ TEST_F(SpannedSet, WhatWouldNeedZip64IsRefused) {
     engine::TZipFile set;
     set.ArchiveName = "a:SET.ZIP";
     ASSERT_TRUE(set.AddFilesSpanned(list, true, true, false, ""));
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0], "File too large for a spanned set (4 GB and more need Zip64), not added : " + big);
+    EXPECT_EQ(set.NotAdded,
+              std::vector<std::string>{"File too large for a spanned set (4 GB and more need Zip64), not added : " + big});
     EXPECT_EQ(set.Count(), 1u);
     EXPECT_EQ(list.size(), 1u);
 }
@@ -369,6 +442,130 @@ TEST_F(SpannedSet, ABlankDisketteNeedsTheFormatter) {
     EXPECT_FALSE(zip.AddFilesSpanned(files, true, true, false, ""));
     EXPECT_EQ(prompts.size(), 3u);
     EXPECT_EQ(labelOf(1), "");
+}
+
+// A diskette that already holds a piece of the set being written is never
+// formatted or written again, whether the set formats its diskettes or not:
+// the prompt says what it is and comes again.
+TEST_F(SpannedSet, ADisketteOfTheSetBeingWrittenIsRefusedAtTheNextPrompt) {
+    for (const bool format : {true, false}) {
+        SCOPED_TRACE(format ? "formatting" : "not formatting");
+        for (unsigned n = 1; n <= 3; ++n) ::unlink(image(n).c_str());
+        if (!format) {
+            // Diskettes that are formatted already, as a set that does not format needs them.
+            formatOnRequest = true;
+            for (unsigned n = 1; n <= 3; ++n) {
+                ASSERT_TRUE(drives->PlaceDiskette('A', n - 1, false));
+                ASSERT_TRUE(platform::RunFormatter('A', ""));
+            }
+        }
+        prompts.clear();
+        bool offered = false;
+        answer = [&](const platform::DisketteRequest& r) {
+            // At the prompt for diskette 2 the user puts diskette 1 back in.
+            if (r.disk == 1 && !offered) {
+                offered = true;
+                drives->PlaceFile('A', image(1));
+            }
+            return true;
+        };
+        engine::TZipFile zip;
+        zip.ArchiveName = "a:SET.ZIP";
+        ASSERT_TRUE(zip.AddFilesSpanned(files, true, format, false, "")) << (boxes.empty() ? "" : boxes.back());
+        ASSERT_EQ(prompts.size(), 4u);
+        EXPECT_EQ(prompts[1].disk, 1u);
+        EXPECT_EQ(prompts[2].disk, 1u);
+        EXPECT_EQ(prompts[2].text, "Please insert disk #2\r\n\r\nDrive A: holds disk #1 of the set being written !");
+        EXPECT_EQ(labelOf(1), "PKBACK# 001");
+        zip.Close();
+        answer = nullptr;
+        EXPECT_TRUE(setTestsClean());
+    }
+}
+
+// A diskette that holds files is formatted for a set only after a Yes to the
+// question that names its label and its files; No keeps them and the prompt
+// comes again, saying why.
+TEST_F(SpannedSet, ADisketteThatHoldsFilesIsFormattedOnlyAfterTheUserSaidYes) {
+    writeSet();
+    const std::string question =
+        "The diskette in drive A: labelled \"PKBACK# 001\" holds files : SET.ZIP\r\n\r\nFormat it and erase them ?";
+    const auto before = testing_support::readHostFile(image(1));
+    std::vector<platform::MessageBoxRequest> asked;
+    boxAnswer = [&](const platform::MessageBoxRequest& r) {
+        asked.push_back(r);
+        return asked.size() == 1 ? IDNO : IDYES;
+    };
+    int round = 0;
+    answer = [&](const platform::DisketteRequest&) { return round++ < 1; };
+    engine::TZipFile zip;
+    zip.ArchiveName = "a:SET.ZIP";
+    EXPECT_FALSE(zip.AddFilesSpanned(files, true, true, false, ""));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, question);
+    EXPECT_EQ(asked[0].caption, "QueltFormat Ver 1.0");
+    EXPECT_EQ(asked[0].type, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2);
+    ASSERT_EQ(prompts.size(), 2u);
+    EXPECT_EQ(prompts[1].text, "Please insert disk #1\r\n\r\nDrive A: holds disk #1 of a set !");
+    EXPECT_EQ(testing_support::readHostFile(image(1)), before);
+
+    // Yes: each diskette of the old set is formatted and the new set written.
+    answer = nullptr;
+    asked.clear();
+    prompts.clear();
+    boxAnswer = [&](const platform::MessageBoxRequest& r) {
+        asked.push_back(r);
+        return IDYES;
+    };
+    ASSERT_TRUE(zip.AddFilesSpanned(files, true, true, false, "")) << (boxes.empty() ? "" : boxes.back());
+    EXPECT_EQ(asked.size(), 3u);
+    EXPECT_EQ(prompts.size(), 3u);
+    zip.Close();
+    EXPECT_TRUE(setTestsClean());
+}
+
+// A change of the directory that no longer fits on the last diskette, when
+// no further diskette can be had, leaves the set as it was: the blank image
+// made for the next diskette goes again, and what the write changed on the
+// last one is put back.
+TEST_F(SpannedSet, AChangeThatNoLongerFitsOnTheLastDisketteLeavesTheSetAsItWas) {
+    struct Change {
+        const char* what;
+        std::function<void(engine::TZipFile&)> make;
+    };
+    const std::string longText(6000, 'c');
+    const std::vector<Change> changes{
+        {"archive comment", [&](engine::TZipFile& zip) { zip.SetArchiveComment(longText); }},
+        {"entry comment", [&](engine::TZipFile& zip) { zip.SetEntryComment(0, longText); }},
+    };
+    writeSet();
+    // A file of the user's own fills the last diskette up to a few kilobytes.
+    const auto room = platform::DiskFreeBytes("A:\\SET.ZIP");
+    ASSERT_TRUE(room);
+    const std::string filler = scratch.file("filler");
+    testing_support::writeHostFile(filler, std::vector<std::uint8_t>(*room - 4096, 'f'));
+    ASSERT_EQ(testing_support::runPeer({"mcopy", "-i", image(3), filler, "::FILLER"}).exitCode, 0);
+    const auto last = archiveOn(3);
+    for (const auto& change : changes) {
+        SCOPED_TRACE(change.what);
+        prompts.clear();
+        boxes.clear();
+        // The blank image made for diskette 4 cannot take a label; then the user gives up.
+        answer = [&](const platform::DisketteRequest& r) { return r.disk != 3 || prompts.size() < 2; };
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open("a:SET.ZIP"));
+        change.make(zip);
+        zip.Close();
+        ASSERT_GE(prompts.size(), 2u);
+        EXPECT_EQ(prompts[0].disk, 3u);
+        EXPECT_FALSE(prompts[0].readMode);
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes[0], "Disk error or Disk full !");
+        EXPECT_FALSE(Exists(image(4)));
+        answer = nullptr;
+        EXPECT_EQ(archiveOn(3), last);
+        EXPECT_TRUE(setTestsClean());
+    }
 }
 
 }  // namespace

@@ -4,24 +4,38 @@
 
 #include "format/diskette.h"
 #include "format/drive_units.h"
+#include "format/format_consent.h"
 #include "format/sector_services.h"
 #include "platform/fat12/volume.h"
 
 namespace span_testing {
+namespace {
+
+// More than any test's set needs, with every repetition it expects.
+constexpr std::size_t kMostPrompts = 40;
+
+}  // namespace
 
 void SpanFixture::SetUp() {
     previousDiskette_ = platform::SetDisketteHook([this](const platform::DisketteRequest& r) {
-        prompts.push_back({r.disk, r.readMode});
-        EXPECT_EQ(r.text, "Please insert disk #" + std::to_string(r.disk + 1));
+        prompts.push_back({r.disk, r.readMode, r.text});
+        // A prompt that comes again adds what the drive held instead.
+        const std::string asked = "Please insert disk #" + std::to_string(r.disk + 1);
+        EXPECT_TRUE(r.text == asked || r.text.rfind(asked + "\r\n\r\n", 0) == 0) << r.text;
         EXPECT_EQ(r.caption, "Dromik Ver 1.2");
+        // A prompt that never stops coming is a fault of its own, not a hang.
+        if (prompts.size() > kMostPrompts) {
+            ADD_FAILURE() << "the diskette prompt keeps coming: " << r.text;
+            return false;
+        }
         return answer ? answer(r) : true;
     });
     previousBox_ = platform::SetMessageBoxHook([this](const platform::MessageBoxRequest& r) {
         boxes.push_back(r.text);
-        return IDOK;
+        return boxAnswer ? boxAnswer(r) : IDOK;
     });
     previousFormatter_ = platform::SetFormatterHook([this](char letter, const std::string& label) {
-        if (!formatOnRequest) return false;
+        if (!formatOnRequest || !format::ConsentToFormat(nullptr, letter)) return false;
         // As the program's formatters do: a set's image not made yet is made for the format.
         const unsigned size = drives->Drive(letter)->sizeCode();
         drives->MakeBlankIfMissing(letter, size);

@@ -21,6 +21,7 @@ namespace span_testing {
 struct Prompt {
     unsigned disk;
     bool readMode;
+    std::string text;
 };
 
 class SpanFixture : public ::testing::Test {
@@ -44,6 +45,10 @@ protected:
     std::vector<std::string> boxes;
     // Answers a diskette prompt; the default says OK.
     std::function<bool(const platform::DisketteRequest&)> answer;
+    // Answers a message box; the default says OK (to a question: neither Yes nor No).
+    std::function<int(const platform::MessageBoxRequest&)> boxAnswer;
+    // The formatter formats when asked, after asking before it formats files
+    // away as the program's formatters do.
     bool formatOnRequest = true;
 
 private:

@@ -157,6 +157,32 @@ TEST_F(DisketteTerminalPrompt, AnImageFileNamedAtThePromptGoesIntoTheDrive) {
     EXPECT_EQ(session.exitCode(), 0) << session.output();
 }
 
+// The first diskette offered again at the prompt for the second is refused,
+// saying so, and the set the user completes then tests clean.
+TEST_F(DisketteTerminalPrompt, AnEarlierDisketteOfTheSetBeingWrittenIsRefused) {
+    for (unsigned n = 1; n <= 3; ++n) ::unlink(image(n).c_str());
+    TerminalSession session({"span", "a:NEW.ZIP", scratch.file("src"), "--format"});
+    ASSERT_TRUE(session.started());
+    ASSERT_EQ(session.waitFor({"Please insert disk #1"}), 0) << session.output();
+    ASSERT_EQ(session.waitFor({kPrompt}), 0) << session.output();
+    session.type("o");
+    ASSERT_EQ(session.waitFor({"Please insert disk #2"}), 0) << session.output();
+    ASSERT_EQ(session.waitFor({kPrompt}), 0) << session.output();
+    session.type(image(1));
+    ASSERT_EQ(session.waitFor({"Please insert disk #2"}), 0) << session.output();
+    ASSERT_EQ(session.waitFor({"Drive A: holds disk #1 of the set being written !"}), 0) << session.output();
+    for (;;) {
+        const int got = session.waitFor({kPrompt, "files on 3 diskettes"});
+        ASSERT_GE(got, 0) << session.output();
+        if (got == 1) break;
+        session.type("o");
+    }
+    EXPECT_EQ(session.exitCode(), 0) << session.output();
+    EXPECT_EQ(session.output().find("Format it and erase them ?"), std::string::npos) << session.output();
+    auto tested = testing_support::runPeer({TARVO_CLI, "test", "a:NEW.ZIP", "--yes"});
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+}
+
 TEST_F(DisketteTerminalPrompt, CancelEndsTheCommand) {
     TerminalSession session({"test", "a:SET.ZIP"});
     ASSERT_TRUE(session.started());

@@ -41,13 +41,8 @@ public:
         Changed();
     }
     void Append(std::unique_ptr<TZipEntry> entry) { Append(std::move(*entry)); }
-    // Puts the entries in the order of `before` (a strict weak order), keeping
-    // the order of those it does not tell apart.
-    template <typename Before>
-    void StableSort(Before before) {
-        std::stable_sort(entries_.begin(), entries_.end(), before);
-        Changed();
-    }
+    // Puts entry order[k] in place k, for every k (`order` holds every index once).
+    void Reorder(const std::vector<std::size_t>& order);
     // Frees the entry and moves every later one down by one.
     void Remove(std::size_t index) {
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));

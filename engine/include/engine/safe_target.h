@@ -4,13 +4,11 @@
 // or a change of mode or time elsewhere.
 #pragma once
 
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
-#include "engine/zip_records.h"
+#include "engine/zip_entry.h"
 #include "platform/files.h"
 
 namespace engine {
@@ -27,6 +25,12 @@ bool HasRelativeTitle(std::string_view displayName);
 // separator of either kind, not "." or "..", no NUL.
 bool IsSafeTitle(const std::string& title);
 
+// The most bytes one component of a host path can have (a name in one folder).
+inline constexpr std::size_t kMaxHostNameBytes = 255;
+// True when a part of `path` between separators is longer than that: no file
+// system here can make it, so an entry that would need it is refused by name.
+bool HasOverlongComponent(const std::string& path);
+
 // True for "a:..." and "A:\..." names, which live on a diskette medium.
 bool IsDriveLetterPath(const std::string& path);
 
@@ -41,18 +45,6 @@ struct TargetFacts {
 TargetFacts LookAtTarget(const std::string& path, const std::string& archivePath,
                          const std::optional<platform::HostFileId>& archive);
 
-// One extracted file on its way. `root` is the directory the caller chose: it
-// is created with every missing parent, symlinks and all. Below it every
-// directory is created or entered without following a symlink. The data goes
-// into a new file beside the final name, never into an existing file; only the
-// complete file takes the final name (replacing a file or a symlink there, not
-// what a symlink points to); a small file whose name nobody has is made under
-// it when its data is complete and checked, and filled in one write. Files on a diskette medium, which has no links,
-// are written in place.
-// While one exists, the folder last entered for an output file stays open and
-// serves the next file of the same folder (for the extraction it belongs to; a
-// file's folder is never looked up by its name once entered, so this changes
-// nothing of where files may go).
 // A folder entered for output files, closed with the last of its users.
 class OpenFolder {
 public:
@@ -67,6 +59,10 @@ private:
 };
 using SharedFolder = std::shared_ptr<const OpenFolder>;
 
+// While one exists, the folder last entered for an output file stays open and
+// serves the next file of the same folder (for the extraction it belongs to; a
+// file's folder is never looked up by its name once entered, so this changes
+// nothing of where files may go).
 class TargetFolderCache {
 public:
     TargetFolderCache();
@@ -86,81 +82,24 @@ private:
     SharedFolder folder_;
 };
 
-class OutputFile {
-public:
-    OutputFile() = default;
-    ~OutputFile() { Discard(); }
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
+// True when the folder `dir` is `root` itself or lies below it, by components
+// none of which is empty, "." or "..". A target folder built from names in an
+// archive passes this before anything goes into it.
+bool StaysBelowTarget(const std::string& root, const std::string& dir);
 
-    // `path` must lie below `root` with no ".", ".." or empty component. A
-    // folder, a device or `avoid` (the archive being read) at the final name
-    // is refused. False when the file could not be made; see Error.
-    // `newFileSize`, when given, says that nothing stood at `path` when the
-    // caller looked and how many bytes the data will be: data of a small file
-    // is gathered in memory and the file made under its name at Commit,
-    // complete, in one write (no unnamed file to link, which costs a small file
-    // as much as its data); what stands at the name by then is looked at then.
-    bool Create(const std::string& root, const std::string& path,
-                const std::optional<platform::HostFileId>& avoid = std::nullopt,
-                std::optional<std::uint64_t> newFileSize = std::nullopt);
-    // The handle the data is written through.
-    HFILE Handle() const { return handle_; }
-    // Finishes the data, gives the file the entry's time and attributes
-    // (`stamp`, when given) through its descriptor and puts it under its name.
-    bool Commit(const CentralHeader* stamp);
-    // Drops the new file; a file already under the final name stays as it was.
-    void Discard();
-
-    // errno of the failure of Create or Commit.
-    int Error() const { return error_; }
-    // Create (or Commit, for a gathered file) refused because the final name is the archive being read.
-    bool HitArchive() const { return hitArchive_; }
-    // Commit failed because the gathered file could not be made at all.
-    bool NotCreated() const { return notCreated_; }
-
-    // The most a file's data may be to be gathered in memory.
-    static constexpr std::uint64_t kGatheredLimit = 64 * 1024;
-
-private:
-    friend class GatheringBackend;
-    // The new file beside the final name, once what stands at that name may be
-    // replaced: unnamed where the file system can, else under a new name.
-    bool OpenNewFile();
-    // Gathered data too large after all: on into a new file, as any other; the
-    // file's backend with the data so far in it, nothing with errno.
-    std::unique_ptr<platform::FileBackend> Spill();
-    // Writes the gathered data whole into `file` and lets it go; false with errno.
-    bool PutGathered(platform::FileBackend& file);
-    // The gathered data as a file under its final name.
-    bool MakeGathered(const CentralHeader* stamp);
-    // The new file, complete, stamped and put under its final name.
-    bool PlaceNewFile(const CentralHeader* stamp);
-    // Takes the final name away from the file made under it here, if it still has it.
-    void RemoveOwnName();
-    bool Fail(int error);
-    // Links the file made without a name into its directory as `name`.
-    bool LinkTheFile(const std::string& name);
-    // The same under a new name of its own.
-    bool NameTheFile();
-    // The file is in place: nothing is left to drop.
-    bool Done();
-    void CloseDescriptors();
-
-    std::string path_;       // final path (diskette files: the one written)
-    std::string finalName_;  // host files: the final name and the new file's
-    std::string newName_;    // name in `directory_` (none while the file has none)
-    std::optional<platform::HostFileId> avoid_;
-    SharedFolder directory_;
-    int file_ = -1;  // the new file's descriptor, for its stamp and its name; the handle writes through it
-    HFILE handle_ = HFILE_ERROR;
-    bool onDiskette_ = false;
-    bool gathering_ = false;
-    std::vector<char> gathered_;
-    int error_ = 0;
-    bool hitArchive_ = false;
-    bool notCreated_ = false;
+// The folder a new file at `path` goes into, entered below `root` without
+// following a symlink and made where missing (every missing parent of `root`
+// too), and the file's name in it. Nothing, with errno, when `path` does not
+// lie below `root` (EINVAL) or a folder on the way cannot be made or entered.
+struct FolderPlace {
+    SharedFolder folder;
+    std::string name;
 };
+std::optional<FolderPlace> EnterFolderOf(const std::string& root, const std::string& path);
+
+// Every missing folder of a diskette path in turn: all but the last part of
+// `path`, or all of them with `whole`. Failures show when a file is made there.
+void MakeDisketteFolders(const std::string& path, bool whole);
 
 // Creates the folder `path` below `root` (the same rules as for files) with
 // every missing folder on the way; false with errno when it cannot be made.
@@ -168,6 +107,6 @@ bool MakeTargetDirectory(const std::string& root, const std::string& path);
 
 // Gives an extracted folder below `root` the entry's time and, for an entry
 // made on Unix, its permissions, through the folder's own descriptor.
-bool StampTargetDirectory(const std::string& root, const std::string& path, const CentralHeader& header);
+bool StampTargetDirectory(const std::string& root, const std::string& path, const TZipEntry& entry);
 
 }  // namespace engine

@@ -31,7 +31,7 @@ private:
     std::uint32_t key2_;
 };
 
-// One step of the ZIP CRC-32 over one byte, from the engine's own table.
+// One step of the ZIP CRC-32 over one byte (the byte table of crc32/).
 std::uint32_t CipherCrcStep(std::uint32_t crc, std::uint8_t byte);
 
 // The plain 12-byte header: ten random bytes from the operating system, then

@@ -10,11 +10,13 @@
 #include <string_view>
 
 #include "engine/zip_records.h"
+#include "platform/attributes.h"
 
 namespace engine {
 
-// Display names hold at most this many characters.
-inline constexpr std::size_t kMaxDisplayNameChars = 255;
+// The most bytes a stored name can have: its length field has 16 bits. Names
+// are kept whole up to there, in the catalogue as in every record written.
+inline constexpr std::size_t kMaxNameBytes = 0xFFFF;
 
 // The texts live in a block that copies of the entry share and nobody
 // changes: a catalogue read from a central directory keeps the texts of all
@@ -26,7 +28,7 @@ struct TZipEntry {
     std::string_view StoredName() const { return Text(kStored); }    // as stored (OEM or UTF-8, "/" separators)
     std::string_view Extra() const { return Text(kExtra); }          // kept and written back unchanged
     std::string_view Comment() const { return Text(kComment); }      // empty when absent
-    std::string_view DisplayName() const { return Text(kDisplay); }  // UTF-8, "\" separators, at most 255 characters
+    std::string_view DisplayName() const { return Text(kDisplay); }  // UTF-8, "\" separators, every character
 
     // Each setter gives the entry a block of its own with the other texts as they were.
     void SetStoredName(std::string_view text) { SetText(kStored, text); }
@@ -46,7 +48,15 @@ struct TZipEntry {
     void ShareTexts(std::shared_ptr<const char[]> block, Span stored, Span extra, Span comment, Span display);
 
     bool Encrypted() const { return Central.flags & kFlagEncrypted; }
-    bool IsVolumeLabel() const { return Central.externalAttributes & 0x08; }
+    bool IsVolumeLabel() const { return Central.externalAttributes & platform::FA_VOLUME; }
+    // A symbolic link made on Unix: its data is the link's target.
+    bool IsSymbolicLink() const {
+        return Central.hostSystem == kHostUnix && ((Central.externalAttributes >> 16) & kUnixTypeMask) == kUnixLink;
+    }
+
+    static constexpr std::uint8_t kHostUnix = 3;
+    static constexpr std::uint32_t kUnixTypeMask = 0170000;
+    static constexpr std::uint32_t kUnixLink = 0120000;
 
 private:
     enum Part : std::size_t { kStored, kExtra, kComment, kDisplay, kParts };
@@ -59,13 +69,18 @@ private:
 };
 
 // The display form of stored name bytes: decoded by the bit-11 / Unicode Path /
-// host rule, "/" turned into "\", cut to 255 characters at a character boundary.
+// host rule, "/" turned into "\", never cut.
 std::string DisplayNameFromStored(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem,
                                   std::string_view extra);
 // The same, without building it, for the names of nearly every archive: true
-// when the display name is the stored bytes with "\" for "/", cut to their
-// first `length` bytes (plain ASCII, no Unicode Path field to prefer).
-bool DisplayNameIsStored(std::string_view stored, std::uint16_t flags, std::string_view extra, std::size_t& length);
+// when the display name is the stored bytes with "\" for "/" (plain ASCII, no
+// Unicode Path field to prefer).
+bool DisplayNameIsStored(std::string_view stored, std::uint16_t flags, std::string_view extra);
+
+// The name a file made of the entry takes on the host ("\" separators): the
+// display name, or for a name made on Unix in another character set than
+// UTF-8 (shown with U+FFFD) its stored bytes, as its creator had them.
+std::string HostNameOf(const TZipEntry& entry);
 
 // Sets the entry's names from a display name (as the adding code does): the
 // stored form in CP437 when possible, else UTF-8 with flag bit 11; name length follows.

@@ -28,7 +28,6 @@ namespace engine {
 class TZipFile;
 class ArchiveRewrite;
 class ScopedHandle;
-class AesEntryCipher;
 
 // How entries added with a password are encrypted.
 enum class EncryptionKind : std::uint8_t { Traditional, Aes256 };
@@ -42,6 +41,12 @@ using Estatus = std::function<void(TZipFile* sender, const std::string& msg)>;
 inline constexpr const char* kEngineCaption = "Dromik Ver 1.2";
 inline constexpr std::size_t kCopyBufferSize = 32000;
 inline constexpr std::size_t kSearchWindowSize = 32000;
+// The longest password the engine's prompt, and every password field of the
+// dialogs, takes; extracting a file or a folder of the window keeps to it.
+inline constexpr std::size_t kPasswordPromptLength = 80;
+// The longest password any other command passes on (the maxLength of the
+// engine's password calls).
+inline constexpr std::size_t kPasswordLength = 255;
 
 class TZipFile {
 public:
@@ -71,6 +76,9 @@ public:
     // Host system written into new entries: 0 MS-DOS, 3 Unix (the file's mode
     // goes into the high word of the external attributes), 10 Win32.
     std::uint8_t OsType = 0;
+    // Symbolic links in an add list go in as links (host Unix, their target as
+    // the data), not as the files they lead to.
+    bool StoreLinks = false;
     std::uint8_t OverwriteMode = 2;
     std::uint8_t CompressionLevel = 9;
     // The cipher of entries added or recompressed with a password.
@@ -79,6 +87,9 @@ public:
     bool IsSfx = false;
     std::uint64_t SfxLength = 0;
     bool Cancel = false;
+    // The diskette (0-based) whose prompt was cancelled during the last
+    // ExtractList: the entries after it were neither tested nor extracted.
+    std::optional<std::uint16_t> DiskNotGiven;
     HWND ParentWindow = nullptr;
     // Worker threads for the codec work of testing, extracting, adding and
     // recompressing many entries (the front ends set it: --threads, the
@@ -105,6 +116,14 @@ public:
     // return exactly the files that went in.
     bool AddFiles(FileList& files, bool moveFiles, bool freshen, bool addMode, bool storePaths, bool update,
                   bool volumeLabel, const std::string& password);
+    // What the last add of files (AddFiles, AddFilesSpanned) did not store of
+    // the files listed, one text each that names the file and why ("Cannot
+    // read file, not added : PATH"): the front end tells the user, and the
+    // add, though it stored the rest, did not store everything.
+    std::vector<std::string> NotAdded;
+    // Set when the last AddFiles found nothing to do ("Nothing to do !"):
+    // nothing went wrong, and nothing went in.
+    bool NothingToDo = false;
     bool ReplaceEntry(std::size_t index, const std::string& sourceArchive);
 
     // Deleting (delete_entry.cpp): DeleteEntry defers the rewrite to Flush, Close
@@ -142,6 +161,9 @@ public:
     // The display name a listed path is stored under: the path without its drive
     // part ("/" or "A:\"), or its file title.
     static std::string StoredNameOf(const std::string& path, bool storePaths);
+    // The same as the host's bytes ("/" separators), which a new entry's name
+    // is made of: a host name that is no UTF-8 goes in as it is.
+    static std::string ArchivePathOf(const std::string& path, bool storePaths);
 
     // Archive tools (rebuild.cpp, sort.cpp, recompress.cpp). Rebuild recreates
     // the catalogue from the local headers and rewrites the archive; Sort orders
@@ -150,6 +172,10 @@ public:
     // when empty). A failed Recompress leaves the archive file and the catalogue
     // as they were.
     bool Rebuild();
+    // Set by Rebuild when the local headers did not give what the end record
+    // and the directory list (the count, the names, the offsets), also when
+    // the user chose to keep the entries recovered.
+    bool RecoveredPartly = false;
     // Rebuilds the file `name` whose end record is missing, so it cannot be opened.
     bool RebuildFile(const std::string& name);
     bool Sort();
@@ -161,8 +187,13 @@ public:
     std::size_t Count() const { return Catalogue.Count(); }
     std::string EntryName(std::size_t index) const;
     std::string EntryTitle(std::size_t index) const;
+    // The name a file made of the entry takes on the host (engine::HostNameOf).
+    std::string EntryHostName(std::size_t index) const;
     std::string EntryDateText(std::size_t index) const;
     std::string EntryTimeText(std::size_t index) const;
+    // The DOS date and time the entry is shown with: its exact time (extended
+    // timestamp or NTFS field) in the local zone, else its stamp as stored.
+    platform::DosDateTime EntryShownStamp(std::size_t index) const;
     std::uint64_t EntrySize(std::size_t index) const;
     std::uint64_t EntryPackedSize(std::size_t index) const;
     std::string EntryMethodName(std::size_t index) const;
@@ -213,9 +244,6 @@ public:
     // Closes `handle` and asks for the next diskette, on which the archive's
     // file is created; false when cancelled or the file cannot be made.
     bool NextDiskForWrite(HFILE& handle);
-    // The handle SpanWrite last wrote through: callers that passed a copy of
-    // their handle find there the file of a diskette reached meanwhile.
-    HFILE SpanWriteHandle = HFILE_ERROR;
     // Copies `count` bytes from `src` (plain reads) to `dst` (SpanWrite).
     bool SpanCopy(HFILE& dst, HFILE src, std::uint64_t count);
     // The engine's encrypted copy (header and data as the free EncryptCopy of
@@ -231,6 +259,19 @@ public:
     static bool LabelIs(const std::string& root, const std::string& label);
     // Prompts for diskette `disk` (0-based) of the set; false when cancelled.
     bool AskDisk(HWND window, char drive, std::uint16_t disk, bool readMode, bool format);
+    // What the drive of `root` (A:\) holds when it is not the diskette a
+    // prompt asked for, as the prompt then says it.
+    std::string DisketteFound(const std::string& root) const;
+    // The diskettes of the set being written, by index: what the drive held
+    // when each was taken (platform::DisketteIdentity).
+    std::vector<std::string> SetDiskettes;
+    // On a drive of an image set, puts in the image that ends the newest set
+    // of ArchiveName's name (or else the highest-numbered image), where
+    // opening the set begins.
+    void PlaceNewestSetEnd();
+    // After a set was written to an image set: names the images above its
+    // last one that belong to an earlier set, which it left as they were.
+    void ReportImagesLeftBehind();
     // The diskette drive letter of ArchiveName ('A' for "a:..."), or 0 for a host path.
     char ArchiveDrive() const;
 
@@ -245,12 +286,19 @@ public:
     // `endAt`, is then found that far behind the offset the record gives. 0
     // when the directory is where the record says (or is not found at all).
     static std::uint64_t UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end);
+    // True when the archive's first local header has its values masked, as
+    // those of an archive with an encrypted central directory are.
+    static bool FirstLocalHeaderIsMasked(HFILE handle);
+    // True when the local headers of the catalogue's first and last entries
+    // are found at their recorded offsets plus `shift`.
+    bool LocalHeadersAt(HFILE handle, std::uint64_t shift) const;
 
     // Expands one entry with the decompression library: `archive` positioned at
     // the entry's data (a diskette change during the call replaces it), `out` the
     // output file or 0 when only testing. `crc` receives the CRC-32 of what came
-    // out; true when the library processed the entry. Sizes beyond the
-    // library's 32 bits are bounded by the engine itself (wide_transfer.h).
+    // out; true when the entry decoded whole (LastDecode says what went wrong
+    // otherwise). Sizes beyond the library's 32 bits are bounded and checked by
+    // the engine itself (wide_transfer.h).
     bool Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, std::uint64_t uncompressedSize,
                 std::uint16_t method, std::uint16_t flags, std::uint32_t& crc, const std::string& password);
     // Extracts (or, with testOnly, tests) the entries of `list` in order; boxes
@@ -268,22 +316,13 @@ public:
     // `index`: true to replace it. Fills CurrentFile; a Cancel answer sets Cancel.
     bool ShouldReplace(const std::string& target, std::size_t index, HWND window);
 
-    // The archive handle of the codec call in progress (HFILE_ERROR between calls).
-    HFILE ExpandArchiveHandle = HFILE_ERROR;
-    // What the block transfers of the last Expand ran into: a read that fell
-    // short of what the library asked for (errno, 0 when the file just ended)
-    // and a write that did (errno).
-    struct TransferFaults {
-        bool readShort = false;
-        int readError = 0;
-        bool writeShort = false;
-        int writeError = 0;
+    // What the library said of the last Expand: its result (VELUNPACK_*) and,
+    // for a member that needs more memory than can be given, the MiB it needs.
+    struct DecodeOutcome {
+        std::int16_t result = 0;
+        std::uint32_t memoryMiB = 0;
     };
-    TransferFaults LastTransfer;
-    // Set while Expand writes an extracted file: a short write is then the
-    // target's fault, which the extraction reports naming the file, not a
-    // temporary file's.
-    bool ExpandingToTarget = false;
+    DecodeOutcome LastDecode;
 
     // AES entries (aes_expand.cpp, aes_write.cpp).
     // Expands an AES entry like Expand: checks the password verifier first,
@@ -291,8 +330,6 @@ public:
     // the authentication code afterwards; `check` says what was found.
     bool ExpandAes(HFILE& archive, HFILE out, const TZipEntry& entry, std::uint32_t& crc,
                    const std::string& password, AesCheck& check);
-    // The cipher the read handler decrypts through while ExpandAes runs.
-    AesEntryCipher* ExpandCipher = nullptr;
     // With a password and AES chosen, a new entry for a file (not a directory
     // or a volume label) is marked for AES before its local header is written.
     void ChooseEncryption(TZipEntry& entry, const std::string& password) const;
@@ -315,10 +352,16 @@ public:
     void ArchiveOpened(HFILE file);
 
 private:
+    // The handle SpanWrite last wrote through: callers that passed a copy of
+    // their handle find there the file of a diskette reached meanwhile.
+    HFILE SpanWriteHandle = HFILE_ERROR;
     bool ReadCentralDirectory();
     // WriteCentralDirectory's two ways (central_directory.cpp).
     bool RewriteDirectory();
     bool WriteDirectoryInPlace();
+    // What a failed in-place write changed on the directory's diskette `disk`
+    // is put back from `before`, the bytes it held from `offset` on.
+    void PutBackDirectory(std::uint16_t disk, long offset, const std::string& before, bool madeLater);
     // AddFiles after its new entries (their local headers already in place):
     // the merge of the kept entries, the central directory and the copy over the archive.
     bool FinishAdd(const FileList& files, bool storePaths, engine::Catalogue& fresh, ScopedHandle& archive,
@@ -328,8 +371,6 @@ private:
     bool CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, ArchiveRewrite& temp);
     // Set by CopyOver when its message told the user the source holds the archive.
     bool copyOverNamedSource_ = false;
-    // Set when a rewrite was refused before it began (ArchiveRewrite).
-    bool rewriteRefused_ = false;
     friend class ArchiveRewrite;
     void FreeCatalogue();
 };

@@ -38,8 +38,13 @@ public:
     unsigned DriveCapacity();
     // Size code the boot sector image describes.
     unsigned DiskSize() const;
+    // True when the diskette read last holds a file system that a quick
+    // format of this size can keep; QuickFormat says why not otherwise.
+    bool QuickFormatPossible(unsigned sizeCode) const;
     bool QuickFormat(unsigned sizeCode);
     bool FullFormat(unsigned sizeCode);
+    // The label of the next format, a text of the user's (UTF-8), as DOS
+    // keeps it (platform/volume_label.h); none when DOS would refuse it.
     void SetVolumeLabel(std::string_view text);
     // Stops a running full format before its next track.
     void RequestCancel() { CancelRequested = 1; }

@@ -2,8 +2,10 @@
 // configured drive (its [Drives] mapping) or, in tests, a given medium.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "platform/fat12/block_device.h"
 #include "platform/fat12/drive_mapping.h"
@@ -30,6 +32,7 @@ public:
 private:
     platform::fat12::DisketteDrive& drive_;
     std::string openPath_;
+    std::pair<std::uint64_t, std::uint64_t> openFile_;  // device and inode of what is open
     std::shared_ptr<platform::fat12::BlockDevice> open_;
 };
 

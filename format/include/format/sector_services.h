@@ -60,6 +60,10 @@ public:
     bool readSector(unsigned drive, std::uint32_t sector, std::uint8_t* out);
     bool writeSector(unsigned drive, std::uint32_t sector, const std::uint8_t* in);
 
+    // Gives the medium the size of the format just written (an image file
+    // longer than that is cut to it); false when it could not.
+    bool fitMedium(unsigned drive, std::uint32_t sectors);
+
     // The system's current parameter table (INT 1Eh vector).
     ParameterTable& systemParameterTable() { return systemTable_; }
     // Cylinder and head of the last track operation (BIOS data area 45h, 46h).

@@ -34,6 +34,12 @@ bool MemoryBlockDevice::writeSector(std::uint32_t lba, const std::uint8_t* in) {
     return true;
 }
 
+// Only ever shorter: a format never needs more than the medium has.
+bool MemoryBlockDevice::fitTo(std::uint32_t sectors) {
+    if (sectors < sectorCount()) bytes_.resize(std::size_t{sectors} * kSectorSize);
+    return true;
+}
+
 namespace {
 
 bool mediumSize(int fd, const struct stat& st, std::uint64_t* bytes) {
@@ -71,11 +77,11 @@ std::unique_ptr<FileBlockDevice> FileBlockDevice::open(const std::string& path, 
         return fail("medium size not usable");
     }
     return std::unique_ptr<FileBlockDevice>(
-        new FileBlockDevice(fd, path, static_cast<std::uint32_t>(sectors), readOnly));
+        new FileBlockDevice(fd, path, static_cast<std::uint32_t>(sectors), readOnly, S_ISREG(st.st_mode)));
 }
 
-FileBlockDevice::FileBlockDevice(int fd, std::string path, std::uint32_t sectors, bool readOnly)
-    : fd_(fd), path_(std::move(path)), sectors_(sectors), readOnly_(readOnly) {}
+FileBlockDevice::FileBlockDevice(int fd, std::string path, std::uint32_t sectors, bool readOnly, bool imageFile)
+    : fd_(fd), path_(std::move(path)), sectors_(sectors), readOnly_(readOnly), imageFile_(imageFile) {}
 
 FileBlockDevice::~FileBlockDevice() { ::close(fd_); }
 
@@ -106,6 +112,13 @@ bool FileBlockDevice::writeSector(std::uint32_t lba, const std::uint8_t* in) {
 }
 
 bool FileBlockDevice::flush() { return readOnly_ || ::fsync(fd_) == 0; }
+
+bool FileBlockDevice::fitTo(std::uint32_t sectors) {
+    if (!imageFile_ || sectors >= sectors_) return true;
+    if (readOnly_ || ::ftruncate(fd_, static_cast<off_t>(sectors) * static_cast<off_t>(kSectorSize)) != 0) return false;
+    sectors_ = sectors;
+    return true;
+}
 
 FaultyBlockDevice::FaultyBlockDevice(std::shared_ptr<BlockDevice> inner, BadSectorMap bad)
     : inner_(std::move(inner)), bad_(std::move(bad)) {}

@@ -18,6 +18,12 @@ namespace platform {
 
 class IniFile;
 
+// What a diskette holds, as a question before formatting it names it.
+struct DisketteContents {
+    std::string label;               // the label text ("PKBACK# 001"), empty when none
+    std::vector<std::string> names;  // the root directory's files, a folder's with a "\" after it
+};
+
 class DisketteProvider final : public FileProvider {
 public:
     // A drive letter 'A' or 'B' (either case); replaces an earlier mapping.
@@ -36,7 +42,21 @@ public:
     // When the drive's image does not exist yet, makes it blank (unformatted),
     // of the size code given (the format about to be written) or else of the
     // drive's size; only once the user has agreed to write on it.
-    bool MakeBlankIfMissing(char letter, unsigned sizeCode = 0);
+    // `created` tells whether an image was made.
+    bool MakeBlankIfMissing(char letter, unsigned sizeCode = 0, bool* created = nullptr);
+
+    // True when the drive holds a medium (an image that exists, a device).
+    bool HoldsMedium(char letter);
+    // The medium the drive holds, told apart from every other: the image file
+    // itself (device and inode), or a device's volume serial number. Empty
+    // when the drive holds nothing readable.
+    std::string MediumIdentity(char letter);
+    // What the formatted medium in the drive holds; nothing when there is no
+    // medium or it holds no file system.
+    std::optional<DisketteContents> Contents(char letter);
+    // Removes the image file the drive holds (an image the program made for a
+    // write that then failed); false for a device or when there is none.
+    bool RemoveImage(char letter);
 
     // The volume label as a directory search reports it ("PKBACK#.001").
     std::optional<std::string> SearchVolumeLabel(char letter);
@@ -88,6 +108,19 @@ std::shared_ptr<DisketteProvider> InstalledDiskettes();
 bool IsDisketteRoot(const std::string& root);
 bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting);
 bool MakeBlankDisketteIfMissing(const std::string& root);
+bool DisketteInDrive(const std::string& root);
+// For a drive of an image set: the highest-numbered image that exists (0 when
+// none does, or the drive holds no image set) and the path of image n.
+unsigned HighestSetImage(const std::string& root);
+std::string SetImagePath(const std::string& root, unsigned n);
+std::string DisketteIdentity(const std::string& root);
+std::optional<DisketteContents> DisketteContentsOf(const std::string& root);
+bool RemoveDisketteImage(const std::string& root);
+// The label text of the diskette in the drive ("PKBACK# 001"); nothing when it
+// has none or cannot be read.
+std::optional<std::string> DisketteLabelText(const std::string& root);
+// True when the medium in the drive holds a FAT file system.
+bool DisketteFormatted(const std::string& root);
 std::optional<std::string> SearchVolumeLabel(const std::string& root);
 bool CreateVolumeLabel(const std::string& root, const std::string& fileName);
 

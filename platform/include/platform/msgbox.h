@@ -19,6 +19,9 @@ inline constexpr unsigned MB_ICONERROR = MB_ICONSTOP;
 inline constexpr unsigned MB_ICONQUESTION = 0x0020;
 inline constexpr unsigned MB_ICONEXCLAMATION = 0x0030;
 inline constexpr unsigned MB_ICONINFORMATION = 0x0040;
+// The second button (No, Cancel) is the default: the question is one that an
+// unattended front end never answers Yes on the user's behalf.
+inline constexpr unsigned MB_DEFBUTTON2 = 0x0100;
 inline constexpr unsigned MB_BUTTONS_MASK = 0x000F;
 inline constexpr unsigned MB_ICON_MASK = 0x00F0;
 

@@ -24,6 +24,10 @@ public:
     virtual bool isWriteProtected() const = 0;
     // Pushes written data to stable storage.
     virtual bool flush() { return true; }
+    // Gives the medium the size of a format of `sectors` sectors where it
+    // takes one (a longer image file is cut to it); a medium of a size of
+    // its own (a device) keeps it. False when the size could not be set.
+    virtual bool fitTo(std::uint32_t /*sectors*/) { return true; }
 };
 
 // A medium held in memory (tests, fuzzing).
@@ -35,6 +39,7 @@ public:
     bool readSector(std::uint32_t lba, std::uint8_t* out) override;
     bool writeSector(std::uint32_t lba, const std::uint8_t* in) override;
     bool isWriteProtected() const override { return writeProtected_; }
+    bool fitTo(std::uint32_t sectors) override;
     void setWriteProtected(bool on) { writeProtected_ = on; }
     const std::vector<std::uint8_t>& bytes() const { return bytes_; }
 
@@ -57,14 +62,16 @@ public:
     bool writeSector(std::uint32_t lba, const std::uint8_t* in) override;
     bool isWriteProtected() const override { return readOnly_; }
     bool flush() override;
+    bool fitTo(std::uint32_t sectors) override;
     const std::string& path() const { return path_; }
 
 private:
-    FileBlockDevice(int fd, std::string path, std::uint32_t sectors, bool readOnly);
+    FileBlockDevice(int fd, std::string path, std::uint32_t sectors, bool readOnly, bool imageFile);
     int fd_;
     std::string path_;
     std::uint32_t sectors_;
     bool readOnly_;
+    bool imageFile_;
 };
 
 // Sectors that fail every read and write, for exercising bad-track paths.
@@ -80,6 +87,7 @@ public:
     bool writeSector(std::uint32_t lba, const std::uint8_t* in) override;
     bool isWriteProtected() const override { return writeProtected_ || inner_->isWriteProtected(); }
     bool flush() override { return inner_->flush(); }
+    bool fitTo(std::uint32_t sectors) override { return inner_->fitTo(sectors); }
     void setWriteProtected(bool on) { writeProtected_ = on; }
     BadSectorMap& badSectors() { return bad_; }
 
