@@ -17,6 +17,10 @@
 #include "platform/zip_names.h"
 #include "write_support.h"
 
+#include <optional>
+
+#include "compress_ahead.h"
+
 namespace engine {
 namespace {
 
@@ -196,12 +200,25 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
     // the merge and on every way out.
     std::vector<bool> dropped(files.size(), false);
     MarkedErase closeUp(files, dropped);
+    // The files are compressed ahead on the workers, the host's files that is.
+    std::optional<CompressAhead> ahead;
+    if (Threads > 1 && files.size() > 1)
+        ahead.emplace(files, static_cast<std::uint16_t>(CompressionLevel), !StoreLinks, Threads,
+                      [&files](std::size_t k) { return files[k].Object == 0 && platform::IsHostPath(files[k].Path); });
+    // A cancel or a failure leaves nothing working on.
+    struct StopAhead {
+        std::optional<CompressAhead>& ahead;
+        ~StopAhead() {
+            if (ahead) ahead->Stop();
+        }
+    } stopAhead{ahead};
     std::size_t j = 0;  // the items gone in so far, which the gauge counts
     for (std::size_t at = 0; at < files.size(); ++at) {
         if (Cancel) {
             Overall(" ", 0, 1);
             return false;
         }
+        AheadCompression* const compressed = ahead ? ahead->Take(at) : nullptr;
         const bool isLabel = files[at].Object == kVolumeLabelObject;
         const std::string& path = files[at].Path;
         auto skipItem = [&](const std::string& why) {
@@ -264,8 +281,15 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             c.flags |= LevelFlags(CompressionLevel);
             c.method = kMethodDeflated;
             const long dataStart = Position(out);
-            if (!Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
-                         c.compressedSize, c.crc32, out, source.Get())) {
+            // A worker's stream serves for the very file it read; any other is compressed here.
+            const bool fromWorker = compressed && compressed->Read(source.Get(), CurrentFile);
+            std::uint64_t read = 0;
+            const bool deflated =
+                fromWorker ? DeflateAhead(*entry, password, c.internalAttributes, c.compressedSize, c.crc32, out,
+                                          *compressed, read)
+                           : Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
+                                     c.compressedSize, c.crc32, out, source.Get());
+            if (!deflated) {
                 // A cancel inside the file stops at once and is no disk error.
                 if (Cancel) {
                     Overall(" ", 0, 1);
@@ -276,7 +300,8 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             // A file that shrank, grew, vanished or failed to read gave other than
             // was listed. The library reads to the end of input, so where the
             // source stands is how much of it there was.
-            if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
+            if (!fromWorker) read = static_cast<std::uint64_t>(std::max(Position(source.Get()), 0L));
+            if (read != c.uncompressedSize) {
                 skipItem(kCannotRead);
                 continue;
             }

@@ -32,13 +32,6 @@ const char kUnableToOpen[] = "Unable to open File !";
 const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
 const char kErrorOpening[] = "Error openening : \r\n";
 
-// The host form of an archive name, for status and messages.
-std::string SlashName(std::string_view name) {
-    std::string s(name);
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
-}
-
 // "Testing : NAME..." into `text`, whose buffer serves every entry of a list;
 // with `slashes` the name's "\\" become "/".
 const std::string& EntryStatusText(std::string& text, std::string_view prefix, std::string_view name, bool slashes) {

@@ -20,6 +20,9 @@ inline constexpr int kDirectoryObject = 2;
 struct FileListItem {
     std::string Path;
     int Object = kFileObject;
+    // The size the list builder saw, -1 when it is not known: a hint that
+    // shares work out, never taken for the file's size.
+    std::int64_t SizeSeen = -1;
 };
 using FileList = std::vector<FileListItem>;
 

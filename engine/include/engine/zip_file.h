@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/catalogue.h"
@@ -26,6 +27,7 @@
 namespace engine {
 
 class TZipFile;
+class AheadCompression;
 class ArchiveRewrite;
 class ScopedHandle;
 
@@ -152,6 +154,12 @@ public:
     bool Deflate(TZipEntry& entry, const std::string& password, int level, std::uint16_t& internalAttributes,
                  std::uint64_t uncompressedSize, std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
                  HFILE src);
+    // The same with the stream a worker made of the file (compress_ahead.h),
+    // written and reported as COMPRESS would have; `read` is how much of the
+    // file the worker read.
+    bool DeflateAhead(TZipEntry& entry, const std::string& password, std::uint16_t& internalAttributes,
+                      std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst, AheadCompression& ahead,
+                      std::uint64_t& read);
 
     // 1-based index of the entry stored for `path`, 0 when there is none.
     std::size_t FindEntry(const std::string& path, bool storePaths) const;
@@ -352,6 +360,12 @@ public:
     void ArchiveOpened(HFILE file);
 
 private:
+    // What Deflate and DeflateAhead share: the stream that `compress` puts
+    // into a file (dst, or a temporary one to encrypt or to span from), its
+    // length checked against the 32 bits `compress` gives back with its success.
+    bool DeflateThrough(TZipEntry& entry, const std::string& password, std::uint64_t& compressedSize,
+                        const std::uint32_t& crc, HFILE dst,
+                        const std::function<std::pair<bool, std::uint32_t>(HFILE out)>& compress);
     // The handle SpanWrite last wrote through: callers that passed a copy of
     // their handle find there the file of a diskette reached meanwhile.
     HFILE SpanWriteHandle = HFILE_ERROR;
