@@ -196,13 +196,13 @@ CompressAhead::~CompressAhead() {
 
 void CompressAhead::Stop() {
     pool_->Stop();
-    for (auto& batch : batches_) batch->sync.Abandon();
+    queue_.Abandon();
 }
 
 void CompressAhead::HandOut(std::size_t position) {
     looked_ = std::max(looked_, position);
     const std::size_t limit = kBatchesPerWorker * pool_->Workers();
-    while (batches_.size() < limit && looked_ < files_.size()) {
+    while (queue_.InFlight() < limit && looked_ < files_.size()) {
         std::vector<std::size_t> items;
         std::uint64_t bytes = 0;
         for (; looked_ < files_.size() && items.size() < kBatchFiles && bytes < kBatchBytes; ++looked_) {
@@ -219,7 +219,7 @@ void CompressAhead::HandOut(std::size_t position) {
             batch->slots[k].position = items[k];
             paths.push_back(files_[items[k]].Path);
         }
-        batches_.push_back(batch);
+        queue_.Add(batch);
         const MemberPool& pool = *pool_;
         pool_->Submit([batch, paths = std::move(paths), level = level_, follow = followLinks_,
                        &pool](WorkerCodecs& codecs) {
@@ -237,28 +237,9 @@ void CompressAhead::HandOut(std::size_t position) {
 }
 
 AheadCompression* CompressAhead::Take(std::size_t position) {
-    // What the main thread went past without draining is dropped, so that its
-    // worker moves on; a batch whose files were all taken is done with.
-    if (current_) {
-        current_->Skip();
-        current_.reset();
-    }
-    while (!batches_.empty()) {
-        CompressBatch& front = *batches_.front();
-        while (taken_ < front.slots.size() && front.slots[taken_].position < position)
-            AheadCompression(front, taken_++).Skip();
-        if (taken_ < front.slots.size()) break;
-        batches_.pop_front();
-        taken_ = 0;
-    }
+    queue_.MoveTo(position);
     HandOut(position);
-    if (batches_.empty() || batches_.front()->slots[taken_].position != position) return nullptr;
-    CompressBatch& batch = *batches_.front();
-    const std::size_t slot = taken_++;
-    // Not begun yet: done here rather than waited for.
-    if (batch.sync.Claim(slot)) return nullptr;
-    current_.emplace(batch, slot);
-    return &*current_;
+    return queue_.Take(position);
 }
 
 }  // namespace engine

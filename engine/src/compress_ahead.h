@@ -19,6 +19,7 @@
 
 #include "engine/file_info.h"
 #include "engine/file_list.h"
+#include "ahead_queue.h"
 #include "engine/zip_file.h"
 
 namespace engine {
@@ -101,9 +102,7 @@ private:
     std::function<bool(std::size_t)> takes_;
     std::unique_ptr<MemberPool> pool_;
     std::size_t looked_ = 0;
-    std::deque<std::shared_ptr<CompressBatch>> batches_;
-    std::size_t taken_ = 0;
-    std::optional<AheadCompression> current_;
+    AheadQueue<CompressBatch, AheadCompression> queue_;
 };
 
 }  // namespace engine

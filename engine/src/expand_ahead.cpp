@@ -300,7 +300,7 @@ ExpandAhead::~ExpandAhead() {
 
 void ExpandAhead::Stop() {
     if (pool_) pool_->Stop();
-    for (auto& batch : batches_) batch->sync.Abandon();
+    queue_.Abandon();
 }
 
 bool ExpandAhead::Eligible(const TZipEntry& entry, const std::string& password) const {
@@ -319,8 +319,8 @@ void ExpandAhead::HandOut(std::size_t position, const std::string& password) {
     const std::size_t limit = kBatchesPerWorker * pool_->Workers();
     const std::uint64_t aheadLimit = std::min(kMostAheadBytes, kAheadBytesPerWorker * pool_->Workers());
     std::uint64_t ahead = 0;
-    for (const auto& batch : batches_) ahead += batch->output;
-    while (batches_.size() < limit && looked_ < list_.size() && (batches_.empty() || ahead < aheadLimit)) {
+    for (const auto& batch : queue_.Batches()) ahead += batch->output;
+    while (queue_.InFlight() < limit && looked_ < list_.size() && (queue_.InFlight() == 0 || ahead < aheadLimit)) {
         std::vector<std::size_t> items;
         std::uint64_t bytes = 0, output = 0;
         for (; looked_ < list_.size() && items.size() < kBatchEntries && bytes < kBatchBytes; ++looked_) {
@@ -341,7 +341,7 @@ void ExpandAhead::HandOut(std::size_t position, const std::string& password) {
             slot.entry = &zip_.Catalogue[list_[items[k]].Index];
             if (slot.entry->Encrypted()) slot.password = password;
         }
-        batches_.push_back(batch);
+        queue_.Add(batch);
         const int fd = fd_;
         const std::uint64_t length = archiveLength_;
         const MemberPool& pool = *pool_;
@@ -362,33 +362,15 @@ void ExpandAhead::HandOut(std::size_t position, const std::string& password) {
 
 AheadMember* ExpandAhead::Take(std::size_t position, const std::string& password) {
     if (!pool_) return nullptr;
-    // What the main thread went past without draining is dropped, so that its
-    // worker moves on; a batch whose members were all taken is done with.
-    if (current_) {
-        current_->Skip();
-        current_.reset();
-    }
-    while (!batches_.empty()) {
-        ExpandBatch& front = *batches_.front();
-        while (taken_ < front.slots.size() && front.slots[taken_].position < position)
-            AheadMember(front, taken_++).Skip();
-        if (taken_ < front.slots.size()) break;
-        batches_.pop_front();
-        taken_ = 0;
-    }
+    queue_.MoveTo(position);
     HandOut(position, password);
-    if (batches_.empty() || batches_.front()->slots[taken_].position != position) return nullptr;
-    ExpandBatch& batch = *batches_.front();
-    const std::size_t slot = taken_++;
-    // Not begun yet: done here rather than waited for.
-    if (batch.sync.Claim(slot)) return nullptr;
-    current_.emplace(batch, slot);
+    AheadMember* member = queue_.Take(position);
     // An encrypted entry handed out with a password no longer the one in use is expanded anew.
-    if (!current_->Password().empty() && current_->Password() != password) {
-        current_->Skip();
-        current_.reset();
+    if (member && !member->Password().empty() && member->Password() != password) {
+        queue_.Drop();
+        return nullptr;
     }
-    return current_ ? &*current_ : nullptr;
+    return member;
 }
 
 }  // namespace engine

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "engine/extract_list.h"
+#include "ahead_queue.h"
 #include "engine/zip_file.h"
 
 namespace engine {
@@ -98,10 +99,7 @@ private:
     std::uint64_t archiveLength_ = 0;
     std::unique_ptr<MemberPool> pool_;
     std::size_t looked_ = 0;  // items before this one were handed out or passed over
-    // Handed out in list order; the front one's members are taken from `taken_` on.
-    std::deque<std::shared_ptr<ExpandBatch>> batches_;
-    std::size_t taken_ = 0;
-    std::optional<AheadMember> current_;
+    AheadQueue<ExpandBatch, AheadMember> queue_;
 };
 
 }  // namespace engine
