@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ascii_case.h"
+#include "compress_ahead.h"
 #include "engine/aes_format.h"
 #include "engine/entry_times.h"
 #include "engine/traditional_cipher.h"
@@ -16,10 +18,6 @@
 #include "platform/msgbox.h"
 #include "platform/zip_names.h"
 #include "write_support.h"
-
-#include <optional>
-
-#include "compress_ahead.h"
 
 namespace engine {
 namespace {
@@ -286,7 +284,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             std::uint64_t read = 0;
             const bool deflated =
                 fromWorker ? DeflateAhead(*entry, password, c.internalAttributes, c.compressedSize, c.crc32, out,
-                                          *compressed, read)
+                                          [&](CompressSink& sink) { return compressed->Drain(sink); }, read)
                            : Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
                                      c.compressedSize, c.crc32, out, source.Get());
             if (!deflated) {

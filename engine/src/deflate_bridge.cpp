@@ -1,18 +1,17 @@
 // The write half of the codec bridge: one file through COMPRESS into the
 // archive being built, straight or through a temporary file that is then
 // encrypted (or, for a spanned set, copied) into place.
-#include "engine/aes_format.h"
-#include "engine/traditional_cipher.h"
-#include "engine/wide_transfer.h"
-#include "platform/tempfile.h"
-#include "velpack/velpack.h"
-#include "write_support.h"
-
 #include <cerrno>
 #include <utility>
 
 #include "compress_ahead.h"
+#include "engine/aes_format.h"
+#include "engine/traditional_cipher.h"
+#include "engine/wide_transfer.h"
 #include "platform/msgbox.h"
+#include "platform/tempfile.h"
+#include "velpack/velpack.h"
+#include "write_support.h"
 
 namespace engine {
 
@@ -70,13 +69,13 @@ bool TZipFile::Deflate(TZipEntry& entry, const std::string& password, int level,
 }
 
 bool TZipFile::DeflateAhead(TZipEntry& entry, const std::string& password, std::uint16_t& internalAttributes,
-                            std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst, AheadCompression& ahead,
-                            std::uint64_t& read) {
+                            std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
+                            const std::function<CompressOutcome(CompressSink&)>& drain, std::uint64_t& read) {
     read = 0;
     return DeflateThrough(entry, password, compressedSize, crc, dst, [&](HFILE out) {
         Dialog->LastTransfer = {};
         StreamWrites writes(*this, out);
-        const CompressOutcome outcome = ahead.Drain(writes);
+        const CompressOutcome outcome = drain(writes);
         crc = outcome.crc;
         internalAttributes = outcome.attributes;
         read = outcome.read;

@@ -15,6 +15,7 @@
 #include "engine/password_check.h"
 #include "engine/traditional_cipher.h"
 #include "engine/wide_transfer.h"
+#include "archive_reads.h"
 #include "member_pool.h"
 #include "work_batch.h"
 
@@ -35,7 +36,6 @@ constexpr std::uint64_t kMostAheadBytes = 256u << 20;
 constexpr std::size_t kHeldLimit = 16u << 20;
 constexpr std::size_t kChunkBytes = 256u << 10;
 constexpr std::size_t kReportsPerChunk = 1024;
-constexpr std::size_t kReadAhead = 256u << 10;
 // The last progress reports of an entry travel with its result when there
 // are no more than this: a small entry then costs the main thread one cache
 // line of what its worker wrote.
@@ -64,51 +64,6 @@ struct ExpandBatch {
 };
 
 namespace {
-
-// Positioned reads of the archive through a window, so that the headers and
-// data of neighbouring small entries cost one system call.
-class ArchiveReads {
-public:
-    ArchiveReads(int fd, std::uint64_t length) : fd_(fd), length_(length) {}
-    std::uint64_t Length() const { return length_; }
-
-    // Up to `count` bytes at `at` (fewer at the end of the file); -1 when a
-    // read failed, errno telling why.
-    long Read(std::uint64_t at, std::uint8_t* out, std::size_t count) {
-        if (count >= kReadAhead / 2) return ReadFile(at, out, count);
-        if (at < windowAt_ || at + count > windowAt_ + filled_) {
-            if (!window_) window_ = std::make_unique_for_overwrite<std::uint8_t[]>(kReadAhead);
-            filled_ = 0;
-            const long got = ReadFile(at, window_.get(), kReadAhead);
-            if (got < 0) return -1;
-            filled_ = static_cast<std::size_t>(got);
-            windowAt_ = at;
-        }
-        const std::uint64_t end = windowAt_ + filled_;
-        const std::size_t n = static_cast<std::size_t>(std::min<std::uint64_t>(count, end - std::min(at, end)));
-        if (n) std::memcpy(out, window_.get() + (at - windowAt_), n);
-        return static_cast<long>(n);
-    }
-
-private:
-    long ReadFile(std::uint64_t at, std::uint8_t* out, std::size_t count) {
-        std::size_t done = 0;
-        while (done < count) {
-            const ssize_t got = ::pread(fd_, out + done, count - done, static_cast<off_t>(at + done));
-            if (got < 0 && errno == EINTR) continue;
-            if (got < 0) return -1;
-            if (got == 0) break;
-            done += static_cast<std::size_t>(got);
-        }
-        return static_cast<long>(done);
-    }
-
-    int fd_;
-    std::uint64_t length_;
-    std::unique_ptr<std::uint8_t[]> window_;
-    std::size_t filled_ = 0;
-    std::uint64_t windowAt_ = 0;
-};
 
 // One entry's expansion on a worker: the block handlers of Expand (the
 // dialog's, wide_transfer.h) with the output kept in chunks.
@@ -148,12 +103,9 @@ void WorkerExpansion::Run(VelunpackState* state) {
     ExpandBatch::Slot& s = batch_.slots[slot_];
     const CentralHeader& c = s.entry->Central;
     AheadFacts& facts = s.facts;
-    // The local header, as ListRun::SkipLocalHeader reads it.
-    std::uint8_t local[kLocalHeaderSize];
-    if (reads_.Read(c.localHeaderOffset, local, kLocalHeaderSize) == static_cast<long>(kLocalHeaderSize) &&
-        GetLe32(local) == kLocalHeaderSignature) {
-        facts.dataAt = c.localHeaderOffset + kLocalHeaderSize + GetLe16(local + 26) + GetLe16(local + 28);
-        facts.headerFound = facts.dataAt <= reads_.Length();
+    if (const auto dataAt = DataStart(reads_, c.localHeaderOffset)) {
+        facts.headerFound = true;
+        facts.dataAt = *dataAt;
     }
     if (facts.headerFound && s.entry->Encrypted()) {
         std::uint8_t header[kEncryptionHeaderSize];
@@ -277,19 +229,8 @@ AheadResult AheadMember::Drain(AheadSink& sink) {
 ExpandAhead::ExpandAhead(const TZipFile& zip, const ExtractWorkList& list, bool testOnly, unsigned workers,
                          const std::optional<platform::HostFileId>& archive)
     : zip_(zip), list_(list), testOnly_(testOnly) {
-    fd_ = archive ? ::open(zip.ArchiveName.c_str(), O_RDONLY | O_CLOEXEC) : -1;
-    // The workers read the file the main thread reads, or nothing.
-    struct stat st {};
-    const platform::HostFileId same{archive ? archive->device : 0, archive ? archive->inode : 0};
-    if (fd_ >= 0 && (::fstat(fd_, &st) != 0 || !S_ISREG(st.st_mode) ||
-                     !(platform::HostFileId{static_cast<std::uint64_t>(st.st_dev),
-                                            static_cast<std::uint64_t>(st.st_ino)} == same))) {
-        ::close(fd_);
-        fd_ = -1;
-    }
-    if (fd_ < 0) return;
-    archiveLength_ = static_cast<std::uint64_t>(st.st_size);
-    pool_ = std::make_unique<MemberPool>(workers);
+    fd_ = OpenArchiveAgain(zip.ArchiveName, archive, archiveLength_);
+    if (fd_ >= 0) pool_ = std::make_unique<MemberPool>(workers);
 }
 
 ExpandAhead::~ExpandAhead() {

@@ -21,6 +21,7 @@ namespace engine {
 struct OutputChunk {
     std::vector<std::uint8_t> data;
     std::vector<std::uint16_t> progress;  // reported after `data` went out
+    std::uint8_t part = 0;                // which of a member's outputs (one that has several)
 };
 
 class WorkBatch {

@@ -27,7 +27,8 @@
 namespace engine {
 
 class TZipFile;
-class AheadCompression;
+class CompressSink;
+struct CompressOutcome;
 class ArchiveRewrite;
 class ScopedHandle;
 
@@ -154,12 +155,12 @@ public:
     bool Deflate(TZipEntry& entry, const std::string& password, int level, std::uint16_t& internalAttributes,
                  std::uint64_t uncompressedSize, std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
                  HFILE src);
-    // The same with the stream a worker made of the file (compress_ahead.h),
-    // written and reported as COMPRESS would have; `read` is how much of the
-    // file the worker read.
+    // The same with the stream a worker made (compress_ahead.h), which
+    // `drain` hands over: written and reported as COMPRESS would have; `read`
+    // is how much input the worker had.
     bool DeflateAhead(TZipEntry& entry, const std::string& password, std::uint16_t& internalAttributes,
-                      std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst, AheadCompression& ahead,
-                      std::uint64_t& read);
+                      std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
+                      const std::function<CompressOutcome(CompressSink&)>& drain, std::uint64_t& read);
 
     // 1-based index of the entry stored for `path`, 0 when there is none.
     std::size_t FindEntry(const std::string& path, bool storePaths) const;
