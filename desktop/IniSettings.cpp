@@ -93,6 +93,8 @@ void LoadFromIni(TarvoSettings& s) {
     s.Encryption = ReadByte(ini, "Encryption", d.Encryption) == 1 ? 1 : 0;
 
     s.ExternalTester = ReadText(ini, "ExternalTester", d.ExternalTester);
+    const int16_t threads = ReadWord(ini, "Threads", static_cast<int16_t>(d.Threads));
+    s.Threads = threads < 0 ? d.Threads : static_cast<uint16_t>(threads);
 }
 
 void SaveToIni(const TarvoSettings& s) {
@@ -112,6 +114,7 @@ void SaveToIni(const TarvoSettings& s) {
     w.Int("Encryption", s.Encryption);
 
     w.Text("ExternalTester", s.ExternalTester);
+    w.Int("Threads", s.Threads);
 }
 
 void LoadPlacementFromIni(TarvoSettings& s) {

@@ -25,6 +25,9 @@ struct TarvoSettings {
 
     // The external ZIP tester, run as TESTER -t OPTIONS ARCHIVE.
     std::string ExternalTester = "unzip";
+    // Threads for the compression and expansion of many entries: 0 every core
+    // the program may use, 1 all of it on the window's own.
+    uint16_t Threads = 0;
 
     // Window placement.
     int16_t MainX = 0;
