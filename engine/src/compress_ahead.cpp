@@ -27,7 +27,7 @@ constexpr std::uint64_t kUnknownSize = 64u << 10;
 constexpr std::size_t kBatchesPerWorker = 2;
 constexpr std::size_t kHeldLimit = 8u << 20;
 constexpr std::size_t kChunkBytes = 256u << 10;
-constexpr std::size_t kReportsPerChunk = 1024;
+constexpr std::size_t kStepsPerChunk = 1024;
 // The last progress reports of a file travel with its outcome when there are
 // no more than this (a small file then costs one cache line of what its worker wrote).
 constexpr std::size_t kTailReports = 6;
@@ -67,7 +67,8 @@ public:
         const int fd = state ? ::open(path.c_str(), flags) : -1;
         if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
             s.facts = {true, static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-                       static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime)};
+                       static_cast<std::int64_t>(st.st_size), static_cast<std::int64_t>(st.st_mtime),
+                       static_cast<std::int64_t>(st.st_atime)};
         }
         batch_.sync.FactsKnown(slot_);
         if (s.facts.taken && !Dropped()) {
@@ -86,10 +87,11 @@ public:
             o.read = read_;
         }
         if (fd >= 0) ::close(fd);
-        if (chunk_.data.empty() && chunk_.progress.size() <= kTailReports) {
-            std::copy(chunk_.progress.begin(), chunk_.progress.end(), s.tail.begin());
-            s.tailCount = static_cast<std::uint8_t>(chunk_.progress.size());
-            chunk_.progress.clear();
+        if (chunk_.data.empty() && chunk_.steps.size() <= kTailReports) {
+            for (std::size_t k = 0; k < chunk_.steps.size(); ++k)
+                s.tail[k] = static_cast<std::uint16_t>(chunk_.steps[k] & 0xFFFFu);
+            s.tailCount = static_cast<std::uint8_t>(chunk_.steps.size());
+            chunk_.steps.clear();
         } else {
             PublishChunk();
         }
@@ -102,10 +104,9 @@ private:
         return dropped_;
     }
     void PublishChunk() {
-        if (chunk_.data.empty() && chunk_.progress.empty()) return;
+        if (chunk_.Empty()) return;
         if (!dropped_ && !batch_.sync.Publish(slot_, std::move(chunk_))) dropped_ = true;
-        chunk_.data.clear();
-        chunk_.progress.clear();
+        chunk_.Clear();
     }
     // A read that delivers nothing ends the input, as the dialog's does for a
     // cancel: the stream still comes to its end.
@@ -125,12 +126,12 @@ private:
     }
     static void WriteOutput(void* self, const std::uint8_t* data, std::int32_t count) {
         auto& w = *static_cast<WorkerCompression*>(self);
-        if (!w.Dropped()) w.chunk_.data.insert(w.chunk_.data.end(), data, data + count);
+        if (!w.Dropped() && count > 0) w.chunk_.Write(data, static_cast<std::size_t>(count));
     }
     static void Progress(void* self, std::uint32_t percent) {
         auto& w = *static_cast<WorkerCompression*>(self);
-        w.chunk_.progress.push_back(w.wide_.OwnsProgress() ? w.wide_.Percent() : static_cast<std::uint16_t>(percent));
-        if (w.chunk_.data.size() >= kChunkBytes || w.chunk_.progress.size() >= kReportsPerChunk) w.PublishChunk();
+        w.chunk_.Report(w.wide_.OwnsProgress() ? w.wide_.Percent() : static_cast<std::uint16_t>(percent));
+        if (w.chunk_.data.size() >= kChunkBytes || w.chunk_.steps.size() >= kStepsPerChunk) w.PublishChunk();
     }
 
     CompressBatch& batch_;
@@ -150,11 +151,13 @@ const CompressFacts& AheadCompression::Facts() {
     return batch_->slots[slot_].facts;
 }
 
-bool AheadCompression::Read(HFILE source, const TFileInfo& info) {
+bool AheadCompression::Read(HFILE source, TFileInfo& info) {
     const CompressFacts& facts = Facts();
     const auto id = platform::HostIdentityOf(source);
-    return facts.taken && id && id->device == facts.device && id->inode == facts.inode && info.Size == facts.size &&
-           static_cast<std::int64_t>(info.Modified) == facts.modified;
+    const bool same = facts.taken && id && id->device == facts.device && id->inode == facts.inode &&
+                      info.Size == facts.size && static_cast<std::int64_t>(info.Modified) == facts.modified;
+    if (same) info.Accessed = static_cast<std::time_t>(facts.accessed);
+    return same;
 }
 
 CompressOutcome AheadCompression::Drain(CompressSink& sink) {
@@ -166,13 +169,18 @@ CompressOutcome AheadCompression::Drain(CompressSink& sink) {
         return outcome;
     };
     while (batch_->sync.Next(slot_, chunk)) {
-        if (!chunk.data.empty()) sink.Write(chunk.data.data(), chunk.data.size());
-        for (std::uint16_t percent : chunk.progress)
-            if (!sink.Progress(percent)) return stopped();
+        // The library goes on past a write that fell short, as through the dialog.
+        const auto end = chunk.Replay([&] { return sink.Stopped(); },
+                                      [&](const std::uint8_t* data, std::size_t count) {
+                                          sink.Write(data, count);
+                                          return true;
+                                      },
+                                      [&](std::uint16_t percent) { return sink.Progress(percent); });
+        if (end != OutputChunk::End::Done) return stopped();
     }
     const CompressBatch::Slot& s = batch_->slots[slot_];
     for (std::size_t k = 0; k < s.tailCount; ++k)
-        if (!sink.Progress(s.tail[k])) return stopped();
+        if (sink.Stopped() || !sink.Progress(s.tail[k])) return stopped();
     drained_ = true;
     return s.outcome;
 }

@@ -34,6 +34,7 @@ struct CompressFacts {
     std::uint64_t inode = 0;
     std::int64_t size = 0;
     std::int64_t modified = 0;  // seconds
+    std::int64_t accessed = 0;  // seconds, before the worker read it
 };
 
 struct CompressOutcome {
@@ -51,6 +52,8 @@ public:
     virtual void Write(const std::uint8_t* data, std::size_t count) = 0;
     // False: cancelled, the rest is dropped.
     virtual bool Progress(std::uint16_t percent) = 0;
+    // Cancelled: nothing more is written or reported.
+    virtual bool Stopped() const = 0;
 
 protected:
     ~CompressSink() = default;
@@ -62,8 +65,10 @@ public:
     AheadCompression(CompressBatch& batch, std::size_t slot) : batch_(&batch), slot_(slot) {}
     // Waits until the worker opened the file (or found it no file to take).
     const CompressFacts& Facts();
-    // Whether the worker read the very file `source` (the main thread's) is, as `info` describes it.
-    bool Read(HFILE source, const TFileInfo& info);
+    // Whether the worker read the very file `source` (the main thread's) is, as
+    // `info` describes it. If so, `info` takes the access time the file had
+    // before the worker read it, which one thread would have seen and stored.
+    bool Read(HFILE source, TFileInfo& info);
     // Hands the stream to `sink` in order, then the outcome.
     CompressOutcome Drain(CompressSink& sink);
     // Nothing more of it is wanted (unless it was drained): its worker moves on.

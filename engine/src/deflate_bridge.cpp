@@ -42,6 +42,7 @@ public:
         zip_.Step("", percent, 100);
         return !zip_.Cancel;
     }
+    bool Stopped() const override { return zip_.Cancel; }
 
 private:
     TZipFile& zip_;

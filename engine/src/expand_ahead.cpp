@@ -35,7 +35,7 @@ constexpr std::uint64_t kAheadBytesPerWorker = 16u << 20;
 constexpr std::uint64_t kMostAheadBytes = 256u << 20;
 constexpr std::size_t kHeldLimit = 16u << 20;
 constexpr std::size_t kChunkBytes = 256u << 10;
-constexpr std::size_t kReportsPerChunk = 1024;
+constexpr std::size_t kStepsPerChunk = 1024;
 // The last progress reports of an entry travel with its result when there
 // are no more than this: a small entry then costs the main thread one cache
 // line of what its worker wrote.
@@ -134,10 +134,11 @@ void WorkerExpansion::Run(VelunpackState* state) {
     const std::int16_t result = EXTRACTWITH(state, &stream, field(c.compressedSize), field(c.uncompressedSize), &crc,
                                             c.method, c.flags, s.password.c_str());
     s.result.expanded = ConcludeExpansion(result, c.uncompressedSize, wide_, crc, s.result.decode);
-    if (chunk_.data.empty() && chunk_.progress.size() <= kTailReports) {
-        std::copy(chunk_.progress.begin(), chunk_.progress.end(), s.tail.begin());
-        s.tailCount = static_cast<std::uint8_t>(chunk_.progress.size());
-        chunk_.progress.clear();
+    if (chunk_.data.empty() && chunk_.steps.size() <= kTailReports) {
+        for (std::size_t k = 0; k < chunk_.steps.size(); ++k)
+            s.tail[k] = static_cast<std::uint16_t>(chunk_.steps[k] & 0xFFFFu);
+        s.tailCount = static_cast<std::uint8_t>(chunk_.steps.size());
+        chunk_.steps.clear();
     } else {
         PublishChunk();
     }
@@ -169,22 +170,21 @@ std::int32_t WorkerExpansion::Write(void* self, const std::uint8_t* data, std::i
     if (w.Dropped()) return 0;
     const long want = w.wide_.Active() ? w.wide_.WriteRoom(count) : count;
     if (want <= 0) return 0;
-    if (!w.discard_) w.chunk_.data.insert(w.chunk_.data.end(), data, data + want);
+    if (!w.discard_) w.chunk_.Write(data, static_cast<std::size_t>(want));
     if (w.wide_.Active()) w.wide_.Written(data, want);
     return static_cast<std::int32_t>(want);
 }
 
 void WorkerExpansion::Progress(void* self, std::uint32_t percent) {
     auto& w = *static_cast<WorkerExpansion*>(self);
-    w.chunk_.progress.push_back(w.wide_.OwnsProgress() ? w.wide_.Percent() : static_cast<std::uint16_t>(percent));
-    if (w.chunk_.data.size() >= kChunkBytes || w.chunk_.progress.size() >= kReportsPerChunk) w.PublishChunk();
+    w.chunk_.Report(w.wide_.OwnsProgress() ? w.wide_.Percent() : static_cast<std::uint16_t>(percent));
+    if (w.chunk_.data.size() >= kChunkBytes || w.chunk_.steps.size() >= kStepsPerChunk) w.PublishChunk();
 }
 
 void WorkerExpansion::PublishChunk() {
-    if (chunk_.data.empty() && chunk_.progress.empty()) return;
+    if (chunk_.Empty()) return;
     if (!dropped_ && !batch_.sync.Publish(slot_, std::move(chunk_))) dropped_ = true;
-    chunk_.data.clear();
-    chunk_.progress.clear();
+    chunk_.Clear();
 }
 
 }  // namespace
@@ -202,21 +202,22 @@ const AheadFacts& AheadMember::Facts() {
 
 AheadResult AheadMember::Drain(AheadSink& sink) {
     OutputChunk chunk;
-    bool writing = true;
     while (batch_->sync.Next(slot_, chunk)) {
-        if (writing && !chunk.data.empty() && !sink.Write(chunk.data.data(), chunk.data.size())) writing = false;
-        for (std::uint16_t percent : chunk.progress) {
-            if (!sink.Progress(percent)) {
-                batch_->sync.Skip(slot_);
-                AheadResult stopped;
-                stopped.stopped = true;
-                return stopped;
-            }
+        // A write that falls short stops the library there, as a cancel does:
+        // nothing more is written or reported.
+        const auto end = chunk.Replay([&] { return sink.Stopped(); },
+                                      [&](const std::uint8_t* data, std::size_t count) { return sink.Write(data, count); },
+                                      [&](std::uint16_t percent) { return sink.Progress(percent); });
+        if (end != OutputChunk::End::Done) {
+            batch_->sync.Skip(slot_);
+            AheadResult stopped;
+            stopped.stopped = end == OutputChunk::End::Cancelled;
+            return stopped;
         }
     }
     const ExpandBatch::Slot& s = batch_->slots[slot_];
     for (std::size_t k = 0; k < s.tailCount; ++k) {
-        if (!sink.Progress(s.tail[k])) {
+        if (sink.Stopped() || !sink.Progress(s.tail[k])) {
             AheadResult stopped;
             stopped.stopped = true;
             return stopped;

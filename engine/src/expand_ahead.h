@@ -38,13 +38,16 @@ struct AheadResult {
     bool stopped = false;  // the output was not taken to the end: cancelled
 };
 
-// Where the main thread puts an entry's output: Write takes each block
-// (false once the output fails: the rest is not written, the fault is the
+// Where the main thread puts an entry's output: Write takes each of the
+// library's writes (false once the output fails: as the library would, the
+// entry stops there, nothing more is written or reported, the fault is the
 // sink's to note), Progress each report (false: cancelled, the rest is dropped).
 class AheadSink {
 public:
     virtual bool Write(const std::uint8_t* data, std::size_t count) = 0;
     virtual bool Progress(std::uint16_t percent) = 0;
+    // Cancelled: nothing more is written or reported.
+    virtual bool Stopped() const = 0;
 
 protected:
     ~AheadSink() = default;

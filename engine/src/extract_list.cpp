@@ -262,6 +262,7 @@ public:
         zip_.Step("", percent, 100);
         return !zip_.Cancel;
     }
+    bool Stopped() const override { return zip_.Cancel; }
     TransferFaults faults;
 
 private:

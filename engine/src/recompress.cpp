@@ -199,6 +199,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         if (worked) {
             bool shown = false;
             fromWorker = worked->TakeExpansion(
+                [this] { return Cancel; },
                 [&](const std::uint8_t* data, std::size_t n) {
                     if (_hwrite(expanded.Handle(), data, static_cast<long>(n)) == static_cast<long>(n)) return true;
                     if (!shown) EngineBox(ParentWindow, "Temporary Disk full !", MB_OK | MB_ICONSTOP);

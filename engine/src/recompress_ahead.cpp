@@ -96,12 +96,11 @@ private:
             return static_cast<std::int32_t>(got < 0 ? -1 : got);
         };
         stream.write = [](void* self, const std::uint8_t* data, std::int32_t count) -> std::int32_t {
-            auto& out = static_cast<WorkerRecompression*>(self)->expanded_.data;
-            out.insert(out.end(), data, data + count);
+            static_cast<WorkerRecompression*>(self)->expanded_.Write(data, static_cast<std::size_t>(std::max(count, 0)));
             return count;
         };
         stream.progress = [](void* self, std::uint32_t percent) {
-            static_cast<WorkerRecompression*>(self)->expanded_.progress.push_back(static_cast<std::uint16_t>(percent));
+            static_cast<WorkerRecompression*>(self)->expanded_.Report(static_cast<std::uint16_t>(percent));
         };
         auto field = [](std::uint64_t size) { return static_cast<std::int32_t>(Field32(size)); };
         const std::int16_t result = EXTRACTWITH(state, &stream, field(c.compressedSize), field(c.uncompressedSize),
@@ -125,11 +124,10 @@ private:
             return n ? static_cast<std::int32_t>(n) : -1;
         };
         stream.write = [](void* self, const std::uint8_t* data, std::int32_t count) {
-            auto& out = static_cast<WorkerRecompression*>(self)->stream_.data;
-            out.insert(out.end(), data, data + count);
+            static_cast<WorkerRecompression*>(self)->stream_.Write(data, static_cast<std::size_t>(std::max(count, 0)));
         };
         stream.progress = [](void* self, std::uint32_t percent) {
-            static_cast<WorkerRecompression*>(self)->stream_.progress.push_back(static_cast<std::uint16_t>(percent));
+            static_cast<WorkerRecompression*>(self)->stream_.Report(static_cast<std::uint16_t>(percent));
         };
         r.compressed = COMPRESSWITH(state, &stream, &r.crc, &r.packed,
                                     static_cast<std::int32_t>(expanded_.data.size()), &r.attributes, level) == 1;
@@ -148,27 +146,24 @@ private:
 
 }  // namespace
 
-bool AheadRecompression::Replay(const std::vector<std::uint16_t>& reports,
-                                const std::function<bool(std::uint16_t)>& progress) {
-    for (std::uint16_t percent : reports)
-        if (!progress(percent)) return false;
-    return true;
-}
-
 RecompressExpansion AheadRecompression::TakeExpansion(
-    const std::function<bool(const std::uint8_t*, std::size_t)>& write,
+    const std::function<bool()>& cancelled, const std::function<bool(const std::uint8_t*, std::size_t)>& write,
     const std::function<bool(std::uint16_t)>& progress) {
     OutputChunk chunk;
-    RecompressExpansion stopped;
-    stopped.stopped = true;
     // The expanded part comes first; an entry the worker could not read has none.
     if (!batch_->sync.Next(slot_, chunk)) return batch_->slots[slot_].expansion;
-    if (!chunk.data.empty() && !write(chunk.data.data(), chunk.data.size())) {
+    // A write that falls short stops the library there, as a cancel does.
+    const auto end = chunk.Replay(cancelled, write, progress);
+    if (end == OutputChunk::End::Cancelled) {
+        RecompressExpansion stopped;
+        stopped.stopped = true;
+        return stopped;
+    }
+    if (end == OutputChunk::End::Refused) {
         RecompressExpansion failed = batch_->slots[slot_].expansion;
         failed.faults.writeShort = true;
         return failed;
     }
-    if (!Replay(chunk.progress, progress)) return stopped;
     return batch_->slots[slot_].expansion;
 }
 
@@ -178,8 +173,14 @@ CompressOutcome AheadRecompression::TakeStream(CompressSink& sink) {
     stopped.stopped = true;
     while (batch_->sync.Next(slot_, chunk)) {
         if (chunk.part != kStreamPart) continue;
-        if (!chunk.data.empty()) sink.Write(chunk.data.data(), chunk.data.size());
-        if (!Replay(chunk.progress, [&](std::uint16_t percent) { return sink.Progress(percent); })) return stopped;
+        // The library goes on past a write that fell short, as through the dialog.
+        const auto end = chunk.Replay([&] { return sink.Stopped(); },
+                                      [&](const std::uint8_t* data, std::size_t count) {
+                                          sink.Write(data, count);
+                                          return true;
+                                      },
+                                      [&](std::uint16_t percent) { return sink.Progress(percent); });
+        if (end != OutputChunk::End::Done) return stopped;
     }
     drained_ = true;
     return batch_->slots[slot_].stream;

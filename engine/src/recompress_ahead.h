@@ -35,16 +35,17 @@ struct RecompressExpansion {
 class AheadRecompression {
 public:
     AheadRecompression(RecompressBatch& batch, std::size_t slot) : batch_(&batch), slot_(slot) {}
-    // The expanded data to `write`, its reports to `progress` (false: cancelled), then the outcome.
-    RecompressExpansion TakeExpansion(const std::function<bool(const std::uint8_t*, std::size_t)>& write,
+    // The expanded data to `write` in the library's writes (false: the output
+    // failed, the expansion stops there), its reports between them to
+    // `progress` (false: cancelled), until `cancelled`; then the outcome.
+    RecompressExpansion TakeExpansion(const std::function<bool()>& cancelled,
+                                      const std::function<bool(const std::uint8_t*, std::size_t)>& write,
                                       const std::function<bool(std::uint16_t)>& progress);
     // Then the new stream, to `sink`, as COMPRESS would have given it.
     CompressOutcome TakeStream(CompressSink& sink);
     void Skip();
 
 private:
-    bool Replay(const std::vector<std::uint16_t>& reports, const std::function<bool(std::uint16_t)>& progress);
-
     RecompressBatch* batch_;
     std::size_t slot_;
     bool drained_ = false;

@@ -1,6 +1,6 @@
 // A batch of members on their way between one worker and the main thread:
 // for each member, what the worker learns first (its facts), its output in
-// blocks with the progress reports that came after each block, and its end.
+// chunks of the library's writes and progress reports, and its end.
 // The worker does not run further ahead than `limit` bytes of output the main
 // thread has not taken yet; the main thread takes the members in order. Once
 // the worker has finished the whole batch, the main thread takes the rest
@@ -18,10 +18,51 @@
 
 namespace engine {
 
+// What a library did with a member's output on a worker: the bytes it wrote
+// and, in order, each of its writes and progress reports. The main thread does
+// them again step by step, so that the writes it makes are the very writes the
+// library would have made through it (a full disk stops at the same one) with
+// the same reports between them.
 struct OutputChunk {
     std::vector<std::uint8_t> data;
-    std::vector<std::uint16_t> progress;  // reported after `data` went out
-    std::uint8_t part = 0;                // which of a member's outputs (one that has several)
+    // A write of n bytes of `data`: n (the library's counts are below 2^31);
+    // a report of p percent: kReportStep | p.
+    std::vector<std::uint32_t> steps;
+    std::uint8_t part = 0;  // which of a member's outputs (one that has several)
+
+    static constexpr std::uint32_t kReportStep = 0x80000000u;
+
+    void Write(const std::uint8_t* bytes, std::size_t count) {
+        if (count == 0) return;  // a write of nothing reaches no file
+        data.insert(data.end(), bytes, bytes + count);
+        steps.push_back(static_cast<std::uint32_t>(count));
+    }
+    void Report(std::uint16_t percent) { steps.push_back(kReportStep | percent); }
+    bool Empty() const { return steps.empty(); }
+    void Clear() {
+        data.clear();
+        steps.clear();
+    }
+    // How a replay ended: every step done, stopped by a cancel (before a step,
+    // or by a report), or by a write the output refused.
+    enum class End { Done, Cancelled, Refused };
+    // The steps again in order: cancelled() before each (the library does
+    // nothing more once the user cancelled), then write(bytes, count) -> bool
+    // or report(percent) -> bool (false: cancelled).
+    template <class Cancelled, class Write, class Report>
+    End Replay(Cancelled&& cancelled, Write&& write, Report&& report) const {
+        std::size_t at = 0;
+        for (const std::uint32_t step : steps) {
+            if (cancelled()) return End::Cancelled;
+            if (step & kReportStep) {
+                if (!report(static_cast<std::uint16_t>(step & 0xFFFFu))) return End::Cancelled;
+            } else {
+                if (!write(data.data() + at, static_cast<std::size_t>(step))) return End::Refused;
+                at += step;
+            }
+        }
+        return End::Done;
+    }
 };
 
 class WorkBatch {
