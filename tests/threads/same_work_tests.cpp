@@ -383,6 +383,7 @@ void FilesInTheWay(const fs::path& folder) {
     Write(folder / "out/src/b/t01.txt", "older bytes");
     SetTime(folder / "out/src/b/t01.txt", kTreeTime - 86400);
     fs::create_directories(folder / "out/src/c/t05.txt/inside");
+    SetTime(folder / "out/src/c/t05.txt", kTreeTime - 86400);  // the question shows it
 }
 
 const Work kWorks[] = {
@@ -424,9 +425,9 @@ const Work kWorks[] = {
     {"RecompressAtAnotherLevel", [](const fs::path& f) { Place(f, ArchiveOf(0)); },
      [](engine::TZipFile& zip) { return Open(zip) && zip.Recompress("", "", 1); }, IDYES, true, ""},
     {"RecompressAwayAPassword", [](const fs::path& f) { Place(f, ArchiveOf(0, "old")); },
-     [](engine::TZipFile& zip) { return Open(zip) && zip.Recompress("old", "", 9); }, IDYES, false, ""},
+     [](engine::TZipFile& zip) { return Open(zip) && zip.Recompress("old", "", 3); }, IDYES, false, ""},
     {"RecompressWithTheWrongPassword", [](const fs::path& f) { Place(f, ArchiveOf(0, "old")); },
-     [](engine::TZipFile& zip) { return Open(zip) && zip.Recompress("wrong", "", 9); },
+     [](engine::TZipFile& zip) { return Open(zip) && zip.Recompress("wrong", "", 3); },
      IDYES, false, "CRC error !"},
     {"RecompressADamagedArchive", [](const fs::path& f) { Place(f, DamagedArchive()); },
      [](engine::TZipFile& zip) { return Open(zip) && zip.Recompress("", "", 6); },
