@@ -17,4 +17,12 @@ bool ParseAddLevel(const Options& options, std::uint8_t& level);
 // is absent); false for any other value.
 bool ParseEncryption(const Options& options, engine::EncryptionKind& kind);
 
+// Offsets within a piece are 32 bits wide.
+inline constexpr std::uint64_t kLargestPiece = 0xFFFFFFFFu;
+
+// --split SIZE into `size` (left as it is when the option is absent): digits
+// with an optional k, m or g (KiB, MiB, GiB), from 64 KiB to kLargestPiece
+// bytes; false for anything else.
+bool ParseSplitSize(const Options& options, std::uint64_t& size);
+
 }  // namespace cli

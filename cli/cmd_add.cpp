@@ -1,7 +1,8 @@
 // tarvo-cli add ARCHIVE PATH... [--recurse] [--no-paths] [--level 1|3|6|9]
 // [--password PW] [--update|--freshen] [--move] [--hidden] [--masks M]
-// [--volume-label] [--encryption aes256|traditional]: files, and directories
-// listed with the masks, into the archive, which is created when missing.
+// [--volume-label] [--encryption aes256|traditional] [--split SIZE]: files,
+// and directories listed with the masks, into the archive, which is created
+// when missing; with --split, a new archive in pieces of SIZE bytes.
 #include <cstdio>
 
 #include "add_arguments.h"
@@ -12,10 +13,30 @@
 #include "engine_watch.h"
 #include "password_source.h"
 #include "platform/attributes.h"
+#include "platform/fat12/diskette_path.h"
 #include "platform/files.h"
 #include "platform/zip_names.h"
 
 namespace cli {
+namespace {
+
+bool EndsWithZip(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(c | 0x20);
+    return end == ".zip";
+}
+
+// With --move, the files that went in are deleted.
+int MoveAddedFiles(const Options& options, engine::FileList& files) {
+    if (options.Has("move")) {
+        for (const auto& kept : engine::DeleteListedFiles(files))
+            std::fprintf(stderr, "tarvo-cli: %s: could not be deleted\n", kept.c_str());
+    }
+    return kExitOk;
+}
+
+}  // namespace
 
 int RunAdd(const Options& options) {
     std::uint8_t level = 9;
@@ -25,9 +46,22 @@ int RunAdd(const Options& options) {
     engine::EncryptionKind encryption = engine::EncryptionKind::Traditional;
     if (!ParseEncryption(options, encryption)) return UsageError(options, "--encryption takes aes256 or traditional");
     if (update && freshen) return UsageError(options, "--update and --freshen exclude each other");
+    std::uint64_t splitSize = 0;
+    if (!ParseSplitSize(options, splitSize))
+        return UsageError(options, "--split takes a size from 64k to 4g - 1 (k, m, g: KiB, MiB, GiB)");
+    const std::string archivePath = options.operands[0];
+    if (splitSize > 0) {
+        if (update || freshen) return UsageError(options, "--split writes a new archive: no --update or --freshen");
+        if (!EndsWithZip(archivePath)) return UsageError(options, "--split needs an archive name ending in .zip");
+        if (platform::fat12::hasDriveLetter(archivePath))
+            return UsageError(options, "--split writes host files; a set of diskettes is written by span");
+        if (platform::FileExists(archivePath)) {
+            std::fprintf(stderr, "tarvo-cli: %s exists; --split writes a new archive\n", archivePath.c_str());
+            return kExitUsage;
+        }
+    }
     const auto password = GivenPassword(options);
     if (!password) return kExitUsage;
-    const std::string archivePath = options.operands[0];
     const bool recurse = options.Has("recurse");
     const bool storePaths = !options.Has("no-paths");
     const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
@@ -57,6 +91,20 @@ int RunAdd(const Options& options) {
 
     engine::TZipFile zip;
     zip.CompressionLevel = level;
+    if (splitSize > 0) {
+        zip.Encryption = encryption;
+        zip.SetOsType(platform::ZIP_HOST_UNIX);
+        zip.ArchiveName = archivePath;
+        zip.SplitSize = splitSize;
+        EngineWatch watch(zip, options);
+        // Written as a set is: its pieces are the set's diskettes.
+        const bool ok = zip.AddFilesSpanned(files, storePaths, false, options.Has("volume-label"), *password);
+        const bool cancelled = zip.Cancel;
+        if (ok && !cancelled) PrintAddedEntries(watch, zip, zip.Count());
+        zip.Close();
+        if (!ok && !cancelled) ErrorBox("Error packing files !");
+        return ok ? MoveAddedFiles(options, files) : kExitFailed;
+    }
     // A new archive that gets nothing is not left behind.
     const bool created = !platform::FileExists(archivePath);
     if (created) {
@@ -86,11 +134,7 @@ int RunAdd(const Options& options) {
         return kExitFailed;
     }
     if (cancelled) return kExitFailed;
-    if (options.Has("move")) {
-        for (const auto& kept : engine::DeleteListedFiles(files))
-            std::fprintf(stderr, "tarvo-cli: %s: could not be deleted\n", kept.c_str());
-    }
-    return kExitOk;
+    return MoveAddedFiles(options, files);
 }
 
 }  // namespace cli

@@ -22,6 +22,9 @@ const OptionSpec kOptions[] = {
     {"hidden", 0, nullptr, "include hidden and system files"},
     {"volume-label", 0, nullptr, "also store the volume label of the first file's drive"},
     {"format", 0, nullptr, "format every diskette before writing to it"},
+    {"split", 0, "SIZE",
+     "write a new archive split into pieces of SIZE bytes (k, m, g: KiB, MiB, GiB; at least 64k), NAME.z01, "
+     "NAME.z02, ... and NAME.zip last, as zip -s writes them"},
     {"password", 0, "PW", "the password (other users can see it in the process list)"},
     {"password-file", 0, "FILE", "the password: the first line of FILE"},
     {"password-fd", 0, "N", "the password: the first line read from descriptor N"},
@@ -69,7 +72,7 @@ const std::vector<CommandSpec> kCommands = {
      "Adds files, and directories listed with the masks (default *.*); the archive\n"
      "is created when missing. Paths are stored as given.",
      {"recurse", "no-paths", "level", "update", "freshen", "move", "hidden", "masks", "volume-label",
-      PASSWORDS("password"), "encryption", "quiet", "verbose"},
+      PASSWORDS("password"), "encryption", "split", "quiet", "verbose"},
      2, kAnyNumber, RunAdd, true},
     {"delete", "ARCHIVE NAME|PATTERN...",
      "Deletes the entries named (or, with --masks alone, those whose title matches),\n"

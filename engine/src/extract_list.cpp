@@ -91,7 +91,7 @@ public:
     enum class Outcome { Next, Stop, StopQuietly };
 
     bool OpenArchive() {
-        archive_ = TZipFile::OpenForReading(zip_.ArchiveName);
+        archive_ = TZipFile::OpenForReading(zip_.DiskFileName(zip_.CurrentDisk));
         if (archive_ == HFILE_ERROR) return false;
         archiveId_ = platform::HostIdentityOf(archive_);
         archiveLength_ = platform::FileLength(archive_);

@@ -106,10 +106,12 @@ bool TZipFile::Open(const std::string& name) {
         }
         _lclose(file);
 
-        Spanned = false;
+        Spanned = Split = false;
         if (EndRecord.numberOfThisDisk != 0) {
             CurrentDisk = EndRecord.numberOfThisDisk;
             Spanned = true;
+            // Off a diskette drive the earlier parts are pieces beside the archive.
+            Split = ArchiveDrive() == 0;
         }
 
         if (ReadCentralDirectory()) IsOpen = true;
@@ -146,7 +148,7 @@ bool TZipFile::ReadCentralDirectory() {
         CurrentDisk = EndRecord.centralDirectoryDisk;
     }
 
-    HFILE file = OpenForReading(ArchiveName);
+    HFILE file = OpenForReading(DiskFileName(CurrentDisk));
     if (file != HFILE_ERROR) ArchiveOpened(file);
     const std::uint64_t expected = EndRecord.entriesOnThisDisk;
     IsOpen = true;
@@ -210,7 +212,7 @@ bool TZipFile::CreateNew(const std::string& name) {
         platform::DeleteFile(ArchiveName);
         return false;
     }
-    Spanned = false;
+    Spanned = Split = false;
     IsSfx = false;
     SfxLength = 0;
     CurrentDisk = 0;
