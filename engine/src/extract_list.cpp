@@ -149,8 +149,9 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
 
     if (zip_.Spanned && zip_.CurrentDisk != entry.Central.diskNumberStart) {
         CloseArchive();
+        // A cancelled prompt ends quietly; a diskette or piece that cannot be had fails.
         if (!zip_.AskDisk(window_, zip_.ArchiveDrive(), entry.Central.diskNumberStart, true, false))
-            return Outcome::StopQuietly;
+            return zip_.Cancel ? Outcome::StopQuietly : Outcome::Stop;
         zip_.CurrentDisk = entry.Central.diskNumberStart;
         if (!OpenArchive()) {
             zip_.EngineBox(window_, kUnableToOpen, MB_OK);

@@ -241,9 +241,9 @@ public:
     // The diskettes of the set being written, by index: what the drive held
     // when each was taken (platform::DisketteIdentity).
     std::vector<std::string> SetDiskettes;
-    // On a drive of an image set, puts in the image that ends the newest set
-    // of ArchiveName's name (or else the highest-numbered image), where
-    // opening the set begins.
+    // On a drive of an image set that holds its image of the start, puts in
+    // the image that ends the newest set of ArchiveName's name (or else the
+    // highest-numbered image, as at start), where opening the set begins.
     void PlaceNewestSetEnd();
     // After a set was written to an image set: names the images above its
     // last one that belong to an earlier set, which it left as they were.
