@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "engine/aes_format.h"
+#include "engine/zip64_records.h"
 #include "engine/traditional_cipher.h"
 #include "platform/attributes.h"
 #include "platform/msgbox.h"
@@ -145,12 +146,16 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             continue;
         }
 
+        auto entry = NewAddedEntry(CurrentFile, name, OsType, 0);
+        CentralHeader& c = entry->Central;
+        ChooseEncryption(*entry, password);
+        // Its local header (sealing an AES entry adds no more than its field) starts where it fits whole.
+        const std::uint64_t header = kLocalHeaderSize + c.nameLength + entry->Extra.size() + kAesExtraBlockSize;
+        if (!KeepRecordWhole(handle, header)) return diskError();
         const long offset = Position(handle);
         if (offset < 0) return diskError();
-        auto entry = NewAddedEntry(CurrentFile, name, OsType, static_cast<std::uint64_t>(offset));
-        CentralHeader& c = entry->Central;
+        c.localHeaderOffset = static_cast<std::uint64_t>(offset);
         c.diskNumberStart = CurrentDisk;
-        ChooseEncryption(*entry, password);
         Overall("Adding : " + path, static_cast<std::uint16_t>(j / 3), static_cast<std::uint16_t>(n));
 
         if (CurrentFile.Size == 0) {
@@ -208,6 +213,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     }
 
     closeUp.Apply();
+    if (!fresh.Empty() && !KeepRecordWhole(handle, CentralRecordBytes(fresh[0]).size())) return diskError();
     const long directoryOffset = Position(handle);
     if (directoryOffset < 0 || fresh.Count() >= kMarker16) return diskError();
     _lclose(handle);

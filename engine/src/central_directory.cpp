@@ -53,6 +53,7 @@ bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, End
         const TZipEntry& entry = catalogue[i];
         const std::string record = CentralRecordBytes(entry);
         if (NeedsZip64Field(entry.Central)) entryHasZip64Field = true;
+        if (zip.SplitWriting() && (!flush() || !zip.KeepRecordWhole(file, record.size()))) return false;
         pending += record;
         size += record.size();
         if (pending.size() >= kCopyBufferSize && !flush()) return false;

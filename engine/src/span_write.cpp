@@ -43,6 +43,13 @@ long TZipFile::WriteOnDisk(HFILE handle, const void* buffer, long count) {
     return _hwrite(handle, buffer, count);
 }
 
+bool TZipFile::KeepRecordWhole(HFILE& handle, std::uint64_t size) {
+    if (!splitWriting_ || size > SplitSize) return true;
+    const long at = _llseek(handle, 0, FILE_CURRENT);
+    if (at < 0) return false;
+    return static_cast<std::uint64_t>(at) + size <= SplitSize || NextDiskForWrite(handle);
+}
+
 long TZipFile::SpanWrite(HFILE& handle, const void* buffer, long count) {
     SpanWriteHandle = handle;
     long done = WriteOnDisk(handle, buffer, count);

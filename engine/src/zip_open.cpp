@@ -150,7 +150,9 @@ bool TZipFile::ReadCentralDirectory() {
 
     HFILE file = OpenForReading(DiskFileName(CurrentDisk));
     if (file != HFILE_ERROR) ArchiveOpened(file);
-    const std::uint64_t expected = EndRecord.entriesOnThisDisk;
+    // A directory that runs over several disks counts on the last one only
+    // the entries there; the total counts them all.
+    const std::uint64_t expected = Spanned ? EndRecord.totalEntries : EndRecord.entriesOnThisDisk;
     IsOpen = true;
     CatalogueValid = false;
     Catalogue.Clear();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -104,8 +105,7 @@ TEST_F(SplitArchive, AMissingPieceIsNamed) {
     EXPECT_EQ(tested.output.find("Please insert"), std::string::npos) << tested.output;
 }
 
-// add --split writes pieces of exactly the size asked for, the last one as
-// NAME.zip, that 7-Zip tests clean and Info-ZIP joins and tests; ours reads
+// add --split writes pieces of the size asked for, the last one as NAME.zip, that 7-Zip tests clean and Info-ZIP joins and tests; ours reads
 // them back, also encrypted.
 TEST_F(SplitArchive, AddSplitWritesPiecesThePeersRead) {
     struct Case {
@@ -128,8 +128,12 @@ TEST_F(SplitArchive, AddSplitWritesPiecesThePeersRead) {
         auto made = inScratch(args);
         ASSERT_EQ(made.exitCode, 0) << made.output;
         const std::string stem = scratch.file(c.what);
-        for (const char* piece : {".z01", ".z02"})
-            EXPECT_EQ(testing_support::readHostFile(stem + piece).size(), 1048576u) << piece;
+        // A piece ends early only where a header would not fit whole.
+        for (const char* piece : {".z01", ".z02"}) {
+            const auto size = testing_support::readHostFile(stem + piece).size();
+            EXPECT_LE(size, 1048576u) << piece;
+            EXPECT_GT(size, 1048576u - 1024) << piece;
+        }
         EXPECT_FALSE(Exists(stem + ".z03"));
         EXPECT_LT(testing_support::readHostFile(stem + ".zip").size(), 1048576u);
 
@@ -156,6 +160,34 @@ TEST_F(SplitArchive, AddSplitWritesPiecesThePeersRead) {
         ASSERT_EQ(extracted.exitCode, 0) << extracted.output;
         expectExtracted(out);
     }
+}
+
+// A central directory that runs over several pieces, and headers that meet
+// the end of a piece: zip's set is read with every entry; ours keeps each
+// header whole within a piece, as the peers need to read it.
+TEST_F(SplitArchive, ManyEntriesOverManyPiecesAreAllThere) {
+    const std::string many = scratch.file("many");
+    ASSERT_EQ(::mkdir(many.c_str(), 0700), 0);
+    for (int i = 0; i < 1500; ++i)
+        std::ofstream(many + "/a_rather_long_file_name_" + std::to_string(i) + ".txt") << "file " << i << "\n";
+    auto made = inScratch({"zip", "-q", "-r", "-s", "64k", "zm.zip", "many"});
+    ASSERT_EQ(made.exitCode, 0) << made.output;
+    auto listed = cli({"list", scratch.file("zm.zip")});
+    EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 1501) << listed.output.substr(0, 200);
+    auto tested = cli({"test", scratch.file("zm.zip")});
+    EXPECT_EQ(tested.exitCode, 0) << tested.output;
+
+    const std::string ours = scratch.file("ours.zip");
+    ASSERT_EQ(cli({"add", ours, many, "--split", "64k"}).exitCode, 0);
+    ASSERT_TRUE(Exists(scratch.file("ours.z03")));
+    auto checked = testing_support::runPeer({"7zz", "t", ours});
+    EXPECT_NE(checked.output.find("Everything is Ok"), std::string::npos) << checked.output;
+    const std::string joined = scratch.file("joined.zip");
+    ASSERT_EQ(testing_support::runPeer({"zip", "-q", "-s", "0", ours, "--out", joined}).exitCode, 0);
+    auto unzipped = testing_support::runPeer({"unzip", "-tq", joined});
+    EXPECT_EQ(unzipped.exitCode, 0) << unzipped.output;
+    auto ourList = cli({"list", ours});
+    EXPECT_EQ(std::count(ourList.output.begin(), ourList.output.end(), '\n'), 1500);  // the files, no folder entry
 }
 
 // What fits in one piece is an ordinary archive, as zip -s makes it.

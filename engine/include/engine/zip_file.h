@@ -85,6 +85,11 @@ public:
     static constexpr std::uint64_t kSmallestPiece = 64 * 1024;
     // True while the pieces of a split archive are being written.
     bool SplitWriting() const { return splitWriting_; }
+    // While a split archive is written, a header record of `size` bytes that
+    // no longer fits in the piece of `handle` makes the piece end there, so
+    // that the record starts the next one: readers of split archives expect
+    // every header whole within a piece. False when the next piece cannot be made.
+    bool KeepRecordWhole(HFILE& handle, std::uint64_t size);
     bool IsSfx = false;
     std::uint64_t SfxLength = 0;
     bool Cancel = false;
