@@ -1,6 +1,10 @@
 #include "add_arguments.h"
 
+#include <cstdio>
 #include <string>
+
+#include "engine/file_list.h"
+#include "platform/attributes.h"
 
 namespace cli {
 
@@ -49,6 +53,28 @@ bool ParseSplitSize(const Options& options, std::uint64_t& size) {
     if (number < engine::TZipFile::kSmallestPiece) return false;
     size = number;
     return true;
+}
+
+bool ListOperandFiles(const Options& options, engine::FileList& files) {
+    const bool recurse = options.Has("recurse");
+    const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
+    const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
+    bool everyOperandFound = true;
+    for (std::size_t i = 1; i < options.operands.size(); ++i) {
+        const std::string& path = options.operands[i];
+        auto found = platform::DosAttributesOf(path);
+        if (!found) {
+            std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", path.c_str());
+            everyOperandFound = false;
+            continue;
+        }
+        if (*found & platform::FA_DIRECTORY) {
+            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes);
+        } else {
+            files.push_back({path, 0});
+        }
+    }
+    return everyOperandFound;
 }
 
 }  // namespace cli

@@ -25,4 +25,10 @@ inline constexpr std::uint64_t kLargestPiece = 0xFFFFFFFFu;
 // bytes; false for anything else.
 bool ParseSplitSize(const Options& options, std::uint64_t& size);
 
+// The files the operands after the archive name give, as the user typed them
+// (relative ones stay relative; a:NAME is a diskette path): a file as it is, a
+// directory listed with --masks (default *.*), --recurse and --hidden. Each
+// operand that names nothing is said on stderr; false when there was one.
+bool ListOperandFiles(const Options& options, engine::FileList& files);
+
 }  // namespace cli

@@ -28,12 +28,10 @@ bool EndsWithZip(const std::string& path) {
 }
 
 // With --move, the files that went in are deleted.
-int MoveAddedFiles(const Options& options, engine::FileList& files) {
-    if (options.Has("move")) {
-        for (const auto& kept : engine::DeleteListedFiles(files))
-            std::fprintf(stderr, "tarvo-cli: %s: could not be deleted\n", kept.c_str());
-    }
-    return kExitOk;
+void MoveAddedFiles(const Options& options, engine::FileList& files) {
+    if (!options.Has("move")) return;
+    for (const auto& kept : engine::DeleteListedFiles(files))
+        std::fprintf(stderr, "tarvo-cli: %s: could not be deleted\n", kept.c_str());
 }
 
 }  // namespace
@@ -62,28 +60,12 @@ int RunAdd(const Options& options) {
     }
     const auto password = GivenPassword(options);
     if (!password) return kExitUsage;
-    const bool recurse = options.Has("recurse");
     const bool storePaths = !options.Has("no-paths");
-    const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
-    const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
 
+    // Paths are stored as given; the engine drops "." and ".." parts and an
+    // absolute path's leading "/".
     engine::FileList files;
-    for (std::size_t i = 1; i < options.operands.size(); ++i) {
-        // Paths are listed as given, so an entry is stored under the path the
-        // user typed (relative ones stay relative; the engine drops "." and ".."
-        // parts and an absolute path's leading "/"); a:NAME is a diskette path.
-        const std::string& path = options.operands[i];
-        auto found = platform::DosAttributesOf(path);
-        if (!found) {
-            std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
-            continue;
-        }
-        if (*found & platform::FA_DIRECTORY) {
-            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes);
-        } else {
-            files.push_back({path, 0});
-        }
-    }
+    const bool everyOperandFound = ListOperandFiles(options, files);
     if (files.empty()) {
         ErrorBox("No files found !");
         return kExitFailed;
@@ -98,12 +80,18 @@ int RunAdd(const Options& options) {
         zip.SplitSize = splitSize;
         EngineWatch watch(zip, options);
         // Written as a set is: its pieces are the set's diskettes.
-        const bool ok = zip.AddFilesSpanned(files, storePaths, false, options.Has("volume-label"), *password);
+        const bool ok = zip.AddFilesSpanned(files, storePaths, false, options.Has("volume-label"), password->text);
         const bool cancelled = zip.Cancel;
         if (ok && !cancelled) PrintAddedEntries(watch, zip, zip.Count());
+        for (const std::string& notAdded : zip.NotAdded) ErrorBox(notAdded);
+        const bool everythingStored = everyOperandFound && zip.NotAdded.empty();
         zip.Close();
-        if (!ok && !cancelled) ErrorBox("Error packing files !");
-        return ok ? MoveAddedFiles(options, files) : kExitFailed;
+        if (!ok) {
+            if (!cancelled) ErrorBox("Error packing files !");
+            return kExitFailed;
+        }
+        MoveAddedFiles(options, files);
+        return everythingStored ? kExitOk : kExitFailed;
     }
     // A new archive that gets nothing is not left behind.
     const bool created = !platform::FileExists(archivePath);
@@ -124,17 +112,23 @@ int RunAdd(const Options& options) {
     // as it was and the temporary file goes.
     EngineWatch watch(zip, options);
     bool ok = zip.AddFiles(files, options.Has("move"), freshen, !update && !freshen, storePaths, update,
-                           options.Has("volume-label"), *password);
+                           options.Has("volume-label"), password->text);
     const bool cancelled = zip.Cancel;
     if (ok && !cancelled) PrintAddedEntries(watch, zip, files.size());
+    // Every file named or listed that did not go in is named; the rest went in.
+    for (const std::string& notAdded : zip.NotAdded) ErrorBox(notAdded);
+    const bool everythingStored = everyOperandFound && zip.NotAdded.empty();
+    const bool nothingToDo = zip.NothingToDo;
     zip.Close();
     if (created && (!ok || cancelled)) platform::DeleteFile(archivePath);
     if (!ok) {
-        if (!cancelled) ErrorBox("Error packing files !");
+        // Nothing to do is no error, though nothing was added either.
+        if (!cancelled && !nothingToDo) ErrorBox("Error packing files !");
         return kExitFailed;
     }
     if (cancelled) return kExitFailed;
-    return MoveAddedFiles(options, files);
+    MoveAddedFiles(options, files);
+    return everythingStored ? kExitOk : kExitFailed;
 }
 
 }  // namespace cli

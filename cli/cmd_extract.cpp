@@ -99,7 +99,7 @@ int RunExtract(const Options& options) {
     bool ok = false;
     {
         EngineWatch watch(zip, options);
-        ok = zip.ExtractList(nullptr, work, *password, 255, false);
+        ok = zip.ExtractList(nullptr, work, password->text, engine::kPasswordLength, false);
     }
     ok = ok && !zip.Cancel && zip.CatalogueValid;
     zip.Close();

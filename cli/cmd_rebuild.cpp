@@ -32,8 +32,10 @@ int RunRebuild(const Options& options) {
         ok = zip.RebuildFile(path);
     }
     if (ok) std::printf("%zu entries rebuilt\n", zip.Count());
+    // Entries kept by the user's yes still leave the others lost.
+    const bool complete = !zip.RecoveredPartly;
     zip.Close();
-    return ok ? kExitOk : kExitFailed;
+    return ok && complete ? kExitOk : kExitFailed;
 }
 
 }  // namespace cli

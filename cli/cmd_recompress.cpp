@@ -33,7 +33,7 @@ int RunRecompress(const Options& options) {
     bool ok = false;
     {
         EngineWatch watch(zip, options);
-        ok = zip.Recompress(*oldPassword, *newPassword, level);
+        ok = zip.Recompress(oldPassword->text, newPassword->text, level);
     }
     if (ok) std::printf("Old overall ratio :  %d%%\nNew overall ratio : %d%%\n", before, zip.AverageRatio());
     zip.Close();

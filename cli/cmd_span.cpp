@@ -33,23 +33,8 @@ int RunSpan(const Options& options) {
         return kExitUsage;
     }
 
-    const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
-    const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
     engine::FileList files;
-    for (std::size_t i = 1; i < options.operands.size(); ++i) {
-        const std::string& path = options.operands[i];  // stored as given, as add does
-        auto found = platform::DosAttributesOf(path);
-        if (!found) {
-            std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", options.operands[i].c_str());
-            continue;
-        }
-        if (*found & platform::FA_DIRECTORY) {
-            for (const auto& mask : masks)
-                engine::BuildFileList(files, path, mask, options.Has("recurse"), attributes);
-        } else {
-            files.push_back({path, 0});
-        }
-    }
+    const bool everyOperandFound = ListOperandFiles(options, files);  // stored as given, as add does
     if (files.empty()) {
         ErrorBox("No files found !");
         return kExitFailed;
@@ -62,16 +47,18 @@ int RunSpan(const Options& options) {
     zip.SetOsType(platform::ZIP_HOST_UNIX);
     EngineWatch watch(zip, options);
     const bool ok = zip.AddFilesSpanned(files, !options.Has("no-paths"), options.Has("format"),
-                                        options.Has("volume-label"), *password);
+                                        options.Has("volume-label"), password->text);
     const bool cancelled = zip.Cancel;
     if (ok && !cancelled) PrintAddedEntries(watch, zip, zip.Count());
+    for (const std::string& notAdded : zip.NotAdded) ErrorBox(notAdded);
+    const bool everythingStored = everyOperandFound && zip.NotAdded.empty();
     zip.Close();
     if (!ok) {
         if (!cancelled) ErrorBox("Error packing file !");
         return kExitFailed;
     }
     std::printf("%zu files on %u diskettes\n", files.size(), static_cast<unsigned>(zip.CurrentDisk) + 1);
-    return kExitOk;
+    return everythingStored ? kExitOk : kExitFailed;
 }
 
 }  // namespace cli

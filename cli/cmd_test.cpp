@@ -25,7 +25,7 @@ int RunTest(const Options& options) {
     bool ok = false;
     {
         EngineWatch watch(zip, options);
-        ok = zip.ExtractList(nullptr, list, *password, 255, true);
+        ok = zip.ExtractList(nullptr, list, password->text, engine::kPasswordLength, true);
     }
     // A directory that could not be read completely is an error of the archive too.
     ok = ok && !zip.Cancel && zip.CatalogueValid;

@@ -80,7 +80,9 @@ const std::vector<CommandSpec> kCommands = {
      {"masks", "quiet", "verbose"}, 1, kAnyNumber, RunDelete, true},
     {"rebuild", "ARCHIVE",
      "Rebuilds the central directory from the local headers, also when the end\n"
-     "record is missing.",
+     "record is missing. Where the local headers give other entries than the end\n"
+     "record and the directory list, says how and exits 1; the recovered entries\n"
+     "replace the archive only with --yes.",
      {"quiet"}, 1, 1, RunRebuild, true},
     {"sort", "ARCHIVE", "Sorts the entries by name and rewrites the archive.", {"quiet"}, 1, 1, RunSort, true},
     {"recompress", "ARCHIVE --level N",

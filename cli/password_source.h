@@ -8,6 +8,7 @@
 #include <string>
 
 #include "options.h"
+#include "platform/wiped_password.h"
 
 namespace cli {
 
@@ -16,6 +17,6 @@ namespace cli {
 // environment variable TARVO_PASSWORD. Empty when none is given: the engine
 // then asks on the terminal, without echo, when it meets an encrypted entry.
 // Nothing, with the reason on stderr, when the file or descriptor cannot be read.
-std::optional<std::string> GivenPassword(const Options& options, const std::string& name = "password");
+std::optional<platform::WipedPassword> GivenPassword(const Options& options, const std::string& name = "password");
 
 }  // namespace cli

@@ -51,6 +51,17 @@ std::optional<DirectoryOptions> AskDirectoryOptions(TMDIChild& window, const QSt
     return DirectoryOptions{dialog.Options(), dialog.Masks()};
 }
 
+// The add's final word on the files it did not store: each named with why,
+// the first few of a long list.
+QString NotAddedText(const std::vector<std::string>& notAdded) {
+    constexpr std::size_t kShown = 20;
+    QString text = QStringLiteral("Not every file was added !\r\n");
+    for (std::size_t i = 0; i < notAdded.size() && i < kShown; ++i)
+        text += QStringLiteral("\r\n") + QString::fromStdString(notAdded[i]);
+    if (notAdded.size() > kShown) text += QStringLiteral("\r\n... and %1 more").arg(notAdded.size() - kShown);
+    return text;
+}
+
 bool RefuseSpanned(TMDIChild& window) {
     if (!window.Engine() || !window.Engine()->Spanned()) return false;
     ErrorBox(QStringLiteral("Cannot update Spanned file !"));
@@ -111,7 +122,9 @@ bool TMDIChild::RunAdd(engine::FileList& list, const TAddOptions& o, bool withVo
                            : zip->AddFiles(list, o.Move, o.Freshen, o.Add, o.FullPath, o.Update, volume, password);
     std::fill(password.begin(), password.end(), '\0');
     const bool cancelled = Cancelled() || zip->Cancel;
-    if (!ok && !cancelled) ErrorBox(failure);
+    // Nothing to do has been said, and is no failure to pack.
+    if (!ok && !cancelled && !zip->NothingToDo) ErrorBox(failure);
+    if (ok && !cancelled && !zip->NotAdded.empty()) ErrorBox(NotAddedText(zip->NotAdded));
     // Moved files go only once they are in the archive: `list` holds exactly those.
     if (ok && o.Move) DeleteMovedFiles(list);
     EndCommand();

@@ -87,13 +87,16 @@ bool OpenListedFile(const std::string& path, ScopedHandle& source, TFileInfo& in
 bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool /*addMode*/, bool storePaths,
                         bool update, bool volumeLabel, const std::string& password) {
     Cancel = false;
+    NotAdded.clear();
+    NothingToDo = false;
     if (Spanned) return false;
     // Entries missing from a damaged catalogue would be dropped by the merge.
     if (!IsOpen || !CatalogueValid) return false;
 
     if (volumeLabel && !files.empty()) {
         std::string drive = DrivePartOf(files.front().Path);
-        if (auto label = VolumeLabelOf(drive); label && !label->empty()) files.push_back({drive + *label, 1});
+        if (auto label = VolumeLabelOf(drive); label && !label->empty())
+            files.push_back({drive + *label, kVolumeLabelObject});
     }
 
     // Checking: drop what must not or need not go in.
@@ -111,10 +114,10 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
         const std::string& item = files[i].Path;
         bool skip = false;
-        if (files[i].Object != 1 && SameFile(item, ArchiveName, archiveIdentity)) {
+        if (files[i].Object != kVolumeLabelObject && SameFile(item, ArchiveName, archiveIdentity)) {
             skip = true;
         } else {
-            std::size_t k = FindEntry(item, files[i].Object == 1 ? false : storePaths);
+            std::size_t k = FindEntry(item, files[i].Object != kVolumeLabelObject && storePaths);
             if (freshen && k == 0) skip = true;
             else if (((update && k != 0) || freshen) && NotNewer(item, k - 1)) skip = true;
         }
@@ -125,7 +128,17 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
     }
     MarkedErase(files, skipped).Apply();
+    // No name goes in twice: a file given again goes in once, two files under
+    // one name are refused before anything is written.
+    std::vector<bool> repeated;
+    if (auto clash = FindNameClash(files, storePaths, repeated)) {
+        EngineBox(ParentWindow, NameClashText(*clash), MB_OK | MB_ICONSTOP);
+        files.clear();
+        return false;
+    }
+    MarkedErase(files, repeated).Apply();
     if (files.empty()) {
+        NothingToDo = true;
         EngineBox(ParentWindow, "Nothing to do !", MB_OK | MB_ICONSTOP);
         return false;
     }
@@ -162,10 +175,10 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             Overall(" ", 0, 1);
             return false;
         }
-        const bool isLabel = files[at].Object == 1;
+        const bool isLabel = files[at].Object == kVolumeLabelObject;
         const std::string& path = files[at].Path;
         auto skipItem = [&](const std::string& why) {
-            EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
+            NotAdded.push_back(why + path);
             dropped[at] = true;
             _llseek(out, static_cast<long>(writeEnd), FILE_BEGIN);
         };
@@ -175,13 +188,17 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         } else {
             // A file gone or unreadable since the list was made goes in as nothing.
             if (!OpenListedFile(path, source, CurrentFile)) {
-                skipItem("Cannot read file, not added : ");
+                skipItem(kCannotRead);
                 continue;
             }
         }
         const std::string name = StoredNameOf(path, isLabel ? false : storePaths);
         // A FIFO or a device holds no file's data; a path such as "." names no entry.
-        if (IsSpecialFile(CurrentFile) || name.empty()) {
+        if (IsSpecialFile(CurrentFile)) {
+            skipItem(kNotARegularFile);
+            continue;
+        }
+        if (name.empty()) {
             dropped[at] = true;
             continue;
         }
@@ -230,7 +247,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             // was listed. The library reads to the end of input, so where the
             // source stands is how much of it there was.
             if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
-                skipItem("Cannot read file, not added : ");
+                skipItem(kCannotRead);
                 continue;
             }
             if (std::uint64_t{headerSize} + c.uncompressedSize <= c.compressedSize) {
@@ -243,7 +260,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
                     if (!EncryptEntryData(*entry, source.Get(), out, c.uncompressedSize, c.crc32, password)) {
                         // Tell a source that failed to read from a full disk.
                         if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
-                            skipItem("Cannot read file, not added : ");
+                            skipItem(kCannotRead);
                             continue;
                         }
                         return diskError();
@@ -252,7 +269,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
                 } else {
                     CopyResult r = CopyBytes(source.Get(), out, c.uncompressedSize, CopyBuffer);
                     if (r == CopyResult::ReadFailed) {
-                        skipItem("Cannot read file, not added : ");
+                        skipItem(kCannotRead);
                         continue;
                     }
                     if (r != CopyResult::Ok) return diskError();

@@ -36,6 +36,7 @@ std::string UpperAscii(std::string text) {
 bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisks, bool volumeLabel,
                                const std::string& password) {
     Cancel = false;
+    NotAdded.clear();
     Close();
     // A split archive is a set whose diskettes are pieces of SplitSize bytes
     // on the host; a set on a drive takes DOS names.
@@ -50,8 +51,16 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
 
     if (volumeLabel && !files.empty()) {
         std::string root = DrivePartOf(files.front().Path);
-        if (auto label = VolumeLabelOf(root); label && !label->empty()) files.push_back({root + *label, 1});
+        if (auto label = VolumeLabelOf(root); label && !label->empty())
+            files.push_back({root + *label, kVolumeLabelObject});
     }
+    std::vector<bool> repeated;
+    if (auto clash = FindNameClash(files, storePaths, repeated)) {
+        EngineBox(ParentWindow, NameClashText(*clash), MB_OK | MB_ICONSTOP);
+        files.clear();
+        return false;
+    }
+    MarkedErase(files, repeated).Apply();
     std::size_t n = files.size();
     if (n >= kMarker16) {
         EngineBox(ParentWindow, kTooManyForASet, MB_OK | MB_ICONSTOP);
@@ -110,11 +119,11 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             Overall(" ", 0, 1);
             return false;
         }
-        const bool isLabel = files[at].Object == 1;
+        const bool isLabel = files[at].Object == kVolumeLabelObject;
         const std::string& path = files[at].Path;
         auto dropItem = [&]() { dropped[at] = true; };
         auto skipItem = [&](const std::string& why) {
-            EngineBox(ParentWindow, why + path, MB_OK | MB_ICONEXCLAMATION);
+            NotAdded.push_back(why + path);
             dropItem();
         };
         ScopedHandle source;
@@ -125,13 +134,13 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             if (attributes) CurrentFile = DescribeFile(path);
             // Gone since it was listed, or a FIFO or a device: nothing goes in.
             if (!attributes || IsSpecialFile(CurrentFile)) {
-                dropItem();
+                skipItem(attributes ? kNotARegularFile : kCannotRead);
                 continue;
             }
             if (!(*attributes & platform::FA_DIRECTORY)) {
                 source.Reset(_lopen(path, OF_READ));
                 if (!source.Ok()) {
-                    skipItem("Cannot read file, not added : ");
+                    skipItem(kCannotRead);
                     continue;
                 }
             }
@@ -202,7 +211,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             // A file that shrank or failed to read gave less than was listed:
             // its record stays unlisted on the diskette, as nothing can be undone there.
             if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
-                skipItem("Cannot read file, not added : ");
+                skipItem(kCannotRead);
                 continue;
             }
             SealAesEntry(*entry);

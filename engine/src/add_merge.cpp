@@ -12,7 +12,7 @@ std::string ReplaceKey(const std::string& displayName) { return UpperAscii(NameK
 std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths) {
     std::unordered_set<std::string> names;
     for (const auto& item : files)
-        names.insert(ReplaceKey(TZipFile::StoredNameOf(item.Path, item.Object == 1 ? false : storePaths)));
+        names.insert(ReplaceKey(TZipFile::StoredNameOf(item.Path, item.Object != kVolumeLabelObject && storePaths)));
     return names;
 }
 
@@ -39,6 +39,10 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
     std::uint64_t done = 0;
     std::uint64_t newPos = writeEnd;
     RunCopier runs(archive.Get(), out, CopyBuffer);
+    auto copyFailed = [&](CopyResult result) {
+        EngineBox(ParentWindow, CopyFaultText(runs, result), MB_OK | MB_ICONSTOP);
+        return false;
+    };
     // The upper-cased stored names of the list, made once: the same test as
     // InAddList without going through the whole list for every old entry.
     const auto replaced = ReplacedNames(files, storePaths);
@@ -49,21 +53,22 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
             return false;
         }
         const TZipEntry& old = Catalogue[i];
-        std::uint64_t length = RecordLength(archive.Get(), old);
         if (replaced.count(ReplaceKey(old.DisplayName))) {
-            if (runs.Flush() != CopyResult::Ok) return diskError();
+            if (CopyResult r = runs.Flush(); r != CopyResult::Ok) return copyFailed(r);
+            done += old.Central.compressedSize;
         } else {
+            std::uint64_t length = 0;
+            if (CopyResult r = runs.Add(old, length); r != CopyResult::Ok) return copyFailed(r);
             auto kept = std::make_unique<TZipEntry>(old);
             kept->Central.localHeaderOffset = newPos;
             fresh.Append(std::move(kept));
-            if (runs.Add(old.Central.localHeaderOffset, length) != CopyResult::Ok) return diskError();
             newPos += length;
+            done += length;
         }
-        done += length;
         Step("Merging original file...", static_cast<std::uint16_t>(std::min<std::uint64_t>(done * 100 / size, 100)),
              100);
     }
-    if (runs.Flush() != CopyResult::Ok) return diskError();
+    if (CopyResult r = runs.Flush(); r != CopyResult::Ok) return copyFailed(r);
     Step(" ", 0, 1);
     Overall("", 60, 100);
 

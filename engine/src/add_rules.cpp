@@ -1,7 +1,10 @@
 // How listed files meet the catalogue: their stored names, the entry that
 // stands for them and whether that entry is older.
+#include <sys/stat.h>
+
 #include <ctime>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 #include "ascii_case.h"
@@ -78,10 +81,36 @@ bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
 bool TZipFile::InAddList(const FileList& files, const std::string& name, bool storePaths) {
     const std::string wanted = UpperAscii(NameKey(name));
     for (const auto& item : files) {
-        std::string stored = item.Object == 1 ? StoredNameOf(item.Path, false) : StoredNameOf(item.Path, storePaths);
+        const std::string stored = StoredNameOf(item.Path, item.Object != kVolumeLabelObject && storePaths);
         if (UpperAscii(NameKey(stored)) == wanted) return true;
     }
     return false;
+}
+
+std::optional<NameClash> FindNameClash(const FileList& files, bool storePaths, std::vector<bool>& repeated) {
+    repeated.assign(files.size(), false);
+    std::unordered_map<std::string, std::size_t> firstWithName;
+    firstWithName.reserve(files.size());
+    auto sameFile = [](const std::string& a, const std::string& b) {
+        if (a == b) return true;
+        struct stat x {}, y {};
+        return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
+    };
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        if (files[i].Object == 1) continue;  // the volume label is no file
+        std::string name = NameKey(TZipFile::StoredNameOf(files[i].Path, storePaths));
+        if (name.empty()) continue;
+        const auto [at, first] = firstWithName.emplace(std::move(name), i);
+        if (first) continue;
+        const std::string& earlier = files[at->second].Path;
+        if (!sameFile(earlier, files[i].Path)) return NameClash{earlier, files[i].Path};
+        repeated[i] = true;
+    }
+    return std::nullopt;
+}
+
+std::string NameClashText(const NameClash& clash) {
+    return "Two files would be stored under one name, nothing added : \r\n" + clash.first + "\r\n" + clash.second;
 }
 
 bool PrepareDataFreeEntry(CentralHeader& c, bool passwordGiven) {

@@ -25,10 +25,10 @@ bool TZipFile::ExpandAes(HFILE& archive, HFILE out, const TZipEntry& entry, std:
     }
 
     const std::uint64_t dataSize = entry.Central.compressedSize - AesOverhead(field->strength);
-    ExpandCipher = &cipher;
+    Dialog->ExpandCipher = &cipher;
     const bool expanded = Expand(archive, out, dataSize, entry.Central.uncompressedSize, field->method,
                                  static_cast<std::uint16_t>(entry.Central.flags & ~kFlagEncrypted), crc, "");
-    ExpandCipher = nullptr;
+    Dialog->ExpandCipher = nullptr;
     if (Cancel) return expanded;
 
     // The code covers all of the data, also what the decoder did not need.

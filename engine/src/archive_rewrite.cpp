@@ -30,7 +30,6 @@ ArchiveRewrite::ArchiveRewrite(TZipFile& zip, std::uint64_t expectedSize) : zip_
 bool ArchiveRewrite::StartBeside(std::uint64_t expectedSize) {
     target_ = platform::ResolvedPath(zip_.ArchiveName);
     auto refuse = [&](const std::string& text) {
-        zip_.rewriteRefused_ = true;
         zip_.EngineBox(zip_.ParentWindow, text, MB_OK | MB_ICONSTOP);
         return false;
     };

@@ -3,19 +3,13 @@
 
 #include "engine/zip_file.h"
 #include "engine/zip_records.h"
-#include "velunpack/velunpack.h"
-#if defined(TARVO_HAVE_VELPACK)
 #include "velpack/velpack.h"
-#endif
+#include "velunpack/velunpack.h"
 
 namespace engine {
 
 CodecEntryPoints LinkedCodecs() {
-    CodecEntryPoints points{&::EXTRACT, &::UNZIPVERSION, nullptr};
-#if defined(TARVO_HAVE_VELPACK)
-    points.ZipVersion = &::ZIPVERSION;
-#endif
-    return points;
+    return {&::EXTRACT, &::UNZIPVERSION, &::ZIPVERSION};
 }
 
 CodecEntryPoints& Codecs() {
@@ -48,13 +42,13 @@ bool TZipFile::Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, s
     if (wideOut && out <= 0) out = WideTransfer::kNoFileHandle;
     auto field = [](std::uint64_t size) { return static_cast<std::int32_t>(Field32(size)); };
     // The read handler follows diskette changes through this handle.
-    ExpandArchiveHandle = archive;
+    Dialog->ExpandArchiveHandle = archive;
     Dialog->BeginTransfer();
-    LastTransfer = {};
+    Dialog->LastTransfer = {};
     std::int16_t result = Codecs().Extract(Dialog.get(), archive, out, field(compressedSize), field(uncompressedSize),
                                            &crc, method, flags, 1, password.c_str());
-    archive = ExpandArchiveHandle;
-    ExpandArchiveHandle = HFILE_ERROR;
+    archive = Dialog->ExpandArchiveHandle;
+    Dialog->ExpandArchiveHandle = HFILE_ERROR;
     if (wideOut && wide.Refused()) {
         // The library's CRC also covers the output refused past the entry's size.
         crc = wide.Crc();

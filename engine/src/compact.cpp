@@ -12,6 +12,7 @@ bool TZipFile::Compact() {
         EngineBox(ParentWindow, "Disk full ! \"" + temp.Path() + "\"", MB_OK | MB_ICONSTOP);
         return false;
     };
+
     if (!temp.Ok()) return false;
     Step("Rewritting file...", 0, 1);
     Overall("", 0, 0);
@@ -26,18 +27,24 @@ bool TZipFile::Compact() {
     std::vector<std::uint64_t> newOffsets;
     newOffsets.reserve(count);
     RunCopier runs(archive.Get(), temp.Handle(), CopyBuffer);
+    // Data of a kept entry that cannot be read is the archive's damage, named by its entry.
+    auto copyFailed = [&](CopyResult result) {
+        if (result != CopyResult::ReadFailed) return diskFull();
+        EngineBox(ParentWindow, runs.ReadFaultText(), MB_OK | MB_ICONSTOP);
+        return false;
+    };
     for (std::size_t i = 0; i < count; ++i) {
         Step("Rewritting file...", static_cast<std::uint16_t>(done * 100 / size), 100);
         const TZipEntry& entry = Catalogue[i];
-        std::uint64_t length = RecordLength(archive.Get(), entry);
+        std::uint64_t length = 0;
         newOffsets.push_back(newPos);
-        if (runs.Add(entry.Central.localHeaderOffset, length) != CopyResult::Ok) return diskFull();
+        if (CopyResult r = runs.Add(entry, length); r != CopyResult::Ok) return copyFailed(r);
         done += length;
         newPos += length;
         Step("Rewritting file...", static_cast<std::uint16_t>(std::min<std::uint64_t>(done * 100 / size, 100)), 100);
         Overall("", static_cast<std::uint16_t>((i + 1) * 100 / count / 3), 100);
     }
-    if (runs.Flush() != CopyResult::Ok) return diskFull();
+    if (CopyResult r = runs.Flush(); r != CopyResult::Ok) return copyFailed(r);
     Step(" ", 0, 1);
 
     // The new directory describes the catalogue with the new offsets; the

@@ -6,9 +6,9 @@
 
 namespace engine {
 
-// A name ending in EXE, as the original program knew them, or a Linux program
-// (it starts with the ELF mark and has no extension to tell it by): either way
-// the archive's data follow a program that every rewrite must keep.
+// A Windows program (its name ends in EXE) or a Linux program (it starts with
+// the ELF mark and has no extension to tell it by): either way the archive's
+// data follow a program that every rewrite must keep.
 bool TZipFile::SelfExtractingFile(const std::string& name) {
     if (EndsInExe(name)) return true;
     HFILE file = _lopen(name, OF_READ);

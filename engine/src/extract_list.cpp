@@ -4,7 +4,7 @@
 
 #include "engine/aes_format.h"
 #include "engine/byte_order.h"
-#include "engine/codec_bridge.h"
+#include "engine/expand_check.h"
 #include "engine/fault_texts.h"
 #include "engine/file_list.h"
 #include "engine/output_file.h"
@@ -25,12 +25,6 @@ constexpr std::uint32_t kUnixDirectory = 0040000;
 const char kUnableToOpen[] = "Unable to open File !";
 const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
 const char kErrorOpening[] = "Error openening : \r\n";
-
-// The host form of an archive name, for status and messages.
-std::string SlashName(std::string s) {
-    std::replace(s.begin(), s.end(), '\\', '/');
-    return s;
-}
 
 // "Testing : NAME..." in one allocation, one such text going out per entry;
 // with `slashes` the name's "\\" become "/".
@@ -166,19 +160,8 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
         return Outcome::Next;
     }
 
-    // Strong encryption would come out as damage; AES entries hold their real method.
-    if (UsesStrongEncryption(entry)) {
-        zip_.EngineBox(window_, "Strong encryption is not supported : " + SlashName(zip_.EntryName(index)) + " !",
-                       MB_OK | MB_ICONSTOP);
-        allSound_ = false;
-        return Outcome::Next;
-    }
-    // A method the library cannot expand would come out as nothing with CRC 0.
-    if (!CanExpandMethod(ExpandedMethod(entry))) {
-        zip_.EngineBox(window_,
-                       "Compression method not supported (" + std::to_string(ExpandedMethod(entry)) + ") : " +
-                           SlashName(zip_.EntryName(index)) + " !",
-                       MB_OK | MB_ICONSTOP);
+    if (auto refusal = UnexpandableText(entry)) {
+        zip_.EngineBox(window_, *refusal, MB_OK | MB_ICONSTOP);
         allSound_ = false;
         return Outcome::Next;
     }
@@ -245,7 +228,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     const bool toHandle = !testOnly_ && item.Output > 0;
     const bool toFile = !testOnly_ && !toHandle;
 
-    std::string target = toHandle ? SlashName(entryName) : std::string();
+    std::string target = toHandle ? SlashedName(entryName) : std::string();
     const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
     TargetFacts there;
     if (toFile) {
@@ -289,7 +272,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     auto refusePassword = [&] {
         allSound_ = false;
         password_.clear();
-        const std::string question = "Wrong password for : " + SlashName(entryName) + "\r\nCancel processing ?";
+        const std::string question = "Wrong password for : " + SlashedName(entryName) + "\r\nCancel processing ?";
         const int answer = zip_.EngineBox(window_, question, MB_YESNO | MB_ICONQUESTION);
         return answer == IDYES ? Outcome::Stop : Outcome::Next;
     };
@@ -307,21 +290,21 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     // An encrypted entry too short for its own header has no data at all.
     const bool truncatedCipher = encrypted && c.compressedSize < kEncryptionHeaderSize;
     std::uint32_t crc = 0;
-    zip_.ExpandingToTarget = !testOnly_;
+    zip_.Dialog->ExpandingToTarget = !testOnly_;
     const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : out.Handle();
     // AES entries: the verifier, the decryption and the authentication code (aes_expand.cpp).
     AesCheck aesCheck = AesCheck::Sound;
     const bool expanded = aes ? zip_.ExpandAes(archive_, output, entry, crc, password_, aesCheck)
                               : !truncatedCipher && zip_.Expand(archive_, output, c.compressedSize,
                                                                 c.uncompressedSize, c.method, c.flags, crc, password_);
-    zip_.ExpandingToTarget = false;
+    zip_.Dialog->ExpandingToTarget = false;
     // Cancelled inside the entry: what came out is no file, and there is nothing to ask.
     if (zip_.Cancel) return Outcome::Stop;
     if (aesCheck == AesCheck::WrongPassword) {
         out.Discard();
         return refusePassword();
     }
-    const TZipFile::TransferFaults faults = truncatedCipher ? TZipFile::TransferFaults{} : zip_.LastTransfer;
+    const TransferFaults faults = truncatedCipher ? TransferFaults{} : zip_.Dialog->LastTransfer;
 
     if (faults.readShort) return Damaged(entryName, ReadFaultCause(faults.readError));
     if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError, toHandle);

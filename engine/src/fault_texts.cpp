@@ -7,16 +7,17 @@
 
 namespace engine {
 
+std::string SlashedName(std::string entryName) {
+    std::replace(entryName.begin(), entryName.end(), '\\', '/');
+    return entryName;
+}
+
 std::string DamagedEntryText(const std::string& entryName, const std::string& cause) {
-    std::string name = entryName;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return "Damaged entry : " + name + "\r\n\r\n" + cause + " !";
+    return "Damaged entry : " + SlashedName(entryName) + "\r\n\r\n" + cause + " !";
 }
 
 std::string OverlongNameText(const std::string& entryName) {
-    std::string name = entryName;
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return "Not extracted : \r\n" + name +
+    return "Not extracted : \r\n" + SlashedName(entryName) +
            "\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !";
 }
 
@@ -26,6 +27,12 @@ std::string ReadFaultCause(int error) {
 }
 
 std::string StoredSizeCause() { return "Stored data and file size differ"; }
+
+std::string MissingLocalHeaderCause() { return "No local header where the central directory puts this entry"; }
+
+std::string ExpandedSizeCause(std::uint64_t got, std::uint64_t expected) {
+    return "The data expands to " + std::to_string(got) + " bytes, the entry gives " + std::to_string(expected);
+}
 
 bool TargetIsFull(int error) { return error == ENOSPC || error == EDQUOT; }
 

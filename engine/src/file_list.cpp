@@ -111,7 +111,7 @@ std::vector<std::string> DeleteListedFiles(FileList& list, const std::function<v
     // The file items leave the list, which is closed up once they are done.
     std::vector<bool> done(list.size(), false);
     for (std::size_t i = list.size(); i-- > 0;) {
-        if (list[i].Object != 0) continue;
+        if (list[i].Object != kFileObject) continue;
         done[i] = true;
         // An empty directory that went in stays, as the directories of moved files do;
         // a link is removed as a link, also one that points to a directory.

@@ -11,8 +11,7 @@ bool TZipFile::CheckLibraries() {
         ::MessageBox(nullptr, "Wrong version of VELUNPACK.DLL !", "Error", MB_OK | MB_ICONSTOP);
         return false;
     }
-    // A build without the compression library has nothing to check there.
-    if (codecs.ZipVersion && codecs.ZipVersion() != kCodecInterfaceVersion) {
+    if (!codecs.ZipVersion || codecs.ZipVersion() != kCodecInterfaceVersion) {
         ::MessageBox(nullptr, "Wrong version of VELPACK.DLL !", "Error", MB_OK | MB_ICONSTOP);
         return false;
     }

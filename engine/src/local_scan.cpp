@@ -14,10 +14,8 @@
 namespace engine {
 namespace {
 
-constexpr std::uint16_t kFlagDescriptor = 0x0008;
 // Catalogue indices are what the window and the tree count in.
 constexpr std::size_t kMaxEntries = 0x7FFFFFFF;
-constexpr std::uint32_t kDescriptorSignature = 0x08074B50;
 
 // A data descriptor: CRC, compressed size, uncompressed size, with 4-byte
 // sizes or, behind a local header with a Zip64 field, 8-byte ones; with its

@@ -1,38 +1,62 @@
 // Rebuild: a new catalogue from the local headers, then a rewrite that gives
-// the archive a sound central directory again. The user is told when fewer
-// entries come back than the end record counted, or when names repeat (records
-// that overlap or were appended): the rewrite keeps only what was recovered.
+// the archive a sound central directory again. What the local headers give is
+// held against what the end record and the directory list (the count, the
+// names and their offsets; without a directory, names that repeat, as
+// overlapping or appended records leave them): when they differ the user is
+// told how and asked, and only a yes replaces the archive by what was recovered.
 #include <functional>
 #include <string>
 #include <unordered_set>
 #include <unordered_map>
+#include <vector>
 
 #include "ascii_case.h"
 #include "descriptor_check.h"
+#include "engine/expand_check.h"
 #include "engine/local_scan.h"
 #include "platform/attributes.h"
 #include "platform/msgbox.h"
+#include "platform/replace_file.h"
 #include "platform/zip_names.h"
 #include "write_support.h"
 
 namespace engine {
 namespace {
 
-// The names that more than one recovered entry carries (the first few), as
-// overlapping or appended records leave them.
-std::string RepeatedNames(const Catalogue& catalogue) {
-    constexpr std::size_t kShown = 5;
-    std::unordered_set<std::string> seen, reported;
+constexpr std::size_t kNamesShown = 5;
+
+// The first few of `names`, with ", ..." when there are more.
+std::string NameList(const std::vector<std::string>& names) {
     std::string list;
-    for (const auto& entry : catalogue) {
-        if (seen.insert(entry->DisplayName).second || !reported.insert(entry->DisplayName).second) continue;
-        if (reported.size() > kShown) {
-            list += ", ...";
-            break;
-        }
-        list += (list.empty() ? "" : ", ") + entry->DisplayName;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (i == kNamesShown) return list + ", ...";
+        list += (list.empty() ? "" : ", ") + names[i];
     }
     return list;
+}
+
+// The names that more than one recovered entry carries, as overlapping or
+// appended records leave them.
+std::vector<std::string> RepeatedNames(const Catalogue& catalogue) {
+    std::unordered_set<std::string> seen, reported;
+    std::vector<std::string> names;
+    for (const auto& entry : catalogue)
+        if (!seen.insert(entry->DisplayName).second && reported.insert(entry->DisplayName).second)
+            names.push_back(entry->DisplayName);
+    return names;
+}
+
+// The entries of `from` that `other` has not at the same place under the same
+// name: what the directory lists and the local headers do not give, or the other way round.
+std::vector<std::string> NotIn(const Catalogue& from, const Catalogue& other) {
+    std::unordered_set<std::string> places;
+    for (const auto& entry : other)
+        places.insert(std::to_string(entry->Central.localHeaderOffset) + '/' + entry->StoredName);
+    std::vector<std::string> names;
+    for (const auto& entry : from)
+        if (!places.count(std::to_string(entry->Central.localHeaderOffset) + '/' + entry->StoredName))
+            names.push_back(entry->DisplayName);
+    return names;
 }
 
 // What a central directory read before the rebuild still tells about its
@@ -119,7 +143,24 @@ bool TZipFile::RebuildFile(const std::string& name) {
 bool TZipFile::Rebuild() {
     if (Spanned) return false;
     Cancel = false;
-    const SurvivingEntries surviving(Catalogue);
+    RecoveredPartly = false;
+    // What the end record and the directory said; the archive keeps them, and
+    // so does the catalogue, unless the rebuilt archive takes its place. A
+    // catalogue read before another program changed the file no longer says
+    // what the file's directory lists.
+    const bool hadDirectory =
+        IsOpen && (!ArchiveIdentity || ArchiveIdentity == platform::IdentityOfPath(platform::ResolvedPath(ArchiveName)));
+    const bool wasOpen = IsOpen, wasValid = CatalogueValid;
+    const engine::EndRecord listedEnd = EndRecord;
+    engine::Catalogue listed = std::move(Catalogue);
+    auto keepOld = [&]() {
+        Catalogue = std::move(listed);
+        CatalogueValid = wasValid;
+        EndRecord = listedEnd;
+        IsOpen = wasOpen;
+        return false;
+    };
+    const SurvivingEntries surviving(listed);
     Catalogue.Clear();
     CatalogueValid = false;
 
@@ -134,48 +175,76 @@ bool TZipFile::Rebuild() {
     long first = file.Ok() ? FindFirstLocalHeader(file.Get()) : -1;
     if (first < 0) {
         ::MessageBox(nullptr, "No zip header found in file !", kEngineCaption, MB_OK | MB_ICONSTOP);
-        return false;
+        return keepOld();
     }
     Step("Searching for first local header...", 100, 100);
 
     if (file.Ok()) ArchiveOpened(file.Get());
     DescriptorConfirmer confirm(*this, file.Get());
     IsOpen = true;
-    const std::uint64_t expected = EndRecord.entriesOnThisDisk;
+    const std::uint64_t expected = listedEnd.entriesOnThisDisk;
     LocalScanResult scan = ScanLocalHeaders(file.Get(), static_cast<std::uint64_t>(first), std::ref(confirm),
                                             [&](std::size_t found) { StepCount("Rebuilding file...", found, expected); });
     file.Reset();
     // A cancel during the scan fails the check of the entry in hand: what was
     // found is no reason to rewrite the file.
-    if (Cancel) return false;
+    if (Cancel) return keepOld();
     Catalogue.Reserve(scan.Entries.size());
     for (auto& entry : scan.Entries) {
         surviving.Restore(*entry);
         Catalogue.Append(std::move(entry));
     }
+    // An entry no reader can check is not written into a new directory.
+    for (const auto& entry : Catalogue) {
+        if (auto refusal = UnknownFormText(*entry)) {
+            EngineBox(ParentWindow, *refusal, MB_OK | MB_ICONSTOP);
+            return keepOld();
+        }
+    }
     EndRecord.entriesOnThisDisk = Catalogue.Count();
 
-    const std::string repeated = RepeatedNames(Catalogue);
-    if (scan.Lost() || Catalogue.Count() < expected || !repeated.empty()) {
-        std::string text = "Not every entry could be recovered !\r\n\r\n" + std::to_string(Catalogue.Count()) +
-                           " Files recovered";
+    // What the local headers give against what the end record and the
+    // directory list: every difference is told, and the recovered entries
+    // take the archive's place only when the user says so.
+    const std::vector<std::string> missing = hadDirectory ? NotIn(listed, Catalogue) : std::vector<std::string>{};
+    // A directory read only in part lists too little to tell what it lacks.
+    const std::vector<std::string> unlisted =
+        hadDirectory && wasValid ? NotIn(Catalogue, listed) : std::vector<std::string>{};
+    // Without a directory, records that repeat a name were overlapping or appended.
+    const std::vector<std::string> repeated = hadDirectory ? std::vector<std::string>{} : RepeatedNames(Catalogue);
+    const bool countDiffers = hadDirectory && Catalogue.Count() != expected;
+    if (scan.Lost() || countDiffers || !missing.empty() || !unlisted.empty() || !repeated.empty()) {
+        RecoveredPartly = true;
+        const bool entriesLost = scan.Lost() || Catalogue.Count() < expected || !missing.empty() || !hadDirectory;
+        std::string text = entriesLost ? "Not every entry could be recovered !"
+                                       : "The local headers and the central directory disagree !";
+        text += "\r\n\r\n" + std::to_string(Catalogue.Count()) + " Files recovered";
         if (scan.Lost())
             text += ", the data from offset " + std::to_string(scan.StoppedAt) + " on could not be read !";
-        else if (Catalogue.Count() < expected)
+        else if (countDiffers)
             text += ", the end record reports " + std::to_string(expected) + " Files in zip !";
         else
             text += " !";
-        if (!repeated.empty()) text += "\r\n\r\nNames found more than once : " + repeated;
-        if (Catalogue.Empty()) text += "\r\n\r\nThe file is left as it was.";
-        ::MessageBox(nullptr, text, kEngineCaption, MB_OK | MB_ICONSTOP);
+        if (!missing.empty()) text += "\r\n\r\nListed in the central directory, not found : " + NameList(missing);
+        if (!unlisted.empty()) text += "\r\n\r\nFound, not listed in the central directory : " + NameList(unlisted);
+        if (!repeated.empty()) text += "\r\n\r\nNames found more than once : " + NameList(repeated);
+        if (Catalogue.Empty()) {
+            // Nothing recovered: writing would replace the file by an empty archive.
+            ::MessageBox(nullptr, text + "\r\n\r\nThe file is left as it was.", kEngineCaption,
+                         MB_OK | MB_ICONSTOP);
+            return keepOld();
+        }
+        if (::MessageBox(nullptr, text + "\r\n\r\nReplace the archive by the recovered entries ?", kEngineCaption,
+                         MB_YESNO | MB_ICONQUESTION) != IDYES)
+            return keepOld();
     }
-    // Nothing recovered: writing would replace the file by an empty archive.
-    if (Catalogue.Empty()) return false;
 
     CatalogueValid = true;
     NeedsRewrite = true;
     CentralDirty = true;
-    return Flush();
+    if (Flush()) return true;
+    // The archive is as it was.
+    return keepOld();
 }
 
 }  // namespace engine

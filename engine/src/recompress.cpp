@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "engine/aes_format.h"
+#include "engine/expand_check.h"
 #include "engine/fault_texts.h"
 #include "engine/traditional_cipher.h"
 #include "engine/zip64_records.h"
@@ -18,7 +19,6 @@
 namespace engine {
 namespace {
 
-constexpr std::uint16_t kFlagDescriptor = 0x0008;
 constexpr std::uint32_t kAttributeLabelOrDirectory = 0x18;
 
 // A scratch file of one entry, deleted when it goes out of scope.
@@ -121,12 +121,14 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         const long newOffset = Position(a);
         if (newOffset < 0) return fail(kDiskErrorText);
         LocalHeaderBytes raw{};
+        errno = 0;
         if (_llseek(archive.Get(), static_cast<long>(c.localHeaderOffset), FILE_BEGIN) !=
                 static_cast<long>(c.localHeaderOffset) ||
             _hread(archive.Get(), raw.data(), static_cast<long>(raw.size())) != static_cast<long>(raw.size()))
-            return fail(nullptr);
+            return unreadable(entry, errno);
         const LocalHeader local = ParseLocalHeader(raw);
-        if (local.signature != kLocalHeaderSignature) return fail(nullptr);
+        if (local.signature != kLocalHeaderSignature)
+            return fail(DamagedEntryText(entry.DisplayName, MissingLocalHeaderCause()).c_str());
         std::string localName(local.nameLength, '\0'), localExtra(local.extraLength, '\0');
         errno = 0;
         if (!ReadBytes(archive.Get(), localName) || !ReadBytes(archive.Get(), localExtra))
@@ -155,6 +157,9 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
             continue;
         }
 
+        // Only data expanded whole and checked is written anew: an entry that
+        // cannot be expanded would otherwise become an empty stream.
+        if (auto refusal = UnexpandableText(entry)) return fail(refusal->c_str());
         // Sizes, method and CRC come from the central directory: a local header
         // written with a data descriptor holds zeros there.
         ScratchFile expanded;
@@ -166,9 +171,17 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         bool ok = AesFieldOf(entry) ? ExpandAes(source, expanded.Handle(), entry, crc, oldPassword, aesCheck)
                                     : Expand(source, expanded.Handle(), c.compressedSize, c.uncompressedSize,
                                              c.method, c.flags, crc, oldPassword);
-        if (LastTransfer.readShort) return unreadable(entry, LastTransfer.readError);
+        if (Dialog->LastTransfer.readShort) return unreadable(entry, Dialog->LastTransfer.readError);
+        if (aesCheck == AesCheck::WrongPassword)
+            return fail(("Wrong password for : " + SlashedName(entry.DisplayName) + " !").c_str());
+        if (aesCheck == AesCheck::AuthenticationFailed)
+            return fail(DamagedEntryText(entry.DisplayName, "Authentication failed").c_str());
         // Data that cannot be expanded is as damaged as data with a wrong CRC.
-        if (!ok || aesCheck != AesCheck::Sound || (StoresCrc(entry) && crc != c.crc32)) return fail("CRC error !");
+        if (!ok || (StoresCrc(entry) && crc != c.crc32))
+            return fail(("CRC error !\r\n\r\n" + SlashedName(entry.DisplayName)).c_str());
+        // An AE-2 entry has no CRC: its code proves the data, the size that all of it came out.
+        if (const long size = Position(expanded.Handle()); size != static_cast<long>(c.uncompressedSize))
+            return fail(DamagedEntryText(entry.DisplayName, ExpandedSizeCause(size, c.uncompressedSize)).c_str());
         c.crc32 = crc;
         // The new encryption decides the AES field, in the central and the local extra field.
         DropAesField(entry);

@@ -1,6 +1,11 @@
 // Replacing one entry's data by the single entry of another archive (an edited
 // file written back). The archive is rebuilt in a new file, as every rewrite.
+#include <algorithm>
+#include <cerrno>
+
+#include "engine/fault_texts.h"
 #include "engine/zip64_records.h"
+#include "platform/msgbox.h"
 #include "platform/zip_names.h"
 #include "write_support.h"
 
@@ -23,11 +28,17 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
 
     Step("Updating File...", 0, 1);
     Overall("", 0, 0);
-    auto fail = [&]() {
+    auto fail = [&](const std::string& text) {
+        EngineBox(ParentWindow, text, MB_OK | MB_ICONSTOP);
         Overall("", 0, 0);
         return false;
     };
-    if (!CopyStub(archive.Get(), out)) return fail();
+    // Data of a kept entry that cannot be read is the archive's damage, named by its entry.
+    auto unreadable = [&](const TZipEntry& entry, int error) {
+        return fail(DamagedEntryText(entry.DisplayName, ReadFaultCause(error)));
+    };
+    const std::uint64_t archiveLength = static_cast<std::uint64_t>(std::max(platform::FileLength(archive.Get()), 0L));
+    if (!CopyStub(archive.Get(), out)) return fail(kDiskErrorText);
 
     engine::Catalogue rewritten;
     rewritten.Reserve(Catalogue.Count());
@@ -36,19 +47,24 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
         auto entry = std::make_unique<TZipEntry>(Catalogue[i]);
         CentralHeader& c = entry->Central;
         const long at = static_cast<long>(c.localHeaderOffset);
+        errno = 0;
         if (_llseek(archive.Get(), at, FILE_BEGIN) != at ||
             _hread(archive.Get(), raw.data(), static_cast<long>(raw.size())) != static_cast<long>(raw.size()))
-            return fail();
+            return unreadable(*entry, errno);
         LocalHeader local = ParseLocalHeader(raw);
+        if (local.signature != kLocalHeaderSignature)
+            return fail(DamagedEntryText(entry->DisplayName, MissingLocalHeaderCause()));
         const long newOffset = Position(out);
-        if (newOffset < 0) return fail();
+        if (newOffset < 0) return fail(kDiskErrorText);
         c.localHeaderOffset = static_cast<std::uint64_t>(newOffset);
         if (i != index) {
             // The record as it stands, with the lengths its local header gives.
-            std::uint64_t length = RecordLength(archive.Get(), Catalogue[i]);
-            if (_llseek(archive.Get(), at, FILE_BEGIN) != at ||
-                CopyBytes(archive.Get(), out, length, CopyBuffer) != CopyResult::Ok)
-                return fail();
+            const std::optional<std::uint64_t> length = RecordLength(archive.Get(), Catalogue[i]);
+            if (!length) return unreadable(*entry, errno);
+            if (*length > archiveLength - static_cast<std::uint64_t>(at)) return unreadable(*entry, 0);
+            if (_llseek(archive.Get(), at, FILE_BEGIN) != at) return unreadable(*entry, errno);
+            if (CopyResult r = CopyBytes(archive.Get(), out, *length, CopyBuffer); r != CopyResult::Ok)
+                return r == CopyResult::ReadFailed ? unreadable(*entry, errno) : fail(kDiskErrorText);
         } else {
             // The name stays, and with it the mark that says how its bytes read:
             // local and central headers must agree on it.
@@ -62,14 +78,15 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
             local.uncompressedSize = replacement.uncompressedSize;
             local.extraLength = replacement.extraLength;
             auto bytes = SerializeLocalHeader(local);
-            if (_hwrite(out, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()) ||
-                CopyBytes(archive.Get(), out, local.nameLength, CopyBuffer) != CopyResult::Ok)
-                return fail();
+            if (_hwrite(out, bytes.data(), static_cast<long>(bytes.size())) != static_cast<long>(bytes.size()))
+                return fail(kDiskErrorText);
+            if (CopyResult r = CopyBytes(archive.Get(), out, local.nameLength, CopyBuffer); r != CopyResult::Ok)
+                return r == CopyResult::ReadFailed ? unreadable(*entry, errno) : fail(kDiskErrorText);
             std::string extra(replacement.extraLength, '\0');
             if (replacement.extraLength != 0) {
                 if (_hread(source.Get(), extra.data(), replacement.extraLength) != replacement.extraLength ||
                     _hwrite(out, extra.data(), replacement.extraLength) != replacement.extraLength)
-                    return fail();
+                    return fail(kDiskErrorText);
             }
             // The local header and extra field went over as they are (with a
             // Zip64 field when the sizes need one); the entry takes their values.
@@ -84,7 +101,8 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
             c.compressedSize = sizes.compressedSize;
             c.uncompressedSize = sizes.uncompressedSize;
             c.extraLength = static_cast<std::uint16_t>(entry->Extra.size());
-            if (CopyBytes(source.Get(), out, sizes.compressedSize, CopyBuffer) != CopyResult::Ok) return fail();
+            if (CopyBytes(source.Get(), out, sizes.compressedSize, CopyBuffer) != CopyResult::Ok)
+                return fail(kDiskErrorText);
             // The entry keeps its stored name; the name flag keeps describing it.
             c.flags = static_cast<std::uint16_t>((c.flags & ~platform::ZIP_FLAG_UTF8) |
                                                  (Catalogue[i].Central.flags & platform::ZIP_FLAG_UTF8));
@@ -95,12 +113,15 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
     Step(" ", 0, 1);
     engine::EndRecord end = EndRecord;
     const long directoryAt = Position(out);
-    if (directoryAt < 0) return fail();
+    if (directoryAt < 0) return fail(kDiskErrorText);
     end.centralDirectoryOffset = static_cast<std::uint64_t>(directoryAt);
     source.Reset();
     archive.Reset();
-    if (!WriteDirectoryTo(*this, out, rewritten, end)) return fail();
-    if (!CommitRewrite(rewritten, end, temp)) return fail();
+    if (!WriteDirectoryTo(*this, out, rewritten, end)) return fail(kDiskErrorText);
+    if (!CommitRewrite(rewritten, end, temp)) {
+        Overall("", 0, 0);
+        return false;
+    }
     Overall("", 100, 100);
     Overall("", 0, 0);
     return true;

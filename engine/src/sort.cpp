@@ -1,7 +1,10 @@
 // Sort: the catalogue ordered by name, then a rewrite in that order.
 #include <algorithm>
+#include <numeric>
 
+#include "engine/expand_check.h"
 #include "engine/zip_file.h"
+#include "platform/msgbox.h"
 
 namespace engine {
 namespace {
@@ -20,24 +23,43 @@ bool TZipFile::SortsBefore(const std::string& a, const std::string& b) {
 
 bool TZipFile::Sort() {
     if (Spanned || !IsOpen) return false;
+    // Records are moved as they are; one whose form no reader can check is not
+    // moved at all, so what comes out is never less readable than what went in.
+    for (const auto& entry : Catalogue) {
+        if (auto refusal = UnknownFormText(*entry)) {
+            EngineBox(ParentWindow, *refusal, MB_OK | MB_ICONSTOP);
+            return false;
+        }
+    }
     const std::size_t count = Catalogue.Count();
     const auto total = static_cast<std::uint16_t>(std::min<std::size_t>(count, 0xFFFF));
     Step("Sorting files...", 0, total);
     // A stable sort: entries whose names differ only in case keep their order,
     // and large archives are sorted in n log n rather than n squared steps.
-    std::vector<std::unique_ptr<TZipEntry>> entries;
-    entries.reserve(count);
-    for (std::size_t i = 0; i < count; ++i) entries.push_back(Catalogue.Take(i));
-    std::stable_sort(entries.begin(), entries.end(),
-                     [](const auto& x, const auto& y) { return SortsBefore(x->DisplayName, y->DisplayName); });
-    Catalogue.Clear();
-    Catalogue.Reserve(count);
-    for (auto& entry : entries) Catalogue.Append(std::move(entry));
+    std::vector<std::size_t> order(count);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
+        return SortsBefore(Catalogue[x].DisplayName, Catalogue[y].DisplayName);
+    });
+    // `permute(from, to)` moves every entry from place from[k] to place to[k].
+    auto permute = [&](const std::vector<std::size_t>& from, const std::vector<std::size_t>& to) {
+        std::vector<std::unique_ptr<TZipEntry>> entries(count);
+        for (std::size_t k = 0; k < count; ++k) entries[to[k]] = Catalogue.Take(from[k]);
+        Catalogue.Clear();
+        Catalogue.Reserve(count);
+        for (auto& entry : entries) Catalogue.Append(std::move(entry));
+    };
+    std::vector<std::size_t> places(count);
+    std::iota(places.begin(), places.end(), std::size_t{0});
+    permute(order, places);
     Step("Sorting files...", total, total);
     Step(" ", 0, 1);
     NeedsRewrite = true;
     CentralDirty = true;
-    return Flush();
+    if (Flush()) return true;
+    // The archive is as it was: so is the catalogue.
+    permute(places, order);
+    return false;
 }
 
 }  // namespace engine

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -25,27 +26,46 @@ CopyResult CopyBytes(HFILE from, HFILE to, std::uint64_t count, std::vector<std:
 // Bytes an entry's record takes in the archive: local header, the name and
 // extra field as the local header gives them (other tools often write a local
 // extra field of another length than the central one), the data, and a data
-// descriptor when flag bit 3 announces one. Falls back to the catalogue's
-// lengths when the local header cannot be read.
-std::uint64_t RecordLength(HFILE archive, const TZipEntry& entry);
+// descriptor when flag bit 3 announces one. Nothing when there is no local
+// header at the entry's offset; errno then tells a read that failed (0: the
+// bytes there are no local header, or the archive ends before them).
+std::optional<std::uint64_t> RecordLength(HFILE archive, const TZipEntry& entry);
 
 // Copies records in runs: adjacent records join one run until it has reached
-// the copy buffer's size.
+// the copy buffer's size. A record that cannot be read whole (the archive
+// ends inside it, a read fails) is known by its entry afterwards.
 class RunCopier {
 public:
-    RunCopier(HFILE from, HFILE to, std::vector<std::uint8_t>& buffer) : from_(from), to_(to), buffer_(buffer) {}
-    // Adds a record at `offset`; may copy the pending run first.
-    CopyResult Add(std::uint64_t offset, std::uint64_t length);
+    RunCopier(HFILE from, HFILE to, std::vector<std::uint8_t>& buffer);
+    // Adds the record of `entry` (RecordLength, given back in `length`); may
+    // copy the pending run first. A record without its local header, or one
+    // that runs past the end of the archive, fails at once.
+    CopyResult Add(const TZipEntry& entry, std::uint64_t& length);
     // Copies what is pending (also where a dropped record ends a run).
     CopyResult Flush();
+    // After a read failed: "Damaged entry : NAME" with the cause (the read
+    // error, the missing local header, the archive ending inside the data).
+    std::string ReadFaultText() const;
 
 private:
+    struct Record {
+        std::uint64_t end;  // where the record ends in the archive
+        const TZipEntry* entry;
+    };
     HFILE from_;
     HFILE to_;
     std::vector<std::uint8_t>& buffer_;
+    std::uint64_t archiveLength_;
     std::uint64_t start_ = 0;
     std::uint64_t pending_ = 0;
+    std::vector<Record> records_;  // those of the pending run
+    const TZipEntry* failed_ = nullptr;
+    std::string cause_;
 };
+
+// The message of a failed copy of kept records: the entry and the cause when
+// a read failed, the full disk ("Disk error or Disk full !") when a write did.
+std::string CopyFaultText(const RunCopier& runs, CopyResult result);
 
 // Writes the central directory of `catalogue` and the end record with the
 // archive comment at the current position of `file`, reporting progress with
@@ -91,6 +111,9 @@ inline constexpr std::uint64_t kMaxZipOffset = 0xFFFFFFFFull;
 inline constexpr std::size_t kRewriteBufferSize = 1024 * 1024;
 
 inline constexpr const char* kDiskErrorText = "Disk error or Disk full !";
+// Why a listed file did not go in, before its path (TZipFile::NotAdded).
+inline constexpr const char* kCannotRead = "Cannot read file, not added : ";
+inline constexpr const char* kNotARegularFile = "Not a regular file, not added : ";
 
 // A listed path as a path inside the archive: "/" between its parts, and no
 // empty, "." or ".." parts (a ".." takes the part before it away, or is
@@ -100,6 +123,19 @@ std::string PathInsideArchive(const std::string& path);
 // The name an entry is matched by when files are added: a directory entry
 // ("DIR\") stands for the directory DIR.
 std::string NameKey(std::string displayName);
+
+// Two listed files that would be stored under one name.
+struct NameClash {
+    std::string first;
+    std::string second;
+};
+// Looks through an add list for items stored under one name: a host file
+// listed again under that name (the same path, or another name of the same
+// file) is marked in `repeated`, to go in once; two different files give the
+// first such pair, which refuses the add.
+std::optional<NameClash> FindNameClash(const FileList& files, bool storePaths, std::vector<bool>& repeated);
+// "Two files would be stored under one name, nothing added : \r\nFIRST\r\nSECOND"
+std::string NameClashText(const NameClash& clash);
 
 // Entries without data (volume labels, directories and empty files) are stored
 // with sizes and CRC 0. With a password an empty file is still encrypted, as

@@ -73,21 +73,20 @@ void TZipFile::SetOsType(std::uint8_t value) {
 
 bool TZipFile::Flush() {
     bool result = true;
-    rewriteRefused_ = false;
     if (NeedsRewrite) result = Compact();
-    // A rewrite refused before it began (the archive locked or changed, no
-    // room) would be refused again, with the same message.
-    if (CentralDirty && !rewriteRefused_) WriteCentralDirectory();
+    // A failed rewrite has left the archive as it was and said why: the
+    // directory of the changed catalogue is not put in front of the old data
+    // after it, and the change is not tried again (a refused rewrite, the
+    // archive locked or changed, would only be refused again).
+    if (result && CentralDirty) result = WriteCentralDirectory();
+    NeedsRewrite = false;
     CentralDirty = false;
     return result;
 }
 
 void TZipFile::Close() {
     if (!IsOpen) return;
-    rewriteRefused_ = false;
-    if (NeedsRewrite) Compact();
-    if (CentralDirty && !rewriteRefused_) WriteCentralDirectory();
-    CentralDirty = false;
+    Flush();
     FreeCatalogue();
     IsOpen = false;
 }

@@ -74,7 +74,7 @@ const char* MethodDisplayName(std::uint16_t method, std::uint16_t flags) {
         if (flags & 4) return "Deflated(F)";
         if (flags & 2) return "Deflated(X)";
         return "Deflated(N)";
-    // Methods other tools write, beyond those of the original program.
+    // Methods of later versions of the format, as other tools write them.
     case 9: return "Deflate64";
     case 12: return "BZip2";
     case 14: return "LZMA";

@@ -362,19 +362,26 @@ TEST_F(AddFilesTest, CancelInsideAFileStopsAtTheNextBlockWithoutAMessage) {
     }
 }
 
-TEST_F(AddFilesTest, AFileThatCannotBeReadAddsNoEntryAndIsNamed) {
+// What cannot be stored (gone, unreadable, a link to nothing, a FIFO) adds no
+// entry; each is named with why in NotAdded, and the rest goes in.
+TEST_F(AddFilesTest, FilesThatCannotBeStoredAreNamedAndTheRestGoesIn) {
     std::string gone = File("gone.txt", TextOf(100));
     std::string failing = File("failing.txt", TextOf(3000));
     std::string good = File("good.txt", TextOf(3000, 4));
+    const std::string fifo = Path("fifo"), dangling = Path("dangling");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    fs::create_symlink(Path("nowhere"), dangling);
     engine::TZipFile zip;
     ASSERT_TRUE(zip.CreateNew(Path("r.zip")));
-    auto list = ListOf({gone, failing, good});
+    auto list = ListOf({gone, failing, fifo, dangling, good});
     fs::remove(gone);
-    user_->ExpectBox("Cannot read file, not added : " + gone);
-    user_->ExpectBox("Cannot read file, not added : " + failing);
     // The first read of the add is the library's first read of failing.txt.
     platform::faults::FailReadAt(1);
     ASSERT_TRUE(zip.AddFiles(list, true, false, true, false, false, false, ""));
+    EXPECT_EQ(zip.NotAdded, (std::vector<std::string>{"Cannot read file, not added : " + gone,
+                                                      "Cannot read file, not added : " + failing,
+                                                      "Not a regular file, not added : " + fifo,
+                                                      "Cannot read file, not added : " + dangling}));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].Path, good);
     EXPECT_EQ(Names(zip), (std::vector<std::string>{"good.txt"}));
@@ -382,6 +389,52 @@ TEST_F(AddFilesTest, AFileThatCannotBeReadAddsNoEntryAndIsNamed) {
     auto members = PythonMembers(Path("r.zip"));
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].crc, CrcOf(TextOf(3000, 4)));
+}
+
+// One add stores no name twice: a file given again goes in once, two files
+// under one name are refused by both their paths before anything is written.
+TEST_F(AddFilesTest, NoNameIsStoredTwiceInOneAdd) {
+    const std::string a = File("tree/a.txt", "a"), b = File("tree/b.txt", "b");
+    const std::string f0 = File("d0/f", "zero"), f1 = File("d1/f", "one");
+    fs::create_directories(Path("d2"));
+    fs::create_symlink(f0, Path("d2/f"));
+    struct Case {
+        const char* what;
+        std::vector<std::string> paths;
+        bool storePaths;
+        std::vector<std::string> stored;
+        std::vector<std::string> clash;  // the two paths the refusal names, when refused
+    };
+    const Case cases[] = {
+        {"a file named twice and listed", {a, a, b, a}, true,
+         {Path("tree/a.txt").substr(1), Path("tree/b.txt").substr(1)}, {}},
+        {"a file and a link to it, by title", {f0, Path("d2/f")}, false, {"f"}, {}},
+        {"two files under one title", {f0, f1}, false, {}, {f0, f1}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string archive = Path("twice.zip");
+        fs::remove(archive);
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.CreateNew(archive));
+        const std::string before = ReadBytes(archive);
+        auto list = ListOf(c.paths);
+        if (!c.clash.empty()) {
+            user_->ExpectBox("Two files would be stored under one name, nothing added : \r\n" + c.clash[0] + "\r\n" +
+                             c.clash[1]);
+            EXPECT_FALSE(zip.AddFiles(list, false, false, true, c.storePaths, false, false, ""));
+            EXPECT_TRUE(list.empty()) << "nothing went in, so nothing counts as moved";
+            zip.Close();
+            EXPECT_EQ(ReadBytes(archive), before);
+            continue;
+        }
+        ASSERT_TRUE(zip.AddFiles(list, false, false, true, c.storePaths, false, false, ""));
+        zip.Close();
+        std::vector<std::string> names;
+        for (const auto& m : PythonMembers(archive)) names.push_back(m.name);
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, c.stored);
+    }
 }
 
 TEST_F(AddFilesTest, VolumeLabelBecomesAnEmptyLabelEntry) {

@@ -72,8 +72,8 @@ TEST_F(CompactTest, RemoveEntryCompactsAtOnce) {
 }
 
 TEST_F(CompactTest, SelfExtractingStubSurvivesAddsAndCompactions) {
-    // A Windows program named as the original program knew them, and a Linux
-    // program, which has no extension to tell it by.
+    // A Windows program, known by its name ending in EXE, and a Linux program,
+    // which has no extension to tell it by.
     const struct {
         const char* name;
         std::string stub;

@@ -178,6 +178,33 @@ if open(copy, "rb").read() != before:
 check("delete --masks alone", run(["delete", "copy.zip", "--masks", "*.md"]), 0)
 check("delete without names or masks is bad usage", run(["delete", "copy.zip"]), 2)
 
+# --- Add: what is not stored is named ------------------------------------------
+os.makedirs(path("addsrc", "d0"))
+os.makedirs(path("addsrc", "d1"))
+for name in ("a.txt", "d0/f", "d1/f"):
+    with open(path("addsrc", name), "w") as f:
+        f.write(name + "\n")
+os.symlink("nowhere", path("addsrc", "dangling"))
+os.mkfifo(path("addsrc", "fifo"))
+src = lambda *names: [os.path.join("addsrc", n) for n in names]
+check("a file not stored fails the add, naming it, the rest stored",
+      run(["add", "na.zip", *src("dangling", "fifo", "a.txt", "missing")]), 1,
+      err_has=["Cannot read file, not added : addsrc/dangling", "Not a regular file, not added : addsrc/fifo",
+               "tarvo-cli: addsrc/missing: no such file or directory"], err_lacks=["Error packing"])
+if names_in(path("na.zip")) != ["addsrc/a.txt"]:
+    failures.append(f"the add stored {names_in(path('na.zip'))}")
+# (the link and the FIFO are no files a listing takes without --hidden)
+check("a file given twice goes in once", run(["add", "twice.zip", *src("a.txt", "a.txt"), "addsrc", "--recurse"]), 0)
+if sorted(names_in(path("twice.zip"))) != ["addsrc/a.txt", "addsrc/d0/f", "addsrc/d1/f"]:
+    failures.append(f"the add of a file twice stored {names_in(path('twice.zip'))}")
+check("two files under one name are refused, both named, nothing written",
+      run(["add", "clash.zip", "--no-paths", *src("d0/f", "d1/f")]), 1,
+      err_has=["Two files would be stored under one name, nothing added : \naddsrc/d0/f\naddsrc/d1/f"])
+if os.path.exists(path("clash.zip")):
+    failures.append("a refused add left a new archive behind")
+check("nothing to do is said, and is no packing error", run(["add", "na.zip", *src("a.txt"), "--freshen"]), 1,
+      err_has=["Nothing to do !"], err_lacks=["Error packing files !"])
+
 # --- Options each command takes -----------------------------------------------
 check("an unknown option is bad usage and creates nothing", run(["add", "x.zip", "plain.dat", "--bogus"]), 2,
       err_has=["tarvo-cli: unknown option --bogus", "usage: tarvo-cli add"])

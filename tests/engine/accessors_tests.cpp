@@ -6,7 +6,7 @@
 
 #include "engine/zip_file.h"
 #include "platform/dostime.h"
-#include "zip_builder.h"
+#include "archive_fixture.h"
 
 namespace {
 

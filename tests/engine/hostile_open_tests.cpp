@@ -7,7 +7,7 @@
 #include "engine/zip_file.h"
 #include "platform/file_faults.h"
 #include "platform/files.h"
-#include "zip_builder.h"
+#include "archive_fixture.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "engine/zip_file.h"
 #include "platform/files.h"
-#include "zip_builder.h"
+#include "archive_fixture.h"
 
 namespace {
 

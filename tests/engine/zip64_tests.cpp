@@ -7,7 +7,7 @@
 #include "engine/byte_order.h"
 #include "engine/zip64_records.h"
 #include "engine/zip_file.h"
-#include "zip_builder.h"
+#include "archive_fixture.h"
 
 namespace {
 

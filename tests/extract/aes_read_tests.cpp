@@ -8,11 +8,12 @@
 #include <functional>
 
 #include "engine/aes_cipher.h"
+#include "file_text.h"
 #include "platform/crc32.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
+#include "test_support/zip_builder.h"
 #include "test_support/zip_layout.h"
-#include "zip_builder.h"
 
 using namespace extract_test;
 using test_support::HaveProgram;
@@ -161,6 +162,64 @@ TEST_F(SevenZipAes, RebuildSortAndDeleteKeepTheEntriesReadable) {
     EXPECT_EQ(RunProgram({"7zz", "t", std::string("-p") + kPassword, archive}).exitCode, 0);
 }
 
+// Recompression writes an entry anew only from data it expanded whole and
+// checked, sort and rebuild move only records whose form can be checked: each
+// hostile archive comes out with entries 7zz verifies, or stays byte for byte.
+TEST_F(SevenZipAes, ToolsRewriteOnlyWhatCanBeChecked) {
+    const std::string ppmd = dir.file("ppmd.zip");
+    ASSERT_EQ(RunProgram({"7zz", "a", "-tzip", "-mm=PPMd", "-mem=AES256", std::string("-p") + kPassword, "-bso0",
+                          "-bsp0", ppmd, "docs", "tiny.txt"},
+                         dir.file("src"))
+                  .exitCode,
+              0);
+    // tiny.txt's AES field (id, size, version, "AE", strength, method) changed at `at` to `value`.
+    auto field = [&](const std::string& name, std::size_t at, char value) {
+        const std::string patched = Patched("tiny.txt", [&](std::string& bytes, std::size_t header, bool) {
+            bytes[bytes.find(std::string("\x01\x99\x07\x00", 4), header) + at] = value;
+        });
+        const std::string path = dir.file(name);
+        fs::copy_file(patched, path, fs::copy_options::overwrite_existing);
+        return path;
+    };
+    const std::string strong = "Strong encryption is not supported : tiny.txt !";
+    struct Case {
+        const char* what;
+        std::string path;
+        std::string refusal;  // of the recompression
+    };
+    const Case cases[] = {
+        {"sound", archive, ""},
+        {"PPMd inside", ppmd, "Compression method not supported (98) : docs/notes.txt !"},
+        {"strength 4", field("strength.zip", 8, 4), strong},
+        {"AE-3", field("version.zip", 4, 3), strong},
+        {"method 77", field("method.zip", 9, 77), "Compression method not supported (77) : tiny.txt !"},
+        {"short field", field("short.zip", 2, 5), strong},
+    };
+    const std::vector<std::vector<std::string>> tools = {
+        {"recompress", "--level", "6", "--old-password", kPassword, "--new-password", kPassword}, {"sort"}, {"rebuild"}};
+    for (const auto& c : cases) {
+        for (const auto& tool : tools) {
+            SCOPED_TRACE(std::string(c.what) + ", " + tool[0]);
+            const std::string copy = dir.file("copy.zip");
+            fs::copy_file(c.path, copy, fs::copy_options::overwrite_existing);
+            std::vector<std::string> argv = {kCli, tool[0], copy};
+            argv.insert(argv.end(), tool.begin() + 1, tool.end());
+            auto done = RunProgram(argv);
+            if (done.exitCode == 0) {
+                EXPECT_TRUE(tool[0] != "recompress" || c.refusal.empty()) << done.err;
+                auto verified = RunProgram({"7zz", "t", std::string("-p") + kPassword, copy});
+                EXPECT_EQ(verified.exitCode, 0) << verified.out;
+                continue;
+            }
+            EXPECT_EQ(done.exitCode, 1) << done.err;
+            EXPECT_EQ(ReadFile(copy), ReadFile(c.path)) << done.err;
+            if (tool[0] == "recompress") {
+                EXPECT_NE(done.err.find(c.refusal), std::string::npos) << done.err;
+            }
+        }
+    }
+}
+
 // An AE-1 entry keeps its CRC, which is checked besides the code: the same
 // sound data with a wrong CRC is a CRC mismatch, not an authentication failure.
 TEST_F(SevenZipAes, AnAe1EntryIsHeldToItsCrcToo) {
@@ -213,15 +272,15 @@ TEST(AesEntries, TheCodeCoversTheDataTheDecoderLeaves) {
         return stored.append(reinterpret_cast<const char*>(code.data()), code.size());
     };
     for (std::size_t flipAt : {std::size_t{1} << 30, std::size_t{38000}}) {
-        BuiltEntry e;
+        testzip::Member e;
         e.name = "hello.txt";
         e.data = entryData(flipAt);
         e.method = 99;
         e.flags = 1;
-        e.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x08\x00", 11);
-        e.crcOfData = false;
+        e.localExtra = e.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x08\x00", 11);
+        e.crc = 0;
         e.uncompressedSize = 5;
-        WriteFile(dir.file("hello.zip"), BuildZip({e}));
+        WriteFile(dir.file("hello.zip"), testzip::Build({e}).bytes);
         auto extracted = RunProgram({kCli, "extract", dir.file("hello.zip"), "--to", dir.file("out"), "--password",
                                      kPassword, "--overwrite", "always"});
         if (flipAt > e.data.size()) {
@@ -239,21 +298,21 @@ TEST(AesEntries, TheCodeCoversTheDataTheDecoderLeaves) {
 TEST(DamagedAesEntries, AreToldAndPassedOver) {
     ScratchDir dir;
     const std::string field = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03", 9);
-    BuiltEntry shorter;  // less than salt, verifier and code
+    testzip::Member shorter;  // less than salt, verifier and code
     shorter.name = "short.bin";
     shorter.data = std::string(27, 'x');
     shorter.method = 99;
     shorter.flags = 1;
-    shorter.extra = field + std::string("\x08\x00", 2);
-    shorter.crcOfData = false;
-    BuiltEntry nested = shorter;  // AES inside AES
+    shorter.localExtra = shorter.extra = field + std::string("\x08\x00", 2);
+    shorter.crc = 0;
+    testzip::Member nested = shorter;  // AES inside AES
     nested.name = "nested.bin";
     nested.data = std::string(200, 'n');
-    nested.extra = field + std::string("\x63\x00", 2);
-    BuiltEntry plain;
+    nested.localExtra = nested.extra = field + std::string("\x63\x00", 2);
+    testzip::Member plain;
     plain.name = "plain.txt";
     plain.data = "plain";
-    WriteFile(dir.file("damaged.zip"), BuildZip({shorter, nested, plain}));
+    WriteFile(dir.file("damaged.zip"), testzip::Build({shorter, nested, plain}).bytes);
 
     auto extracted = RunProgram({kCli, "extract", dir.file("damaged.zip"), "--to", dir.file("out"), "--password", "pw"});
     EXPECT_EQ(extracted.exitCode, 1);
@@ -267,22 +326,22 @@ TEST(DamagedAesEntries, AreToldAndPassedOver) {
 
 TEST(StrongEncryption, IsRefusedByNameAndNotTakenForDamage) {
     ScratchDir dir;
-    BuiltEntry flagged;  // flag bit 6 beside bit 0
+    testzip::Member flagged;  // flag bit 6 beside bit 0
     flagged.name = "strong.bin";
     flagged.data = std::string(64, 's');
     flagged.method = 8;
     flagged.flags = 0x41;
-    flagged.crcOfData = false;
-    BuiltEntry noField;  // method 99 without the field that says how
+    flagged.crc = 0;
+    testzip::Member noField;  // method 99 without the field that says how
     noField.name = "m99.bin";
     noField.data = std::string(64, 'm');
     noField.method = 99;
     noField.flags = 0x01;
-    noField.crcOfData = false;
-    BuiltEntry plain;
+    noField.crc = 0;
+    testzip::Member plain;
     plain.name = "plain.txt";
     plain.data = "plain";
-    WriteFile(dir.file("strong.zip"), BuildZip({flagged, noField, plain}));
+    WriteFile(dir.file("strong.zip"), testzip::Build({flagged, noField, plain}).bytes);
 
     ExpectErrors(RunProgram({kCli, "test", dir.file("strong.zip"), "--password", "pw"}),
                  {"Strong encryption is not supported : strong.bin !", "Strong encryption is not supported : m99.bin !"},

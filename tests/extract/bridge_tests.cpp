@@ -4,11 +4,11 @@
 
 #include "engine/codec_bridge.h"
 #include "engine/zip_file.h"
+#include "file_text.h"
 #include "platform/crc32.h"
 #include "platform/file_faults.h"
 #include "platform/scripted_responder.h"
 #include "test_support/scratch_dir.h"
-#include "zip_builder.h"
 
 using namespace extract_test;
 using test_support::ScratchDir;
@@ -94,7 +94,7 @@ TEST_F(BridgeFixture, ExpandTestsWithoutOutputAndStopsOnAFullDisk) {
     std::uint32_t crc = 0;
     EXPECT_TRUE(zip.Expand(in, 0, 100000, 100000, 0, 0, crc, ""));
     EXPECT_EQ(crc, platform::Crc32(0, data.data(), data.size()));
-    EXPECT_EQ(zip.ExpandArchiveHandle, HFILE_ERROR);
+    EXPECT_EQ(zip.Dialog->ExpandArchiveHandle, HFILE_ERROR);
 
     _llseek(in, 0, FILE_BEGIN);
     HFILE out = _lcreat(dir.file("out.bin"), 0);

@@ -26,33 +26,30 @@ std::uint32_t Crc(const std::string& bytes) { return platform::Crc32(0, bytes.da
 TEST_F(ExtractFixture, DamagedEntriesAreNamedAndNeverVerified) {
     struct Case {
         const char* what;
-        BuiltEntry entry;
+        testzip::Member entry;
         const char* cause;
     };
     std::vector<Case> cases;
     {
         // A compressed size of 2 GiB and more once read nothing: CRC 0 matched.
-        BuiltEntry e = Stored("huge.txt", DeflateStoredBlocks("hello"));
+        testzip::Member e = Stored("huge.txt", testzip::DeflateStoredBlocks("hello"));
         e.method = 8;
-        e.compressedSize = 0x80000000ll + static_cast<std::int64_t>(e.data.size());
+        e.compressedSize = 0x80000000u + static_cast<std::uint32_t>(e.data.size());
         e.uncompressedSize = 5;
-        e.crcOfData = false;
         e.crc = 0;
         cases.push_back({"2 GiB compressed size", e, kEndsInside});
-        e.compressedSize = 0xFFFFFFFFll;
+        e.compressedSize = 0xFFFFFFFFu;
         e.crc = Crc("hello");
         cases.push_back({"4 GiB compressed size, right CRC", e, kEndsInside});
     }
     {
         // A stored entry longer than its size once verified by its first bytes.
-        BuiltEntry e = Stored("stored.txt", "12345");
+        testzip::Member e = Stored("stored.txt", "12345");
         e.uncompressedSize = 3;
-        e.crcOfData = false;
         e.crc = Crc("123");
         cases.push_back({"stored, longer than its size", e, kStoredSizes});
         e = Stored("plain12.txt", std::string(15, 'p'));
         e.uncompressedSize = 3;
-        e.crcOfData = false;
         e.crc = Crc("ppp");
         cases.push_back({"stored, 12 more but not encrypted", e, kStoredSizes});
         e = Stored("short.txt", "ab");
@@ -93,7 +90,7 @@ TEST_F(ExtractFixture, StubInFrontWithoutAdjustedOffsetsIsRead) {
     std::string stub(3000, '\0');
     stub.replace(0, 2, "MZ");
     const std::string zipBytes =
-        BuildZip({Stored("one.txt", "first entry"), Stored("sub/two.txt", std::string(10000, 't'))});
+        testzip::Build({Stored("one.txt", "first entry"), Stored("sub/two.txt", std::string(10000, 't'))}).bytes;
     for (const char* name : {"prefixed.zip", "SETUP.EXE"}) {
         SCOPED_TRACE(name);
         WriteFile(dir.file(name), stub + zipBytes);

@@ -10,9 +10,10 @@
 #include <vector>
 
 #include "engine/zip_file.h"
+#include "file_text.h"
 #include "platform/scripted_responder.h"
 #include "test_support/scratch_dir.h"
-#include "zip_builder.h"
+#include "test_support/zip_builder.h"
 
 namespace extract_test {
 
@@ -21,8 +22,11 @@ protected:
     ExtractFixture() : user([](const std::string& what) { ADD_FAILURE() << what; }) {}
 
     // Opens an archive made of `entries`.
-    void OpenArchive(const std::vector<BuiltEntry>& entries, long shift = 0) {
-        WriteFile(dir.file("a.zip"), BuildZip(entries, shift));
+    // `shift` moves every recorded local header offset.
+    void OpenArchive(const std::vector<testzip::Member>& entries, long shift = 0) {
+        testzip::Built built = testzip::Build(entries);
+        testzip::ShiftLocalOffsets(built, shift);
+        WriteFile(dir.file("a.zip"), built.bytes);
         ASSERT_TRUE(zip.Open(dir.file("a.zip")));
         ASSERT_TRUE(zip.IsOpen);
     }
@@ -42,10 +46,11 @@ protected:
     engine::TZipFile zip;
 };
 
-inline BuiltEntry Stored(std::string name, std::string data) {
-    BuiltEntry e;
-    e.name = std::move(name);
-    e.data = std::move(data);
+// A stored entry of 2024-01-02 08:00:00.
+inline testzip::Member Stored(std::string name, std::string data) {
+    testzip::Member e(std::move(name), std::move(data));
+    e.date = (44 << 9) | (1 << 5) | 2;
+    e.time = 8 << 11;
     return e;
 }
 

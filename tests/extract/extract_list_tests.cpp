@@ -7,8 +7,8 @@
 #include <array>
 #include <filesystem>
 
-#include "extract_fixture.h"
 #include "engine/traditional_cipher.h"
+#include "extract_fixture.h"
 #include "platform/crc32.h"
 
 using namespace extract_test;
@@ -30,7 +30,7 @@ TEST_F(ExtractFixture, HostileNamesLandInsideTheTarget) {
         {"a/./b/../../../dots.txt", "a/b/dots.txt"},
         {"\\\\server\\share\\unc.txt", "server/share/unc.txt"},
     };
-    std::vector<BuiltEntry> entries;
+    std::vector<testzip::Member> entries;
     for (const auto& c : cases) entries.push_back(Stored(c.stored, std::string("data of ") + c.stored));
     OpenArchive(entries);
     ASSERT_TRUE(ExtractAll());
@@ -88,7 +88,7 @@ TEST_F(ExtractFixture, ExtractListRefusesTitlesAndDirectoriesThatLeaveTheRoot) {
 TEST_F(ExtractFixture, OverwriteQuestionShowsBothFilesAndCancelStopsTheList) {
     fs::create_directories(out());
     WriteFile(out() + "/a.txt", std::string(2048, 'o'));
-    ::truncate((out() + "/a.txt").c_str(), 2048);
+    ASSERT_EQ(::truncate((out() + "/a.txt").c_str(), 2048), 0);
     struct tm when {};
     when.tm_year = 2023 - 1900, when.tm_mon = 4, when.tm_mday = 6, when.tm_hour = 7, when.tm_min = 8,
     when.tm_sec = 10, when.tm_isdst = -1;
@@ -130,8 +130,7 @@ TEST_F(ExtractFixture, OverwriteModesDecideWithoutAsking) {
 }
 
 TEST_F(ExtractFixture, CrcMismatchAsksTwiceAndTheListStillFails) {
-    BuiltEntry bad = Stored("bad.txt", "damaged bytes");
-    bad.crcOfData = false;
+    testzip::Member bad = Stored("bad.txt", "damaged bytes");
     bad.crc = 0x12345678;
     OpenArchive({bad, Stored("good.txt", "fine")});
     user.ExpectBox("Crc mismatch !\r\nDelete : " + out() + "/bad.txt ?", IDYES);
@@ -147,9 +146,8 @@ TEST_F(ExtractFixture, CrcMismatchAsksTwiceAndTheListStillFails) {
 TEST_F(ExtractFixture, UnsupportedMethodsAreNeverVerifiedEvenWithCrcZero) {
     // (99 without its AES field is strong encryption, refused by name: aes_read_tests.cpp.)
     for (std::uint16_t method : {7, 10, 98, 0x0108}) {
-        BuiltEntry e = Stored("m.bin", "");
+        testzip::Member e = Stored("m.bin", "");
         e.method = method;
-        e.crcOfData = false;
         e.crc = 0;
         OpenArchive({e});
         user.ExpectBox("Compression method not supported (" + std::to_string(method) + ") : m.bin !");
@@ -162,11 +160,10 @@ TEST_F(ExtractFixture, UnsupportedMethodsAreNeverVerifiedEvenWithCrcZero) {
 }
 
 TEST_F(ExtractFixture, EncryptedEntryShorterThanItsHeaderIsDamaged) {
-    BuiltEntry e = Stored("short.txt", "abc");
+    testzip::Member e = Stored("short.txt", "abc");
     e.method = 8;
     e.flags = 1;
     e.uncompressedSize = 0;
-    e.crcOfData = false;
     e.crc = 0;
     OpenArchive({e});
     user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
@@ -174,7 +171,7 @@ TEST_F(ExtractFixture, EncryptedEntryShorterThanItsHeaderIsDamaged) {
 }
 
 TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsCutAndReported) {
-    BuiltEntry e = Stored("big.txt", DeflateStoredBlocks(std::string(100000, 'z')));
+    testzip::Member e = Stored("big.txt", testzip::DeflateStoredBlocks(std::string(100000, 'z')));
     e.method = 8;
     e.uncompressedSize = 10;
     OpenArchive({e});
@@ -201,8 +198,8 @@ TEST_F(ExtractFixture, ArchiveGoneAfterOpeningCannotBeExtracted) {
 }
 
 TEST_F(ExtractFixture, DirectoriesAreSkippedAndVolumeLabelsAsked) {
-    BuiltEntry label = Stored("MYDISK", "");
-    label.externalAttributes = 0x08;
+    testzip::Member label = Stored("MYDISK", "");
+    label.external = 0x08;
     OpenArchive({Stored("sub/", ""), label, Stored("sub/f.txt", "f")});
     user.ExpectBox("Write volume ID : \"MYDISK\" ?", IDNO);
     EXPECT_TRUE(ExtractAll());
@@ -242,14 +239,14 @@ TEST_F(ExtractFixture, ADirectoryTakesOnlyWhatLiesBelowIt) {
 }
 
 TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
-    BuiltEntry ro = Stored("ro.txt", "read only");
-    ro.externalAttributes = 0x21;
-    BuiltEntry unix = Stored("tool.sh", "#!/bin/sh\n");
-    unix.hostSystem = 3;
-    unix.externalAttributes = (0106755u << 16);  // setuid asked for: never granted
-    BuiltEntry link = Stored("link", "/etc/passwd");
-    link.hostSystem = 3;
-    link.externalAttributes = (0120777u << 16);
+    testzip::Member ro = Stored("ro.txt", "read only");
+    ro.external = 0x21;
+    testzip::Member unix = Stored("tool.sh", "#!/bin/sh\n");
+    unix.host = 3;
+    unix.external = (0106755u << 16);  // setuid asked for: never granted
+    testzip::Member link = Stored("link", "/etc/passwd");
+    link.host = 3;
+    link.external = (0120777u << 16);
     OpenArchive({ro, unix, link});
     fs::create_directories(out());
     WriteFile(out() + "/ro.txt", "older");
@@ -277,7 +274,7 @@ TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
 // archive beside it: one that is missing is named, no diskette is asked for,
 // and the test fails.
 TEST_F(ExtractFixture, EntryInAMissingPieceOfASplitArchiveIsNamedWithoutAPrompt) {
-    std::string bytes = BuildZip({Stored("x.txt", "on disk one")});
+    std::string bytes = testzip::Build({Stored("x.txt", "on disk one")}).bytes;
     // End record: this is disk 2 of a set, and the directory is here too.
     bytes[bytes.size() - 22 + 4] = 1;
     bytes[bytes.size() - 22 + 6] = 1;
@@ -292,8 +289,8 @@ TEST_F(ExtractFixture, EntryInAMissingPieceOfASplitArchiveIsNamedWithoutAPrompt)
 
 // A stored entry encrypted with `password`; `descriptor` marks the sizes and
 // CRC as following the data, so that the header's check byte comes from the time.
-BuiltEntry Encrypted(std::string name, const std::string& plain, const std::string& password, bool descriptor) {
-    BuiltEntry e = Stored(std::move(name), plain);
+testzip::Member Encrypted(std::string name, const std::string& plain, const std::string& password, bool descriptor) {
+    testzip::Member e = Stored(std::move(name), plain);
     const std::uint32_t crc = platform::Crc32(0, plain.data(), plain.size());
     // Fixed bytes where a writer puts random ones: whether a wrong password
     // passes the check byte by chance is then decided once, not per run.
@@ -302,7 +299,7 @@ BuiltEntry Encrypted(std::string name, const std::string& plain, const std::stri
     header[11] = static_cast<std::uint8_t>(crc >> 24);
     if (descriptor) {
         e.flags = 0x0008;
-        header[11] = static_cast<std::uint8_t>(e.dosTime >> 8);
+        header[11] = static_cast<std::uint8_t>(e.time >> 8);
         // Only the check byte may tell: the CRC's high byte must not match by chance.
         EXPECT_NE(header[11], static_cast<std::uint8_t>(crc >> 24));
     }
@@ -312,9 +309,8 @@ BuiltEntry Encrypted(std::string name, const std::string& plain, const std::stri
     cipher.Encrypt(reinterpret_cast<std::uint8_t*>(data.data()), data.size());
     e.data = data;
     e.flags |= 1;
-    e.crcOfData = false;
     e.crc = crc;
-    e.uncompressedSize = static_cast<std::int64_t>(plain.size());
+    e.uncompressedSize = static_cast<std::uint32_t>(plain.size());
     return e;
 }
 

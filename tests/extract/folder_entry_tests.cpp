@@ -16,12 +16,12 @@ namespace {
 constexpr std::uint16_t kDate2001 = (21 << 9) | (3 << 5) | 4;  // 2001-03-04
 constexpr std::uint16_t kTime1230 = (12 << 11) | (30 << 5);    // 12:30:00
 
-BuiltEntry Folder(std::string name, std::uint8_t host, std::uint32_t attributes) {
-    BuiltEntry e = Stored(std::move(name), "");
-    e.hostSystem = host;
-    e.externalAttributes = attributes;
-    e.dosDate = kDate2001;
-    e.dosTime = kTime1230;
+testzip::Member Folder(std::string name, std::uint8_t host, std::uint32_t attributes) {
+    testzip::Member e = Stored(std::move(name), "");
+    e.host = host;
+    e.external = attributes;
+    e.date = kDate2001;
+    e.time = kTime1230;
     return e;
 }
 
@@ -58,9 +58,9 @@ TEST_F(ExtractFixture, FolderEntriesBecomeFoldersWithTheirTimesAndModes) {
 }
 
 TEST_F(ExtractFixture, EntriesWithDataOrAFileModeAreFilesWhateverTheirAttribute) {
-    BuiltEntry data = Stored("DATA", "a file with the folder bit");
-    data.externalAttributes = 0x10;
-    BuiltEntry mode = Folder("MODE", 3, (0100644u << 16) | 0x10);
+    testzip::Member data = Stored("DATA", "a file with the folder bit");
+    data.external = 0x10;
+    testzip::Member mode = Folder("MODE", 3, (0100644u << 16) | 0x10);
     OpenArchive({data, mode});
     ASSERT_TRUE(ExtractAll());
     EXPECT_EQ(ReadFile(out() + "/DATA"), "a file with the folder bit");

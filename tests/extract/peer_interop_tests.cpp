@@ -8,10 +8,11 @@
 #include <random>
 
 #include "engine/zip_file.h"
+#include "file_text.h"
 #include "platform/crc32.h"
 #include "test_support/run_program.h"
 #include "test_support/scratch_dir.h"
-#include "zip_builder.h"
+#include "test_support/zip_builder.h"
 
 using namespace extract_test;
 using test_support::HaveProgram;
@@ -237,14 +238,14 @@ TEST(SampleArchives, OldMethodsVerifyAndExtractToTheirCrcs) {
 
 TEST(CliExtract, HostileNamesStayBelowTheTarget) {
     ScratchDir dir;
-    std::vector<BuiltEntry> entries;
+    std::vector<testzip::Member> entries;
     for (const char* name : {"../escape.txt", "/abs/root.txt", "..\\..\\win.txt", "C:\\drive.txt", "D:rel.txt"}) {
-        BuiltEntry e;
+        testzip::Member e;
         e.name = name;
         e.data = name;
         entries.push_back(e);
     }
-    WriteFile(dir.file("bad.zip"), BuildZip(entries));
+    WriteFile(dir.file("bad.zip"), testzip::Build(entries).bytes);
     fs::create_directories(dir.file("deep/target"));
     auto r = RunProgram({kCli, "extract", dir.file("bad.zip"), "--to", dir.file("deep/target")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
@@ -256,10 +257,10 @@ TEST(CliExtract, HostileNamesStayBelowTheTarget) {
 
 TEST(CliExtract, OverwriteFollowsTheOptionAndSkipsWithoutATerminal) {
     ScratchDir dir;
-    BuiltEntry e;
+    testzip::Member e;
     e.name = "f.txt";
     e.data = "from archive";
-    WriteFile(dir.file("a.zip"), BuildZip({e}));
+    WriteFile(dir.file("a.zip"), testzip::Build({e}).bytes);
     fs::create_directories(dir.file("out"));
     struct Case {
         std::vector<std::string> options;
@@ -334,13 +335,13 @@ TEST(CliExtract, FolderEntriesOfPeersComeBackAsFolders) {
     }
 
     // MS-DOS: "DOCS" is a folder by its attribute 0x10 alone, "DOCS/READ.ME" a file in it.
-    BuiltEntry docs;
+    testzip::Member docs;
     docs.name = "DOCS";
-    docs.externalAttributes = 0x10;
-    BuiltEntry readMe;
+    docs.external = 0x10;
+    testzip::Member readMe;
     readMe.name = "DOCS/READ.ME";
     readMe.data = "read me";
-    WriteFile(dir.file("dos.zip"), BuildZip({docs, readMe}));
+    WriteFile(dir.file("dos.zip"), testzip::Build({docs, readMe}).bytes);
     auto r = RunProgram({kCli, "extract", dir.file("dos.zip"), "--to", dir.file("dos")});
     EXPECT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::is_directory(dir.file("dos/DOCS")));
@@ -349,22 +350,21 @@ TEST(CliExtract, FolderEntriesOfPeersComeBackAsFolders) {
 
 TEST(CliTest, DamagedUnsupportedAndMissingArchives) {
     ScratchDir dir;
-    BuiltEntry ppmd;
+    testzip::Member ppmd;
     ppmd.name = "x.bin";
     ppmd.method = 98;
-    ppmd.crcOfData = false;
-    WriteFile(dir.file("ppmd.zip"), BuildZip({ppmd}));
+    ppmd.crc = 0;
+    WriteFile(dir.file("ppmd.zip"), testzip::Build({ppmd}).bytes);
     auto r = RunProgram({kCli, "test", dir.file("ppmd.zip")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_EQ(r.out, "Zip file has errors !\n");
     EXPECT_NE(r.err.find("Compression method not supported (98) : x.bin !"), std::string::npos) << r.err;
 
-    BuiltEntry damaged;
+    testzip::Member damaged;
     damaged.name = "d.txt";
     damaged.data = "payload";
-    damaged.crcOfData = false;
     damaged.crc = 1;
-    WriteFile(dir.file("crc.zip"), BuildZip({damaged}));
+    WriteFile(dir.file("crc.zip"), testzip::Build({damaged}).bytes);
     r = RunProgram({kCli, "test", dir.file("crc.zip")});
     EXPECT_EQ(r.exitCode, 1);
     EXPECT_NE(r.err.find("Crc mismatch, cancel processing ?"), std::string::npos);

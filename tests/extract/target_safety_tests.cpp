@@ -11,9 +11,9 @@
 
 #include <filesystem>
 
-#include "extract_fixture.h"
 #include "engine/output_file.h"
 #include "engine/safe_target.h"
+#include "extract_fixture.h"
 #include "platform/file_faults.h"
 
 using namespace extract_test;
@@ -31,8 +31,9 @@ TEST_F(ExtractFixture, TheArchiveItselfIsNeverWrittenOver) {
     // The archive lies in the target, under its own name and under a hard link.
     fs::create_directories(out());
     const std::string archive = out() + "/a.zip";
-    WriteFile(archive, BuildZip({Stored("a.zip", "not an archive"), Stored("copy.zip", "nor this"),
-                                 Stored("other.txt", "other")}));
+    WriteFile(archive, testzip::Build({Stored("a.zip", "not an archive"), Stored("copy.zip", "nor this"),
+                                       Stored("other.txt", "other")})
+                           .bytes);
     fs::create_hard_link(archive, out() + "/copy.zip");
     const std::string before = ReadFile(archive);
     ASSERT_TRUE(zip.Open(archive));
@@ -57,11 +58,11 @@ TEST_F(ExtractFixture, NoChangeReachesAFileOutsideThroughALink) {
     fs::create_hard_link(dir.file("outside/shared.txt"), out() + "/shared.txt");
     const mode_t sharedMode = ModeOf(dir.file("outside/shared.txt"));
 
-    BuiltEntry readOnly = Stored("link/ro.txt", "new");
-    readOnly.externalAttributes = 0x21;
-    BuiltEntry unixMode = Stored("shared.txt", "new content");
-    unixMode.hostSystem = 3;
-    unixMode.externalAttributes = 0100600u << 16;
+    testzip::Member readOnly = Stored("link/ro.txt", "new");
+    readOnly.external = 0x21;
+    testzip::Member unixMode = Stored("shared.txt", "new content");
+    unixMode.host = 3;
+    unixMode.external = 0100600u << 16;
     OpenArchive({readOnly, unixMode});
     zip.OverwriteMode = 0;
     user.ExpectBox("Error openening : \r\n" + out() + "/link/ro.txt");
@@ -241,9 +242,9 @@ TEST_F(ExtractFixture, ReplacedFilesTakeTheEntrysModeEvenWhenTheOldOneWasReadOnl
     fs::create_directories(out());
     WriteFile(out() + "/tool.sh", "old");
     fs::permissions(out() + "/tool.sh", fs::perms::owner_read);
-    BuiltEntry tool = Stored("tool.sh", "#!/bin/sh\n");
-    tool.hostSystem = 3;
-    tool.externalAttributes = 0104755u << 16;  // setuid is never granted
+    testzip::Member tool = Stored("tool.sh", "#!/bin/sh\n");
+    tool.host = 3;
+    tool.external = 0104755u << 16;  // setuid is never granted
     OpenArchive({tool});
     zip.OverwriteMode = 0;
     EXPECT_TRUE(ExtractAll());

@@ -4,10 +4,10 @@
 
 #include "engine/wide_transfer.h"
 #include "engine/zip_file.h"
+#include "file_text.h"
 #include "platform/crc32.h"
 #include "platform/scripted_responder.h"
 #include "test_support/scratch_dir.h"
-#include "zip_builder.h"
 
 using engine::WideTransfer;
 

@@ -33,6 +33,7 @@
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <functional>
 
@@ -324,6 +325,34 @@ TEST_F(ArchiveCommands, ADirectoryWithRecursionAndFullPathsAddsTheTree) {
     EXPECT_EQ(Read("tree/.hidden.txt"), "h");
     // The typed masks joined the list beside the settings file.
     EXPECT_EQ(Read("pathmask.lst"), "*.txt;*.TXT\r\n");
+}
+
+// Files dropped that cannot be stored are named, with why, in the add's
+// final message; the rest goes in. An update with nothing to do says so, and
+// that is no packing error.
+TEST_F(ArchiveCommands, WhatWasNotStoredIsNamedInTheFinalMessage) {
+    ASSERT_TRUE(Open("a.zip"));
+    WriteFile("new/fresh.txt", "fresh data\n");
+    const QString pipe = Path("new/pipe");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    Settings().TestAfter = 0;
+    auto acceptOptions = [this](bool freshen) {
+        WhenShown<TFileCopyFrm>([freshen](TFileCopyFrm& d) {
+            if (freshen) d.CtrlFreshen->setChecked(true);
+            d.OkButton->click();
+        });
+    };
+    acceptOptions(false);
+    user.ExpectBox(("Not every file was added !\r\n\r\nNot a regular file, not added : " + pipe).toStdString());
+    window->DropFiles({Path("new/fresh.txt"), pipe});
+    EXPECT_EQ(user.Boxes().back().caption, "Tarvo 1.8 [Error]");
+    EXPECT_TRUE(Names("a.zip").contains(Path("new/fresh.txt").mid(1)));
+    UnzipTestPasses("a.zip");
+
+    acceptOptions(true);
+    user.ExpectBox("Nothing to do !");
+    window->DropFiles({Path("new/fresh.txt")});
+    EXPECT_FALSE(window->IsBusy());
 }
 
 TEST_F(ArchiveCommands, NoMatchingFileIsReportedAndChangesNothing) {

@@ -350,7 +350,7 @@ TEST_F(ArchiveTools, RecompressWithANewPasswordReportsBothRatios) {
         QTest::keyClicks(d.Edit1, "not it");
         d.Button1->click();
     });
-    user.ExpectBox("CRC error !");
+    user.ExpectBox("CRC error !\r\n\r\nsrc/B.TXT");
     user.ExpectBox("");
     window->Recompress1Click();
     EXPECT_EQ(Contents(path), before);

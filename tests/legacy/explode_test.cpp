@@ -12,11 +12,21 @@
 namespace legacy_test {
 namespace {
 
+using unpack_test::CallFor;
+using unpack_test::Crc32Of;
+using unpack_test::ExpandMember;
+using unpack_test::Extract;
+using unpack_test::Expansion;
+using unpack_test::MemberCall;
+using unpack_test::MemberWindow;
+
 constexpr std::uint16_t kImploded = 6;
 
 Expansion Explode(const std::vector<std::uint8_t>& packed, const ImplodeVariant& v, std::int64_t unpackedSize,
                   std::int32_t packedSize = -1) {
-    return Expand(packed, {kImploded, v.Flags(), packedSize, static_cast<std::int32_t>(unpackedSize)});
+    MemberCall call = CallFor(kImploded, static_cast<std::int32_t>(unpackedSize), v.Flags());
+    if (packedSize >= 0) call.cbPacked = packedSize;
+    return ExpandMember(packed, call);
 }
 
 const ImplodeVariant kVariants[] = {{false, false}, {true, false}, {false, true}, {true, true}};
@@ -34,7 +44,7 @@ TEST_P(ExplodeVariantTest, RoundTripsEverySampleInput) {
         const Expansion e = Explode(Implode(in.bytes, v), v, static_cast<std::int64_t>(in.bytes.size()));
         EXPECT_EQ(e.result, 0);
         EXPECT_EQ(e.output, in.bytes);
-        EXPECT_EQ(e.crc, Crc32(in.bytes));
+        EXPECT_EQ(e.crc, Crc32Of(in.bytes));
     }
 }
 
@@ -76,7 +86,7 @@ TEST_P(ExplodeVariantTest, CutMemberGivesAPrefixOfItsContent) {
     ASSERT_LT(e.output.size(), input.size());
     EXPECT_GT(e.output.size(), 0u);
     EXPECT_TRUE(std::equal(e.output.begin(), e.output.end(), input.begin()));
-    EXPECT_NE(e.crc, Crc32(input));
+    EXPECT_NE(e.crc, Crc32Of(input));
 }
 
 TEST_P(ExplodeVariantTest, OutputStopsAtTheDeclaredSize) {
@@ -122,11 +132,11 @@ TEST(Explode, ShortWriteStopsAllLaterWrites) {
     const ImplodeVariant v{true, false};
     const auto input = TextLike(100000, 15);
     MemberWindow window(Implode(input, v));
-    window.shortWriteAt = 1;
+    window.shortWriteAt = 0;
     const auto packedSize = Implode(input, v).size();
-    const Expansion e = Expand(window, packedSize, {kImploded, v.Flags(), -1, static_cast<std::int32_t>(input.size())});
+    const auto e = Extract(window, packedSize, CallFor(kImploded, static_cast<std::int32_t>(input.size()), v.Flags()));
     EXPECT_EQ(e.result, 50);
-    EXPECT_EQ(window.writesWithData, 0);
+    EXPECT_EQ(window.WritesWithDataAfter(0), 0u);
 }
 
 // Hand-made tree descriptions: each must stop the member before any data.

@@ -11,6 +11,13 @@
 namespace legacy_test {
 namespace {
 
+using unpack_test::CallFor;
+using unpack_test::Crc32Of;
+using unpack_test::ExpandMember;
+using unpack_test::Expansion;
+using unpack_test::MemberCall;
+using unpack_test::MemberWindow;
+
 struct SampleArchive {
     const char* file;
     int members;
@@ -25,13 +32,13 @@ TEST_P(RealArchiveTest, EveryMemberMatchesItsCatalogueCrc) {
     for (const test_support::ZipMember& m : members) {
         SCOPED_TRACE(m.name + " method " + std::to_string(m.method));
         const std::vector<std::uint8_t> packed = test_support::MemberData(archive, m);
-        const MemberCall call{m.method, m.flags, static_cast<std::int32_t>(m.packedSize),
-                              static_cast<std::int32_t>(m.unpackedSize)};
-        const Expansion e = Expand(packed, call);
+        MemberCall call = CallFor(m.method, static_cast<std::int32_t>(m.unpackedSize), m.flags);
+        call.cbPacked = static_cast<std::int32_t>(m.packedSize);
+        const Expansion e = ExpandMember(packed, call);
         EXPECT_EQ(e.result, 0);
         EXPECT_EQ(e.output.size(), m.unpackedSize);
         EXPECT_EQ(e.crc, m.crc);
-        EXPECT_EQ(Crc32(e.output), m.crc);
+        EXPECT_EQ(Crc32Of(e.output), m.crc);
     }
 }
 

@@ -12,8 +12,17 @@
 namespace legacy_test {
 namespace {
 
+using unpack_test::CallFor;
+using unpack_test::Crc32Of;
+using unpack_test::ExpandMember;
+using unpack_test::Extract;
+using unpack_test::Expansion;
+using unpack_test::MemberCall;
+using unpack_test::MemberWindow;
+
 Expansion Unreduce(const std::vector<std::uint8_t>& packed, int factor, std::int64_t unpackedSize) {
-    return Expand(packed, {static_cast<std::uint16_t>(factor + 1), 0, -1, static_cast<std::int32_t>(unpackedSize)});
+    const auto method = static_cast<std::uint16_t>(factor + 1);
+    return ExpandMember(packed, CallFor(method, static_cast<std::int32_t>(unpackedSize)));
 }
 
 // Intermediate bytes behind empty follower sets: each byte as 8 plain bits.
@@ -36,7 +45,7 @@ TEST_P(UnreduceTest, RoundTripsEverySampleInput) {
             Unreduce(Reduce(in.bytes, factor, maxFollowers), factor, static_cast<std::int64_t>(in.bytes.size()));
         EXPECT_EQ(e.result, 0);
         EXPECT_EQ(e.output, in.bytes);
-        EXPECT_EQ(e.crc, Crc32(in.bytes));
+        EXPECT_EQ(e.crc, Crc32Of(in.bytes));
     }
 }
 
@@ -151,10 +160,10 @@ TEST(Unreduce, ShortWriteStopsAllLaterWrites) {
     const auto input = TextLike(100000, 34);
     const auto packed = Reduce(input, 1);
     MemberWindow window(packed);
-    window.shortWriteAt = 1;
-    const Expansion e = Expand(window, packed.size(), {2, 0, -1, static_cast<std::int32_t>(input.size())});
+    window.shortWriteAt = 0;
+    const auto e = Extract(window, packed.size(), CallFor(2, static_cast<std::int32_t>(input.size())));
     EXPECT_EQ(e.result, 50);
-    EXPECT_EQ(window.writesWithData, 0);
+    EXPECT_EQ(window.WritesWithDataAfter(0), 0u);
 }
 
 TEST(Unreduce, RandomStreamsAlwaysEnd) {

@@ -13,10 +13,18 @@
 namespace legacy_test {
 namespace {
 
+using unpack_test::CallFor;
+using unpack_test::Crc32Of;
+using unpack_test::ExpandMember;
+using unpack_test::Extract;
+using unpack_test::Expansion;
+using unpack_test::MemberCall;
+using unpack_test::MemberWindow;
+
 constexpr std::uint16_t kShrunk = 1;
 
 Expansion Unshrink(const std::vector<std::uint8_t>& packed, std::int64_t unpackedSize) {
-    return Expand(packed, {kShrunk, 0, -1, static_cast<std::int32_t>(unpackedSize)});
+    return ExpandMember(packed, CallFor(kShrunk, static_cast<std::int32_t>(unpackedSize)));
 }
 
 std::vector<std::uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
@@ -34,7 +42,7 @@ TEST(Unshrink, RoundTripsEverySampleInput) {
         const Expansion e = Unshrink(Shrink(in.bytes), static_cast<std::int64_t>(in.bytes.size()));
         EXPECT_EQ(e.result, 0);
         EXPECT_EQ(e.output, in.bytes);
-        EXPECT_EQ(e.crc, Crc32(in.bytes));
+        EXPECT_EQ(e.crc, Crc32Of(in.bytes));
     }
 }
 
@@ -84,7 +92,7 @@ TEST(Unshrink, HandMadeCodeSequences) {
         const Expansion e = Unshrink(c.packed, 1000);
         EXPECT_EQ(e.result, 0);
         EXPECT_EQ(e.output, Bytes(c.expected));
-        EXPECT_EQ(e.crc, Crc32(Bytes(c.expected)));
+        EXPECT_EQ(e.crc, Crc32Of(Bytes(c.expected)));
     }
 }
 
@@ -109,10 +117,10 @@ TEST(Unshrink, ShortWriteStopsAllLaterWrites) {
     const auto input = TextLike(100000, 25);
     const auto packed = Shrink(input);
     MemberWindow window(packed);
-    window.shortWriteAt = 1;
-    const Expansion e = Expand(window, packed.size(), {kShrunk, 0, -1, static_cast<std::int32_t>(input.size())});
+    window.shortWriteAt = 0;
+    const auto e = Extract(window, packed.size(), CallFor(kShrunk, static_cast<std::int32_t>(input.size())));
     EXPECT_EQ(e.result, 50);
-    EXPECT_EQ(window.writesWithData, 0);
+    EXPECT_EQ(window.WritesWithDataAfter(0), 0u);
 }
 
 TEST(Unshrink, RandomCodeStreamsAlwaysEnd) {

@@ -414,8 +414,8 @@ TEST_F(SpannedSet, WhatWouldNeedZip64IsRefused) {
     engine::TZipFile set;
     set.ArchiveName = "a:SET.ZIP";
     ASSERT_TRUE(set.AddFilesSpanned(list, true, true, false, ""));
-    ASSERT_FALSE(boxes.empty());
-    EXPECT_EQ(boxes[0], "File too large for a spanned set (4 GB and more need Zip64), not added : " + big);
+    EXPECT_EQ(set.NotAdded,
+              std::vector<std::string>{"File too large for a spanned set (4 GB and more need Zip64), not added : " + big});
     EXPECT_EQ(set.Count(), 1u);
     EXPECT_EQ(list.size(), 1u);
 }

@@ -136,19 +136,38 @@ TEST_F(RebuildTest, DescriptorEntriesAreRecoveredWithTheirSizes) {
     EXPECT_TRUE(AllEntriesSound());
 }
 
-TEST_F(RebuildTest, LostEntriesAreReportedAndTheSoundOnesKept) {
+constexpr const char* kReplaceQuestion = "\r\n\r\nReplace the archive by the recovered entries ?";
+
+// Entries lost behind damage are told; only a yes keeps what was recovered.
+TEST_F(RebuildTest, LostEntriesAreReportedAndKeptOnlyWhenTheUserSaysSo) {
     auto built = Build({{"A.TXT", "alpha"}, {"B.TXT", "bravo"}, {"C.TXT", "charlie"}});
-    std::string path = dir_.Write("cut.zip", built.bytes.substr(0, 30 + 10 + 30 + 10 + 20));
-    user_.ExpectBox(std::string(kLostPrefix) + "\r\n\r\n2 Files recovered, the data from offset 80 on could not be read !");
-    ASSERT_TRUE(zip_.RebuildFile(path));
-    zip_.Close();
-    ASSERT_TRUE(zip_.Open(path));
-    EXPECT_EQ(zip_.Count(), 2u);
+    const std::string cut = built.bytes.substr(0, 30 + 10 + 30 + 10 + 20);
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer == IDYES ? "yes" : "no");
+        std::string path = dir_.Write("cut.zip", cut);
+        user_.ExpectBox(std::string(kLostPrefix) +
+                            "\r\n\r\n2 Files recovered, the data from offset 80 on could not be read !" +
+                            kReplaceQuestion,
+                        answer);
+        EXPECT_EQ(zip_.RebuildFile(path), answer == IDYES);
+        EXPECT_TRUE(zip_.RecoveredPartly);
+        zip_.Close();
+        if (answer == IDNO) {
+            EXPECT_EQ(dir_.Read("cut.zip"), cut);
+            continue;
+        }
+        ASSERT_TRUE(zip_.Open(path));
+        EXPECT_EQ(zip_.Count(), 2u);
+        EXPECT_TRUE(AllEntriesSound());
+        zip_.Close();
+    }
+    EXPECT_EQ(LeftoverTempFiles(), 0);
 }
 
-// Entries the end record counted but the local records do not give back, and
-// names that come back more than once, are reported before the rewrite.
-TEST_F(RebuildTest, FewerEntriesThanCountedAndRepeatedNamesAreReported) {
+// What the end record and the directory list and the local records do not
+// give back (the count, names, the places of the records) is told, and
+// without a yes the archive and the catalogue stay as they were.
+TEST_F(RebuildTest, DisagreementsWithTheDirectoryAreToldAndAsked) {
     // Sixteen central headers that all point at the one local record.
     auto one = Build({{"A.TXT", "alpha"}});
     std::string header = one.bytes.substr(one.centralOffset, one.endOffset - one.centralOffset);
@@ -159,30 +178,77 @@ TEST_F(RebuildTest, FewerEntriesThanCountedAndRepeatedNamesAreReported) {
     testzip::PutLe16(end, 10, 16);
     testzip::PutLe32(end, 12, static_cast<std::uint32_t>(16 * header.size()));
     overlapping += end;
+    // Two archives one after the other: the end record is the second one's.
+    const std::string twoArchives = Build({{"first.txt", "first"}}).bytes + Build({{"second.txt", "second"}}).bytes;
+    // A directory that puts B.TXT where C.TXT's record is.
+    auto three = Build({{"A.TXT", "alpha"}, {"B.TXT", "bravo"}, {"C.TXT", "charlie"}});
+    std::string moved = three.bytes;
+    testzip::PutLe32(moved, three.centralHeaders[1] + 42, static_cast<std::uint32_t>(2 * (30 + 5 + 5)));
     struct Case {
         const char* what;
         std::string bytes;
         std::string message;
-        std::size_t kept;
+        std::size_t listed;
+        std::vector<std::string> recovered;
     };
     const Case cases[] = {
         {"overlapping entries", overlapping,
-         std::string(kLostPrefix) + "\r\n\r\n1 Files recovered, the end record reports 16 Files in zip !", 1},
-        {"a name twice", Build({{"A.TXT", "first"}, {"B.TXT", "bravo"}, {"A.TXT", "second"}}).bytes,
-         std::string(kLostPrefix) + "\r\n\r\n3 Files recovered !\r\n\r\nNames found more than once : A.TXT", 3},
+         std::string(kLostPrefix) + "\r\n\r\n1 Files recovered, the end record reports 16 Files in zip !", 16,
+         {"A.TXT"}},
+        {"two archives", twoArchives,
+         std::string(kLostPrefix) +
+             "\r\n\r\n1 Files recovered !\r\n\r\nListed in the central directory, not found : second.txt"
+             "\r\n\r\nFound, not listed in the central directory : first.txt",
+         1, {"first.txt"}},
+        {"an offset that names another record", moved,
+         std::string(kLostPrefix) +
+             "\r\n\r\n3 Files recovered !\r\n\r\nListed in the central directory, not found : B.TXT"
+             "\r\n\r\nFound, not listed in the central directory : B.TXT",
+         3, {"A.TXT", "B.TXT", "C.TXT"}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        std::string path = dir_.Write("counted.zip", c.bytes);
-        ASSERT_TRUE(zip_.Open(path));
-        user_.ExpectBox(c.message);
-        ASSERT_TRUE(zip_.Rebuild());
-        zip_.Close();
-        ASSERT_TRUE(zip_.Open(path));
-        EXPECT_EQ(zip_.Count(), c.kept);
-        EXPECT_TRUE(AllEntriesSound());
-        zip_.Close();
+        for (int answer : {IDNO, IDYES}) {
+            SCOPED_TRACE(std::string(c.what) + (answer == IDYES ? ", yes" : ", no"));
+            std::string path = dir_.Write("counted.zip", c.bytes);
+            ASSERT_TRUE(zip_.Open(path));
+            user_.ExpectBox(c.message + kReplaceQuestion, answer);
+            EXPECT_EQ(zip_.Rebuild(), answer == IDYES);
+            EXPECT_TRUE(zip_.RecoveredPartly);
+            if (answer == IDNO) {
+                EXPECT_EQ(zip_.Count(), c.listed) << "the catalogue is the directory's still";
+                zip_.Close();
+                EXPECT_EQ(dir_.Read("counted.zip"), c.bytes);
+                continue;
+            }
+            zip_.Close();
+            ASSERT_TRUE(zip_.Open(path));
+            std::vector<std::string> names;
+            for (std::size_t i = 0; i < zip_.Count(); ++i) names.push_back(zip_.EntryName(i));
+            EXPECT_EQ(names, c.recovered);
+            EXPECT_TRUE(AllEntriesSound());
+            zip_.Close();
+        }
     }
+}
+
+// A sound archive, also one that holds a name twice, is rebuilt without a word;
+// without a directory to hold them against, repeated names are told.
+TEST_F(RebuildTest, RepeatedNamesAreToldOnlyWhenNoDirectoryListsThem) {
+    auto twice = Build({{"A.TXT", "first"}, {"B.TXT", "bravo"}, {"A.TXT", "second"}});
+    std::string path = dir_.Write("twice.zip", twice.bytes);
+    ASSERT_TRUE(zip_.Open(path));
+    ASSERT_TRUE(zip_.Rebuild());
+    EXPECT_FALSE(zip_.RecoveredPartly);
+    EXPECT_EQ(zip_.Count(), 3u);
+    zip_.Close();
+
+    path = dir_.Write("cut.zip", twice.bytes.substr(0, twice.centralOffset));
+    user_.ExpectBox(std::string(kLostPrefix) + "\r\n\r\n3 Files recovered !\r\n\r\nNames found more than once : A.TXT" +
+                        kReplaceQuestion,
+                    IDYES);
+    ASSERT_TRUE(zip_.RebuildFile(path));
+    EXPECT_TRUE(zip_.RecoveredPartly);
+    EXPECT_EQ(zip_.Count(), 3u);
 }
 
 // Data full of lookalike descriptors (each followed by what passes for the next

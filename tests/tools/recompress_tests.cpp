@@ -95,7 +95,7 @@ TEST_F(RecompressTest, NewPasswordEncryptsEveryEntryAndWrongOldPasswordChangesNo
 
     const std::string before = dir_.Read("r.zip");
     const std::string catalogue = CatalogueBytes();
-    user_.ExpectBox("CRC error !");
+    user_.ExpectBox("CRC error !\r\n\r\nTEXT.TXT");
     EXPECT_FALSE(zip_.Recompress("wrong", "", 6));
     EXPECT_EQ(dir_.Read("r.zip"), before);
     EXPECT_EQ(CatalogueBytes(), catalogue) << "no half-processed values stay in the catalogue";

@@ -10,7 +10,7 @@
 
 #include "engine/zip_file.h"
 #include "platform/crc32.h"
-#include "zip_builder.h"
+#include "archive_fixture.h"
 
 namespace tooltest {
 

@@ -148,6 +148,29 @@ for label, make, names in (("zipfile stream", streamed_by_zipfile, None),
         expect(tag, r.returncode == 0, r.stderr.decode(errors="replace"))
         verified(tag, path, want=want_files(names))
 
+# Two archives one after the other: the directory lists the second one's entry,
+# the local headers give the first one's. Said and failed; without --yes the
+# file stays, with it the recovered entry takes the archive's place.
+first, second = io.BytesIO(), io.BytesIO()
+with zipfile.ZipFile(first, "w") as z:
+    z.writestr("first.txt", b"first\n")
+with zipfile.ZipFile(second, "w") as z:
+    z.writestr("second.txt", b"second\n")
+joined = first.getvalue() + second.getvalue()
+path = os.path.join(work, "joined.zip")
+for answer in ([], ["--yes"]):
+    with open(path, "wb") as f:
+        f.write(joined)
+    r = cli("rebuild", path, *answer)
+    tag = "rebuild two archives" + (" --yes" if answer else "")
+    said = r.stderr.decode(errors="replace")
+    expect(tag, r.returncode == 1 and "not found : second.txt" in said and "not listed" in said
+           and "first.txt" in said, f"exit {r.returncode}: {said}")
+    if answer:
+        verified(tag, path, want={"first.txt": b"first\n"})
+    else:
+        expect(tag, open(path, "rb").read() == joined, "the file changed")
+
 # Sort.
 path = infozip("sort.zip")
 r = cli("sort", path)

@@ -44,6 +44,21 @@ platform::LRESULT MemberWindow::WndProc(platform::UINT msg, platform::WPARAM wPa
     return 0;
 }
 
+std::size_t MemberWindow::WritesWithDataAfter(std::size_t index) const {
+    if (index >= writeSizes.size()) return 0;
+    return static_cast<std::size_t>(
+        std::count_if(writeSizes.begin() + static_cast<std::ptrdiff_t>(index) + 1, writeSizes.end(),
+                      [](std::int32_t size) { return size > 0; }));
+}
+
+MemberCall CallFor(std::uint16_t method, std::int32_t unpackedSize, std::uint16_t flags) {
+    MemberCall call;
+    call.method = method;
+    call.cbUnpacked = unpackedSize;
+    call.flags = flags;
+    return call;
+}
+
 ExtractOutcome Extract(MemberWindow& window, std::size_t inputSize, const MemberCall& call) {
     ExtractOutcome out{};
     out.crc = 0xDEADBEEF;
@@ -51,6 +66,12 @@ ExtractOutcome Extract(MemberWindow& window, std::size_t inputSize, const Member
     out.result = EXTRACT(&window, call.hIn, call.hOut, packed, call.cbUnpacked, &out.crc, call.method, call.flags, 1,
                          call.password);
     return out;
+}
+
+Expansion ExpandMember(const Bytes& packed, const MemberCall& call) {
+    MemberWindow window(packed);
+    const ExtractOutcome outcome = Extract(window, packed.size(), call);
+    return {outcome.result, outcome.crc, std::move(window.output)};
 }
 
 std::uint32_t Crc32Of(const Bytes& data) {

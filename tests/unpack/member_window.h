@@ -1,6 +1,8 @@
-// A window that answers the library's messages from memory: it serves a member's
-// bytes to UM_READBLOCK, collects UM_WRITEBLOCK data and records every request,
-// with switches for the failures a real caller can produce.
+// A window that answers the decompression library's messages from memory: it
+// serves a member's bytes to UM_READBLOCK, collects UM_WRITEBLOCK data and
+// records every request, with switches for the failures a real caller can
+// produce. Shared by the tests of the library's internals and the black-box
+// tests of the legacy methods; each links the library it tests.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +46,8 @@ public:
     std::vector<std::int32_t> writeSizes;
     std::vector<unsigned> progress;
     std::size_t inputTaken() const { return readPos_; }
+    // Write requests with data after write number `index`.
+    std::size_t WritesWithDataAfter(std::size_t index) const;
 
 private:
     Bytes input_;
@@ -65,8 +69,20 @@ struct MemberCall {
     const char* password = nullptr;
 };
 
+// The call for a member of `method` that expands to `unpackedSize` bytes, all
+// of the window's input packed.
+MemberCall CallFor(std::uint16_t method, std::int32_t unpackedSize, std::uint16_t flags = 0);
+
 // Calls EXTRACT with the window as hwnd.
 ExtractOutcome Extract(MemberWindow& window, std::size_t inputSize, const MemberCall& call);
+
+// What EXTRACT made of `packed`, served whole: its result, CRC and output.
+struct Expansion {
+    std::int16_t result = -1;
+    std::uint32_t crc = 0;
+    Bytes output;
+};
+Expansion ExpandMember(const Bytes& packed, const MemberCall& call);
 
 std::uint32_t Crc32Of(const Bytes& data);
 

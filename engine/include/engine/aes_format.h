@@ -23,8 +23,6 @@ inline constexpr std::size_t kAesVerifierSize = 2;
 inline constexpr std::size_t kAesCodeSize = 10;
 // What readers must support for an AES entry (5.1).
 inline constexpr std::uint8_t kVersionNeededAes = 51;
-// General-purpose flag bit 6: the entry uses the strong encryption of the format.
-inline constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
 
 // The data of a 0x9901 field.
 struct AesField {

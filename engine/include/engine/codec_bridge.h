@@ -19,7 +19,6 @@ struct CodecEntryPoints {
                             std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod,
                             std::uint16_t wFlags, std::uint16_t wReserved, const char* lpszPassword);
     std::int16_t (*UnzipVersion)();
-    // Absent when the compression library is not part of this build.
     std::int16_t (*ZipVersion)();
 };
 
@@ -29,8 +28,9 @@ CodecEntryPoints& Codecs();
 CodecEntryPoints LinkedCodecs();
 
 // True for the methods the decompression library expands: stored, shrunk,
-// reduced 1-4, imploded and deflated. Anything else (tokenized, deflate64,
-// bzip2, LZMA, AES, ...) it would pass over without producing a byte.
+// reduced 1-4, imploded, deflated and deflate64, bzip2, LZMA, zstd and xz.
+// Anything else (tokenized, PPMd, ...) it would pass over without producing a
+// byte.
 bool CanExpandMethod(std::uint16_t method);
 
 }  // namespace engine

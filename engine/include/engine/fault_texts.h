@@ -4,9 +4,13 @@
 // entry or file and the cause.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace engine {
+
+// An entry's name as messages show it: "/" between its parts.
+std::string SlashedName(std::string entryName);
 
 // "Damaged entry : NAME\r\n\r\nCAUSE !" (NAME with "/" separators).
 std::string DamagedEntryText(const std::string& entryName, const std::string& cause);
@@ -15,6 +19,10 @@ std::string DamagedEntryText(const std::string& entryName, const std::string& ca
 std::string ReadFaultCause(int error);
 // A stored entry whose compressed and uncompressed sizes disagree.
 std::string StoredSizeCause();
+// An entry whose offset leads to no local header.
+std::string MissingLocalHeaderCause();
+// Data that expanded to `got` bytes where the entry gives `expected`.
+std::string ExpandedSizeCause(std::uint64_t got, std::uint64_t expected);
 
 // "Error writing : \r\nTARGET\r\n\r\nCAUSE !" for errno `error`.
 std::string WriteFaultText(const std::string& target, int error);

@@ -11,11 +11,15 @@
 
 namespace engine {
 
-// One listed path; Object 0 is a file, 1 the volume label item the add appends,
-// other values directories (as removal lists use them).
+// What a listed path is: a file, the volume label item the add appends, or
+// (any other value) a directory, as removal lists use them.
+inline constexpr int kFileObject = 0;
+inline constexpr int kVolumeLabelObject = 1;
+inline constexpr int kDirectoryObject = 2;
+
 struct FileListItem {
     std::string Path;
-    int Object = 0;
+    int Object = kFileObject;
 };
 using FileList = std::vector<FileListItem>;
 

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/zip_records.h"
+#include "platform/attributes.h"
 
 namespace engine {
 
@@ -21,7 +22,7 @@ struct TZipEntry {
     std::string StoredName;  // the name bytes as stored (OEM or UTF-8, "/" separators)
 
     bool Encrypted() const { return Central.flags & kFlagEncrypted; }
-    bool IsVolumeLabel() const { return Central.externalAttributes & 0x08; }
+    bool IsVolumeLabel() const { return Central.externalAttributes & platform::FA_VOLUME; }
 };
 
 // The display form of stored name bytes: decoded by the bit-11 / Unicode Path /

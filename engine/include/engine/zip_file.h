@@ -28,7 +28,6 @@ namespace engine {
 class TZipFile;
 class ArchiveRewrite;
 class ScopedHandle;
-class AesEntryCipher;
 
 // How entries added with a password are encrypted.
 enum class EncryptionKind : std::uint8_t { Traditional, Aes256 };
@@ -42,6 +41,12 @@ using Estatus = std::function<void(TZipFile* sender, const std::string& msg)>;
 inline constexpr const char* kEngineCaption = "Dromik Ver 1.2";
 inline constexpr std::size_t kCopyBufferSize = 32000;
 inline constexpr std::size_t kSearchWindowSize = 32000;
+// The longest password the engine's prompt, and every password field of the
+// dialogs, takes; extracting a file or a folder of the window keeps to it.
+inline constexpr std::size_t kPasswordPromptLength = 80;
+// The longest password any other command passes on (the maxLength of the
+// engine's password calls).
+inline constexpr std::size_t kPasswordLength = 255;
 
 class TZipFile {
 public:
@@ -114,6 +119,14 @@ public:
     // return exactly the files that went in.
     bool AddFiles(FileList& files, bool moveFiles, bool freshen, bool addMode, bool storePaths, bool update,
                   bool volumeLabel, const std::string& password);
+    // What the last add of files (AddFiles, AddFilesSpanned) did not store of
+    // the files listed, one text each that names the file and why ("Cannot
+    // read file, not added : PATH"): the front end tells the user, and the
+    // add, though it stored the rest, did not store everything.
+    std::vector<std::string> NotAdded;
+    // Set when the last AddFiles found nothing to do ("Nothing to do !"):
+    // nothing went wrong, and nothing went in.
+    bool NothingToDo = false;
     bool ReplaceEntry(std::size_t index, const std::string& sourceArchive);
 
     // Deleting (delete_entry.cpp): DeleteEntry defers the rewrite to Flush, Close
@@ -159,6 +172,10 @@ public:
     // when empty). A failed Recompress leaves the archive file and the catalogue
     // as they were.
     bool Rebuild();
+    // Set by Rebuild when the local headers did not give what the end record
+    // and the directory list (the count, the names, the offsets), also when
+    // the user chose to keep the entries recovered.
+    bool RecoveredPartly = false;
     // Rebuilds the file `name` whose end record is missing, so it cannot be opened.
     bool RebuildFile(const std::string& name);
     bool Sort();
@@ -222,9 +239,6 @@ public:
     // Closes `handle` and asks for the next diskette, on which the archive's
     // file is created; false when cancelled or the file cannot be made.
     bool NextDiskForWrite(HFILE& handle);
-    // The handle SpanWrite last wrote through: callers that passed a copy of
-    // their handle find there the file of a diskette reached meanwhile.
-    HFILE SpanWriteHandle = HFILE_ERROR;
     // Copies `count` bytes from `src` (plain reads) to `dst` (SpanWrite).
     bool SpanCopy(HFILE& dst, HFILE src, std::uint64_t count);
     // The engine's encrypted copy (header and data as the free EncryptCopy of
@@ -297,31 +311,12 @@ public:
     // `index`: true to replace it. Fills CurrentFile; a Cancel answer sets Cancel.
     bool ShouldReplace(const std::string& target, std::size_t index, HWND window);
 
-    // The archive handle of the codec call in progress (HFILE_ERROR between calls).
-    HFILE ExpandArchiveHandle = HFILE_ERROR;
-    // What the block transfers of the last Expand ran into: a read that fell
-    // short of what the library asked for (errno, 0 when the file just ended)
-    // and a write that did (errno).
-    struct TransferFaults {
-        bool readShort = false;
-        int readError = 0;
-        bool writeShort = false;
-        int writeError = 0;
-    };
-    TransferFaults LastTransfer;
-    // Set while Expand writes an extracted file: a short write is then the
-    // target's fault, which the extraction reports naming the file, not a
-    // temporary file's.
-    bool ExpandingToTarget = false;
-
     // AES entries (aes_expand.cpp, aes_write.cpp).
     // Expands an AES entry like Expand: checks the password verifier first,
     // serves the library the decrypted data of the real method and compares
     // the authentication code afterwards; `check` says what was found.
     bool ExpandAes(HFILE& archive, HFILE out, const TZipEntry& entry, std::uint32_t& crc,
                    const std::string& password, AesCheck& check);
-    // The cipher the read handler decrypts through while ExpandAes runs.
-    AesEntryCipher* ExpandCipher = nullptr;
     // With a password and AES chosen, a new entry for a file (not a directory
     // or a volume label) is marked for AES before its local header is written.
     void ChooseEncryption(TZipEntry& entry, const std::string& password) const;
@@ -344,6 +339,9 @@ public:
     void ArchiveOpened(HFILE file);
 
 private:
+    // The handle SpanWrite last wrote through: callers that passed a copy of
+    // their handle find there the file of a diskette reached meanwhile.
+    HFILE SpanWriteHandle = HFILE_ERROR;
     bool ReadCentralDirectory();
     // WriteCentralDirectory's two ways (central_directory.cpp).
     bool RewriteDirectory();
@@ -365,8 +363,6 @@ private:
     long WriteOnDisk(HFILE handle, const void* buffer, long count);
     // Set by CopyOver when its message told the user the source holds the archive.
     bool copyOverNamedSource_ = false;
-    // Set when a rewrite was refused before it began (ArchiveRewrite).
-    bool rewriteRefused_ = false;
     friend class ArchiveRewrite;
     void FreeCatalogue();
 };

@@ -16,6 +16,8 @@ inline constexpr std::uint32_t kLocalHeaderSignature = 0x04034B50;    // PK 3 4
 inline constexpr std::uint32_t kCentralHeaderSignature = 0x02014B50;  // PK 1 2
 inline constexpr std::uint32_t kEndRecordSignature = 0x06054B50;      // PK 5 6
 inline constexpr std::uint32_t kZip64LocatorSignature = 0x07064B50;   // PK 6 7
+// The optional signature in front of a data descriptor.
+inline constexpr std::uint32_t kDescriptorSignature = 0x08074B50;     // PK 7 8
 
 inline constexpr std::size_t kLocalHeaderSize = 30;
 inline constexpr std::size_t kCentralHeaderSize = 46;
@@ -27,8 +29,13 @@ inline constexpr std::uint8_t kVersionMadeBy = 0x14;
 inline constexpr std::uint8_t kVersionMadeByEncrypted = 0x13;
 inline constexpr std::uint8_t kVersionNeeded = 0x14;
 
+// Bits of the general-purpose flags of local and central headers.
 inline constexpr std::uint16_t kFlagEncrypted = 0x0001;
 inline constexpr std::uint16_t kFlagDeflateOptions = 0x0006;
+// CRC and sizes follow the data, in a data descriptor.
+inline constexpr std::uint16_t kFlagDescriptor = 0x0008;
+// The entry uses the strong encryption of the format.
+inline constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
 
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflated = 8;
