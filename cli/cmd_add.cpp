@@ -1,8 +1,8 @@
 // tarvo-cli add ARCHIVE PATH... [--recurse] [--no-paths] [--level 1|3|6|9]
-// [--password PW] [--update|--freshen] [--move] [--hidden] [--masks M]
-// [--volume-label] [--encryption aes256|traditional] [--split SIZE]: files,
-// and directories listed with the masks, into the archive, which is created
-// when missing; with --split, a new archive in pieces of SIZE bytes.
+// [--password PW] [--update|--freshen] [--move] [--hidden] [--symlinks] [--exclude P]...
+// [--masks M] [--volume-label] [--encryption aes256|traditional] [--split SIZE]: files,
+// and directories listed with the masks, into the archive, which is created when
+// missing; with --split, a new archive in pieces of SIZE bytes.
 #include <cstdio>
 
 #include "add_arguments.h"
@@ -61,6 +61,7 @@ int RunAdd(const Options& options) {
     const auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     const bool storePaths = !options.Has("no-paths");
+    const bool storeLinks = options.Has("symlinks");
 
     // Paths are stored as given; the engine drops "." and ".." parts and an
     // absolute path's leading "/".
@@ -107,6 +108,7 @@ int RunAdd(const Options& options) {
     zip.CompressionLevel = level;
     zip.Encryption = encryption;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
+    zip.StoreLinks = storeLinks;
 
     // An interrupt stops the add inside the file in hand; the archive stays
     // as it was and the temporary file goes.

@@ -155,7 +155,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             continue;
         }
 
-        auto entry = NewAddedEntry(CurrentFile, name, OsType, 0);
+        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(path, isLabel ? false : storePaths), OsType, 0);
         CentralHeader& c = entry->Central;
         ChooseEncryption(*entry, password);
         // Its local header (sealing an AES entry adds no more than its field) starts where it fits whole.

@@ -35,12 +35,15 @@ std::string ExtractRoot(const std::string& targetDir) {
 ExtractItem ExtractItemBelow(const std::string& root, const std::string& displayName, std::size_t index, int level) {
     std::string relative = RelativeArchivePath(DropComponents(displayName, level - 1));
     std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::size_t nul = relative.find('\0');
+    if (nul != std::string::npos) relative.resize(nul);
     std::string path = root + relative;
     ExtractItem item;
     const std::size_t cut = path.find_last_of('/');
     item.TargetDir = path.substr(0, cut == 0 ? 1 : cut);  // the root keeps its "/"
     item.Index = index;
     item.Root = root;
+    if (nul != std::string::npos) item.Title = path.substr(cut + 1);
     return item;
 }
 
@@ -65,7 +68,7 @@ bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const 
         if (std::none_of(maskList.begin(), maskList.end(),
                          [&](const std::string& mask) { return MatchesMask(title, mask); }))
             continue;
-        work.push_back(ExtractItemBelow(root, name, i, level));
+        work.push_back(ExtractItemBelow(root, HostNameOf(Catalogue[i]), i, level));
     }
     if (work.empty()) {
         EngineBox(ParentWindow, "No files found in :\r\n\r\n\"" + archiveDir + "\"", MB_OK | MB_ICONSTOP);

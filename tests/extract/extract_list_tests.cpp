@@ -43,6 +43,30 @@ TEST_F(ExtractFixture, HostileNamesLandInsideTheTarget) {
     EXPECT_EQ(top, (std::vector<std::string>{"a.zip", "out"}));
 }
 
+// No host name holds a NUL byte: a name that does is written cut there, which
+// is said naming both, and the list goes on; a name with nothing before its
+// NUL is not extracted. Testing looks at the data only.
+TEST_F(ExtractFixture, NamesHoldingANulByteAreCutThereAndSaidSo) {
+    using namespace std::string_literals;
+    OpenArchive({Stored("dir/abc\0def.txt"s, "in the title"), Stored("sub\0/x.txt"s, "in a folder"),
+                 Stored("\0lead.txt"s, "nothing before"), Stored("plain.txt", "plain")});
+    EXPECT_TRUE(TestAll());
+    user.ExpectBox("Name cut at its NUL byte : \r\ndir/abc\\0def.txt\r\n\r\nExtracted as : " + out() + "/dir/abc !");
+    user.ExpectBox("Name cut at its NUL byte : \r\nsub\\0/x.txt\r\n\r\nExtracted as : " + out() + "/sub !");
+    user.ExpectBox("Not extracted : \r\n\\0lead.txt\r\n\r\nNothing of this name comes before its NUL byte !");
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"dir/abc", "plain.txt", "sub"}));
+    EXPECT_EQ(ReadFile(out() + "/dir/abc"), "in the title");
+    EXPECT_EQ(ReadFile(out() + "/sub"), "in a folder");
+    // A folder the caller chose takes the title cut the same way.
+    std::string password;
+    user.ExpectBox("Name cut at its NUL byte : \r\ndir/abc\\0def.txt\r\n\r\nExtracted as : " + dir.file("chosen") +
+                   "/abc !");
+    fs::create_directories(dir.file("chosen"));
+    EXPECT_TRUE(zip.ExtractList(nullptr, {{dir.file("chosen"), 0, ""}}, password, 255, false));
+    EXPECT_EQ(ReadFile(dir.file("chosen/abc")), "in the title");
+}
+
 TEST_F(ExtractFixture, SymlinksBelowTheTargetAreNeverFollowed) {
     fs::create_directories(out());
     fs::create_directories(dir.file("outside"));
@@ -170,15 +194,16 @@ TEST_F(ExtractFixture, EncryptedEntryShorterThanItsHeaderIsDamaged) {
     EXPECT_FALSE(TestAll("pw"));
 }
 
-TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsCutAndReported) {
+TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsDamageAndNoFile) {
     testzip::Member e = Stored("big.txt", testzip::DeflateStoredBlocks(std::string(100000, 'z')));
     e.method = 8;
     e.uncompressedSize = 10;
     OpenArchive({e});
-    user.ExpectBox("Crc mismatch !\r\nDelete : " + out() + "/big.txt ?", IDNO);
-    user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
+    user.ExpectBox("Damaged entry : big.txt\r\n\r\nThe data expands to more than the size of 10 bytes !"
+                   "\r\n\r\nCancel processing ?",
+                   IDNO);
     EXPECT_FALSE(ExtractAll());
-    EXPECT_EQ(fs::file_size(out() + "/big.txt"), 10u);
+    EXPECT_FALSE(fs::exists(out() + "/big.txt"));
 }
 
 TEST_F(ExtractFixture, MissingLocalHeaderRemovesThePartialFile) {
@@ -248,6 +273,8 @@ TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
     link.host = 3;
     link.external = (0120777u << 16);
     OpenArchive({ro, unix, link});
+    struct stat before {};
+    ASSERT_EQ(::stat("/etc/passwd", &before), 0);
     fs::create_directories(out());
     WriteFile(out() + "/ro.txt", "older");
     fs::permissions(out() + "/ro.txt", fs::perms::owner_read);
@@ -264,10 +291,12 @@ TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
     EXPECT_EQ(local.tm_hour, 8);
     ASSERT_EQ(::stat((out() + "/tool.sh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
-    // A link entry becomes a plain file holding its text, with no link permissions.
+    // A link entry becomes a link again; what it leads to is not touched.
     ASSERT_EQ(::lstat((out() + "/link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_NE(st.st_mode & 0777, 0777u);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(fs::read_symlink(out() + "/link"), "/etc/passwd");
+    ASSERT_EQ(::stat("/etc/passwd", &st), 0);
+    EXPECT_EQ(st.st_mode, before.st_mode);
 }
 
 // Off a diskette drive the earlier disks of a set are the pieces of a split

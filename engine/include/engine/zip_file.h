@@ -76,6 +76,9 @@ public:
     // Host system written into new entries: 0 MS-DOS, 3 Unix (the file's mode
     // goes into the high word of the external attributes), 10 Win32.
     std::uint8_t OsType = 0;
+    // Symbolic links in an add list go in as links (host Unix, their target as
+    // the data), not as the files they lead to.
+    bool StoreLinks = false;
     std::uint8_t OverwriteMode = 2;
     std::uint8_t CompressionLevel = 9;
     // The cipher of entries added or recompressed with a password.
@@ -98,6 +101,9 @@ public:
     bool IsSfx = false;
     std::uint64_t SfxLength = 0;
     bool Cancel = false;
+    // The diskette (0-based) whose prompt was cancelled during the last
+    // ExtractList: the entries after it were neither tested nor extracted.
+    std::optional<std::uint16_t> DiskNotGiven;
     HWND ParentWindow = nullptr;
 
     // Archive-level operations.
@@ -164,6 +170,9 @@ public:
     // The display name a listed path is stored under: the path without its drive
     // part ("/" or "A:\"), or its file title.
     static std::string StoredNameOf(const std::string& path, bool storePaths);
+    // The same as the host's bytes ("/" separators), which a new entry's name
+    // is made of: a host name that is no UTF-8 goes in as it is.
+    static std::string ArchivePathOf(const std::string& path, bool storePaths);
 
     // Archive tools (rebuild.cpp, sort.cpp, recompress.cpp). Rebuild recreates
     // the catalogue from the local headers and rewrites the archive; Sort orders
@@ -187,8 +196,13 @@ public:
     std::size_t Count() const { return Catalogue.Count(); }
     std::string EntryName(std::size_t index) const;
     std::string EntryTitle(std::size_t index) const;
+    // The name a file made of the entry takes on the host (engine::HostNameOf).
+    std::string EntryHostName(std::size_t index) const;
     std::string EntryDateText(std::size_t index) const;
     std::string EntryTimeText(std::size_t index) const;
+    // The DOS date and time the entry is shown with: its exact time (extended
+    // timestamp or NTFS field) in the local zone, else its stamp as stored.
+    platform::DosDateTime EntryShownStamp(std::size_t index) const;
     std::uint64_t EntrySize(std::size_t index) const;
     std::uint64_t EntryPackedSize(std::size_t index) const;
     std::string EntryMethodName(std::size_t index) const;
@@ -288,12 +302,19 @@ public:
     // `endAt`, is then found that far behind the offset the record gives. 0
     // when the directory is where the record says (or is not found at all).
     static std::uint64_t UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end);
+    // True when the archive's first local header has its values masked, as
+    // those of an archive with an encrypted central directory are.
+    static bool FirstLocalHeaderIsMasked(HFILE handle);
+    // True when the local headers of the catalogue's first and last entries
+    // are found at their recorded offsets plus `shift`.
+    bool LocalHeadersAt(HFILE handle, std::uint64_t shift) const;
 
     // Expands one entry with the decompression library: `archive` positioned at
     // the entry's data (a diskette change during the call replaces it), `out` the
     // output file or 0 when only testing. `crc` receives the CRC-32 of what came
-    // out; true when the library processed the entry. Sizes beyond the
-    // library's 32 bits are bounded by the engine itself (wide_transfer.h).
+    // out; true when the entry decoded whole (LastDecode says what went wrong
+    // otherwise). Sizes beyond the library's 32 bits are bounded and checked by
+    // the engine itself (wide_transfer.h).
     bool Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, std::uint64_t uncompressedSize,
                 std::uint16_t method, std::uint16_t flags, std::uint32_t& crc, const std::string& password);
     // Extracts (or, with testOnly, tests) the entries of `list` in order; boxes
@@ -310,6 +331,14 @@ public:
     // The overwrite decision for an existing `target` about to receive entry
     // `index`: true to replace it. Fills CurrentFile; a Cancel answer sets Cancel.
     bool ShouldReplace(const std::string& target, std::size_t index, HWND window);
+
+    // What the library said of the last Expand: its result (VELUNPACK_*) and,
+    // for a member that needs more memory than can be given, the MiB it needs.
+    struct DecodeOutcome {
+        std::int16_t result = 0;
+        std::uint32_t memoryMiB = 0;
+    };
+    DecodeOutcome LastDecode;
 
     // AES entries (aes_expand.cpp, aes_write.cpp).
     // Expands an AES entry like Expand: checks the password verifier first,
