@@ -50,6 +50,7 @@ int RunAdd(const Options& options) {
     const std::string archivePath = options.operands[0];
     if (splitSize > 0) {
         if (update || freshen) return UsageError(options, "--split writes a new archive: no --update or --freshen");
+        if (options.Has("symlinks")) return UsageError(options, "--split stores no links: no --symlinks");
         if (!EndsWithZip(archivePath)) return UsageError(options, "--split needs an archive name ending in .zip");
         if (platform::fat12::hasDriveLetter(archivePath))
             return UsageError(options, "--split writes host files; a set of diskettes is written by span");

@@ -56,6 +56,7 @@ bool TZipFile::AskDisk(HWND window, char drive, std::uint16_t disk, bool readMod
     if (Split) {
         if (!readMode || platform::FileExists(DiskFileName(disk))) return true;
         EngineBox(window, "Piece of the split archive not found : " + DiskFileName(disk) + " !", MB_OK | MB_ICONSTOP);
+        DiskNotGiven = disk;
         return false;
     }
     // Past diskette 999 no label can name the diskette, so none can be the right one.

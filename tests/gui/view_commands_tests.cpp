@@ -232,7 +232,8 @@ TEST_F(ViewCommands, TestGivesTheEnginesVerdictOnDamageAndOnAMissingDiskette) {
         EXPECT_EQ(user.Boxes().size(), 2u);
     }
     {
-        // The end record says it is the second diskette of a set: the entry's is the first.
+        // The end record says it is the second disk of a set: the entry's is the
+        // first, which beside a host file is the split archive's piece d.z01, missing.
         auto bytes = sound;
         const std::size_t end = bytes.size() - 22;
         bytes[end + 4] = 1;
@@ -240,10 +241,11 @@ TEST_F(ViewCommands, TestGivesTheEnginesVerdictOnDamageAndOnAMissingDiskette) {
         test_support::WriteFile(path.toStdString(), bytes);
         user.Clear();
         auto window = Open(path);
-        user.ExpectDiskette(false);
+        user.ExpectBox("Piece of the split archive not found : " + dir.filePath("d.z01").toStdString() + " !");
         user.ExpectBox("Disk #1 was not given : the archive was not read to its end !");
         window->Testarchive1Click();
-        EXPECT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes().size(), 2u);
+        EXPECT_TRUE(user.Diskettes().empty());
     }
 }
 

@@ -101,7 +101,8 @@ TEST_F(SplitArchive, AMissingPieceIsNamed) {
     EXPECT_NE(tested.output.find("Piece of the split archive not found : " + scratch.file("zs.z02") + " !"),
               std::string::npos)
         << tested.output;
-    EXPECT_NE(tested.output.find("Zip file has errors !"), std::string::npos) << tested.output;
+    EXPECT_NE(tested.output.find("Disk #2 was not given : the archive was not read to its end !"), std::string::npos)
+        << tested.output;
     EXPECT_EQ(tested.output.find("Please insert"), std::string::npos) << tested.output;
 }
 
@@ -186,8 +187,11 @@ TEST_F(SplitArchive, ManyEntriesOverManyPiecesAreAllThere) {
     ASSERT_EQ(testing_support::runPeer({"zip", "-q", "-s", "0", ours, "--out", joined}).exitCode, 0);
     auto unzipped = testing_support::runPeer({"unzip", "-tq", joined});
     EXPECT_EQ(unzipped.exitCode, 0) << unzipped.output;
-    auto ourList = cli({"list", ours});
-    EXPECT_EQ(std::count(ourList.output.begin(), ourList.output.end(), '\n'), 1500);  // the files, no folder entry
+    auto ourList = cli({"list", "-1", ours});
+    const std::string& names = ourList.output;
+    std::size_t files = 0;
+    for (auto at = names.find(".txt\n"); at != std::string::npos; at = names.find(".txt\n", at + 1)) ++files;
+    EXPECT_EQ(files, 1500u);
 }
 
 // What fits in one piece is an ordinary archive, as zip -s makes it.
@@ -249,6 +253,7 @@ TEST_F(SplitArchive, BadSplitRequestsAreRefused) {
         {"new.zip", "--split", "4g"},
         {"new.zip", "--split", "m"},
         {"new.zip", "--split", "1m", "--update"},
+        {"new.zip", "--split", "1m", "--symlinks"},
         {"new.arc", "--split", "1m"},
         {"a:NEW.ZIP", "--split", "1m"},
         {existing, "--split", "1m"},
