@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "archive_access.h"
 #include "engine/file_list.h"
 #include "platform/attributes.h"
 
@@ -27,26 +28,35 @@ bool ParseEncryption(const Options& options, engine::EncryptionKind& kind) {
     return true;
 }
 
-bool ListOperandFiles(const Options& options, engine::FileList& files) {
+std::optional<OperandFiles> ListOperandFiles(const Options& options) {
     const bool recurse = options.Has("recurse");
     const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
     const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
-    bool everyOperandFound = true;
+    OperandFiles listed;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
         const std::string& path = options.operands[i];
         auto found = platform::DosAttributesOf(path);
         if (!found) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", path.c_str());
-            everyOperandFound = false;
+            listed.everyOperandFound = false;
             continue;
         }
         if (*found & platform::FA_DIRECTORY) {
-            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes);
+            for (const auto& mask : masks) engine::BuildFileList(listed.files, path, mask, recurse, attributes);
         } else {
-            files.push_back({path, 0});
+            listed.files.push_back({path, engine::kFileObject});
         }
     }
-    return everyOperandFound;
+    if (listed.files.empty()) {
+        ErrorBox("No files found !");
+        return std::nullopt;
+    }
+    return listed;
+}
+
+bool ReportNotAdded(const engine::TZipFile& zip) {
+    for (const std::string& notAdded : zip.NotAdded) ErrorBox(notAdded);
+    return zip.NotAdded.empty();
 }
 
 }  // namespace cli

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/zip_file.h"
@@ -20,7 +21,15 @@ bool ParseEncryption(const Options& options, engine::EncryptionKind& kind);
 // The files the operands after the archive name give, as the user typed them
 // (relative ones stay relative; a:NAME is a diskette path): a file as it is, a
 // directory listed with --masks (default *.*), --recurse and --hidden. Each
-// operand that names nothing is said on stderr; false when there was one.
-bool ListOperandFiles(const Options& options, engine::FileList& files);
+// operand that names nothing is said on stderr. Nothing, after "No files
+// found !", when no file at all came of them.
+struct OperandFiles {
+    engine::FileList files;
+    bool everyOperandFound = true;
+};
+std::optional<OperandFiles> ListOperandFiles(const Options& options);
+
+// Says every file the last add of `zip` did not store; true when it stored all.
+bool ReportNotAdded(const engine::TZipFile& zip);
 
 }  // namespace cli

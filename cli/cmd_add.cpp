@@ -32,12 +32,9 @@ int RunAdd(const Options& options) {
 
     // Paths are stored as given; the engine drops "." and ".." parts and an
     // absolute path's leading "/".
-    engine::FileList files;
-    const bool everyOperandFound = ListOperandFiles(options, files);
-    if (files.empty()) {
-        ErrorBox("No files found !");
-        return kExitFailed;
-    }
+    std::optional<OperandFiles> listed = ListOperandFiles(options);
+    if (!listed) return kExitFailed;
+    engine::FileList& files = listed->files;
 
     engine::TZipFile zip;
     zip.CompressionLevel = level;
@@ -64,8 +61,7 @@ int RunAdd(const Options& options) {
     const bool cancelled = zip.Cancel;
     if (ok && !cancelled) PrintAddedEntries(watch, zip, files.size());
     // Every file named or listed that did not go in is named; the rest went in.
-    for (const std::string& notAdded : zip.NotAdded) ErrorBox(notAdded);
-    const bool everythingStored = everyOperandFound && zip.NotAdded.empty();
+    const bool everythingStored = ReportNotAdded(zip) && listed->everyOperandFound;
     const bool nothingToDo = zip.NothingToDo;
     zip.Close();
     if (created && (!ok || cancelled)) platform::DeleteFile(archivePath);

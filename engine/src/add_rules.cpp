@@ -97,7 +97,7 @@ std::optional<NameClash> FindNameClash(const FileList& files, bool storePaths, s
         return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].Object == 1) continue;  // the volume label is no file
+        if (files[i].Object == kVolumeLabelObject) continue;  // the volume label is no file
         std::string name = NameKey(TZipFile::StoredNameOf(files[i].Path, storePaths));
         if (name.empty()) continue;
         const auto [at, first] = firstWithName.emplace(std::move(name), i);

@@ -81,7 +81,7 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
         auto slash = path.find_last_of('/');
         const std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
         const bool hiddenRefused = found && (*found & platform::FA_HIDDEN) && !(attributes & platform::FA_HIDDEN);
-        if (found && !hiddenRefused && TZipFile::MatchesMask(title, mask)) list.push_back({path, 0});
+        if (found && !hiddenRefused && TZipFile::MatchesMask(title, mask)) list.push_back({path, kFileObject});
         if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
         return;
     }
@@ -100,7 +100,7 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
         // A directory search finds hidden, system and directory entries only
         // when the search attribute asks for them.
         if ((*found & kSpecialBits) & ~std::uint16_t{attributes}) continue;
-        if (*found & attributes) list.push_back({base + name, 0});
+        if (*found & attributes) list.push_back({base + name, kFileObject});
         if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
         platform::YieldMessages();
     }
