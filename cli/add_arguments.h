@@ -20,9 +20,11 @@ bool ParseEncryption(const Options& options, engine::EncryptionKind& kind);
 
 // The files the operands after the archive name give, as the user typed them
 // (relative ones stay relative; a:NAME is a diskette path): a file as it is, a
-// directory listed with --masks (default *.*), --recurse and --hidden. Each
-// operand that names nothing is said on stderr. Nothing, after "No files
-// found !", when no file at all came of them.
+// directory listed with --masks (default *.*), --recurse, --hidden and
+// --symlinks; then without what --exclude patterns match. Each operand that
+// names nothing is said on stderr, so are the links a walk followed or left
+// out and how many hidden files it left out. Nothing, after "No files found !",
+// when no file at all came of them.
 struct OperandFiles {
     engine::FileList files;
     bool everyOperandFound = true;

@@ -45,8 +45,9 @@ EntryInfo TZipFileEngine::Entry(int i) const {
     info.attributes = zip_.EntryAttributes(index);
     info.method = engine::ExpandedMethod(zip_.Catalogue[index]);  // AES entries: the real method
     info.flags = zip_.EntryEncrypted(index) ? c.flags | engine::kFlagEncrypted : c.flags;
-    info.dosDate = c.date;
-    info.dosTime = c.time;
+    const platform::DosDateTime shown = zip_.EntryShownStamp(index);
+    info.dosDate = shown.date;
+    info.dosTime = shown.time;
     info.comment = zip_.EntryCommentText(index);
     return info;
 }

@@ -532,7 +532,7 @@ TEST_F(SelfExtractors, MakeExeRunsTheConverterAndOpensItsProgram) {
         WhenShown<TSfxFrm>([c](TSfxFrm& d) {
             EXPECT_EQ(d.windowTitle(), "Make SFX File");
             EXPECT_TRUE(d.junior->isChecked());
-            EXPECT_TRUE(d.windows->isChecked());
+            EXPECT_TRUE(d.linuxProgram->isChecked()) << "a Linux program by default";
             (c.junior ? d.junior : d.full)->setChecked(true);
             (c.linuxProgram ? d.linuxProgram : d.windows)->setChecked(true);
             d.Button1->click();
@@ -568,6 +568,27 @@ TEST_F(SelfExtractors, MakeZipFromExeRestoresTheArchiveAndMayEraseTheProgram) {
     EXPECT_EQ(Names().size(), 2);
     EXPECT_TRUE(Contents(zipPath).startsWith("PK\x03\x04"));
     EXPECT_EQ(RunPeer("unzip", {"-tq", zipPath}).exitCode, 0);
+}
+
+// The dialog states the size of each program for the system chosen: those
+// built beside this program, in KiB rounded up ("Ko", as the labels always said).
+TEST(SfxDialog, StatesTheSizesOfTheProgramsBuiltBesideIt) {
+    const QDir bin(QCoreApplication::applicationDirPath());
+    auto label = [&](const char* text, const char* file) {
+        const QFileInfo program(bin.filePath(QLatin1String(file)));
+        if (!program.exists()) return QString::fromLatin1(text);  // not built here
+        return QStringLiteral("%1 (%2Ko)").arg(QLatin1String(text)).arg((program.size() + 1023) / 1024);
+    };
+    TSfxFrm dialog;
+    ASSERT_TRUE(dialog.linuxProgram->isChecked());
+    ASSERT_TRUE(QFileInfo(bin.filePath("tarvo-sfx-full.linux")).exists());
+    EXPECT_EQ(dialog.full->text(), label("Full Featured SFX", "tarvo-sfx-full.linux"));
+    EXPECT_EQ(dialog.junior->text(), label("Junior SFX", "tarvo-sfx-junior.linux"));
+    dialog.windows->setChecked(true);
+    EXPECT_EQ(dialog.full->text(), label("Full Featured SFX", "tarvo-sfx-full.exe"));
+    EXPECT_EQ(dialog.junior->text(), label("Junior SFX", "tarvo-sfx-junior.exe"));
+    dialog.linuxProgram->setChecked(true);
+    EXPECT_EQ(dialog.junior->text(), label("Junior SFX", "tarvo-sfx-junior.linux"));
 }
 
 // The real converter, found beside the program as the window looks for it.
