@@ -14,6 +14,12 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitNoArchive = 2;
+#if defined(_WIN32)
+constexpr const char* kInterruptedStatus = "";
+#else
+// The interrupt handler's (sfx/interrupt.h).
+constexpr const char* kInterruptedStatus = ",\n130 or 143 interrupted";
+#endif
 
 enum class Command { kExtract, kList, kTest, kHelp };
 
@@ -38,7 +44,8 @@ std::string FullHelp(const std::string& program) {
            "  -h           this help\n"
            "\n"
            "Passwords are asked for when an encrypted file needs one.\n"
-           "Exit status: 0 done, 1 some files failed, 2 bad usage or a damaged archive.\n";
+           "Exit status: 0 done, 1 some files failed, 2 bad usage or a damaged archive" +
+           std::string(kInterruptedStatus) + ".\n";
 }
 
 std::string JuniorHelp(const std::string& program) {
