@@ -10,7 +10,8 @@ jobs=$(nproc)
 export QT_QPA_PLATFORM=offscreen
 
 # Optimised as a release is, without debugging information: a fifth of the build's time.
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+# Every build treats a compiler warning as an error (TARVO_WERROR).
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=ON \
   -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG"
 cmake --build build -j "$jobs"
 # Cases of gigabytes and 100,000 entries (label long) run on demand: ctest -L long.
@@ -18,14 +19,14 @@ cmake --build build -j "$jobs"
 
 # Engine, platform and codec tests again under AddressSanitizer and UBSan.
 # The Windows self-extractors were built and run above; they are not built again here.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_SANITIZE=ON -DTARVO_GUI=OFF -DTARVO_BENCH=OFF \
-  -DTARVO_SFX_WINDOWS=OFF
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTARVO_WERROR=ON -DTARVO_SANITIZE=ON -DTARVO_GUI=OFF \
+  -DTARVO_BENCH=OFF -DTARVO_SFX_WINDOWS=OFF
 cmake --build build-asan -j "$jobs"
 (cd build-asan && ctest --output-on-failure -j "$jobs" --timeout 900 -LE 'nosanitize|long')
 
 # Short, bounded fuzzing runs (longer runs: FUZZ_SECONDS=600 ./test.sh, or see fuzz/README.md).
 if command -v clang++ >/dev/null; then
-  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTARVO_WERROR=ON \
     -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
     -DTARVO_FUZZ=ON -DTARVO_GUI=OFF -DTARVO_BENCH=OFF -DTARVO_TESTS=OFF -DTARVO_SFX_WINDOWS=OFF
   cmake --build build-fuzz -j "$jobs" --target tarvo_fuzz_all

@@ -13,7 +13,7 @@ set(TARVO_QT_HEADERS
 # One precompiled header, made with the gauge (the library that needs nothing but
 # Qt), serves them all: they share the compiler's options.
 target_precompile_headers(tarvo_gauge PRIVATE ${TARVO_QT_HEADERS})
-foreach(target tarvo_trees tarvo_ansi tarvo_window tarvo_frame_base tarvo_frame tarvo_format_dialog)
+foreach(target tarvo_desktop tarvo_trees tarvo_ansi tarvo_window tarvo_frame tarvo_format_dialog)
   if(TARGET ${target})
     target_precompile_headers(${target} REUSE_FROM tarvo_gauge)
     # A header that does not fit the options is said so, not silently parsed anew.

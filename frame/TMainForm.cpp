@@ -1,17 +1,18 @@
 #include "TMainForm.h"
 
+#include "DialogCentring.h"
 #include "FileLists.h"
 #include "HelpWindow.h"
 #include "MessageBoxes.h"
-#include "PathMasks.h"
+#include "PathMaskEditor.h"
 #include "TAboutBox.h"
 #include "TChooseDirFrm.h"
 #include "TFormatDisk.h"
-#include "TMdiChildListFrm.h"
-#include "TreeDrag.h"
 #include "TMDIChild.h"
+#include "TMdiChildListFrm.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
+#include "TreeDrag.h"
 #include "TzipViewer.h"
 #include "WindowPlacement.h"
 #include "platform/zip_names.h"
@@ -68,14 +69,6 @@ void TileShownWindows(QMdiArea* mdi, bool sideBySide) {
 
 }  // namespace
 
-QPoint CenteredPosition(const QRect& main, const QSize& dialog, const QSize& screen, const QPoint& current) {
-    int left = (main.width() - dialog.width()) / 2 + main.left();
-    if (left < 0) left = (screen.width() - dialog.width()) / 2;
-    int top = (main.height() - dialog.height()) / 2 + main.top();
-    if (top < 0) top = (screen.height() - dialog.height()) / 2;
-    return {left > 0 ? left : current.x(), top > 0 ? top : current.y()};
-}
-
 TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     setObjectName(QStringLiteral("MainForm"));
     QApplication::setApplicationDisplayName(QString());
@@ -93,7 +86,10 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     statusBar()->setSizeGripEnabled(true);
 
     setAcceptDrops(true);
-    SetStatusFrame(this);
+    // A list being built shows its progress in the active archive window.
+    SetStatusSink([frame = QPointer<TMainForm>(this)](const QString& text) {
+        if (TMDIChild* window = frame ? frame->ActiveArchiveWindow() : nullptr) window->CtrlZipFileStatusMessage(text);
+    });
     LoadSettings();
     BuildMenus();
     SetCheckMarks();
@@ -386,7 +382,7 @@ void TMainForm::Help2Click() {
         // Over the frame, and never taller or wider than the screen.
         if (const QScreen* screen = this->screen())
             help_->resize(help_->size().boundedTo(screen->availableGeometry().size() * 9 / 10));
-        CenterOnMainForm(help_);
+        CenterOnParent(help_, this);
     }
     help_->show();
     help_->raise();
@@ -396,24 +392,8 @@ void TMainForm::Help2Click() {
 void TMainForm::HelpAboutItemClick() {
     TAboutBox about(this);
     about.adjustSize();
-    CenterOnMainForm(&about);
+    CenterOnParent(&about, this);
     about.exec();
-}
-
-void TMainForm::CenterOnMainForm(QWidget* dialog) const {
-    const QScreen* screen = this->screen();
-    const QSize screenSize = screen ? screen->geometry().size() : QSize(640, 480);
-    dialog->move(CenteredPosition(frameGeometry(), dialog->frameGeometry().size(), screenSize, dialog->pos()));
-}
-
-void CenterOnMainForm(QWidget* dialog) {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (auto* frame = qobject_cast<TMainForm*>(w)) {
-            frame->CenterOnMainForm(dialog);
-            return;
-        }
-    if (const QScreen* screen = dialog->screen())
-        dialog->move(screen->availableGeometry().center() - dialog->rect().center());
 }
 
 void TMainForm::FillWindowMenu() {
@@ -508,7 +488,7 @@ void TMainForm::DroppedFiles(const QStringList& files) {
         QStringList captions;
         for (TMDIChild* w : windows) captions << w->windowTitle();
         TMdiChildListFrm chooser(captions, this);
-        CenterOnMainForm(&chooser);
+        CenterOnParent(&chooser, this);
         const int chosen = chooser.exec() - 1;
         // Leaving the dialog without a choice adds the files nowhere.
         if (chosen < 0 || chosen >= windows.size()) return;

@@ -15,13 +15,6 @@ class QMdiSubWindow;
 class TMDIChild;
 class HelpWindow;
 
-// Where a dialog goes to sit over the middle of the main window (or the screen
-// when it is larger); a coordinate that would not be positive keeps the current one.
-QPoint CenteredPosition(const QRect& mainWindow, const QSize& dialog, const QSize& screen, const QPoint& current);
-
-// Centres a dialog over the program's frame window (the screen when there is none).
-void CenterOnMainForm(QWidget* dialog);
-
 class TMainForm : public QMainWindow {
     Q_OBJECT
 public:
@@ -36,7 +29,6 @@ public:
     TMDIChild* OpenArchiveWindow(const QString& fileName, bool createNew, uint8_t hostOs = 0, bool mustExist = false);
     QList<TMDIChild*> ArchiveWindows() const;
     TMDIChild* ActiveArchiveWindow() const;
-    void CenterOnMainForm(QWidget* dialog) const;
     void ApplyToArchiveWindows();
     QString StatusPanelText() const;
     QMdiArea* MdiArea() const { return mdi_; }

@@ -24,16 +24,22 @@ struct BusyScope {
     ~BusyScope() { gBusy = false; }
 };
 
-int Decode(std::uint8_t method, std::uint16_t flags) {
+// VELUNPACK_DEFLATE_ONLY builds the decoder of the smallest self-extractor,
+// which knows stored and deflated members only.
+int Decode(std::uint8_t method, [[maybe_unused]] std::uint16_t flags) {
+#if !defined(VELUNPACK_DEFLATE_ONLY)
     // The old methods keep their window and tables in the shared work area.
     if (method >= 1 && method <= 6) ClearWorkArea();
+#endif
     switch (method) {
     case 0: return CopyStored();
+    case 8: return Inflate();
+#if !defined(VELUNPACK_DEFLATE_ONLY)
     case 1: return Unshrink();
     case 2: case 3: case 4: case 5: return Unreduce(method - 1);
     case 6: return Explode(flags);
-    case 8: return Inflate();
     case 9: return Inflate64();
+#endif
 #if defined(VELUNPACK_LIBRARY_METHODS)
     case 12: return Bunzip2();
     case 14: return UnLzma(flags);

@@ -1,6 +1,6 @@
 #include "TAddDialog.h"
 
-#include "TMainForm.h"
+#include "DialogCentring.h"
 
 #include "platform/diskette_provider.h"
 
@@ -116,7 +116,7 @@ TAddOptions TAddDialog::Options() const {
 void TAddDialog::showEvent(QShowEvent* event) {
     // The design size at least; more when the desktop's font needs it.
     setFixedSize(sizeHint().expandedTo(designSize_));
-    CenterOnMainForm(this);
+    CenterOnParent(this, parentWidget());
     QDialog::showEvent(event);
 }
 

@@ -1,5 +1,6 @@
 #include "TAddDiroptFrm.h"
 
+#include "PathMaskEditor.h"
 #include "PathMasks.h"
 
 #include <QCheckBox>

@@ -1,8 +1,8 @@
 #include "TCommentFrm.h"
 
+#include "DialogCentring.h"
 #include "EditorFont.h"
 #include "MessageBoxes.h"
-#include "TMainForm.h"
 
 #include "platform/codepage.h"
 
@@ -100,7 +100,7 @@ TCommentFrm::TCommentFrm(QWidget* parent) : QDialog(parent) {
 
     Copy1->setEnabled(false);
     Keep1->setEnabled(false);
-    CenterOnMainForm(this);
+    CenterOnParent(this, parentWidget());
 }
 
 void TCommentFrm::SetText(const QString& text) {

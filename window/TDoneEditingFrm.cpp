@@ -1,7 +1,7 @@
 #include "TDoneEditingFrm.h"
 
+#include "DialogCentring.h"
 #include "MessageBoxes.h"
-#include "TMainForm.h"
 
 #include <QEventLoop>
 #include <QHBoxLayout>
@@ -39,7 +39,7 @@ void WaitUntilDoneEditing(QWidget* parent, const QString& fileName, bool writesB
         if (stop && stop()) loop.quit();
     });
     prompt.adjustSize();
-    CenterOnMainForm(&prompt);
+    CenterOnParent(&prompt, parent);
     prompt.show();
     poll.start();
     loop.exec();

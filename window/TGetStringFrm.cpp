@@ -1,6 +1,6 @@
 #include "TGetStringFrm.h"
 
-#include "TMainForm.h"
+#include "DialogCentring.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -38,7 +38,7 @@ void TGetStringFrm::showEvent(QShowEvent* event) {
     // At least the design size, more when the prompt or the desktop's font needs
     // it; a fixed border, centred over the frame.
     setFixedSize(sizeHint().expandedTo(QSize(300, 101)));
-    CenterOnMainForm(this);
+    CenterOnParent(this, parentWidget());
     QDialog::showEvent(event);
 }
 

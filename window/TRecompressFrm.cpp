@@ -1,7 +1,7 @@
 #include "TRecompressFrm.h"
 
 #include "DialogButtons.h"
-#include "TMainForm.h"
+#include "DialogCentring.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -78,6 +78,6 @@ int TRecompressFrm::Level() const {
 
 void TRecompressFrm::showEvent(QShowEvent* event) {
     setFixedSize(sizeHint().expandedTo(QSize(326, 180)));
-    CenterOnMainForm(this);
+    CenterOnParent(this, parentWidget());
     QDialog::showEvent(event);
 }

@@ -1,7 +1,7 @@
 #include "TSfxFrm.h"
 
 #include "DialogButtons.h"
-#include "TMainForm.h"
+#include "DialogCentring.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -53,6 +53,6 @@ bool TSfxFrm::LinuxProgram() const { return linuxProgram->isChecked(); }
 
 void TSfxFrm::showEvent(QShowEvent* event) {
     setFixedSize(sizeHint().expandedTo(QSize(268, 127)));
-    CenterOnMainForm(this);
+    CenterOnParent(this, parentWidget());
     QDialog::showEvent(event);
 }

@@ -5,6 +5,7 @@
 #include "TMDIChild.h"
 
 #include "AssociatedProgram.h"
+#include "DialogCentring.h"
 #include "EditorText.h"
 #include "EntryWorkFile.h"
 #include "ExternalTest.h"
@@ -13,7 +14,6 @@
 #include "TAnsiClrFrm.h"
 #include "TDoneEditingFrm.h"
 #include "TGetStringFrm.h"
-#include "TMainForm.h"
 #include "TViewerFrm.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
@@ -220,7 +220,7 @@ void TMDIChild::ANSIgraphicviewer1Click() {
     viewer.DataHandle.clear();
     viewer.FileName = work.Path();
     viewer.Started = false;
-    CenterOnMainForm(&viewer);
+    CenterOnParent(&viewer, this);
     viewer.exec();
     EndCommand();
 }

@@ -26,7 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)sfx::DisplayName(e);
         (void)sfx::SafeRelativePath(sfx::DecodedName(e), sfx::NameRules::kWindows);
         (void)sfx::ExtendedModificationTime(e);
-        if (e.IsDirectory() || !sfx::EntryExpandable(e) || e.size > kLargestExpanded) continue;
+        if (e.IsDirectory() || !sfx::EntryExpandable(e, sfx::StubForm::kFull) || e.size > kLargestExpanded) continue;
         if (e.Encrypted()) (void)sfx::PasswordOpens(source, e, "pw");
         (void)sfx::ExpandEntry(source, e, "pw", nullptr);
     }

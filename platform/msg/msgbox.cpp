@@ -32,6 +32,6 @@ MessageBoxHook SetMessageBoxHook(MessageBoxHook hook) {
 int MessageBox(HWND owner, const std::string& text, const std::string& caption, unsigned type) {
     const auto& hook = platform::InstalledHook();
     if (hook) return hook(platform::MessageBoxRequest{owner, text, caption, type});
-    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    std::fputs((caption + ": " + text + "\n").c_str(), stderr);
     return platform::SafeAnswer(type);
 }

@@ -32,9 +32,9 @@ std::string DisplayComment(const Layout& layout) {
     return Printable(platform::IsValidUtf8(c) ? c : platform::Cp437ToUtf8(c), true);
 }
 
-bool EntryExpandable(const Entry& entry) {
-    // The classic methods and deflate64, which the programs' own decoder expands.
-    const bool known = entry.method <= 6 || entry.method == 8 || entry.method == 9;
+bool EntryExpandable(const Entry& entry, StubForm form) {
+    const std::uint16_t m = entry.method;
+    const bool known = m == 0 || m == 8 || (form == StubForm::kFull && (m <= 6 || m == 9));
     return known && !(entry.flags & kStrongEncryption);
 }
 

@@ -8,14 +8,23 @@ namespace sfx {
 namespace {
 
 constexpr std::size_t kCopyChunk = 1 << 20;
+constexpr std::uint64_t kLargest32 = 0xFFFFFFFFu;
 
-bool Moved(std::uint64_t stored, const Layout& layout, std::uint64_t newStart, std::uint32_t& value) {
+// Adds the patch of one stored offset. A 32-bit field that has a wider one
+// beside it (the end record's, beside the Zip64 end record's) takes the escape
+// value when the offset outgrows it.
+bool Move(const OffsetField& field, const Layout& layout, std::uint64_t newStart, bool escapable,
+          std::vector<OffsetPatch>& patches) {
+    if (field.width == 0) return true;
     // Where the record really is, counted from the archive's first byte, then
     // from the output's first byte.
-    const std::uint64_t actual = stored + static_cast<std::uint64_t>(layout.shift);
-    const std::uint64_t moved = actual - layout.archiveStart + newStart;
-    if (moved > 0xFFFFFFFFu) return false;
-    value = static_cast<std::uint32_t>(moved);
+    const std::uint64_t actual = field.stored + static_cast<std::uint64_t>(layout.shift);
+    std::uint64_t moved = actual - layout.archiveStart + newStart;
+    if (field.width == 4 && moved > kLargest32) {
+        if (!escapable) return false;
+        moved = kLargest32;
+    }
+    patches.push_back({field.at, field.width, moved});
     return true;
 }
 
@@ -26,20 +35,15 @@ bool PlanArchiveCopy(const Layout& layout, std::uint64_t fileSize, std::uint64_t
     copy = ArchiveCopy{};
     copy.from = layout.archiveStart;
     copy.to = fileSize;
-    for (const Entry& e : layout.entries) {
-        std::uint32_t value = 0;
-        if (!Moved(e.localOffset, layout, newStart, value)) {
-            error = "the archive would grow beyond 4 GiB, which needs Zip64";
-            return false;
-        }
-        copy.patches.push_back({e.headerAt + kCentralHeaderOffsetField, value});
-    }
-    std::uint32_t directory = 0;
-    if (!Moved(layout.directoryOffset, layout, newStart, directory)) {
+    bool fits = true;
+    for (const Entry& e : layout.entries) fits = fits && Move(e.localOffset, layout, newStart, false, copy.patches);
+    fits = fits && Move(layout.directoryOffset, layout, newStart, layout.zip64, copy.patches) &&
+           Move(layout.zip64DirectoryOffset, layout, newStart, false, copy.patches) &&
+           Move(layout.zip64RecordOffset, layout, newStart, false, copy.patches);
+    if (!fits) {
         error = "the archive would grow beyond 4 GiB, which needs Zip64";
         return false;
     }
-    copy.patches.push_back({layout.endRecordAt + kEndRecordOffsetField, directory});
     std::sort(copy.patches.begin(), copy.patches.end(),
               [](const OffsetPatch& a, const OffsetPatch& b) { return a.at < b.at; });
     return true;
@@ -56,13 +60,13 @@ bool WriteArchiveCopy(ByteSource& input, const ArchiveCopy& copy, OutputFile& ou
         }
         // A field may straddle two chunks: its bytes are written where each lands.
         for (auto p = patch; p != copy.patches.end() && p->at < at + n; ++p) {
-            for (int i = 0; i < 4; ++i) {
+            for (int i = 0; i < p->width; ++i) {
                 const std::uint64_t byteAt = p->at + static_cast<std::uint64_t>(i);
                 if (byteAt >= at && byteAt < at + n)
                     buffer[static_cast<std::size_t>(byteAt - at)] = static_cast<std::uint8_t>(p->value >> (8 * i));
             }
         }
-        while (patch != copy.patches.end() && patch->at + 4 <= at + n) ++patch;
+        while (patch != copy.patches.end() && patch->at + patch->width <= at + n) ++patch;
         if (!output.Write(buffer.data(), n, error)) return false;
         at += n;
     }

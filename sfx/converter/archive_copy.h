@@ -13,8 +13,9 @@ namespace sfx {
 class OutputFile;
 
 struct OffsetPatch {
-    std::uint64_t at;     // position of the 32-bit field in the input
-    std::uint32_t value;  // what it holds in the output
+    std::uint64_t at;     // position of the field in the input
+    std::uint8_t width;   // 4 or 8 bytes
+    std::uint64_t value;  // what it holds in the output
 };
 
 // The input bytes [from, to) with the patches applied.
@@ -26,8 +27,9 @@ struct ArchiveCopy {
 
 // Plans the copy of the archive data of `layout` (a file of `fileSize` bytes) so
 // that its first byte lands at `newStart` of the output, every local header
-// offset and the central directory offset counting from the output's first byte.
-// False (with the reason) when an offset would no longer fit in 32 bits.
+// offset, the central directory's and the Zip64 end record's offsets counting
+// from the output's first byte. False (with the reason) when an offset would no
+// longer fit in its field of 32 bits.
 bool PlanArchiveCopy(const Layout& layout, std::uint64_t fileSize, std::uint64_t newStart, ArchiveCopy& copy,
                      std::string& error);
 

@@ -115,6 +115,7 @@ bool WriteOutput(const std::string& output, const std::vector<std::uint8_t>& pre
 }
 
 bool IsLinuxStub(StubKind kind) { return kind == StubKind::kLinuxFull || kind == StubKind::kLinuxJunior; }
+bool IsJuniorStub(StubKind kind) { return kind == StubKind::kWindowsJunior || kind == StubKind::kLinuxJunior; }
 
 std::string StubDescription(StubKind kind) {
     switch (kind) {
@@ -143,12 +144,15 @@ ConversionResult MakeSelfExtractor(const std::string& archive, const std::string
         result.message = archive + ": the archive is empty, a self-extracting program of it would extract nothing";
         return result;
     }
+    const StubForm form = IsJuniorStub(stub) ? StubForm::kJunior : StubForm::kFull;
     for (const Entry& e : in.layout.entries) {
-        if (EntryExpandable(e)) continue;
+        if (EntryExpandable(e, form)) continue;
         result.message = archive + ": " + DisplayName(e) + " is stored with " +
                          ((e.flags & 0x40) ? std::string("strong encryption")
                                            : "compression method " + std::to_string(e.method)) +
-                         ", which the self-extractor cannot expand";
+                         ", which " + StubDescription(stub) + " cannot expand";
+        if (form == StubForm::kJunior && EntryExpandable(e, StubForm::kFull))
+            result.message += " (it takes stored and deflated entries; the full one takes this)";
         return result;
     }
     const auto stubPath = FindStub(stub);

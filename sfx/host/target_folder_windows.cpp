@@ -123,8 +123,10 @@ public:
         std::wstring folder;
         if (!Walk(path, path.size() - 1, true, folder, error)) return nullptr;
         for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-            const std::wstring temporary = folder + L"\\~tarvo-sfx-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
-                                           std::to_wstring(counter_++) + L".tmp";
+            // std::to_wstring would bring in mingw-w64's printf.
+            const std::wstring temporary = folder + L"\\~tarvo-sfx-" +
+                                           Widen(std::to_string(GetCurrentProcessId()) + "-" + std::to_string(counter_++)) +
+                                           L".tmp";
             HANDLE file = CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
                                       nullptr);
             if (file != INVALID_HANDLE_VALUE)

@@ -1,8 +1,5 @@
 #include "archive_listing.h"
 
-#include <cstdarg>
-#include <cstdio>
-
 #include "entry_report.h"
 #include "member_expander.h"
 #include "passwords.h"
@@ -11,43 +8,47 @@
 namespace sfx {
 namespace {
 
-std::string DateTime(const Entry& e) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u", 1980u + (e.date >> 9), (e.date >> 5) & 15u,
-                  e.date & 31u, e.time >> 11, (e.time >> 5) & 63u);
+// The columns are laid out here rather than by printf, whose Windows form
+// would bring a formatter of its own into the program.
+std::string Padded(std::string text, std::size_t width, bool right) {
+    if (text.size() < width) text.insert(right ? 0 : text.size(), width - text.size(), ' ');
     return text;
 }
 
-std::string Line(const char* format, ...) {
-    char text[512];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
+std::string Digits(unsigned value, std::size_t width) {
+    std::string text = std::to_string(value);
+    if (text.size() < width) text.insert(0, width - text.size(), '0');
     return text;
 }
+
+std::string Row(const std::string& length, const std::string& packed, const std::string& method,
+                const std::string& date, const std::string& time, const std::string& name) {
+    return Padded(length, 10, true) + " " + Padded(packed, 10, true) + "  " + Padded(method, 12, false) + " " +
+           Padded(date, 10, false) + " " + Padded(time, 5, false) + "  " + name + "\n";
+}
+
+std::string Files(unsigned long long n) { return std::to_string(n) + (n == 1 ? " file" : " files"); }
 
 }  // namespace
 
 int ListArchive(const Layout& layout) {
-    const char* row = "%10s %10s  %-12s %-10s %-5s  %s\n";
-    console::Out(Line(row, "Length", "Packed", "Method", "Date", "Time", "Name") +
-                 Line(row, "------", "------", "------", "----", "----", "----"));
+    console::Out(Row("Length", "Packed", "Method", "Date", "Time", "Name") +
+                 Row("------", "------", "------", "----", "----", "----"));
     unsigned long long total = 0, packed = 0, files = 0;
     bool anyEncrypted = false;
     for (const Entry& e : layout.entries) {
         anyEncrypted |= e.Encrypted();
         const std::string method = std::string(MethodName(e.method, e.flags)) + (e.Encrypted() ? "*" : "");
-        const std::string when = DateTime(e);
-        console::Out(Line(row, std::to_string(e.size).c_str(), std::to_string(e.packedSize).c_str(), method.c_str(),
-                          when.substr(0, 10).c_str(), when.substr(11).c_str(), DisplayName(e).c_str()));
+        const std::string date =
+            Digits(1980u + (e.date >> 9), 4) + "-" + Digits((e.date >> 5) & 15u, 2) + "-" + Digits(e.date & 31u, 2);
+        const std::string time = Digits(e.time >> 11, 2) + ":" + Digits((e.time >> 5) & 63u, 2);
+        console::Out(Row(std::to_string(e.size), std::to_string(e.packedSize), method, date, time, DisplayName(e)));
         total += e.size;
         packed += e.packedSize;
         if (!e.IsDirectory()) ++files;
     }
-    const std::string count = std::to_string(files) + (files == 1 ? " file" : " files");
-    console::Out(Line(row, "------", "------", "", "", "", "----") +
-                 Line(row, std::to_string(total).c_str(), std::to_string(packed).c_str(), "", "", "", count.c_str()));
+    console::Out(Row("------", "------", "", "", "", "----") +
+                 Row(std::to_string(total), std::to_string(packed), "", "", "", Files(files)));
     if (anyEncrypted) console::Out("* encrypted\n");
     return 0;
 }
@@ -59,7 +60,7 @@ int TestArchive(ByteSource& source, const Layout& layout) {
         if (e.IsDirectory() || e.IsVolumeLabel()) continue;
         const std::string name = DisplayName(e);
         ++tested;
-        std::string problem = UnexpandableReason(e);
+        std::string problem = UnexpandableReason(e, StubForm::kFull);
         const std::string* password = nullptr;
         if (problem.empty() && e.Encrypted() && !(password = passwords.For(source, e, name)))
             problem = "no password, not tested";
@@ -75,10 +76,9 @@ int TestArchive(ByteSource& source, const Layout& layout) {
         }
     }
     if (failed == 0)
-        console::Out(Line("No errors in %llu file%s.\n", static_cast<unsigned long long>(tested), tested == 1 ? "" : "s"));
+        console::Out("No errors in " + Files(tested) + ".\n");
     else
-        console::Out(Line("%llu of %llu file%s failed.\n", static_cast<unsigned long long>(failed),
-                          static_cast<unsigned long long>(tested), tested == 1 ? "" : "s"));
+        console::Out(std::to_string(failed) + " of " + Files(tested) + " failed.\n");
     return failed == 0 ? 0 : 1;
 }
 

@@ -2,8 +2,8 @@
 
 namespace sfx {
 
-std::string UnexpandableReason(const Entry& entry) {
-    if (EntryExpandable(entry)) return {};
+std::string UnexpandableReason(const Entry& entry, StubForm form) {
+    if (EntryExpandable(entry, form)) return {};
     if (entry.flags & 0x40) return "strong encryption is not supported";
     return "compression method " + std::to_string(entry.method) + " is not supported";
 }
@@ -15,7 +15,6 @@ std::string ExpandFailure(ExpandStatus status, const Entry& entry) {
         return entry.Encrypted() ? "CRC error (damaged, or a wrong password)" : "CRC error (the data is damaged)";
     case ExpandStatus::kReadFailed: return "read error in the program's own file";
     case ExpandStatus::kWriteFailed: return "write error";
-    case ExpandStatus::kTooLarge: return "too large for this self-extractor (2 GiB and more)";
     case ExpandStatus::kNoMemory: return "not enough memory";
     }
     return "error";

@@ -8,8 +8,9 @@
 
 namespace sfx {
 
-// Why an entry is skipped before anything is expanded, or empty when it can be.
-std::string UnexpandableReason(const Entry& entry);
+// Why the program of `form` skips an entry before anything is expanded, or
+// empty when it can expand it.
+std::string UnexpandableReason(const Entry& entry, StubForm form);
 // The failure of an expansion ("CRC error"), for "NAME: ..." messages.
 std::string ExpandFailure(ExpandStatus status, const Entry& entry);
 

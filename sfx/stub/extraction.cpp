@@ -64,8 +64,8 @@ struct Tally {
 
 class Extractor {
 public:
-    Extractor(ByteSource& source, TargetFolder& folder, Overwrite overwrite)
-        : source_(source), folder_(folder), overwrite_(overwrite) {}
+    Extractor(ByteSource& source, TargetFolder& folder, Overwrite overwrite, StubForm form)
+        : source_(source), folder_(folder), overwrite_(overwrite), form_(form) {}
 
     void Extract(const Entry& e) {
         const std::string name = DisplayName(e);
@@ -79,7 +79,7 @@ public:
             console::Out("    creating: " + shown + "\n");
             return;
         }
-        if (std::string reason = UnexpandableReason(e); !reason.empty()) return Fail(shown, reason);
+        if (std::string reason = UnexpandableReason(e, form_); !reason.empty()) return Fail(shown, reason);
         const bool exists = folder_.Exists(path);
         if (exists && !overwrite_.Replace(shown)) {
             console::Out("     skipped: " + shown + " (exists)\n");
@@ -111,6 +111,7 @@ private:
     ByteSource& source_;
     TargetFolder& folder_;
     OverwritePolicy overwrite_;
+    StubForm form_;
     PasswordBook passwords_;
     Tally tally_;
 };
@@ -121,14 +122,15 @@ std::string Count(std::size_t n, const char* what) {
 
 }  // namespace
 
-int ExtractArchive(ByteSource& source, const Layout& layout, const std::string& folder, Overwrite overwrite) {
+int ExtractArchive(ByteSource& source, const Layout& layout, const std::string& folder, Overwrite overwrite,
+                   StubForm form) {
     std::string error;
     std::unique_ptr<TargetFolder> target = OpenTargetFolder(folder, error);
     if (!target) {
         console::Error(folder + ": " + error + "\n");
         return 2;
     }
-    Extractor extractor(source, *target, overwrite);
+    Extractor extractor(source, *target, overwrite, form);
     for (const Entry& e : layout.entries)
         if (!e.IsVolumeLabel()) extractor.Extract(e);
     const Tally& t = extractor.Result();

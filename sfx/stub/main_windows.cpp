@@ -1,4 +1,5 @@
-// The Windows self-extractor's entry point: arguments in UTF-16, turned into UTF-8.
+// The Windows self-extractor's entry point (TARVO_SFX_PROGRAM: the full or the junior program):
+// arguments in UTF-16, turned into UTF-8.
 #include <windows.h>
 
 #include <string>
@@ -13,7 +14,7 @@ int wmain(int argc, wchar_t** argv) {
     program = program.substr(program.find_last_of("\\/") + 1);
     std::vector<std::string> args;
     for (int i = 1; i < argc; ++i) args.push_back(sfx::Narrow(argv[i]));
-    const int status = sfx::RunStub(TARVO_SFX_FORM, program, args);
+    const int status = TARVO_SFX_PROGRAM(program, args);
     sfx::console::Linger();
     return status;
 }

@@ -1,7 +1,6 @@
 #include "member_expander.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "platform/winmsg.h"
 #include "velunpack/velunpack.h"
@@ -15,8 +14,9 @@ constexpr std::int32_t kOutputHandle = 2;
 
 class MemberChannel final : public platform::MessageWindow {
 public:
-    MemberChannel(ByteSource& source, std::uint64_t dataAt, std::uint64_t dataEnd, OutputSink* sink)
-        : source_(source), next_(dataAt), end_(dataEnd), sink_(sink) {}
+    MemberChannel(ByteSource& source, const Entry& entry, OutputSink* sink)
+        : source_(source), next_(entry.dataAt), end_(entry.dataAt + entry.packedSize), outputLeft_(entry.size),
+          sink_(sink) {}
 
     platform::LRESULT WndProc(platform::UINT msg, platform::WPARAM, platform::LPARAM lParam) override {
         if (msg == UM_READBLOCK) {
@@ -33,32 +33,47 @@ public:
         } else if (msg == UM_WRITEBLOCK) {
             IOBLOCK& io = *IoBlockFrom(lParam);
             const auto size = static_cast<std::size_t>(std::max(io.cbRequested, 0));
-            io.cbDone = sink_ && sink_->Write(io.lpBuffer, size) ? io.cbRequested : 0;
+            // The library bounds what it writes by the size it was given; of 4 GiB
+            // and more that is no bound, and the entry's own size is kept here.
+            if (size > outputLeft_) {
+                overrun_ = true;
+                io.cbDone = 0;
+                return 0;
+            }
+            outputLeft_ -= size;
+            io.cbDone = !sink_ || sink_->Write(io.lpBuffer, size) ? io.cbRequested : 0;
         }
         return 0;
     }
 
     bool ReadFailed() const { return readFailed_; }
+    bool Overrun() const { return overrun_; }
 
 private:
     ByteSource& source_;
     std::uint64_t next_;
     std::uint64_t end_;
+    std::uint64_t outputLeft_;
     OutputSink* sink_;
     bool readFailed_ = false;
+    bool overrun_ = false;
 };
+
+// A size as the library takes it: 32 bits, all ones for 4 GiB and more.
+std::int32_t LibrarySize(std::uint64_t size) {
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(std::min<std::uint64_t>(size, 0xFFFFFFFFu)));
+}
 
 }  // namespace
 
 ExpandStatus ExpandEntry(ByteSource& source, const Entry& entry, const std::string& password, OutputSink* sink) {
-    constexpr auto kLimit = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-    if (entry.packedSize > kLimit || entry.size > kLimit) return ExpandStatus::kTooLarge;
-    MemberChannel channel(source, entry.dataAt, entry.dataAt + entry.packedSize, sink);
+    MemberChannel channel(source, entry, sink);
     std::uint32_t crc = 0;
-    const std::int16_t result =
-        EXTRACT(&channel, kArchiveHandle, sink ? kOutputHandle : 0, static_cast<std::int32_t>(entry.packedSize),
-                static_cast<std::int32_t>(entry.size), &crc, entry.method, entry.flags, 1, password.c_str());
+    const std::int16_t result = EXTRACT(&channel, kArchiveHandle, sink ? kOutputHandle : 0,
+                                        LibrarySize(entry.packedSize), LibrarySize(entry.size), &crc, entry.method,
+                                        entry.flags, 1, password.c_str());
     if (result == 1) return ExpandStatus::kNoMemory;
+    if (channel.Overrun()) return ExpandStatus::kCrcMismatch;  // more data than the archive records
     if (result == 50) return ExpandStatus::kWriteFailed;
     if (channel.ReadFailed()) return ExpandStatus::kReadFailed;
     return crc == entry.crc ? ExpandStatus::kOk : ExpandStatus::kCrcMismatch;

@@ -21,7 +21,6 @@ enum class ExpandStatus {
     kCrcMismatch,   // damaged data or a wrong password
     kReadFailed,    // the program's own file could not be read
     kWriteFailed,   // the output refused bytes
-    kTooLarge,      // sizes beyond what the library takes (2 GiB)
     kNoMemory,      // the library could not allocate its blocks
 };
 

@@ -1,6 +1,7 @@
 // Starting programs, looking up associations and editing the path-mask list.
 #include "AssociatedProgram.h"
 #include "IniSettings.h"
+#include "PathMaskEditor.h"
 #include "PathMasks.h"
 #include "RunProgram.h"
 #include "TViewerFrm.h"

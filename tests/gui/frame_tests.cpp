@@ -1,3 +1,4 @@
+#include "DialogCentring.h"
 #include "FakeEngine.h"
 #include "HelpWindow.h"
 #include "SingleInstance.h"
@@ -10,6 +11,7 @@
 #include "platform/msgbox.h"
 #include "test_support/box_recorder.h"
 
+#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QMdiArea>
@@ -238,13 +240,32 @@ TEST_F(Frame, RenderingShowsTheArchiveWindowWithItsPanels) {
     EXPECT_FALSE(image.isNull());
 }
 
-TEST(CenterOnMainForm, CentresOverTheMainWindowOrTheScreen) {
+TEST(DialogCentring, CentresOverTheMainWindowOrTheScreen) {
     const QSize screen(1024, 768);
     EXPECT_EQ(CenteredPosition(QRect(100, 50, 640, 480), QSize(200, 100), screen, QPoint(7, 7)), QPoint(320, 240));
     // Larger than the main window at the screen's left edge: centred on the screen.
     EXPECT_EQ(CenteredPosition(QRect(0, 0, 300, 200), QSize(500, 400), screen, QPoint(7, 7)), QPoint(262, 184));
     // Still not on the screen: keeps its own position.
     EXPECT_EQ(CenteredPosition(QRect(0, 0, 300, 200), QSize(1200, 900), screen, QPoint(7, 9)), QPoint(7, 9));
+}
+
+// A dialog of a widget inside a window (an archive window inside the frame)
+// sits over that window, not over the widget; without a parent, on the screen.
+TEST(DialogCentring, ADialogSitsOverItsParentsWindow) {
+    QWidget frame;
+    frame.setGeometry(100, 80, 600, 400);
+    auto* inner = new QWidget(&frame);
+    inner->setGeometry(10, 10, 100, 100);
+    QDialog dialog(inner);
+    dialog.resize(200, 100);
+    CenterOnParent(&dialog, inner);
+    EXPECT_EQ(dialog.pos(), QPoint(300, 230));
+
+    QDialog alone;
+    alone.resize(200, 100);
+    CenterOnParent(&alone, nullptr);
+    ASSERT_NE(alone.screen(), nullptr);
+    EXPECT_EQ(alone.geometry().center(), alone.screen()->availableGeometry().center());
 }
 
 // The real program started again hands over every archive it names, made absolute

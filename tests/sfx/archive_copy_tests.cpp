@@ -36,7 +36,11 @@ void ExpectSoundAt(const std::string& bytes, std::uint64_t start) {
     ASSERT_TRUE(sfx::ReadLayout(source, layout).ok());
     EXPECT_EQ(layout.shift, 0) << "offsets count from the start of the file";
     EXPECT_EQ(layout.archiveStart, start);
-    for (const auto& e : layout.entries) EXPECT_EQ(e.localAt, e.localOffset);
+    for (const auto& e : layout.entries) EXPECT_EQ(e.localAt, e.localOffset.stored);
+    EXPECT_EQ(layout.directoryAt, (layout.zip64 ? layout.zip64DirectoryOffset : layout.directoryOffset).stored);
+    if (layout.zip64) {
+        EXPECT_EQ(layout.zip64RecordAt, layout.zip64RecordOffset.stored);
+    }
 }
 
 TEST(ArchiveCopyTest, InFrontOfAProgramAndBack) {
@@ -55,6 +59,17 @@ TEST(ArchiveCopyTest, ProgramWhoseOffsetsWereNeverAdjusted) {
     const std::string concatenated = std::string(300, 'P') + original;
     EXPECT_EQ(Moved(concatenated, 0, dir), original);
     ExpectSoundAt(Moved(concatenated, kProgramLength, dir), kProgramLength);
+}
+
+TEST(ArchiveCopyTest, Zip64ArchiveInFrontOfAProgramAndBack) {
+    testzip::TempDir dir;
+    const std::string original =
+        testzip::Build({{"a.txt", "alpha"}, {"sub/", ""}, {"sub/b.txt", "beta"}}, "comment", "", 0, 0, true).bytes;
+    const std::string program = Moved(original, kProgramLength, dir);
+    ExpectSoundAt(program, kProgramLength);
+    EXPECT_EQ(Moved(program, 0, dir), original);
+    // Put in front by plain concatenation, offsets not adjusted.
+    EXPECT_EQ(Moved(std::string(300, 'P') + original, 0, dir), original);
 }
 
 TEST(ArchiveCopyTest, EmptyArchive) {

@@ -94,11 +94,25 @@ def sources():
     zip_of("stored", "-0")
     zip_of("password", "-P", PASSWORD, password=PASSWORD)
     zip_of("comment", comment=b"An archive comment,\nover two lines.\n")
+    # Zip64: forced, and written from standard input to standard output (the
+    # size unknown beforehand, so zip writes the Zip64 records).
+    zip_of("zip64", "-fz")
+    streamed = os.path.join(fresh("in_zip64_streamed"), "ARC.zip")
+    with open(streamed, "wb") as fh:
+        subprocess.run(["zip", "-q", "-", "-"], input=b"from standard input\n" * 500, stdout=fh, check=True)
+    made.append(("zip64 streamed", streamed, None, True))
+    for label, path, _, _ in made[-2:]:
+        expect(f"{label}: zip wrote the Zip64 end record", b"PK\x06\x06" in read(path))
     for sample in sorted(os.listdir(LEGACY)):
         path = os.path.join(fresh("in_" + sample), "ARC.zip")
         shutil.copy(os.path.join(LEGACY, sample), path)
         made.append((sample, path, None, False))  # old methods some peers do not expand
     return made
+
+
+def junior_expands(archive):
+    """Whether the junior programs take every entry: stored and deflated only."""
+    return all(i.compress_type in (zipfile.ZIP_STORED, zipfile.ZIP_DEFLATED) for i in zipfile.ZipFile(archive).infolist())
 
 
 # Every kind of archive in every form: accepted where the original is, and back byte for byte.
@@ -111,6 +125,12 @@ for label, archive, password, sound in sources():
         out = fresh(f"out_{label}_{'_'.join(o.strip('-') for o in options) or 'full'}")
         r = run(SFX, *options, archive, out)
         tag = f"{label} {' '.join(options) or '(full)'}"
+        if "-j" in options and not junior_expands(archive):
+            # The junior programs expand stored and deflated entries only: refused, and the full one named.
+            expect(f"{tag}: refused", r.returncode == 1 and b"cannot expand" in r.stderr and
+                   b"the full one takes this" in r.stderr, r)
+            expect(f"{tag}: writes nothing", os.listdir(out) == [], os.listdir(out))
+            continue
         expect(f"{tag}: exits 0", r.returncode == 0, r.stderr)
         program = os.path.join(out, name)
         expect(f"{tag}: writes {name}", os.listdir(out) == [name], os.listdir(out))
@@ -206,8 +226,6 @@ spanned = os.path.join(errors, "spanned.zip")
 write(spanned, good[:end + 4] + b"\x01\x00" + good[end + 6:])
 damaged = os.path.join(errors, "damaged.zip")
 write(damaged, good.replace(b"PK\x01\x02", b"PK\x01\x00", 1))
-zip64 = os.path.join(errors, "zip64.zip")
-run("zip", "-q", "-fz", zip64, "readme.txt", cwd=os.path.join(work, "src"))
 bzip2 = os.path.join(errors, "bzip2.zip")
 with zipfile.ZipFile(bzip2, "w", compression=zipfile.ZIP_BZIP2) as z:
     z.writestr("packed.txt", b"bzip2 is no method the programs expand\n" * 20)
@@ -225,7 +243,6 @@ cases = [
     ("not an archive", [not_zip, errors], 1, b"no ZIP archive found"),
     ("spanned", [spanned, errors], 1, b"multi-disk set"),
     ("damaged", [damaged, errors], 1, b"damaged"),
-    ("zip64", [zip64, errors], 1, b"Zip64"),
     ("a method the programs lack", [bzip2, errors], 1, b"compression method 12"),
     ("an empty archive", [empty, errors], 1, b"the archive is empty"),
     ("output folder missing", [base, os.path.join(errors, "nowhere")], 1, b"no such folder"),

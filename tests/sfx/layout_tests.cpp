@@ -17,6 +17,7 @@ const std::string kProgram(1000, 'M');  // stands for a self-extractor
 std::vector<testzip::Member> TwoMembers() { return {{"docs/readme.txt", "read me\n"}, {"data.bin", "0123456789"}}; }
 
 std::string Plain() { return testzip::Build(TwoMembers()).bytes; }
+std::string Zip64() { return testzip::Build(TwoMembers(), "", "", 0, 0, true).bytes; }
 
 struct LayoutCase {
     const char* name;
@@ -36,7 +37,8 @@ TEST_P(LayoutTest, ReadsOrRefuses) {
     const sfx::LayoutResult result = sfx::ReadLayout(source, layout);
     ASSERT_EQ(result.error, c.error) << sfx::DescribeLayoutError(result, layout);
     if (c.error != LayoutError::kNone) {
-        if (c.error == LayoutError::kLocalHeaderDamaged || c.error == LayoutError::kDataOutside) {
+        if (c.error == LayoutError::kLocalHeaderDamaged || c.error == LayoutError::kDataOutside ||
+            c.error == LayoutError::kZip64FieldMissing) {
             EXPECT_EQ(result.entry, c.badEntry);
         }
         return;
@@ -88,13 +90,40 @@ INSTANTIATE_TEST_SUITE_P(
                    LayoutError::kNoEndRecord},
         LayoutCase{"part of a disk set", [] { return WithEndField(Plain(), 4, 1); }, LayoutError::kSpanned},
         LayoutCase{"entries on other disks", [] { return WithEndField(Plain(), 10, 3); }, LayoutError::kSpanned},
-        LayoutCase{"zip64 locator",
+        LayoutCase{"zip64", Zip64, LayoutError::kNone},
+        LayoutCase{"zip64 behind a program, offsets adjusted",
+                   [] { return testzip::Build(TwoMembers(), "", kProgram, 0, 0, true).bytes; }, LayoutError::kNone, 0,
+                   1000},
+        LayoutCase{"zip64 behind a program, offsets not adjusted", [] { return kProgram + Zip64(); },
+                   LayoutError::kNone, 1000, 1000},
+        LayoutCase{"zip64 record on another disk",
+                   [] {
+                       auto built = testzip::Build(TwoMembers(), "", "", 0, 0, true);
+                       testzip::PutLe32(built.bytes, built.zip64RecordOffset + 16, 1);
+                       return built.bytes;
+                   },
+                   LayoutError::kSpanned},
+        LayoutCase{"zip64 record damaged",
+                   [] {
+                       auto built = testzip::Build(TwoMembers(), "", "", 0, 0, true);
+                       built.bytes[built.zip64RecordOffset + 3] = 'X';
+                       return built.bytes;
+                   },
+                   LayoutError::kZip64Damaged},
+        LayoutCase{"a locator without its record",
                    [] {
                        std::string b = Plain();
                        const std::size_t end = b.rfind("PK\x05\x06");
                        return b.substr(0, end) + std::string("PK\x06\x07", 4) + std::string(16, '\0') + b.substr(end);
                    },
-                   LayoutError::kZip64},
+                   LayoutError::kZip64Damaged},
+        LayoutCase{"escape value without the zip64 field",
+                   [] {
+                       auto built = testzip::Build(TwoMembers());
+                       testzip::PutLe32(built.bytes, built.centralHeaders[1] + 24, 0xFFFFFFFF);
+                       return built.bytes;
+                   },
+                   LayoutError::kZip64FieldMissing, 0, 0, 1},
         LayoutCase{"central header signature damaged",
                    [] {
                        auto built = testzip::Build(TwoMembers());
@@ -141,6 +170,28 @@ TEST(LayoutTest, EntryFieldsAndComment) {
     EXPECT_EQ(layout.entries[0].comment, "first");
     EXPECT_EQ(layout.entries[1].externalAttributes, 0x21u);
     EXPECT_EQ(layout.entries[1].size, 10u);
+}
+
+TEST(LayoutTest, Zip64SizesAndOffsetsComeFromTheirFields) {
+    const auto built = testzip::Build(TwoMembers(), "", "", 0, 0, true);
+    sfx::MemorySource source(built.bytes);
+    sfx::Layout layout;
+    ASSERT_TRUE(sfx::ReadLayout(source, layout).ok());
+    ASSERT_TRUE(layout.zip64);
+    ASSERT_EQ(layout.entries.size(), 2u);
+    EXPECT_EQ(layout.entries[1].size, 10u);
+    EXPECT_EQ(layout.entries[1].packedSize, 10u);
+    // The offsets to rewrite when the archive moves: each local header's in its
+    // Zip64 field, the directory's in the Zip64 end record (the end record
+    // holds the escape value), the record's in the locator.
+    const sfx::Entry& second = layout.entries[1];
+    EXPECT_EQ(second.localOffset.width, 8u);
+    EXPECT_EQ(second.localOffset.at, built.centralHeaders[1] + sfx::kCentralHeaderSize + second.name.size() + 4 + 16);
+    EXPECT_EQ(second.localOffset.stored, second.localAt);
+    EXPECT_EQ(layout.directoryOffset.width, 0u);
+    EXPECT_EQ(layout.zip64DirectoryOffset.width, 8u);
+    EXPECT_EQ(layout.zip64DirectoryOffset.stored, built.centralOffset);
+    EXPECT_EQ(layout.zip64RecordOffset.stored, built.zip64RecordOffset);
 }
 
 TEST(LayoutTest, ExtendedTimeStamp) {

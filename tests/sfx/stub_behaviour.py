@@ -175,6 +175,31 @@ expect("zip to a pipe writes data descriptors",
 r = run(make_sfx(streamed_zip), ["-t"], stdin=PASSWORD.encode() + b"\n")
 expect("sizes after the data: the password opens it", r.returncode == 0 and b"No errors in 6 files." in r.stdout, r)
 
+# Zip64 archives: zip forced to write the Zip64 records, and zip reading
+# standard input, whose size it cannot know beforehand.
+zip64_cases = []
+forced_zip = os.path.join(work, "forced64.zip")
+r = tool("zip", "-q", "-r", "-fz", forced_zip, ".", cwd=src)
+expect("zip -fz", r.returncode == 0, r.stderr.decode())
+zip64_cases.append(("zip -fz", forced_zip, expected_tree()))
+piped_zip = os.path.join(work, "piped64.zip")
+piped_data = b"read from a pipe\n" * 3000
+with open(piped_zip, "wb") as fh:
+    subprocess.run(["zip", "-q", "-", "-"], input=piped_data, stdout=fh, check=True)
+zip64_cases.append(("zip - -", piped_zip, {"-": piped_data}))
+for label, archive, want in zip64_cases:
+    with open(archive, "rb") as fh:
+        expect(f"{label}: zip wrote the Zip64 end record", b"PK\x06\x06" in fh.read())
+    for junior_form in (False, True):
+        program = make_sfx(archive, junior=junior_form)
+        form = "junior" if junior_form else "full"
+        if not junior_form:
+            r = run(program, ["-t"])
+            expect(f"{label} ({form}): tests sound", r.returncode == 0 and b"No errors" in r.stdout, r)
+        target = fresh(f"zip64_{label.replace(' ', '_')}_{form}")
+        r = run(program, [] if junior_form else ["-d", target], stdin=b"", cwd=target)
+        expect(f"{label} ({form}): extracts", r.returncode == 0 and tree(target) == want, (r, sorted(tree(target))))
+
 if not WINE:
     # On a terminal the typed password is not echoed.
     import pty
@@ -251,8 +276,35 @@ with open(os.path.join(jdir, "readme.txt"), "wb") as fh:
 r = run(junior, [], stdin=PASSWORD.encode() + b"\n", cwd=jdir)
 expect("junior keeps an existing file", r.returncode == 0 and tree(jdir)["readme.txt"] == OLD, r)
 expect("junior says so", b"skipped: readme.txt" in r.stdout, r.stdout)
-r = run(junior, ["-d", jdir])
-expect("junior takes no options", r.returncode == 2, r)
+# It takes no option but -h, and its help says so; listing and testing are the full program's.
+for args in (["-d", jdir], ["-l"], ["-t"], ["-o"], ["-h", "-l"]):
+    r = run(junior, args, cwd=jdir)
+    expect(f"junior refuses {args}", r.returncode == 2 and b"unknown argument" in r.stderr, r)
+r = run(junior, ["-h"])
+expect("junior -h exits 0", r.returncode == 0, r)
+expect("junior -h says what it takes", b"current folder" in r.stdout and b"no other option" in r.stdout, r.stdout)
+r = run(secret, ["-h"])
+expect("full -h names every option", all(o in r.stdout for o in (b"-l", b"-t", b"-d FOLDER", b"-o", b"-n")), r.stdout)
+# An archive put behind the junior program by other means than tarvo-sfx: what
+# it cannot expand (the old methods) fails by name, and the rest is extracted.
+with open(os.path.join(BIN, "tarvo-sfx-junior" + (".exe" if WINE else ".linux")), "rb") as fh:
+    junior_stub = fh.read()
+mixed_zip = os.path.join(work, "mixed.zip")
+shutil.copy(os.path.join(LEGACY, "sc_Zip.implode.zip"), mixed_zip)
+with zipfile.ZipFile(mixed_zip, "a", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("added/deflated.txt", b"deflated, after the imploded ones\n" * 20)
+mixed = os.path.join(fresh("mixed"), "mixed" + (".exe" if WINE else ""))
+with open(mixed, "wb") as fh, open(mixed_zip, "rb") as zf:
+    fh.write(junior_stub + zf.read())
+os.chmod(mixed, 0o755)
+mdir = fresh("mixed_out")
+r = run(mixed, [], cwd=mdir)
+imploded = [i.filename for i in zipfile.ZipFile(mixed_zip).infolist() if i.compress_type == 6 and not i.is_dir()]
+expect("junior: old methods fail", r.returncode == 1 and b"compression method 6 is not supported" in r.stderr, r)
+got = tree(mdir)
+expect("junior: the deflated entry is extracted", got.get("added/deflated.txt") == b"deflated, after the imploded ones\n" * 20,
+       sorted(got))
+expect("junior: nothing of the imploded ones", imploded and not any(n in got for n in imploded), sorted(got))
 
 # Hostile names stay below the target.
 hostile_zip = os.path.join(work, "hostile.zip")

@@ -16,6 +16,11 @@ void Le32(std::string& s, std::uint32_t v) {
     Le16(s, v >> 16);
 }
 
+void Le64(std::string& s, std::uint64_t v) {
+    Le32(s, static_cast<std::uint32_t>(v));
+    Le32(s, static_cast<std::uint32_t>(v >> 32));
+}
+
 void PutLe16(std::string& s, std::size_t at, std::uint16_t v) {
     s[at] = static_cast<char>(v & 0xFF);
     s[at + 1] = static_cast<char>(v >> 8);
@@ -50,7 +55,7 @@ void CommonFields(std::string& out, const Member& m, std::size_t extraLength) {
 }  // namespace
 
 Built Build(const std::vector<Member>& members, const std::string& comment, const std::string& prefix,
-            std::uint16_t thisDisk, std::uint16_t centralDisk) {
+            std::uint16_t thisDisk, std::uint16_t centralDisk, bool zip64) {
     Built b;
     b.bytes = prefix;
     std::vector<std::size_t> locals;
@@ -61,8 +66,19 @@ Built Build(const std::vector<Member>& members, const std::string& comment, cons
         b.bytes += m.name + m.localExtra + m.data;
     }
     b.centralOffset = b.bytes.size();
+    constexpr std::uint32_t kEscape = 0xFFFFFFFFu;
     for (std::size_t i = 0; i < members.size(); ++i) {
-        const auto& m = members[i];
+        Member m = members[i];
+        if (zip64) {
+            std::string field;
+            Le16(field, 0x0001);
+            Le16(field, 24);
+            Le64(field, m.uncompressedSize.value_or(static_cast<std::uint32_t>(m.data.size())));
+            Le64(field, m.compressedSize.value_or(static_cast<std::uint32_t>(m.data.size())));
+            Le64(field, locals[i]);
+            m.extra = field + m.extra;
+            m.compressedSize = m.uncompressedSize = kEscape;
+        }
         b.centralHeaders.push_back(b.bytes.size());
         b.bytes += "PK\x01\x02";
         b.bytes += '\x14';  // made by version 2.0
@@ -72,17 +88,35 @@ Built Build(const std::vector<Member>& members, const std::string& comment, cons
         Le16(b.bytes, 0);  // disk
         Le16(b.bytes, 0);  // internal attributes
         Le32(b.bytes, m.external);
-        Le32(b.bytes, static_cast<std::uint32_t>(locals[i]));
+        Le32(b.bytes, zip64 ? kEscape : static_cast<std::uint32_t>(locals[i]));
         b.bytes += m.name + m.extra + m.comment;
+    }
+    const std::size_t centralEnd = b.bytes.size();
+    if (zip64) {
+        b.zip64RecordOffset = b.bytes.size();
+        b.bytes += "PK\x06\x06";
+        Le64(b.bytes, 44);  // the record's size after this field
+        Le16(b.bytes, 45);  // made by and needed: 4.5
+        Le16(b.bytes, 45);
+        Le32(b.bytes, thisDisk);
+        Le32(b.bytes, centralDisk);
+        Le64(b.bytes, members.size());
+        Le64(b.bytes, members.size());
+        Le64(b.bytes, centralEnd - b.centralOffset);
+        Le64(b.bytes, b.centralOffset);
+        b.bytes += "PK\x06\x07";
+        Le32(b.bytes, 0);
+        Le64(b.bytes, b.zip64RecordOffset);
+        Le32(b.bytes, 1);
     }
     b.endOffset = b.bytes.size();
     b.bytes += "PK\x05\x06";
-    Le16(b.bytes, thisDisk);
-    Le16(b.bytes, centralDisk);
-    Le16(b.bytes, static_cast<std::uint32_t>(members.size()));
-    Le16(b.bytes, static_cast<std::uint32_t>(members.size()));
-    Le32(b.bytes, static_cast<std::uint32_t>(b.endOffset - b.centralOffset));
-    Le32(b.bytes, static_cast<std::uint32_t>(b.centralOffset));
+    Le16(b.bytes, zip64 ? 0xFFFF : thisDisk);
+    Le16(b.bytes, zip64 ? 0xFFFF : centralDisk);
+    Le16(b.bytes, zip64 ? 0xFFFF : static_cast<std::uint32_t>(members.size()));
+    Le16(b.bytes, zip64 ? 0xFFFF : static_cast<std::uint32_t>(members.size()));
+    Le32(b.bytes, zip64 ? kEscape : static_cast<std::uint32_t>(centralEnd - b.centralOffset));
+    Le32(b.bytes, zip64 ? kEscape : static_cast<std::uint32_t>(b.centralOffset));
     Le16(b.bytes, static_cast<std::uint32_t>(comment.size()));
     b.bytes += comment;
     return b;

@@ -26,11 +26,22 @@ inline constexpr std::size_t kCentralHeaderSize = 46;
 inline constexpr std::size_t kLocalHeaderSize = 30;
 inline constexpr std::size_t kEncryptionHeaderSize = 12;
 
-// Where the offsets sit inside the records, for rewriting them in place.
+// Where the offsets sit inside the records.
 inline constexpr std::size_t kCentralHeaderOffsetField = 42;
 inline constexpr std::size_t kEndRecordOffsetField = 16;
 
-// One central directory entry, field by field, with where it lies in the file.
+// A stored offset (of a local header, of the central directory, of the Zip64
+// end record): where its field lies in the file and how wide it is, for
+// rewriting it in place when the archive moves.
+struct OffsetField {
+    std::uint64_t at = 0;
+    std::uint8_t width = 0;  // 4 or 8 bytes; 0: no such field
+    std::uint64_t stored = 0;
+};
+
+// One central directory entry, field by field (sizes, offset and disk from
+// its Zip64 field where the header holds the escape value), with where it
+// lies in the file.
 struct Entry {
     std::uint8_t versionMadeBy = 0;
     std::uint8_t hostSystem = 0;
@@ -40,13 +51,13 @@ struct Entry {
     std::uint16_t time = 0;
     std::uint16_t date = 0;
     std::uint32_t crc = 0;
-    std::uint32_t packedSize = 0;
-    std::uint32_t size = 0;
-    std::uint16_t diskStart = 0;
+    std::uint64_t packedSize = 0;
+    std::uint64_t size = 0;
+    std::uint32_t diskStart = 0;
     std::uint16_t internalAttributes = 0;
     std::uint32_t externalAttributes = 0;
-    std::uint32_t localOffset = 0;  // as stored
-    std::string name;               // stored bytes
+    OffsetField localOffset;  // as stored
+    std::string name;         // stored bytes
     std::string extra;
     std::string comment;
 
@@ -62,9 +73,17 @@ struct Entry {
 
 struct Layout {
     std::uint64_t endRecordAt = 0;
-    std::uint16_t entryCount = 0;
-    std::uint32_t directorySize = 0;
-    std::uint32_t directoryOffset = 0;  // as stored
+    // The Zip64 end record and its locator, when the archive has them: the
+    // counts, size and offset below are then the record's.
+    bool zip64 = false;
+    std::uint64_t zip64RecordAt = 0;
+    OffsetField zip64RecordOffset;  // in the locator
+    std::uint64_t entryCount = 0;
+    std::uint64_t directorySize = 0;
+    // The directory's offset as stored: in the end record unless it holds the
+    // escape value, and in the Zip64 end record.
+    OffsetField directoryOffset;
+    OffsetField zip64DirectoryOffset;
     std::string comment;
 
     std::uint64_t directoryAt = 0;  // where the central directory really starts
@@ -82,15 +101,16 @@ enum class LayoutError {
     kUnreadable,         // the file could not be read
     kNoEndRecord,        // no end of central directory record
     kSpanned,            // a part of a multi-disk set
-    kZip64,              // offsets or sizes beyond 32 bits
+    kZip64Damaged,       // the Zip64 end record is missing or not what its locator says
     kDirectoryDamaged,   // the central directory is not where or what the end record says
+    kZip64FieldMissing,  // a central header holds the escape value without the Zip64 field
     kLocalHeaderDamaged, // an entry's local header is missing or cut short
     kDataOutside,        // an entry's data runs past the archive data
 };
 
 struct LayoutResult {
     LayoutError error = LayoutError::kNone;
-    std::size_t entry = 0;  // the entry concerned, for the local header errors
+    std::size_t entry = 0;  // the entry concerned, for the entry errors
     bool ok() const { return error == LayoutError::kNone; }
 };
 
@@ -116,6 +136,7 @@ const char* MethodName(std::uint16_t method, std::uint16_t flags);
 
 std::uint16_t Le16(const std::uint8_t* p);
 std::uint32_t Le32(const std::uint8_t* p);
+std::uint64_t Le64(const std::uint8_t* p);
 void PutLe32(std::uint8_t* p, std::uint32_t value);
 
 }  // namespace sfx
@@ -132,8 +153,12 @@ std::string DisplayName(const Entry& entry);
 // The archive comment as printable text (line ends kept).
 std::string DisplayComment(const Layout& layout);
 
-// True when the self-extractors can expand the entry: methods 0 to 6 and 8, no
-// strong encryption.
-bool EntryExpandable(const Entry& entry);
+// The two self-extracting programs: the full one lists, tests and extracts
+// every classic method and deflate64; the junior one extracts stored and
+// deflated entries into the current folder.
+enum class StubForm { kFull, kJunior };
+
+// True when that program can expand the entry (neither takes strong encryption).
+bool EntryExpandable(const Entry& entry, StubForm form);
 
 }  // namespace sfx

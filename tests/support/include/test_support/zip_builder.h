@@ -36,16 +36,21 @@ struct Built {
     std::vector<std::size_t> centralHeaders;  // where each central header starts
     std::size_t centralOffset = 0;
     std::size_t endOffset = 0;
+    std::size_t zip64RecordOffset = 0;  // with zip64
 };
 
 void Le16(std::string& s, std::uint32_t v);
 void Le32(std::string& s, std::uint32_t v);
+void Le64(std::string& s, std::uint64_t v);
 void PutLe16(std::string& s, std::size_t at, std::uint16_t v);
 void PutLe32(std::string& s, std::size_t at, std::uint32_t v);
 
 // `prefix` stands for an executable stub; offsets count from the file's start.
+// `zip64`: the central headers hold the escape values and a Zip64 field with
+// the sizes and the offset, and the Zip64 end record and its locator come
+// before an end record of escape values, as writers of large archives make them.
 Built Build(const std::vector<Member>& members, const std::string& comment = "", const std::string& prefix = "",
-            std::uint16_t thisDisk = 0, std::uint16_t centralDisk = 0);
+            std::uint16_t thisDisk = 0, std::uint16_t centralDisk = 0, bool zip64 = false);
 
 // Moves the local header offset every central header of `built` records by
 // `shift` (a positive shift makes them point past their headers).

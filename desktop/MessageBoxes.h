@@ -1,4 +1,4 @@
-// The frame's message boxes and the Qt dialogs behind the platform's box hook.
+// The desktop program's message boxes and the Qt dialogs behind the platform's box hook.
 #pragma once
 
 #include <QString>

@@ -1,13 +1,11 @@
-#include "stub_program.h"
-
-#include <memory>
+#include <string>
 
 #include "archive_listing.h"
+#include "attached_archive.h"
 #include "extraction.h"
 #include "sfx/console.h"
-#include "sfx/file_source.h"
 #include "sfx/target_folder.h"
-#include "sfx/zip_layout.h"
+#include "stub_program.h"
 
 namespace sfx {
 namespace {
@@ -25,12 +23,12 @@ enum class Command { kExtract, kList, kTest, kHelp };
 
 struct Options {
     Command command = Command::kExtract;
-    std::string folder;  // empty: ask (full) or the current folder (junior)
+    std::string folder;  // empty: ask
     bool folderGiven = false;
     Overwrite overwrite = Overwrite::kAsk;
 };
 
-std::string FullHelp(const std::string& program) {
+std::string Help(const std::string& program) {
     return "Self-extracting archive.\n"
            "\n"
            "Usage: " + program + " [-l | -t] [-d FOLDER] [-o | -n]\n"
@@ -43,18 +41,11 @@ std::string FullHelp(const std::string& program) {
            "  -t           test the files\n"
            "  -h           this help\n"
            "\n"
-           "Passwords are asked for when an encrypted file needs one.\n"
+           "Stored, shrunk, reduced, imploded, deflated and Deflate64 files are expanded,\n"
+           "in archives of any size. Passwords are asked for when an encrypted file\n"
+           "needs one.\n"
            "Exit status: 0 done, 1 some files failed, 2 bad usage or a damaged archive" +
            std::string(kInterruptedStatus) + ".\n";
-}
-
-std::string JuniorHelp(const std::string& program) {
-    return "Self-extracting archive.\n"
-           "\n"
-           "Usage: " + program + "\n"
-           "\n"
-           "Extracts the files into the current folder; files that exist are kept.\n"
-           "Passwords are asked for when an encrypted file needs one.\n";
 }
 
 // A path pasted with the quotes a shell needs.
@@ -66,17 +57,15 @@ std::string WithoutQuotes(std::string text) {
 }
 
 // False (after a message) on bad usage.
-bool ParseOptions(StubForm form, const std::string& program, const std::vector<std::string>& args, Options& options) {
+bool ParseOptions(const std::string& program, const std::vector<std::string>& args, Options& options) {
     auto bad = [&](const std::string& problem) {
-        console::Error(program + ": " + problem + "\n" + (form == StubForm::kFull ? FullHelp(program) : JuniorHelp(program)));
+        console::Error(program + ": " + problem + "\n" + Help(program));
         return false;
     };
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& a = args[i];
-        if (a == "-h" || a == "--help" || a == "-?" || a == "/?") {
+        if (IsHelpOption(a)) {
             options.command = Command::kHelp;
-        } else if (form == StubForm::kJunior) {
-            return bad("unknown argument " + a);
         } else if (a == "-l") {
             options.command = Command::kList;
         } else if (a == "-t") {
@@ -93,51 +82,33 @@ bool ParseOptions(StubForm form, const std::string& program, const std::vector<s
             return bad("unknown argument " + a);
         }
     }
-    if (form == StubForm::kJunior) options.overwrite = Overwrite::kNever;
     return true;
 }
 
 }  // namespace
 
-int RunStub(StubForm form, const std::string& program, const std::vector<std::string>& args) {
+int RunFullProgram(const std::string& program, const std::vector<std::string>& args) {
     Options options;
-    if (!ParseOptions(form, program, args, options)) return kExitUsage;
+    if (!ParseOptions(program, args, options)) return kExitUsage;
     if (options.command == Command::kHelp) {
-        console::Out(form == StubForm::kFull ? FullHelp(program) : JuniorHelp(program));
+        console::Out(Help(program));
         return 0;
     }
-
-    std::string reason;
-    std::unique_ptr<ByteSource> self = OpenFileSource(OwnProgramFile(), reason);
-    if (!self) {
-        console::Error(program + ": cannot read the program's own file: " + reason + "\n");
-        return kExitNoArchive;
-    }
-    Layout layout;
-    const LayoutResult read = ReadLayout(*self, layout);
-    if (!read.ok()) {
-        if (read.error == LayoutError::kNoEndRecord) {
-            console::Error(program + ": no archive found in this program (a download may have been cut short)\n");
-        } else {
-            console::Error(program + ": " + DescribeLayoutError(read, layout) + "\n");
-        }
-        return kExitNoArchive;
-    }
-
+    AttachedArchive archive;
+    if (!OpenAttachedArchive(program, archive)) return kExitNoArchive;
     switch (options.command) {
-    case Command::kList: return ListArchive(layout);
-    case Command::kTest: return TestArchive(*self, layout);
+    case Command::kList: return ListArchive(archive.layout);
+    case Command::kTest: return TestArchive(*archive.source, archive.layout);
     default: break;
     }
-    if (!layout.comment.empty()) console::Out(DisplayComment(layout) + "\n");
+    if (!archive.layout.comment.empty()) console::Out(DisplayComment(archive.layout) + "\n");
     std::string folder = options.folder;
-    if (!options.folderGiven && form == StubForm::kFull) {
-        const std::string here = CurrentFolder();
-        auto answer = console::Ask("Extract into folder [" + here + "]: ");
+    if (!options.folderGiven) {
+        auto answer = console::Ask("Extract into folder [" + CurrentFolder() + "]: ");
         if (answer) folder = WithoutQuotes(*answer);
     }
     if (folder.empty()) folder = CurrentFolder();
-    return ExtractArchive(*self, layout, folder, options.overwrite);
+    return ExtractArchive(*archive.source, archive.layout, folder, options.overwrite, StubForm::kFull);
 }
 
 }  // namespace sfx

@@ -1,25 +1,11 @@
-#include "PathMasks.h"
+#include "PathMaskEditor.h"
 
-#include "IniSettings.h"
 #include "MessageBoxes.h"
+#include "PathMasks.h"
 #include "TViewerFrm.h"
 #include "TarvoSettings.h"
 
-#include <QFile>
 #include <QFileInfo>
-
-QString PathMaskFile() { return QString::fromStdString(BesideIni("pathmask.lst")); }
-
-QStringList ReadPathMasks() {
-    QFile file(PathMaskFile());
-    if (!file.open(QIODevice::ReadOnly)) return {};
-    QStringList masks;
-    for (const QByteArray& line : file.readAll().split('\n')) {
-        const QString text = QString::fromUtf8(line).remove(QLatin1Char('\r'));
-        if (!text.isEmpty()) masks << text;
-    }
-    return masks;
-}
 
 bool EditPathMasks(QWidget* parent) {
     const QString path = PathMaskFile();
