@@ -12,12 +12,6 @@ namespace {
 
 constexpr int kExitUsage = 2;
 constexpr int kExitNoArchive = 2;
-#if defined(_WIN32)
-constexpr const char* kInterruptedStatus = "";
-#else
-// The interrupt handler's (sfx/interrupt.h).
-constexpr const char* kInterruptedStatus = ",\n130 or 143 interrupted";
-#endif
 
 enum class Command { kExtract, kList, kTest, kHelp };
 
