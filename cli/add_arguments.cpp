@@ -1,10 +1,16 @@
 #include "add_arguments.h"
 
+#include <sys/stat.h>
+
+#include <algorithm>
 #include <cstdio>
+#include <set>
 #include <string>
 
 #include "engine/file_list.h"
+#include "entry_selection.h"
 #include "platform/attributes.h"
+#include "terminal_text.h"
 
 namespace cli {
 
@@ -27,24 +33,63 @@ bool ParseEncryption(const Options& options, engine::EncryptionKind& kind) {
     return true;
 }
 
+namespace {
+
+// Links the listing followed or left out, named on stderr.
+void ReportLink(const std::string& path, engine::LinkMet what) {
+    const char* text = what == engine::LinkMet::Followed   ? "a link, its file added"
+                       : what == engine::LinkMet::ToFolder ? "a link to a folder, not added"
+                                                           : "a link to nothing, not added";
+    std::fprintf(stderr, "tarvo-cli: %s: %s (--symlinks stores links)\n", Printable(path, false).c_str(), text);
+}
+
+// The path a listed file would be stored under, as -x patterns see it: "/"
+// separators and a folder's with "/" behind it, as zip stores them.
+std::string ExcludedPathOf(const std::string& path, bool storePaths, bool storeLinks) {
+    std::string stored = engine::TZipFile::ArchivePathOf(path, storePaths);
+    struct stat st {};
+    const bool folder = (storeLinks ? ::lstat(path.c_str(), &st) : ::stat(path.c_str(), &st)) == 0 && S_ISDIR(st.st_mode);
+    return folder ? stored + "/" : stored;
+}
+
+}  // namespace
+
 bool ListOperandFiles(const Options& options, engine::FileList& files) {
     const bool recurse = options.Has("recurse");
+    const bool storeLinks = options.Has("symlinks");
     const std::uint8_t attributes = options.Has("hidden") ? engine::kListHiddenSystem : engine::kListFiles;
     const auto masks = engine::SplitMasks(options.Value("masks").value_or("*.*"));
+    // Hidden files and folders a walk left out, each once whatever the masks.
+    std::set<std::string> hidden;
+    const engine::ListRule rule{storeLinks, ReportLink, [&](const std::string& path) { hidden.insert(path); }};
     bool everyOperandFound = true;
     for (std::size_t i = 1; i < options.operands.size(); ++i) {
         const std::string& path = options.operands[i];
-        auto found = platform::DosAttributesOf(path);
+        // A link named here goes in as a link with --symlinks, else as what it leads to.
+        const auto link = storeLinks ? engine::DescribeLink(path) : std::nullopt;
+        const auto found = link ? std::optional(link->Attributes) : platform::DosAttributesOf(path);
         if (!found) {
             std::fprintf(stderr, "tarvo-cli: %s: no such file or directory\n", path.c_str());
             everyOperandFound = false;
             continue;
         }
         if (*found & platform::FA_DIRECTORY) {
-            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes);
+            for (const auto& mask : masks) engine::BuildFileList(files, path, mask, recurse, attributes, {}, rule);
         } else {
             files.push_back({path, 0});
         }
+    }
+    if (!hidden.empty())
+        std::fprintf(stderr, "tarvo-cli: %zu hidden file%s or folder%s left out, names starting with \".\" "
+                     "(--hidden adds them)\n", hidden.size(), hidden.size() == 1 ? "" : "s", hidden.size() == 1 ? "" : "s");
+    const std::vector<std::string> excluded = options.Values("exclude");
+    if (!excluded.empty()) {
+        const bool storePaths = !options.Has("no-paths");
+        std::erase_if(files, [&](const engine::FileListItem& item) {
+            const std::string stored = ExcludedPathOf(item.Path, storePaths, storeLinks);
+            return std::any_of(excluded.begin(), excluded.end(),
+                               [&](const std::string& pattern) { return MatchesEntryPattern(stored, pattern); });
+        });
     }
     return everyOperandFound;
 }

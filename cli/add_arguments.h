@@ -19,8 +19,10 @@ bool ParseEncryption(const Options& options, engine::EncryptionKind& kind);
 
 // The files the operands after the archive name give, as the user typed them
 // (relative ones stay relative; a:NAME is a diskette path): a file as it is, a
-// directory listed with --masks (default *.*), --recurse and --hidden. Each
-// operand that names nothing is said on stderr; false when there was one.
+// directory listed with --masks (default *.*), --recurse, --hidden and
+// --symlinks; then without what --exclude patterns match. Each operand that
+// names nothing is said on stderr (false when there was one), so are the links
+// a walk followed or left out and how many hidden files it left out.
 bool ListOperandFiles(const Options& options, engine::FileList& files);
 
 }  // namespace cli

@@ -1,6 +1,6 @@
 // tarvo-cli add ARCHIVE PATH... [--recurse] [--no-paths] [--level 1|3|6|9]
-// [--password PW] [--update|--freshen] [--move] [--hidden] [--masks M]
-// [--volume-label] [--encryption aes256|traditional]: files, and directories
+// [--password PW] [--update|--freshen] [--move] [--hidden] [--symlinks] [--exclude P]...
+// [--masks M] [--volume-label] [--encryption aes256|traditional]: files, and directories
 // listed with the masks, into the archive, which is created when missing.
 #include <cstdio>
 
@@ -29,6 +29,7 @@ int RunAdd(const Options& options) {
     if (!password) return kExitUsage;
     const std::string archivePath = options.operands[0];
     const bool storePaths = !options.Has("no-paths");
+    const bool storeLinks = options.Has("symlinks");
 
     // Paths are stored as given; the engine drops "." and ".." parts and an
     // absolute path's leading "/".
@@ -55,6 +56,7 @@ int RunAdd(const Options& options) {
     zip.CompressionLevel = level;
     zip.Encryption = encryption;
     zip.SetOsType(platform::ZIP_HOST_UNIX);
+    zip.StoreLinks = storeLinks;
 
     // An interrupt stops the add inside the file in hand; the archive stays
     // as it was and the temporary file goes.

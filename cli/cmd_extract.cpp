@@ -93,7 +93,7 @@ int RunExtract(const Options& options) {
     engine::ExtractWorkList work;
     work.reserve(indices.size());
     for (std::size_t index : indices) {
-        work.push_back(engine::ExtractItemBelow(root, zip.EntryName(index), index));
+        work.push_back(engine::ExtractItemBelow(root, zip.EntryHostName(index), index));
         if (out) work.back().Output = out->Handle();
     }
     bool ok = false;

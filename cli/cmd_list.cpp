@@ -1,4 +1,5 @@
-// tarvo-cli list ARCHIVE: one tab-separated line per entry, catalogue order.
+// tarvo-cli list ARCHIVE [-1]: one tab-separated line per entry, catalogue
+// order, or the stored names alone.
 #include <cstdio>
 #include <string>
 
@@ -6,6 +7,7 @@
 #include "commands.h"
 #include "engine/attribute_text.h"
 #include "engine/zip_file.h"
+#include "entry_selection.h"
 
 namespace cli {
 namespace {
@@ -24,10 +26,18 @@ std::string ListedName(std::string name) {
 int RunList(const Options& options) {
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
+    // -1: the names as stored, as operands name the entries (a name in
+    // another character set than UTF-8 in its own bytes).
+    const bool namesOnly = options.Has("names-only");
 
     std::string out;
     char crc[16];
     for (std::size_t i = 0; i < zip.Count(); ++i) {
+        if (namesOnly) {
+            out += ListedName(OperandName(zip, i));
+            out += '\n';
+            continue;
+        }
         std::snprintf(crc, sizeof crc, "%08x", zip.EntryCrc(i));
         out += std::to_string(i);
         out += '\t';

@@ -20,6 +20,12 @@ const OptionSpec kOptions[] = {
     {"freshen", 0, nullptr, "only files already in the archive and newer than their entry"},
     {"move", 0, nullptr, "delete the files once they are in the archive"},
     {"hidden", 0, nullptr, "include hidden and system files"},
+    {"exclude", 'x', "PATTERN",
+     "leave out what would be stored under a path matching PATTERN (\"*\" also across \"/\", folders as "
+     "\"NAME/\"), as zip -x does; may be given more than once"},
+    {"symlinks", 'y', nullptr,
+     "store symbolic links as links; without it a link to a file goes in as the file, and links to folders "
+     "or to nothing are left out, each one named"},
     {"volume-label", 0, nullptr, "also store the volume label of the first file's drive"},
     {"format", 0, nullptr, "format every diskette before writing to it"},
     {"password", 0, "PW", "the password (other users can see it in the process list)"},
@@ -40,6 +46,7 @@ const OptionSpec kOptions[] = {
     {"size", 0, "360|720|122|144", "diskette size in KB (122: 1.2 MB, 144: 1.44 MB)"},
     {"quick", 0, nullptr, "only write a new boot sector, FATs and root directory"},
     {"label", 0, "TEXT", "volume label of the formatted diskette"},
+    {"names-only", '1', nullptr, "the stored names alone, one a line, as zipinfo -1 gives them"},
     {"quiet", 'q', nullptr, "no progress line and no entry lines"},
     {"verbose", 'v', nullptr, "a line for every entry"},
     {"yes", 0, nullptr, "answer Yes or OK to every question and diskette prompt"},
@@ -55,8 +62,8 @@ constexpr std::string_view kGeneral[] = {"yes", "help"};
 const std::vector<CommandSpec> kCommands = {
     {"list", "ARCHIVE",
      "One line per entry in catalogue order, tab-separated, no header:\n"
-     "index name size packed method date time attr crc.",
-     {}, 1, 1, RunList, false},
+     "index name size packed method date time attr crc; with -1 the stored names alone.",
+     {"names-only"}, 1, 1, RunList, false},
     {"test", "ARCHIVE [NAME|PATTERN...]",
      "Expands every entry (or those named) without writing and checks its CRC;\n"
      "prints \"Zip file verified !\" (exit 0) or \"Zip file has errors !\" (exit 1).",
@@ -68,7 +75,7 @@ const std::vector<CommandSpec> kCommands = {
     {"add", "ARCHIVE PATH...",
      "Adds files, and directories listed with the masks (default *.*); the archive\n"
      "is created when missing. Paths are stored as given.",
-     {"recurse", "no-paths", "level", "update", "freshen", "move", "hidden", "masks", "volume-label",
+     {"recurse", "no-paths", "level", "update", "freshen", "move", "hidden", "symlinks", "exclude", "masks", "volume-label",
       PASSWORDS("password"), "encryption", "quiet", "verbose"},
      2, kAnyNumber, RunAdd, true},
     {"delete", "ARCHIVE NAME|PATTERN...",

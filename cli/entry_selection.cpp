@@ -117,7 +117,7 @@ bool MatchesEntryPattern(std::string_view path, std::string_view pattern) {
 }
 
 std::string OperandName(const engine::TZipFile& zip, std::size_t index) {
-    std::string name = zip.EntryName(index);
+    std::string name = zip.EntryHostName(index);
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
 }

@@ -20,7 +20,8 @@ namespace cli {
 // takes the next character as it is. Characters are UTF-8 characters; case counts.
 bool MatchesEntryPattern(std::string_view path, std::string_view pattern);
 
-// An entry's name as the operands give it: "/" separators.
+// An entry's name as the operands give it: "/" separators, a name made on Unix
+// in another character set than UTF-8 in its own bytes (as a shell has it).
 std::string OperandName(const engine::TZipFile& zip, std::size_t index);
 
 struct Selection {

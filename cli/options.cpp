@@ -22,7 +22,16 @@ int CommandPosition(int argc, char** argv) {
             if (option && option->value && arg.find('=') == std::string::npos) ++i;
             continue;
         }
-        if (IsShortOptions(arg)) continue;
+        if (IsShortOptions(arg)) {
+            // A letter that takes a value takes the rest of the word, or the next argument.
+            for (std::size_t k = 1; k < arg.size(); ++k) {
+                const OptionSpec* option = FindLetter(arg[k]);
+                if (!option || !option->value) continue;
+                if (k + 1 == arg.size()) ++i;
+                break;
+            }
+            continue;
+        }
         return i;
     }
     return argc;
@@ -41,6 +50,11 @@ bool OnePasswordSource(const Options& options, const std::string& name, std::str
 
 bool Options::Has(const std::string& flag) const {
     return std::find(flags.begin(), flags.end(), flag) != flags.end();
+}
+
+std::vector<std::string> Options::Values(const std::string& name) const {
+    auto it = repeated.find(name);
+    return it == repeated.end() ? std::vector<std::string>{} : it->second;
 }
 
 std::optional<std::string> Options::Value(const std::string& name) const {
@@ -72,7 +86,10 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error, s
         return std::nullopt;
     };
     auto set = [&](const OptionSpec& option, std::string value) {
-        if (option.value) options.values[option.name] = std::move(value);
+        if (option.value) {
+            options.repeated[option.name].push_back(value);
+            options.values[option.name] = std::move(value);
+        }
         else if (std::string_view(option.name) == "help") options.help = true;
         else if (std::string_view(option.name) == "version") options.version = true;
         else if (!options.Has(option.name)) options.flags.push_back(option.name);
@@ -115,17 +132,30 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error, s
             }
             continue;
         }
-        // Single letters, also several in one word ("-qp"); a digit is a level, as zip takes it.
+        // Single letters, also several in one word ("-qp"); a digit is a level, as
+        // zip takes it, for the commands that take one. A letter with a value
+        // takes the rest of the word ("-xPATTERN") or the next argument.
         for (std::size_t k = 1; k < arg.size(); ++k) {
             const char letter = arg[k];
-            if (std::isdigit(static_cast<unsigned char>(letter))) {
-                if (!command || !Takes(*command, "level")) return refuse(std::string("-") + letter);
+            if (std::isdigit(static_cast<unsigned char>(letter)) && command && Takes(*command, "level")) {
                 options.values["level"] = std::string(1, letter);
                 continue;
             }
             const OptionSpec* option = FindLetter(letter);
             if (!option || !takes(option->name)) return refuse(std::string("-") + letter);
-            set(*option, "");
+            if (!option->value) {
+                set(*option, "");
+                continue;
+            }
+            if (k + 1 < arg.size()) {
+                set(*option, arg.substr(k + 1));
+            } else if (i + 1 < argc && i + 1 != at) {
+                set(*option, argv[++i]);
+            } else {
+                error = std::string("-") + letter + " needs a value";
+                return std::nullopt;
+            }
+            break;
         }
     }
 

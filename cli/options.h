@@ -12,13 +12,16 @@ namespace cli {
 struct Options {
     std::string command;
     std::vector<std::string> operands;
-    std::map<std::string, std::string> values;  // "--to DIR" -> values["to"]
+    std::map<std::string, std::string> values;  // "--to DIR" -> values["to"], the last one given
+    std::map<std::string, std::vector<std::string>> repeated;  // every value given, in order
     std::vector<std::string> flags;             // "--yes" -> "yes", "-p" -> "stdout"
     bool help = false;
     bool version = false;
 
     bool Has(const std::string& flag) const;
     std::optional<std::string> Value(const std::string& name) const;
+    // Every value of an option that may be given more than once ("-x A -x B").
+    std::vector<std::string> Values(const std::string& name) const;
 };
 
 // Parses argv after the program name. On a usage error returns nothing and

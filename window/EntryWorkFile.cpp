@@ -1,5 +1,7 @@
 #include "EntryWorkFile.h"
 
+#include "ArchiveEngine.h"
+
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
 #include "platform/crc32.h"
@@ -29,19 +31,20 @@ bool Fingerprint(const QString& path, std::uint32_t& crc, qint64& size) {
 
 }  // namespace
 
-EntryWorkFile::EntryWorkFile(engine::TZipFile& zip, std::size_t index)
+EntryWorkFile::EntryWorkFile(ArchiveEngine& zip, std::size_t index)
     : zip_(zip),
       index_(index),
       folder_(QDir(QString::fromStdString(platform::TempDirectory())).filePath(QStringLiteral("FSYXXXXXX"))) {
     // The title the extraction gives the file, a drive prefix of another system dropped.
-    name_ = QString::fromStdString(engine::TitleOf(engine::RelativeArchivePath(zip.EntryName(index))));
+    const std::string stored = zip.EntryName(static_cast<int>(index));
+    name_ = QString::fromStdString(engine::TitleOf(engine::RelativeArchivePath(stored)));
     if (folder_.isValid()) path_ = folder_.filePath(name_);
 }
 
 bool EntryWorkFile::Extract(std::string& password) {
     if (!Ready() || name_.isEmpty()) return false;
     const engine::ExtractWorkList list{{folder_.path().toStdString(), index_, std::string()}};
-    if (!zip_.ExtractList(nullptr, list, password, 255, false)) return false;
+    if (!zip_.ExtractList(nullptr, list, password, engine::kPasswordLength, false)) return false;
     // An entry stored read-only must still take the user's edits.
     struct stat st {};
     const QByteArray native = QFile::encodeName(path_);
@@ -54,5 +57,6 @@ bool EntryWorkFile::Changed() {
     std::uint32_t crc = 0;
     qint64 size = 0;
     if (!Fingerprint(path_, crc, size)) return false;
-    return size != static_cast<qint64>(zip_.EntrySize(index_)) || crc != zip_.EntryCrc(index_);
+    const auto entrySize = zip_.Entry(static_cast<int>(index_)).size;
+    return size != static_cast<qint64>(entrySize) || crc != zip_.EntryCrc(index_);
 }

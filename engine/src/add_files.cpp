@@ -7,10 +7,12 @@
 
 #include "ascii_case.h"
 #include "engine/aes_format.h"
+#include "engine/entry_times.h"
 #include "engine/traditional_cipher.h"
 #include "engine/zip64_records.h"
 #include "platform/attributes.h"
 #include "platform/files.h"
+#include "platform/memory_file.h"
 #include "platform/msgbox.h"
 #include "platform/zip_names.h"
 #include "write_support.h"
@@ -39,15 +41,21 @@ bool SameFile(const std::string& item, const std::string& archiveName, const Fil
            st.st_ino == archive.inode;
 }
 
+bool FolderWithContents(const std::string& path) {
+    const auto attributes = platform::DosAttributesOf(path);
+    return attributes && (*attributes & platform::FA_DIRECTORY) && platform::IsHostPath(path) && !HoldsNothing(path);
+}
+
 // Puts the final local header over the placeholder at the start of the record
 // and returns to its end. Done as soon as the entry is complete, the record is
 // usually still in the write buffer and this costs no I/O.
-bool WriteLocalHeader(HFILE out, const TZipEntry& entry, bool zip64, std::uint64_t recordEnd) {
+bool WriteLocalHeader(HFILE out, const TZipEntry& entry, const std::string& localExtra, bool zip64,
+                      std::uint64_t recordEnd) {
     const CentralHeader& central = entry.Central;
-    std::string record = LocalRecordHead(entry, zip64);
+    std::string record = LocalRecordHead(entry, zip64, &localExtra);
     // The name stands as the placeholder wrote it; an extra field (the AES
     // field, which names the real method, or the Zip64 field with the sizes) follows it.
-    if (entry.Extra.empty() && !zip64) record.resize(kLocalHeaderSize);
+    if (localExtra.empty() && !zip64) record.resize(kLocalHeaderSize);
     const long at = static_cast<long>(central.localHeaderOffset);
     const long end = static_cast<long>(recordEnd);
     return _llseek(out, at, FILE_BEGIN) == at &&
@@ -62,8 +70,7 @@ bool OpenListedFile(const std::string& path, ScopedHandle& source, TFileInfo& in
     platform::OpenedFileFacts facts;
     source.Reset(platform::OpenDescribed(path, facts));
     if (source.Ok()) {
-        info = DescribeOpenedFile(path, facts.attributes, facts.mode, static_cast<std::time_t>(facts.modified),
-                                  facts.size);
+        info = DescribeOpenedFile(path, facts);
         if (facts.attributes & platform::FA_DIRECTORY) source.Reset();
         return true;
     }
@@ -80,6 +87,20 @@ bool OpenListedFile(const std::string& path, ScopedHandle& source, TFileInfo& in
     if (!source.Ok()) return false;
     info = DescribeFile(path);
     return true;
+}
+
+// A symbolic link as itself: described by lstat, its target served from
+// `target` through `source`. False when `path` is no link.
+bool OpenListedLink(const std::string& path, std::string& target, ScopedHandle& source, TFileInfo& info) {
+    auto link = DescribeLink(path);
+    if (!link) return false;
+    auto text = LinkTargetOf(path);
+    if (!text) return false;
+    target = std::move(*text);
+    info = std::move(*link);
+    info.Size = static_cast<std::int64_t>(target.size());
+    source.Reset(platform::RegisterHandle(platform::MemoryFileOver(target)));
+    return source.Ok();
 }
 
 }  // namespace
@@ -114,6 +135,12 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
         const std::string& item = files[i].Path;
         bool skip = false;
+        if (!storePaths && files[i].Object == 0 && FolderWithContents(item)) {
+            // Without paths a folder's title says nothing: its files go in, not the folder.
+            skipped[i] = true;
+            --n;
+            continue;
+        }
         if (files[i].Object != kVolumeLabelObject && SameFile(item, ArchiveName, archiveIdentity)) {
             skip = true;
         } else {
@@ -182,15 +209,15 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             dropped[at] = true;
             _llseek(out, static_cast<long>(writeEnd), FILE_BEGIN);
         };
+        std::string linkTarget;  // the data of a link stored as a link, read through `source`
         ScopedHandle source;
         if (isLabel) {
             CurrentFile = LabelItemInfo(path);
-        } else {
+        } else if (!(StoreLinks && OpenListedLink(path, linkTarget, source, CurrentFile)) &&
+                   !OpenListedFile(path, source, CurrentFile)) {
             // A file gone or unreadable since the list was made goes in as nothing.
-            if (!OpenListedFile(path, source, CurrentFile)) {
-                skipItem(kCannotRead);
-                continue;
-            }
+            skipItem(kCannotRead);
+            continue;
         }
         const std::string name = StoredNameOf(path, isLabel ? false : storePaths);
         // A FIFO or a device holds no file's data; a path such as "." names no entry.
@@ -202,7 +229,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             dropped[at] = true;
             continue;
         }
-        auto entry = NewAddedEntry(CurrentFile, name, OsType, writeEnd);
+        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(path, isLabel ? false : storePaths), OsType, writeEnd);
         CentralHeader& c = entry->Central;
         ChooseEncryption(*entry, password);
         // Data that may reach 4 GiB (stored with its encryption, it takes this
@@ -210,8 +237,11 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         const std::uint64_t dataBound = c.uncompressedSize + (password.empty() ? 0 : EncryptionOverhead(*entry));
         const bool zip64 = LocalNeedsZip64(dataBound);
 
-        // The local header is written once the sizes are known.
-        std::string head = LocalRecordHead(*entry, zip64);
+        // The local header is written once the sizes are known; it carries the
+        // access time beside the modification time.
+        const auto localExtra = [&] { return LocalExtraWithTimes(entry->Extra, CurrentFile.Accessed); };
+        const std::string placeholderExtra = localExtra();
+        std::string head = LocalRecordHead(*entry, zip64, &placeholderExtra);
         std::fill_n(head.begin(), kLocalHeaderSize, '\0');
         if (_hwrite(out, head.data(), static_cast<long>(head.size())) != static_cast<long>(head.size()))
             return diskError();
@@ -280,7 +310,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         writeEnd = c.localHeaderOffset + head.size() + c.compressedSize;
         // Nothing grows past what the local header was made for (stored, data never does).
         if (!zip64 && (c.compressedSize >= kMarker32 || c.uncompressedSize >= kMarker32)) return diskError();
-        if (!WriteLocalHeader(out, *entry, zip64, writeEnd)) return diskError();
+        if (!WriteLocalHeader(out, *entry, localExtra(), zip64, writeEnd)) return diskError();
         fresh.Append(std::move(entry));
         Overall("Adding : " + path, static_cast<std::uint16_t>((j + 1) / 5), static_cast<std::uint16_t>(n));
         ++j;

@@ -135,7 +135,8 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
 
         const long offset = Position(handle);
         if (offset < 0) return diskError();
-        auto entry = NewAddedEntry(CurrentFile, name, OsType, static_cast<std::uint64_t>(offset));
+        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(path, isLabel ? false : storePaths), OsType,
+                                   static_cast<std::uint64_t>(offset));
         CentralHeader& c = entry->Central;
         c.diskNumberStart = CurrentDisk;
         ChooseEncryption(*entry, password);

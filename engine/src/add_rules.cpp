@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ascii_case.h"
+#include "engine/entry_times.h"
 #include "engine/traditional_cipher.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
@@ -15,22 +16,22 @@
 #include "write_support.h"
 
 namespace engine {
-namespace {
 
-using Moment = std::tuple<int, int, int, int, int, int>;
-
-}  // namespace
-
-std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
+std::string TZipFile::ArchivePathOf(const std::string& path, bool storePaths) {
     const std::string relative = PathInsideArchive(path.substr(DrivePartOf(path).size()));
-    std::string name = relative;
     if (!storePaths) {
         auto slash = relative.find_last_of('/');
-        if (slash != std::string::npos) name = relative.substr(slash + 1);
+        if (slash != std::string::npos) return relative.substr(slash + 1);
     }
-    // The name as the catalogue will hold it once it has been stored.
+    return relative;
+}
+
+std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
+    // The name as the catalogue will hold it once it has been stored (on Unix,
+    // as host bytes that are no UTF-8 are read).
     TZipEntry probe;
-    SetEntryName(probe, name);
+    probe.Central.hostSystem = platform::ZIP_HOST_UNIX;
+    SetEntryName(probe, ArchivePathOf(path, storePaths));
     return probe.DisplayName;
 }
 
@@ -65,17 +66,13 @@ std::size_t TZipFile::FindEntry(const std::string& path, bool storePaths) const 
 }
 
 bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
-    CurrentFile = DescribeFile(path);
+    // A link that goes in as a link has times of its own.
+    auto link = StoreLinks ? DescribeLink(path) : std::nullopt;
+    CurrentFile = link ? std::move(*link) : DescribeFile(path);
     if (!Catalogue.Valid(index)) return false;
-    const CentralHeader& c = Catalogue[index].Central;
-    auto e = platform::SplitDos({c.date, c.time});
-    std::tm local{};
-    localtime_r(&CurrentFile.Modified, &local);
-    Moment entry{e.year, e.month, e.day, e.hour, e.minute, e.second};
-    Moment file{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
+    const TZipEntry& entry = Catalogue[index];
     // DOS stamps hold even seconds; a file one second past its stamp is not newer.
-    std::get<5>(file) &= ~1;
-    return !(entry < file);
+    return !FileNewerThanEntry(entry.Central, entry.Extra, CurrentFile.Modified, true);
 }
 
 bool TZipFile::InAddList(const FileList& files, const std::string& name, bool storePaths) {
@@ -151,9 +148,14 @@ std::unique_ptr<TZipEntry> NewAddedEntry(const TFileInfo& file, const std::strin
         // A label is an MS-DOS thing: marked so, Unix tools skip it rather than
         // make a file of it (with no permissions at all).
         c.hostSystem = c.versionNeededHost = 0;
-    } else if (osType == platform::ZIP_HOST_UNIX) {
-        const std::uint32_t mode = file.Mode ? file.Mode : platform::UnixModeFromDos(file.Attributes);
-        c.externalAttributes |= (mode & 0xFFFF) << 16;
+    } else {
+        if (osType == platform::ZIP_HOST_UNIX) {
+            const std::uint32_t mode = file.Mode ? file.Mode : platform::UnixModeFromDos(file.Attributes);
+            c.externalAttributes |= (mode & 0xFFFF) << 16;
+        }
+        // The exact time, which no time zone moves (the local header adds the access time).
+        entry->Extra = CentralTimestampBlock(file.Modified);
+        c.extraLength = static_cast<std::uint16_t>(entry->Extra.size());
     }
     std::string name = storedName;
     // A directory's entry is its name with a separator behind it.

@@ -2,6 +2,7 @@
 #include <cstdint>
 
 #include "engine/aes_format.h"
+#include "engine/entry_times.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
 #include "platform/dostime.h"
@@ -16,16 +17,30 @@ platform::DosDateTime StampOf(const TZipEntry& e) { return {e.Central.date, e.Ce
 
 std::string TZipFile::EntryName(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].DisplayName : ""; }
 
+std::string TZipFile::EntryHostName(std::size_t i) const {
+    return Catalogue.Valid(i) ? HostNameOf(Catalogue[i]) : "";
+}
+
 std::string TZipFile::EntryTitle(std::size_t i) const { return Catalogue.Valid(i) ? TitleOf(Catalogue[i].DisplayName) : ""; }
 
-// The stored fields are shown as they are: a conversion through the local zone
-// would move times that fall into a daylight-saving gap.
+// An exact time is shown in the local zone; a DOS stamp's fields as they are
+// stored: a conversion through the local zone would move times that fall into
+// a daylight-saving gap.
 std::string TZipFile::EntryDateText(std::size_t i) const {
-    return Catalogue.Valid(i) ? platform::FormatDosDate(StampOf(Catalogue[i])) : "";
+    if (!Catalogue.Valid(i)) return "";
+    if (auto when = ExactModificationTime(Catalogue[i].Extra)) return platform::FormatLocalDate(*when);
+    return platform::FormatDosDate(StampOf(Catalogue[i]));
 }
 
 std::string TZipFile::EntryTimeText(std::size_t i) const {
-    return Catalogue.Valid(i) ? platform::FormatDosTime(StampOf(Catalogue[i])) : "";
+    if (!Catalogue.Valid(i)) return "";
+    if (auto when = ExactModificationTime(Catalogue[i].Extra)) return platform::FormatLocalTime(*when);
+    return platform::FormatDosTime(StampOf(Catalogue[i]));
+}
+
+platform::DosDateTime TZipFile::EntryShownStamp(std::size_t i) const {
+    return Catalogue.Valid(i) ? engine::EntryShownStamp(Catalogue[i].Central, Catalogue[i].Extra)
+                              : platform::DosDateTime{};
 }
 
 std::uint64_t TZipFile::EntrySize(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].Central.uncompressedSize : 0; }
@@ -72,7 +87,9 @@ bool TZipFile::EntryChanged(std::size_t i, const std::string& path) {
     if (!Catalogue.Valid(i)) return true;
     const TZipEntry& e = Catalogue[i];
     // DOS stamps hold even seconds, so the file's time is compared in that form.
-    bool timeDiffers = !platform::IsValidDos(StampOf(e)) || !(CurrentFile.Stamp == StampOf(e));
+    const auto exact = ExactModificationTime(e.Extra);
+    const bool timeDiffers = exact ? CurrentFile.Modified != *exact
+                                   : !platform::IsValidDos(StampOf(e)) || !(CurrentFile.Stamp == StampOf(e));
     return timeDiffers || CurrentFile.Size != static_cast<std::int64_t>(e.Central.uncompressedSize);
 }
 

@@ -1,8 +1,8 @@
 // Restoring an extracted file's or folder's time stamp and attributes.
 #include "engine/entry_restore.h"
 
+#include "engine/entry_times.h"
 #include "platform/attributes.h"
-#include "platform/dostime.h"
 #include "platform/zip_names.h"
 
 namespace engine {
@@ -14,8 +14,9 @@ constexpr std::uint32_t kUnixDirectory = 0040000;
 
 }  // namespace
 
-void RestoreEntryStamp(int fd, const CentralHeader& header, bool folder) {
-    if (auto when = platform::DosToUnix({header.date, header.time})) platform::SetModificationTimeOn(fd, *when);
+void RestoreEntryStamp(int fd, const TZipEntry& entry, bool folder) {
+    const CentralHeader& header = entry.Central;
+    if (auto when = EntryModificationTime(header, entry.Extra)) platform::SetModificationTimeOn(fd, when->when);
     // A read-only folder means nothing to the folder's users, only to its own.
     std::optional<std::uint16_t> attributes;
     if (!folder) attributes = static_cast<std::uint16_t>(header.externalAttributes & 0xFFFF);
@@ -27,8 +28,14 @@ void RestoreEntryStamp(int fd, const CentralHeader& header, bool folder) {
     if (attributes || permissions) platform::SetEntryModeOn(fd, attributes, permissions);
 }
 
-void RestoreDisketteStamp(const std::string& path, const CentralHeader& header) {
-    if (auto when = platform::DosToUnix({header.date, header.time})) platform::SetFileModificationTime(path, *when);
+void RestoreLinkStamp(int dir, const std::string& name, const TZipEntry& entry) {
+    if (auto when = EntryModificationTime(entry.Central, entry.Extra))
+        platform::SetLinkModificationTime(dir, name, when->when);
+}
+
+void RestoreDisketteStamp(const std::string& path, const TZipEntry& entry) {
+    if (auto when = EntryModificationTime(entry.Central, entry.Extra))
+        platform::SetFileModificationTime(path, when->when);
 }
 
 }  // namespace engine

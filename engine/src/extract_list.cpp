@@ -14,7 +14,9 @@
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
+#include "platform/memory_file.h"
 #include "platform/zip_names.h"
+#include "write_support.h"
 
 namespace engine {
 namespace {
@@ -69,7 +71,7 @@ void WriteVolumeLabel(const std::string& targetDir, const std::string& label) {
 struct MadeFolder {
     std::string root;
     std::string path;
-    CentralHeader header;
+    const TZipEntry* entry;
 };
 
 // The state of one run over a work list.
@@ -135,7 +137,7 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
     if (!zip_.Catalogue.Valid(index)) return Outcome::Next;
     const TZipEntry& entry = zip_.Catalogue[index];
     // The title without a drive prefix a name of another system may carry ("D:x").
-    const std::string title = RelativeArchiveTitle(entry.DisplayName);
+    const std::string title = RelativeArchiveTitle(HostNameOf(entry));
     // The bytes go to a handle the caller opened (standard output) instead of a file.
     const bool toHandle = !testOnly_ && item.Output > 0;
     if (IsFolderEntry(entry)) return testOnly_ || toHandle ? Outcome::Next : MakeFolder(item, entry, title);
@@ -173,7 +175,7 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
     // TargetDir as a file would: under its own title ("NAME/" as "NAME").
     std::string name = title;
     if (name.empty() && item.Root.empty()) {
-        std::string relative = RelativeArchivePath(entry.DisplayName);
+        std::string relative = RelativeArchivePath(HostNameOf(entry));
         while (!relative.empty() && relative.back() == '\\') relative.pop_back();
         name = TitleOf(relative);
         if (name.empty()) return Outcome::Next;
@@ -188,7 +190,7 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
     if (path == WithoutTrailingSlashes(root)) return Outcome::Next;
     if (!StaysBelowTarget(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
     // A diskette folder keeps the time of its making, as DOS gives it.
-    if (!IsDriveLetterPath(path)) folders_.push_back({root, path, entry.Central});
+    if (!IsDriveLetterPath(path)) folders_.push_back({root, path, &entry});
     return Outcome::Next;
 }
 
@@ -282,15 +284,22 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     const auto cannotCreate = [&] {
         return CannotCreate(out.HitArchive() ? ArchiveItselfText(target) : kErrorOpening + target);
     };
+    // A link made on Unix comes back as a link (a diskette has none): its
+    // target is expanded into memory and the link made once it proved sound.
+    const bool asLink = toFile && entry.IsSymbolicLink() && !IsDriveLetterPath(target);
+    if (asLink && c.uncompressedSize > kMaxLinkTarget) return CannotCreate(kErrorOpening + target);
+    std::string linkTarget;
+    ScopedHandle linkData(asLink ? platform::RegisterHandle(platform::MemoryFileOver(linkTarget, kMaxLinkTarget))
+                                 : HFILE_ERROR);
     const std::optional<std::uint64_t> newFileSize =
         there.exists ? std::nullopt : std::optional<std::uint64_t>(c.uncompressedSize);
-    if (toFile && !out.Create(root, target, archiveId_, newFileSize)) return cannotCreate();
+    if (toFile && !asLink && !out.Create(root, target, archiveId_, newFileSize)) return cannotCreate();
 
     // An encrypted entry too short for its own header has no data at all.
     const bool truncatedCipher = encrypted && c.compressedSize < kEncryptionHeaderSize;
     std::uint32_t crc = 0;
     zip_.Dialog->ExpandingToTarget = !testOnly_;
-    const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : out.Handle();
+    const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : asLink ? linkData.Get() : out.Handle();
     // AES entries: the verifier, the decryption and the authentication code (aes_expand.cpp).
     AesCheck aesCheck = AesCheck::Sound;
     const bool expanded = aes ? zip_.ExpandAes(archive_, output, entry, crc, password_, aesCheck)
@@ -310,14 +319,20 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     // AE-2 entries store no CRC: their authentication code stands for it.
     const bool authentic = aesCheck == AesCheck::Sound;
     if (expanded && !truncatedCipher && authentic && (!StoresCrc(entry) || crc == c.crc32)) {
-        if (toFile && !out.Commit(&c))
+        if (asLink) {
+            bool hitArchive = false;
+            if (!MakeTargetLink(root, target, linkTarget, entry, archiveId_, &hitArchive))
+                return CannotCreate(hitArchive ? ArchiveItselfText(target) : kErrorOpening + target);
+            return Outcome::Next;
+        }
+        if (toFile && !out.Commit(&entry))
             return out.NotCreated() ? cannotCreate() : WriteFailed(target, out.Error(), false);
         return Outcome::Next;
     }
 
     allSound_ = false;
     const std::string fault = authentic ? "Crc mismatch" : "Authentication failed";
-    if (toFile) {
+    if (toFile && !asLink) {
         // A damaged file is kept when the user says so, also in place of an existing one.
         if (zip_.EngineBox(window_, fault + " !\r\nDelete : " + target + " ?", MB_YESNO | MB_ICONQUESTION) == IDYES)
             out.Discard();
@@ -335,7 +350,7 @@ void ListRun::StampFolders() {
     std::stable_sort(folders_.begin(), folders_.end(), [](const MadeFolder& a, const MadeFolder& b) {
         return std::count(a.path.begin(), a.path.end(), '/') > std::count(b.path.begin(), b.path.end(), '/');
     });
-    for (const MadeFolder& folder : folders_) StampTargetDirectory(folder.root, folder.path, folder.header);
+    for (const MadeFolder& folder : folders_) StampTargetDirectory(folder.root, folder.path, *folder.entry);
     folders_.clear();
 }
 

@@ -65,7 +65,7 @@ bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const 
         if (std::none_of(maskList.begin(), maskList.end(),
                          [&](const std::string& mask) { return MatchesMask(title, mask); }))
             continue;
-        work.push_back(ExtractItemBelow(root, name, i, level));
+        work.push_back(ExtractItemBelow(root, HostNameOf(Catalogue[i]), i, level));
     }
     if (work.empty()) {
         EngineBox(ParentWindow, "No files found in :\r\n\r\n\"" + archiveDir + "\"", MB_OK | MB_ICONSTOP);

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <string_view>
 
 #include "engine/zip_file.h"
 #include "marked_erase.h"
@@ -48,6 +49,13 @@ bool IsRealDirectory(const std::string& path, unsigned char type) {
     return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool IsLink(const std::string& path, unsigned char type) {
+    if (type == DT_LNK) return true;
+    if (type != DT_UNKNOWN) return false;
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
 // Host paths have no volume labels; a diskette drive's root may hold one,
 // reported in the form a directory search gives it ("PKBACK#.001").
 std::optional<std::string> DisketteLabelOf(const std::string& drivePart) {
@@ -64,46 +72,83 @@ VolumeLabelLookup& LabelLookup() {
 }  // namespace
 
 void BuildFileList(FileList& list, const std::string& directory, const std::string& mask, bool recurse,
-                   std::uint8_t attributes, const ListStatus& status) {
+                   std::uint8_t attributes, const ListStatus& status, const ListRule& rule) {
     std::string base = directory;
     if (base.empty() || base.back() != '/') base += '/';
     std::vector<DirectoryName> names = NamesIn(base);
+    const bool addList = !(attributes & platform::FA_DIRECTORY);
+    const bool hiddenWanted = attributes & platform::FA_HIDDEN;
 
-    // A directory with nothing in it is listed itself, so that it goes into the
-    // archive as a directory entry rather than being lost; removal lists, which
-    // take directories as they are, get no such item.
-    const bool empty = !names.empty() && std::all_of(names.begin(), names.end(), [](const DirectoryName& n) {
-        return n.name == "." || n.name == "..";
-    });
-    if (empty && !(attributes & platform::FA_DIRECTORY)) {
+    // An add list holds every directory it walks, ahead of what it holds, so
+    // that it goes in as a directory entry with its mode and time (and an empty
+    // one is not lost); removal lists, which take directories as they are, get
+    // no such item.
+    if (addList && !names.empty()) {
         const std::string path = base.size() > 1 ? base.substr(0, base.size() - 1) : base;
         auto found = platform::DosAttributesOf(path);
         auto slash = path.find_last_of('/');
         const std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
-        const bool hiddenRefused = found && (*found & platform::FA_HIDDEN) && !(attributes & platform::FA_HIDDEN);
+        const bool hiddenRefused = found && (*found & platform::FA_HIDDEN) && !hiddenWanted;
         if (found && !hiddenRefused && TZipFile::MatchesMask(title, mask)) list.push_back({path, 0});
         if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
-        return;
     }
 
     if (recurse) {
         for (const auto& [name, type] : names) {
-            if (name == "." || name == "..") continue;
-            if (IsRealDirectory(base + name, type)) BuildFileList(list, base + name, mask, recurse, attributes, status);
+            if (name == "." || name == ".." || !IsRealDirectory(base + name, type)) continue;
+            // A hidden directory is left out with all it holds, as a search
+            // without the hidden attribute does not find it.
+            if (addList && name[0] == '.' && !hiddenWanted) {
+                if (rule.hiddenLeftOut) rule.hiddenLeftOut(base + name);
+                continue;
+            }
+            BuildFileList(list, base + name, mask, recurse, attributes, status, rule);
         }
     }
 
     for (const auto& [name, type] : names) {
         if (!TZipFile::MatchesMask(name, mask)) continue;
-        auto found = platform::DosAttributesOf(base + name);
-        if (!found) continue;
+        const std::string path = base + name;
+        const bool link = IsLink(path, type);
+        // A link that goes in as a link is a file of its own; one that does not
+        // is what it leads to.
+        struct stat target {};
+        const bool leadsNowhere = link && !rule.storeLinks && ::stat(path.c_str(), &target) != 0;
+        const auto found = link && rule.storeLinks ? std::optional(LinkAttributes(name))
+                           : leadsNowhere          ? std::nullopt
+                                                   : platform::DosAttributesOf(path);
         // A directory search finds hidden, system and directory entries only
         // when the search attribute asks for them.
-        if ((*found & kSpecialBits) & ~std::uint16_t{attributes}) continue;
-        if (*found & attributes) list.push_back({base + name, 0});
+        const bool searched = found && !((*found & kSpecialBits) & ~std::uint16_t{attributes});
+        const bool listed = searched && (*found & attributes);
+        const bool hiddenRefused = name[0] == '.' && !hiddenWanted;
+        if (link && !rule.storeLinks && rule.linkMet && !hiddenRefused) {
+            if (leadsNowhere) rule.linkMet(path, LinkMet::ToNothing);
+            else if (*found & platform::FA_DIRECTORY) rule.linkMet(path, LinkMet::ToFolder);
+            else if (listed) rule.linkMet(path, LinkMet::Followed);
+        }
+        if (!searched && addList && hiddenRefused && found && !(*found & platform::FA_DIRECTORY) && rule.hiddenLeftOut)
+            rule.hiddenLeftOut(path);
+        if (!searched) continue;
+        if (listed) list.push_back({path, 0});
         if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
         platform::YieldMessages();
     }
+}
+
+bool HoldsNothing(const std::string& directory) {
+    DIR* dir = ::opendir(directory.c_str());
+    if (!dir) return false;
+    bool nothing = true;
+    while (dirent* entry = ::readdir(dir)) {
+        const std::string_view name = entry->d_name;
+        if (name != "." && name != "..") {
+            nothing = false;
+            break;
+        }
+    }
+    ::closedir(dir);
+    return nothing;
 }
 
 std::vector<std::string> DeleteListedFiles(FileList& list, const std::function<void(const std::string&)>& onDirectoryError) {

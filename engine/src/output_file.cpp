@@ -173,7 +173,7 @@ bool OutputFile::PutGathered(platform::FileBackend& file) {
     return true;
 }
 
-bool OutputFile::Commit(const CentralHeader* stamp) {
+bool OutputFile::Commit(const TZipEntry* stamp) {
     if (handle_ == HFILE_ERROR) return Fail(EBADF);
     errno = 0;
     const bool closed = _lclose(handle_) == 0;
@@ -188,7 +188,7 @@ bool OutputFile::Commit(const CentralHeader* stamp) {
     return PlaceNewFile(stamp);
 }
 
-bool OutputFile::PlaceNewFile(const CentralHeader* stamp) {
+bool OutputFile::PlaceNewFile(const TZipEntry* stamp) {
     if (stamp) RestoreEntryStamp(file_, *stamp, false);
     if (newName_.empty()) {
         // Where nothing has the name, the complete file takes it in one step;
@@ -205,7 +205,7 @@ bool OutputFile::PlaceNewFile(const CentralHeader* stamp) {
     return Done();
 }
 
-bool OutputFile::MakeGathered(const CentralHeader* stamp) {
+bool OutputFile::MakeGathered(const TZipEntry* stamp) {
     gathering_ = false;
     const int folder = directory_->Descriptor();
     // Exclusive and without following a link: only a name nobody has is taken.
@@ -285,6 +285,35 @@ void OutputFile::CloseDescriptors() {
     if (file_ >= 0) ::close(file_);
     file_ = -1;
     directory_.reset();
+}
+
+bool MakeTargetLink(const std::string& root, const std::string& path, const std::string& target,
+                    const TZipEntry& stamp, const std::optional<platform::HostFileId>& avoid, bool* hitArchive) {
+    if (target.empty() || target.size() > kMaxLinkTarget || target.find('\0') != std::string::npos) {
+        errno = EINVAL;
+        return false;
+    }
+    const auto place = EnterFolderOf(root, path);
+    if (!place) return false;
+    const int dir = place->folder->Descriptor();
+    const std::string& name = place->name;
+    if (!NameMayBeReplaced(dir, name, avoid, hitArchive)) return false;
+    std::string newName;
+    for (int attempt = 0; attempt < 16 && newName.empty(); ++attempt) {
+        const std::string candidate = NewFileName();
+        if (::symlinkat(target.c_str(), dir, candidate.c_str()) == 0) newName = candidate;
+        else if (errno != EEXIST) return false;
+    }
+    if (newName.empty()) return false;
+    RestoreLinkStamp(dir, newName, stamp);
+    // Whatever came to the final name meanwhile is checked again.
+    if (!NameMayBeReplaced(dir, name, avoid, hitArchive) || ::renameat(dir, newName.c_str(), dir, name.c_str()) != 0) {
+        const int error = errno;
+        ::unlinkat(dir, newName.c_str(), 0);
+        errno = error;
+        return false;
+    }
+    return true;
 }
 
 }  // namespace engine

@@ -1,8 +1,7 @@
 // Whether an existing file is replaced by an entry being extracted.
 #include <cstdio>
-#include <ctime>
-#include <tuple>
 
+#include "engine/entry_times.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
 
@@ -16,19 +15,6 @@ std::string KiloText(std::int64_t bytes) {
     return text;
 }
 
-using Moment = std::tuple<int, int, int, int, int, int>;
-
-Moment EntryMoment(const CentralHeader& header) {
-    auto f = platform::SplitDos({header.date, header.time});
-    return {f.year, f.month, f.day, f.hour, f.minute, f.second};
-}
-
-Moment FileMoment(std::time_t when) {
-    std::tm local{};
-    localtime_r(&when, &local);
-    return {local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec};
-}
-
 }  // namespace
 
 bool TZipFile::ShouldReplace(const std::string& target, std::size_t index, HWND window) {
@@ -39,7 +25,7 @@ bool TZipFile::ShouldReplace(const std::string& target, std::size_t index, HWND 
     case 0:
         return true;
     case 1:
-        return EntryMoment(Catalogue[index].Central) >= FileMoment(CurrentFile.Modified);
+        return !FileNewerThanEntry(Catalogue[index].Central, Catalogue[index].Extra, CurrentFile.Modified, false);
     default: {
         const std::string quote = "\"";
         std::string text = "Replace file :\r\n\r\n" + quote + target + quote + "\r\n" + existingSize + " Ko - [" +

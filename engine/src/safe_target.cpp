@@ -315,13 +315,13 @@ bool MakeTargetDirectory(const std::string& root, const std::string& path) {
     return OpenDirectoryBelow(base, *parts, parts->size(), true) != nullptr;
 }
 
-bool StampTargetDirectory(const std::string& root, const std::string& path, const CentralHeader& header) {
+bool StampTargetDirectory(const std::string& root, const std::string& path, const TZipEntry& entry) {
     std::string base;
     auto parts = PartsBelow(root, &base, path);
     if (!parts) return false;
     const SharedFolder folder = OpenDirectoryBelow(base, *parts, parts->size(), false);
     if (!folder) return false;
-    RestoreEntryStamp(folder->Descriptor(), header, true);
+    RestoreEntryStamp(folder->Descriptor(), entry, true);
     return true;
 }
 

@@ -118,11 +118,15 @@ std::string LocalZip64Block(std::uint64_t uncompressedSize, std::uint64_t compre
     return Block(data, at);
 }
 
-std::string LocalRecordHead(const TZipEntry& entry, bool zip64) {
+std::string LocalRecordHead(const TZipEntry& entry, bool zip64, const std::string* localExtra) {
     const CentralHeader& c = entry.Central;
     LocalHeader h = LocalHeaderFor(c);
     std::string extra = entry.Extra;
     extra.resize(c.extraLength, '\0');
+    if (localExtra) {
+        extra = *localExtra;
+        h.extraLength = static_cast<std::uint16_t>(extra.size());
+    }
     if (zip64) {
         extra = WithZip64Block(std::move(extra), LocalZip64Block(c.uncompressedSize, c.compressedSize));
         h.extraLength = static_cast<std::uint16_t>(extra.size());

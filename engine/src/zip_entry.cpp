@@ -14,6 +14,14 @@ std::string DisplayNameFromStored(const std::string& stored, std::uint16_t flags
     return name;
 }
 
+std::string HostNameOf(const TZipEntry& entry) {
+    const CentralHeader& c = entry.Central;
+    if (!platform::IsRawHostName(entry.StoredName, c.flags, c.hostSystem, entry.Extra)) return entry.DisplayName;
+    std::string name = entry.StoredName;
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
 void SetEntryName(TZipEntry& entry, const std::string& displayName) {
     std::string slashed = displayName;
     std::replace(slashed.begin(), slashed.end(), '\\', '/');

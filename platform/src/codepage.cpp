@@ -77,6 +77,22 @@ bool IsValidUtf8(std::string_view bytes) {
     return true;
 }
 
+std::string Utf8WithReplacements(std::string_view bytes) {
+    std::string out;
+    out.reserve(bytes.size() + 8);
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::size_t start = i;
+        char32_t c;
+        if (NextCodePoint(bytes, i, c)) {
+            out.append(bytes.substr(start, i - start));
+        } else {
+            AppendUtf8(out, U'\uFFFD');
+            ++i;
+        }
+    }
+    return out;
+}
+
 std::optional<std::string> Utf8ToCp437(std::string_view utf8) {
     std::string out;
     out.reserve(utf8.size());

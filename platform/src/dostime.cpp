@@ -81,6 +81,22 @@ std::string FormatDosTime(DosDateTime stamp) {
     return text;
 }
 
+std::string FormatLocalDate(std::time_t when) {
+    std::tm tm{};
+    if (!localtime_r(&when, &tm)) return {};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday);
+    return text;
+}
+
+std::string FormatLocalTime(std::time_t when) {
+    std::tm tm{};
+    if (!localtime_r(&when, &tm)) return {};
+    char text[40];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", tm.tm_hour, tm.tm_min, tm.tm_sec > 59 ? 59 : tm.tm_sec);
+    return text;
+}
+
 std::optional<std::time_t> FileModificationTime(const std::string& path) {
     // A file on a diskette drive carries its DOS stamp.
     if (auto entry = DisketteEntryOf(path)) return DosToUnix({entry->date, entry->time});
@@ -109,5 +125,9 @@ bool SetFileModificationTime(const std::string& path, std::time_t when) {
 }
 
 bool SetModificationTimeOn(int fd, std::time_t when) { return ::futimens(fd, ModificationOnly(when).times) == 0; }
+
+bool SetLinkModificationTime(int dir, const std::string& name, std::time_t when) {
+    return ::utimensat(dir, name.c_str(), ModificationOnly(when).times, AT_SYMLINK_NOFOLLOW) == 0;
+}
 
 }  // namespace platform

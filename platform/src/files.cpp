@@ -176,6 +176,7 @@ void FactsFromStat(const std::string& path, const struct stat& st, OpenedFileFac
     facts.mode = static_cast<std::uint32_t>(st.st_mode);
     facts.size = S_ISDIR(st.st_mode) ? 0 : static_cast<std::int64_t>(st.st_size);
     facts.modified = st.st_mtime;
+    facts.accessed = st.st_atime;
 }
 
 }  // namespace

@@ -48,7 +48,13 @@ std::string DecodeEntryName(std::string_view stored, std::uint16_t flags, std::u
                             std::string_view extra) {
     if (!(flags & ZIP_FLAG_UTF8))
         if (auto name = UnicodePathName(stored, extra)) return *name;
+    if (hostSystem == ZIP_HOST_UNIX && !IsValidUtf8(stored)) return Utf8WithReplacements(stored);
     return DecodeEntryText(stored, flags, hostSystem);
+}
+
+bool IsRawHostName(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem, std::string_view extra) {
+    if (hostSystem != ZIP_HOST_UNIX || IsValidUtf8(stored)) return false;
+    return (flags & ZIP_FLAG_UTF8) || !UnicodePathName(stored, extra);
 }
 
 StoredName EncodeEntryName(std::string_view text) {

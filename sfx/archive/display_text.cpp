@@ -23,6 +23,11 @@ std::string DecodedName(const Entry& entry) {
     return platform::DecodeEntryName(entry.name, entry.flags, entry.hostSystem, entry.extra);
 }
 
+std::string FileNameOf(const Entry& entry, bool anyBytes) {
+    if (anyBytes && platform::IsRawHostName(entry.name, entry.flags, entry.hostSystem, entry.extra)) return entry.name;
+    return DecodedName(entry);
+}
+
 std::string DisplayName(const Entry& entry) { return Printable(DecodedName(entry), false); }
 
 std::string DisplayComment(const Layout& layout) {

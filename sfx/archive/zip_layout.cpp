@@ -15,6 +15,11 @@ constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::uint32_t kEscape32 = 0xFFFFFFFFu;
 constexpr std::uint16_t kEscape16 = 0xFFFF;
 constexpr std::uint16_t kExtendedTimeExtraId = 0x5455;
+constexpr std::uint16_t kNtfsExtraId = 0x000a;
+constexpr std::int64_t kSecondsFrom1601To1970 = 11644473600;
+constexpr std::uint8_t kUnixHost = 3;
+constexpr std::uint32_t kUnixTypeMask = 0170000;
+constexpr std::uint32_t kUnixLink = 0120000;
 
 // The signatures are put together at run time. Written as constants they would
 // sit in a self-extractor's machine code as the very four bytes that tools look
@@ -227,6 +232,10 @@ std::uint32_t EndRecordSignature() { return Signature(5, 6); }
 
 bool Entry::IsDirectory() const { return !name.empty() && (name.back() == '/' || name.back() == '\\'); }
 
+bool Entry::IsSymbolicLink() const {
+    return hostSystem == kUnixHost && ((externalAttributes >> 16) & kUnixTypeMask) == kUnixLink;
+}
+
 LayoutResult ReadLayout(ByteSource& source, Layout& layout) {
     layout = Layout{};
     std::vector<std::uint8_t> tail;
@@ -292,16 +301,25 @@ std::string DescribeLayoutError(const LayoutResult& result, const Layout& layout
 
 std::optional<std::int64_t> ExtendedModificationTime(const Entry& entry) {
     const auto* p = reinterpret_cast<const std::uint8_t*>(entry.extra.data());
+    std::optional<std::int64_t> ntfs;
     std::size_t at = 0;
     while (at + 4 <= entry.extra.size()) {
         const std::size_t blockSize = Le16(p + at + 2);
         if (at + 4 + blockSize > entry.extra.size()) break;
+        const std::uint8_t* data = p + at + 4;
         // Flags byte, then the modification time first when bit 0 says it is there.
-        if (Le16(p + at) == kExtendedTimeExtraId && blockSize >= 5 && (p[at + 4] & 1))
-            return static_cast<std::int32_t>(Le32(p + at + 5));
+        if (Le16(p + at) == kExtendedTimeExtraId && blockSize >= 5 && (data[0] & 1))
+            return static_cast<std::int32_t>(Le32(data + 1));
+        // Four reserved bytes, then the times attribute: modification time
+        // first, in 100 ns steps since 1601.
+        if (Le16(p + at) == kNtfsExtraId && !ntfs && blockSize >= 4 + 4 + 24 && Le16(data + 4) == 1 &&
+            Le16(data + 6) >= 24) {
+            const std::uint64_t steps = Le32(data + 8) | std::uint64_t{Le32(data + 12)} << 32;
+            if (steps != 0) ntfs = static_cast<std::int64_t>(steps / 10000000ull) - kSecondsFrom1601To1970;
+        }
         at += 4 + blockSize;
     }
-    return std::nullopt;
+    return ntfs;
 }
 
 const char* MethodName(std::uint16_t method, std::uint16_t flags) { return platform::MethodDisplayName(method, flags); }

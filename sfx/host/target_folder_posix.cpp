@@ -22,6 +22,7 @@ namespace {
 constexpr std::uint8_t kUnixHost = 3;
 constexpr std::uint32_t kTypeMask = 0170000;
 constexpr std::uint32_t kRegularFile = 0100000;
+constexpr std::uint32_t kDirectory = 0040000;
 constexpr int kTemporaryTries = 100;
 
 class Descriptor {
@@ -90,6 +91,29 @@ bool TimeOf(const FileStamp& stamp, struct timespec& when) {
     return when.tv_sec != static_cast<time_t>(-1);
 }
 
+// The permissions a folder made for an entry gets: those of a Unix-made
+// folder entry, else what a new folder has.
+mode_t FolderModeOf(const FileStamp& stamp) {
+    const std::uint32_t unixMode = stamp.externalAttributes >> 16;
+    const std::uint32_t type = unixMode & kTypeMask;
+    mode_t mode = 0777;
+    if (stamp.hostSystem == kUnixHost && unixMode != 0 && (type == 0 || type == kDirectory))
+        mode = static_cast<mode_t>(unixMode & 0777);
+    return mode & ~Umask();
+}
+
+// Moves the finished `temporary` to `final` in `dir`: a link at the final name
+// is replaced itself, never followed; without `replace` nothing there is.
+bool RenameInto(int dir, const std::string& temporary, const std::string& final, bool replace) {
+    if (replace) return ::renameat(dir, temporary.c_str(), dir, final.c_str()) == 0;
+    if (::renameat2(dir, temporary.c_str(), dir, final.c_str(), RENAME_NOREPLACE) == 0) return true;
+    if (errno != EINVAL && errno != ENOSYS) return false;
+    // A file system without the no-replace rename: a hard link fails on an existing name too.
+    if (::linkat(dir, temporary.c_str(), dir, final.c_str(), 0) != 0) return false;
+    ::unlinkat(dir, temporary.c_str(), 0);
+    return true;
+}
+
 // Opens the folder `part` below `parent`, creating it when asked; never through a link.
 Descriptor StepInto(int parent, const std::string& part, bool create, std::string& error) {
     if (create && ::mkdirat(parent, part.c_str(), 0777) != 0 && errno != EEXIST) {
@@ -131,7 +155,8 @@ bool EndedRunsFile(const char* name) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
 }
 
-// Removes from `folder` the partial files of this user's runs that have ended.
+// Removes from `folder` the partial files (and links made for link entries)
+// of this user's runs that have ended.
 void RemoveEndedRunsFiles(int folder) {
     const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
     if (own < 0) return;
@@ -143,7 +168,7 @@ void RemoveEndedRunsFiles(int folder) {
     while (const dirent* e = ::readdir(d)) {
         struct stat st {};
         if (EndedRunsFile(e->d_name) && ::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == ::geteuid())
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && st.st_uid == ::geteuid())
             ::unlinkat(folder, e->d_name, 0);
     }
     ::closedir(d);
@@ -187,7 +212,7 @@ public:
             return false;
         }
         file_ = Descriptor();
-        if (!Rename(replace)) {
+        if (!RenameInto(folder_.Get(), temporary_, final_, replace)) {
             error = errno == EEXIST ? "exists" : std::strerror(errno);
             return false;
         }
@@ -199,18 +224,6 @@ public:
     std::string WriteError() const override { return std::strerror(writeErrno_ ? writeErrno_ : EIO); }
 
 private:
-    // A link at the final name is replaced itself, never followed.
-    bool Rename(bool replace) {
-        const int dir = folder_.Get();
-        if (replace) return ::renameat(dir, temporary_.c_str(), dir, final_.c_str()) == 0;
-        if (::renameat2(dir, temporary_.c_str(), dir, final_.c_str(), RENAME_NOREPLACE) == 0) return true;
-        if (errno != EINVAL && errno != ENOSYS) return false;
-        // A file system without the no-replace rename: a hard link fails on an existing name too.
-        if (::linkat(dir, temporary_.c_str(), dir, final_.c_str(), 0) != 0) return false;
-        ::unlinkat(dir, temporary_.c_str(), 0);
-        return true;
-    }
-
     Descriptor folder_;
     std::string temporary_;
     std::string final_;
@@ -239,16 +252,14 @@ public:
     std::unique_ptr<PendingFile> Begin(const RelativePath& path, std::string& error) override {
         Descriptor folder = Walk(path, path.size() - 1, true, error);
         if (!folder.Valid()) return nullptr;
-        struct stat st {};
-        if (::fstat(folder.Get(), &st) == 0 && swept_.emplace(st.st_dev, st.st_ino).second)
-            RemoveEndedRunsFiles(folder.Get());
+        SweepOnce(folder.Get());
         for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
-            char name[kPartialNameSize];
-            std::snprintf(name, sizeof name, "%s%ld-%d", kPartialStem, static_cast<long>(::getpid()), counter_++);
+            const std::string name = TemporaryName();
             // An interrupt from the moment the file may exist removes it.
-            std::memcpy(gPartialName, name, sizeof name);
+            std::memcpy(gPartialName, name.c_str(), name.size() + 1);
             gPartialFolder = folder.Get();
-            Descriptor file(::openat(folder.Get(), name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+            Descriptor file(
+                ::openat(folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (file.Valid())
                 return std::make_unique<PosixPendingFile>(std::move(folder), name, path.back(), std::move(file));
             gPartialFolder = -1;
@@ -258,7 +269,56 @@ public:
         return nullptr;
     }
 
+    bool MakeLink(const RelativePath& path, const std::string& target, bool replace, const FileStamp& stamp,
+                  std::string& error) override {
+        Descriptor folder = Walk(path, path.size() - 1, true, error);
+        if (!folder.Valid()) return false;
+        SweepOnce(folder.Get());
+        for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+            const std::string name = TemporaryName();
+            if (::symlinkat(target.c_str(), folder.Get(), name.c_str()) != 0) {
+                if (errno == EEXIST) continue;
+                break;
+            }
+            struct timespec times[2];
+            if (TimeOf(stamp, times[1])) {
+                times[0] = times[1];
+                ::utimensat(folder.Get(), name.c_str(), times, AT_SYMLINK_NOFOLLOW);
+            }
+            if (RenameInto(folder.Get(), name, path.back(), replace)) return true;
+            error = errno == EEXIST ? "exists" : std::strerror(errno);
+            ::unlinkat(folder.Get(), name.c_str(), 0);
+            return false;
+        }
+        error = std::strerror(errno);
+        return false;
+    }
+
+    void StampFolder(const RelativePath& path, const FileStamp& stamp) override {
+        std::string ignored;
+        Descriptor folder = Walk(path, path.size(), false, ignored);
+        if (!folder.Valid()) return;
+        struct timespec times[2];
+        if (TimeOf(stamp, times[1])) {
+            times[0] = times[1];
+            ::futimens(folder.Get(), times);
+        }
+        ::fchmod(folder.Get(), FolderModeOf(stamp));
+    }
+
 private:
+    std::string TemporaryName() {
+        char name[kPartialNameSize];
+        std::snprintf(name, sizeof name, "%s%ld-%d", kPartialStem, static_cast<long>(::getpid()), counter_++);
+        return name;
+    }
+
+    // The first time a folder is written to: what ended runs left there goes.
+    void SweepOnce(int folder) {
+        struct stat st {};
+        if (::fstat(folder, &st) == 0 && swept_.emplace(st.st_dev, st.st_ino).second) RemoveEndedRunsFiles(folder);
+    }
+
     // The folder holding the first `depth` parts of `path`.
     Descriptor Walk(const RelativePath& path, std::size_t depth, bool create, std::string& error) {
         if (LeavesFolder(path, "/")) {

@@ -1,6 +1,8 @@
 #include "extraction.h"
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "entry_paths.h"
 #include "entry_report.h"
@@ -19,6 +21,20 @@ public:
 
 private:
     PendingFile& file_;
+};
+
+// The longest link target taken: more than a path can be.
+constexpr std::size_t kMaxLinkTarget = 4095;
+
+// A link's target, expanded into memory.
+class LinkSink final : public OutputSink {
+public:
+    bool Write(const void* data, std::size_t size) override {
+        if (size > kMaxLinkTarget - target.size()) return false;
+        target.append(static_cast<const char*>(data), size);
+        return true;
+    }
+    std::string target;
 };
 
 // The answers to "Replace it?", remembered for the rest of the run.
@@ -70,12 +86,13 @@ public:
     void Extract(const Entry& e) {
         const std::string name = DisplayName(e);
         const NameRules rules = HostNameRules();
-        const RelativePath path = SafeRelativePath(DecodedName(e), rules);
+        const RelativePath path = SafeRelativePath(FileNameOf(e, rules == NameRules::kPosix), rules);
         std::string error;
         if (path.empty()) return Fail(name, "no file name is left of it");
         const std::string shown = JoinedPath(path, rules);
         if (e.IsDirectory()) {
             if (!folder_.MakeFolders(path, error)) return Fail(shown, error);
+            folders_.push_back({path, StampOf(e)});
             console::Out("    creating: " + shown + "\n");
             return;
         }
@@ -89,6 +106,7 @@ public:
         const std::string* password = nullptr;
         if (e.Encrypted() && !(password = passwords_.For(source_, e, shown)))
             return Fail(shown, "no password, not extracted");
+        if (e.IsSymbolicLink()) return ExtractLink(e, path, shown, exists, password);
         std::unique_ptr<PendingFile> file = folder_.Begin(path, error);
         if (!file) return Fail(shown, error);
         PendingSink sink(*file);
@@ -100,9 +118,40 @@ public:
         ++tally_.extracted;
     }
 
+    // Folders made for entries get their times and modes last, deepest first:
+    // writing below a folder changes its time, and a folder without write
+    // permission takes nothing more.
+    void StampFolders() {
+        std::stable_sort(folders_.begin(), folders_.end(),
+                         [](const MadeFolder& a, const MadeFolder& b) { return a.path.size() > b.path.size(); });
+        for (const MadeFolder& made : folders_) folder_.StampFolder(made.path, made.stamp);
+        folders_.clear();
+    }
+
     const Tally& Result() const { return tally_; }
 
 private:
+    struct MadeFolder {
+        RelativePath path;
+        FileStamp stamp;
+    };
+
+    void ExtractLink(const Entry& e, const RelativePath& path, const std::string& shown, bool exists,
+                     const std::string* password) {
+        LinkSink sink;
+        const ExpandStatus status =
+            e.size > kMaxLinkTarget ? ExpandStatus::kWriteFailed
+                                    : ExpandEntry(source_, e, password ? *password : std::string(), &sink);
+        if (status == ExpandStatus::kWriteFailed) return Fail(shown, "the link's target is too long, not extracted");
+        if (status != ExpandStatus::kOk) return Fail(shown, ExpandFailure(status, e) + ", not extracted");
+        if (sink.target.empty() || sink.target.find('\0') != std::string::npos)
+            return Fail(shown, "the link has no target, not extracted");
+        std::string error;
+        if (!folder_.MakeLink(path, sink.target, exists, StampOf(e), error)) return Fail(shown, error);
+        console::Out("     linking: " + shown + "\n");
+        ++tally_.extracted;
+    }
+
     void Fail(const std::string& shown, const std::string& problem) {
         console::Error(shown + ": " + problem + "\n");
         ++tally_.failed;
@@ -114,6 +163,7 @@ private:
     StubForm form_;
     PasswordBook passwords_;
     Tally tally_;
+    std::vector<MadeFolder> folders_;
 };
 
 std::string Count(std::size_t n, const char* what) {
@@ -133,6 +183,7 @@ int ExtractArchive(ByteSource& source, const Layout& layout, const std::string& 
     Extractor extractor(source, *target, overwrite, form);
     for (const Entry& e : layout.entries)
         if (!e.IsVolumeLabel()) extractor.Extract(e);
+    extractor.StampFolders();
     const Tally& t = extractor.Result();
     std::string summary = Count(t.extracted, "file") + " extracted into " + target->Shown();
     if (t.kept) summary += ", " + Count(t.kept, "existing file") + " kept";

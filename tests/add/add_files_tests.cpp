@@ -1,6 +1,7 @@
 // AddFiles: what goes in, under which name, in which order and form, and what
 // it reports on the way.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -8,6 +9,7 @@
 #include <map>
 
 #include "add_fixture.h"
+#include "engine/entry_times.h"
 #include "engine/file_list.h"
 #include "engine/traditional_cipher.h"
 #include "platform/zip_names.h"
@@ -98,8 +100,9 @@ TEST_F(AddFilesTest, DataThatDoesNotShrinkIsStored) {
         EXPECT_EQ(zip.EntryMethodName(0), "Stored");
         EXPECT_EQ(zip.EntryPackedSize(0), 40000u + (password.empty() ? 0 : 12));
         zip.Close();
-        // Local header, name, data; central header, name; end record.
-        EXPECT_EQ(ReadBytes(archive).size(), 30 + 9 + (password.empty() ? 40000u : 40012u) + 46 + 9 + 22);
+        // Local header, name, both times, data; central header, name, the
+        // modification time; end record.
+        EXPECT_EQ(ReadBytes(archive).size(), 30 + 9 + 13 + (password.empty() ? 40000u : 40012u) + 46 + 9 + 9 + 22);
         auto members = PythonMembers(archive, password);
         ASSERT_EQ(members.size(), 1u);
         EXPECT_EQ(members[0].crc, CrcOf(NoiseOf(40000)));
@@ -207,6 +210,106 @@ TEST_F(AddFilesTest, ATreeAddedAsTheWindowDoesComesBackFromUnzip) {
     }
 }
 
+// Every folder walked goes in with its mode and time, and our extraction gives
+// them back once everything below is in place, deepest first: a folder that
+// takes no writes (0500) still gets its files, and keeps its time.
+TEST_F(AddFilesTest, EveryFolderWalkedComesBackWithItsModeAndTime) {
+    File("top/mid/low/f.txt", "deep");
+    File("top/g.txt", "shallow");
+    struct Folder {
+        const char* name;
+        mode_t mode;
+        std::time_t when;
+    };
+    const Folder folders[] = {{"top", 0700, 1700000001}, {"top/mid", 0500, 1700000003}, {"top/mid/low", 0750, 1700000005}};
+    for (const Folder* f = std::end(folders); f-- != std::begin(folders);) {
+        SetTime(Path(f->name), f->when);
+        ::chmod(Path(f->name).c_str(), f->mode);
+    }
+    engine::FileList list;
+    engine::BuildFileList(list, Path("top"), "*.*", true, engine::kListFiles);
+    engine::TZipFile zip;
+    const std::string archive = Path("folders.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, true, false, false, ""));
+    ASSERT_EQ(zip.Count(), 5u);
+    std::string password;
+    ASSERT_TRUE(zip.ExtractMatching(nullptr, Path("out"), "", "*.*", 1, password, 255));
+    zip.Close();
+    for (const auto& f : folders) {
+        const std::string path = Path("out") + Path(f.name);
+        struct stat st {};
+        ASSERT_EQ(::stat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_mode & 07777, f.mode) << f.name;
+        EXPECT_EQ(st.st_mtime, f.when) << f.name;
+    }
+    EXPECT_EQ(ReadBytes(Path("out") + Path("top/mid/low/f.txt")), "deep");
+    for (const auto& f : folders) ::chmod((Path("out") + Path(f.name)).c_str(), 0755);  // for the clean-up
+    for (const auto& f : folders) ::chmod(Path(f.name).c_str(), 0755);
+}
+
+// A host name in another character set than UTF-8 goes in as its bytes,
+// unmarked; it is shown with U+FFFD, comes back under its own bytes, and an
+// update finds its entry.
+TEST_F(AddFilesTest, HostNamesThatAreNoUtf8GoInAndComeBackAsTheirBytes) {
+    const std::string latin1 = "latin1-\xE9.txt";
+    const std::string file = File("raw/" + latin1, "bytes of a Latin-1 name");
+    engine::TZipFile zip;
+    const std::string archive = Path("raw.zip");
+    ASSERT_TRUE(zip.CreateNew(archive));
+    zip.SetOsType(platform::ZIP_HOST_UNIX);
+    auto list = ListOf({file});
+    ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+    ASSERT_EQ(zip.Count(), 1u);
+    EXPECT_EQ(zip.Catalogue[0].StoredName, latin1);
+    EXPECT_EQ(zip.Catalogue[0].Central.flags & platform::ZIP_FLAG_UTF8, 0);
+    EXPECT_EQ(zip.EntryName(0), "latin1-\xEF\xBF\xBD.txt");
+    EXPECT_EQ(zip.EntryHostName(0), latin1);
+    std::string password;
+    ASSERT_TRUE(zip.ExtractMatching(nullptr, Path("out"), "", "*.*", 1, password, 255));
+    EXPECT_EQ(ReadBytes(Path("out/" + latin1)), "bytes of a Latin-1 name");
+    user_->ExpectBox("Nothing to do !");
+    auto again = ListOf({file});
+    EXPECT_FALSE(zip.AddFiles(again, false, false, false, false, true, false, "")) << "the entry was not found";
+    zip.Close();
+}
+
+// With StoreLinks a link goes in as a link (its own mode and time, its target
+// as data, whatever it leads to); without, as the file it leads to.
+TEST_F(AddFilesTest, LinksGoInAsLinksWhenAsked) {
+    const std::string target = File("l/file.txt", TextOf(3000));
+    fs::create_symlink("file.txt", Path("l/to-file"));
+    fs::create_symlink("../nowhere", Path("l/to-nothing"));
+    const timespec linkTimes[2] = {{1700000001, 0}, {1700000003, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path("l/to-file").c_str(), linkTimes, AT_SYMLINK_NOFOLLOW), 0);
+    for (bool store : {true, false}) {
+        SCOPED_TRACE(store ? "links stored" : "links followed");
+        engine::TZipFile zip;
+        const std::string archive = Path(store ? "stored.zip" : "followed.zip");
+        ASSERT_TRUE(zip.CreateNew(archive));
+        zip.SetOsType(3);
+        zip.StoreLinks = store;
+        auto list = ListOf({Path("l/to-file")});
+        if (store) list.push_back({Path("l/to-nothing"), 0});
+        ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
+        ASSERT_EQ(zip.Count(), store ? 2u : 1u);
+        const engine::TZipEntry& e = zip.Catalogue[0];
+        EXPECT_EQ(e.IsSymbolicLink(), store);
+        EXPECT_EQ(e.Central.externalAttributes >> 16, store ? 0120777u : 0100644u);
+        EXPECT_EQ(e.Central.uncompressedSize, store ? 8u : 3000u);
+        EXPECT_EQ(engine::ExactModificationTime(e.Extra),
+                  store ? 1700000003 : *platform::FileModificationTime(target));
+        zip.Close();
+        const auto members = PythonMembers(archive);
+        ASSERT_EQ(members.size(), store ? 2u : 1u);
+        EXPECT_EQ(members[0].crc, store ? CrcOf("file.txt") : CrcOf(TextOf(3000)));
+        if (store) {
+            EXPECT_EQ(members[1].crc, CrcOf("../nowhere"));
+        }
+    }
+}
+
 TEST_F(AddFilesTest, NamesLongerThan255BytesGoInWholeAndStayApart) {
     // Five folders of 100 characters: the files' names are about 520 bytes
     // and differ only in their last characters.
@@ -227,13 +330,16 @@ TEST_F(AddFilesTest, NamesLongerThan255BytesGoInWholeAndStayApart) {
             if (c == '/') c = '\\';
         expected.push_back(name);
     }
-    std::vector<std::string> names = Names(zip);
+    std::vector<std::string> names;
+    for (const auto& name : Names(zip))
+        if (name.back() != '\\') names.push_back(name);  // the folders walked have entries too
     std::sort(names.begin(), names.end());
     EXPECT_EQ(names, expected);
     zip.Close();
     const std::string prefix = Path(deep).substr(1);
     std::map<std::string, std::uint32_t> crcs;
-    for (const auto& m : PythonMembers(archive)) crcs[m.name] = m.crc;
+    for (const auto& m : PythonMembers(archive))
+        if (m.name.back() != '/') crcs[m.name] = m.crc;
     EXPECT_EQ(crcs, (std::map<std::string, std::uint32_t>{{prefix + "/x.txt", CrcOf("one")},
                                                            {prefix + "/y.txt", CrcOf("two")}}));
 }

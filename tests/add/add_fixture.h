@@ -194,6 +194,8 @@ protected:
         for (const auto& [name, bytes] : sources_) File(name, bytes);
     }
     std::map<std::string, std::string> sources_;
+    // The folders an add of "src" walks, each of which gets an entry of its own.
+    const std::vector<std::string> folders_ = {"src/", "src/sub/"};
 };
 
 }  // namespace addtest

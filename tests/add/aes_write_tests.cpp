@@ -77,8 +77,14 @@ TEST_F(AesWrite, SevenZipVerifiesAndExtractsWhatAddWrites) {
 // with the real method in both headers; Python's zipfile says it cannot decrypt.
 TEST_F(AesWrite, EveryFileGetsTheAesStructureInBothHeaders) {
     const std::string archive = AddAll("aes.zip", {"--encryption", "aes256", "--password", kPassword});
-    const auto members = AesMembers(archive);
-    ASSERT_EQ(members.size(), sources_.size());
+    auto members = AesMembers(archive);
+    ASSERT_EQ(members.size(), sources_.size() + folders_.size());
+    // Folders hold no data to encrypt.
+    for (const auto& folder : folders_) {
+        EXPECT_EQ(members[folder].method, 0) << folder;
+        EXPECT_EQ(members[folder].central, "-") << folder;
+        members.erase(folder);
+    }
     const std::map<std::string, int> realMethod = {{"src/readme.txt", 8}, {"src/data.bin", 0},
                                                    {"src/sub/notes.txt", 8}, {"src/sub/one.txt", 0},
                                                    {"src/empty.txt", 0}};

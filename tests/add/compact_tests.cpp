@@ -20,7 +20,11 @@ TEST_F(CompactTest, DeletingTheMiddleEntryClosesTheGap) {
     std::string archive = ThreeEntries("mid.zip");
     engine::TZipFile zip;
     ASSERT_TRUE(zip.Open(archive));
-    const std::uint32_t firstLength = 30 + 7 + zip.EntryPackedSize(0);
+    // The local header's extra field (the times) is longer than the central one.
+    const std::string bytes = ReadBytes(archive);
+    const std::uint32_t localExtra = static_cast<unsigned char>(bytes[28]) | static_cast<unsigned char>(bytes[29]) << 8;
+    ASSERT_GT(localExtra, zip.Catalogue[0].Central.extraLength);
+    const std::uint32_t firstLength = 30 + 7 + localExtra + zip.EntryPackedSize(0);
     zip.DeleteEntry(1);
     EXPECT_TRUE(zip.NeedsRewrite);
     ASSERT_TRUE(zip.Compact());

@@ -28,7 +28,8 @@ protected:
         std::vector<std::string> out;
         for (const auto& item : list) {
             EXPECT_EQ(item.Object, 0);
-            out.push_back(item.Path.substr(root_.size() + 3));
+            // Paths below the one-letter folder of the fixture; that folder itself as "(top)".
+            out.push_back(item.Path.size() <= root_.size() + 2 ? "(top)" : item.Path.substr(root_.size() + 3));
         }
         return out;
     }
@@ -50,25 +51,30 @@ TEST_F(FileListTest, MasksAttributesAndRecursion) {
     ExpectListed({
         {"*.TXT", false, engine::kListFiles, {"TOP2.TXT", "top.txt"}},
         {"*.txt", false, engine::kListHiddenSystem, {".hidden.txt", "TOP2.TXT", "top.txt"}},
-        {"*.*", false, engine::kListFiles, {"TOP2.TXT", "notes.doc", "top.txt"}},
+        {"*.*", false, engine::kListFiles, {"(top)", "TOP2.TXT", "notes.doc", "top.txt"}},
         // Subdirectories first, depth first; the link back up is not followed.
         {"*.txt", true, engine::kListFiles,
          {"sub/inner/deepest.txt", "sub/deep.txt", "TOP2.TXT", "top.txt"}},
+        // Each folder walked ahead of what it holds.
+        {"*.*", true, engine::kListFiles,
+         {"(top)", "sub", "sub/inner", "sub/inner/deepest.txt", "sub/deep.txt", "TOP2.TXT", "notes.doc", "top.txt"}},
         // Everything: "." and ".." and the directories are listed like files.
         {"*.*", false, engine::kListEverything, {".", "..", ".hidden.txt", "TOP2.TXT", "notes.doc", "sub", "top.txt"}},
     }, "d");
 }
 
-// A directory with nothing in it goes into add lists itself, so that it is not
-// lost; one with content is given by its files.
-TEST_F(FileListTest, EmptyDirectoriesAreListedThemselves) {
+// Every directory walked goes into add lists itself, ahead of what it holds,
+// so that it goes in with its mode and time and an empty one is not lost; a
+// hidden one only with hidden files, and then with what it holds.
+TEST_F(FileListTest, EveryDirectoryWalkedIsListedAheadOfItsContents) {
     File("e/a.txt", "1");
-    for (const char* dir : {"e/empty", "e/sub/inner", "e/.cache"}) fs::create_directories(Path(dir));
+    File("e/.cache/kept.txt", "2");
+    for (const char* dir : {"e/empty", "e/sub/inner"}) fs::create_directories(Path(dir));
     ExpectListed({
-        {"*.*", true, engine::kListFiles, {"empty", "sub/inner", "a.txt"}},
-        {"*.*", true, engine::kListHiddenSystem, {".cache", "empty", "sub/inner", "a.txt"}},
+        {"*.*", true, engine::kListFiles, {"(top)", "empty", "sub", "sub/inner", "a.txt"}},
+        {"*.*", true, engine::kListHiddenSystem, {"(top)", ".cache", ".cache/kept.txt", "empty", "sub", "sub/inner", "a.txt"}},
         {"*.txt", true, engine::kListFiles, {"a.txt"}},  // the masks are for directories too
-        {"*.*", false, engine::kListFiles, {"a.txt"}},
+        {"*.*", false, engine::kListFiles, {"(top)", "a.txt"}},
     }, "e");
     // The directory named by the caller, when empty, is the one item.
     EXPECT_EQ(Listed("*.*", false, engine::kListFiles, "e/empty"), (std::vector<std::string>{"empty"}));
@@ -76,16 +82,64 @@ TEST_F(FileListTest, EmptyDirectoriesAreListedThemselves) {
     EXPECT_EQ(Listed("*.*", false, engine::kListEverything, "e/empty"), (std::vector<std::string>{"empty/.", "empty/.."}));
 }
 
+// Links below a listed folder: as themselves when links are stored; else a
+// link to a file stands for the file and links to folders or to nothing are
+// left out. Each link taken or left out is reported; hidden ones left out are
+// not, as no hidden file is.
+TEST_F(FileListTest, LinksAreListedAsThemselvesOrFollowedAndReported) {
+    File("l/file.txt", "x");
+    File("l/dir/in.txt", "y");
+    fs::create_symlink("file.txt", Path("l/to-file"));
+    fs::create_symlink("dir", Path("l/to-dir"));
+    fs::create_symlink("nowhere", Path("l/to-nothing"));
+    fs::create_symlink("file.txt", Path("l/.hidden-link"));
+    struct Case {
+        bool store;
+        std::uint8_t attributes;
+        std::vector<std::string> listed;
+        std::vector<std::string> reported;
+    };
+    const Case cases[] = {
+        {false, engine::kListFiles, {"(the folder)", "file.txt", "to-file"},
+         {"to-dir folder", "to-file followed", "to-nothing nothing"}},
+        {false, engine::kListHiddenSystem, {"(the folder)", ".hidden-link", "file.txt", "to-file"},
+         {".hidden-link followed", "to-dir folder", "to-file followed", "to-nothing nothing"}},
+        {true, engine::kListFiles, {"(the folder)", "file.txt", "to-dir", "to-file", "to-nothing"}, {}},
+        {true, engine::kListHiddenSystem, {"(the folder)", ".hidden-link", "file.txt", "to-dir", "to-file", "to-nothing"},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.store ? "stored" : "followed") + " " + std::to_string(c.attributes));
+        std::vector<std::string> reported;
+        engine::ListRule links;
+        links.storeLinks = c.store;
+        links.linkMet = [&](const std::string& path, engine::LinkMet what) {
+            const char* kind = what == engine::LinkMet::Followed   ? " followed"
+                               : what == engine::LinkMet::ToFolder ? " folder"
+                                                                   : " nothing";
+            reported.push_back(path.substr(Path("l/").size()) + kind);
+        };
+        engine::FileList list;
+        engine::BuildFileList(list, Path("l"), "*.*", false, c.attributes, {}, links);
+        std::vector<std::string> listed;
+        for (const auto& item : list)
+            listed.push_back(item.Path == Path("l") ? "(the folder)" : item.Path.substr(Path("l/").size()));
+        EXPECT_EQ(listed, c.listed);
+        EXPECT_EQ(reported, c.reported);
+    }
+}
+
 TEST_F(FileListTest, StatusCountsListedFilesForEveryEntryFound) {
     ::chmod(Path("d/top.txt").c_str(), 0444);
     engine::FileList list;
     std::vector<std::string> texts;
-    // Read-only files only: three files are found (in name order), one is listed.
+    // Read-only files only: the folder itself is listed, three files are found
+    // (in name order), one of them is listed.
     engine::BuildFileList(list, Path("d"), "*.*", false, platform::FA_READONLY,
                           [&](const std::string& text) { texts.push_back(text); });
-    ASSERT_EQ(list.size(), 1u);
-    EXPECT_EQ(texts, (std::vector<std::string>{"Building list ... (0 files found)", "Building list ... (0 files found)",
-                                               "Building list ... (1 files found)"}));
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(texts, (std::vector<std::string>{"Building list ... (1 files found)", "Building list ... (1 files found)",
+                                               "Building list ... (1 files found)", "Building list ... (2 files found)"}));
 }
 
 TEST_F(FileListTest, MissingDirectoryAddsNothing) {

@@ -35,6 +35,9 @@ TEST_P(LevelPasswordPaths, PeersReadExactlyTheSourceFiles) {
         std::string stored = v.paths ? Path(name).substr(1) : fs::path(name).filename().string();
         expected[stored] = CrcOf(bytes);
     }
+    // The folders walked go in with their paths; without paths their titles would say nothing.
+    if (v.paths)
+        for (const auto& folder : folders_) expected[Path(folder).substr(1)] = 0;
     std::map<std::string, std::uint32_t> seen;
     for (const auto& m : PythonMembers(archive, v.password)) seen[m.name] = m.crc;
     EXPECT_EQ(seen, expected);
@@ -95,7 +98,7 @@ TEST_F(InteropTest, MoveDeletesSourcesOnlyAfterSuccess) {
     EXPECT_FALSE(fs::exists(Path("src/sub/notes.txt")));
     EXPECT_FALSE(fs::exists(Path("src/empty.txt")));
     EXPECT_TRUE(fs::exists(Path("src/sub")));
-    EXPECT_EQ(PythonMembers(archive).size(), sources_.size());
+    EXPECT_EQ(PythonMembers(archive).size(), sources_.size() + folders_.size());
 }
 
 TEST_F(InteropTest, TheArchiveInsideTheAddedTreeIsLeftOut) {
@@ -119,7 +122,7 @@ TEST_F(InteropTest, DeleteByMasksCompactsOnceOrSaysNoFilesFound) {
     RunResult del = RunProgram({Cli(), "delete", archive, "--masks", "*.BIN;ONE.*"});
     ASSERT_EQ(del.status, 0) << del.output;
     auto members = PythonMembers(archive);
-    EXPECT_EQ(members.size(), sources_.size() - 2);
+    EXPECT_EQ(members.size(), sources_.size() - 2 + folders_.size());
     EXPECT_EQ(RunProgram({"unzip", "-tq", archive}).status, 0);
     EXPECT_TRUE(Leftovers().empty());
 }

@@ -44,9 +44,11 @@ LONG = "src/" + "/".join(c * 100 for c in "lmnlm")
 TREE.update({LONG[:4 + 101 * n - 1]: (None, 0o755) for n in range(1, 6)})
 TREE.update({LONG + "/x.txt": (b"x\n", 0o644), LONG + "/y.txt": (b"y\n", 0o644),
              LONG + "/" + "z" * 94: (b"z\n", 0o644)})
-# What goes in: the files, and the one folder that holds nothing.
-ENTRIES = sorted([n for n, (data, _) in TREE.items() if data is not None] + ["src/leer/"])
-MODES = {"src/run.sh": "-rwxr-xr-x", "src/secret": "-rw-------", "src/leer/": "drwxr-x---",
+# What goes in: the files and every folder walked, each with its mode and time.
+ENTRIES = sorted(n + ("/" if data is None else "") for n, (data, _) in TREE.items())
+# Without paths a folder's title says nothing: only the folder that holds nothing goes in.
+TITLED = sorted([n for n, (data, _) in TREE.items() if data is not None] + ["src/leer/"])
+MODES = {"src/run.sh": "-rwxr-xr-x", "src/secret": "-rw-------", "src/leer/": "drwxr-x---", "src/": "drwxr-xr-x",
          "src/Ελληνικά/αρχείο.txt": "-rw-r-----", "src/notes.txt": "-rw-r--r--"}
 
 
@@ -81,7 +83,7 @@ def make_tree(root):
 
 def tree_of(root):
     """relative path -> (folder or bytes, permission bits, time) for everything
-    below root; the time of files and empty folders, which are entries."""
+    below root, folders and files alike being entries."""
     found = {}
     for base, dirs, files in os.walk(root):
         for name in dirs + files:
@@ -89,7 +91,7 @@ def tree_of(root):
             st = os.lstat(path)
             folder = stat.S_ISDIR(st.st_mode)
             data = None if folder else open(path, "rb").read()
-            when = None if folder and os.listdir(path) else int(st.st_mtime)
+            when = int(st.st_mtime)
             found[os.path.relpath(path, root)] = (data, stat.S_IMODE(st.st_mode), when)
     return found
 
@@ -149,7 +151,7 @@ for label, archive, names, prefix in (
         expect(f"{label} unzip -Z {name}", shown == mode, f"{shown} for {mode}")
     extracted_the_same(label, archive, prefix, src_tree)
 expect("titles", sorted(zip_facts(titles)) == sorted(os.path.basename(n.rstrip("/")) + ("/" if n.endswith("/") else "")
-                                                     for n in ENTRIES), str(sorted(zip_facts(titles))))
+                                                     for n in TITLED), str(sorted(zip_facts(titles))))
 
 # Operands are normalised: no "./", no empty parts, ".." parts dropped.
 norm = os.path.join(work, "norm.zip")

@@ -123,6 +123,21 @@ TEST(CommandLine, OptionsGoAnywhereAndMeanWhatTheCommandTakes) {
     EXPECT_EQ(p.options->Value("set"), "--clear");
     EXPECT_FALSE(p.options->Has("clear"));
 
+    // A repeatable option with a value: a letter takes the rest of its word or
+    // the next one, also ahead of the command word.
+    p = Parse({"-x", "*.o", "add", "x.zip", "-x", "build/*", "f", "--exclude=*.tmp", "-qxc*"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_EQ(p.options->command, "add");
+    EXPECT_EQ(p.options->operands, (std::vector<std::string>{"x.zip", "f"}));
+    EXPECT_EQ(p.options->Values("exclude"), (std::vector<std::string>{"*.o", "build/*", "*.tmp", "c*"}));
+    EXPECT_TRUE(p.options->Has("quiet"));
+
+    // A digit is a level where the command takes one; list's -1 is the names alone.
+    p = Parse({"list", "-1", "a.zip"});
+    ASSERT_TRUE(p.options) << p.error;
+    EXPECT_TRUE(p.options->Has("names-only"));
+    EXPECT_FALSE(p.options->Value("level"));
+
     p = Parse({"extract", "--help"});
     ASSERT_TRUE(p.options);
     EXPECT_TRUE(p.options->help);
@@ -140,6 +155,8 @@ TEST(CommandLine, WhatACommandDoesNotTakeIsAnError) {
         {{"list", "--recurse", "a.zip"}, "list does not take --recurse"},
         {{"span", "a:X.ZIP", "f", "-p"}, "span does not take -p"},
         {{"list", "a.zip", "-9"}, "unknown option -9"},
+        {{"extract", "a.zip", "-1"}, "extract does not take -1"},
+        {{"add", "x.zip", "f", "-x"}, "-x needs a value"},
         {{"extract", "a.zip", "--to"}, "--to needs a value"},
         {{"add", "x.zip", "f", "--recurse=yes"}, "--recurse takes no value"},
         {{"frobnicate"}, "unknown command \"frobnicate\""},

@@ -195,7 +195,8 @@ if names_in(path("na.zip")) != ["addsrc/a.txt"]:
     failures.append(f"the add stored {names_in(path('na.zip'))}")
 # (the link and the FIFO are no files a listing takes without --hidden)
 check("a file given twice goes in once", run(["add", "twice.zip", *src("a.txt", "a.txt"), "addsrc", "--recurse"]), 0)
-if sorted(names_in(path("twice.zip"))) != ["addsrc/a.txt", "addsrc/d0/f", "addsrc/d1/f"]:
+if sorted(names_in(path("twice.zip"))) != ["addsrc/", "addsrc/a.txt", "addsrc/d0/", "addsrc/d0/f", "addsrc/d1/",
+                                            "addsrc/d1/f"]:
     failures.append(f"the add of a file twice stored {names_in(path('twice.zip'))}")
 check("two files under one name are refused, both named, nothing written",
       run(["add", "clash.zip", "--no-paths", *src("d0/f", "d1/f")]), 1,
@@ -263,6 +264,47 @@ with open(path("over.txt"), "wb") as f:
     f.write(b"c" * 65536)
 check("one byte more is refused", run(["comment", "c.zip", "--from", "over.txt"]), 2,
       err_has=["a comment holds at most 65535 bytes"])
+
+# --- What add takes from a tree -----------------------------------------------
+os.makedirs(path("links/dir"))
+with open(path("links/file.txt"), "wb") as f:
+    f.write(b"linked to\n")
+with open(path("links/dir/in.txt"), "wb") as f:
+    f.write(b"inside\n")
+os.symlink("file.txt", path("links/to-file"))
+os.symlink("dir", path("links/to-dir"))
+os.symlink("nowhere", path("links/to-nothing"))
+r = run(["add", "followed.zip", "links", "--recurse"])
+check("without --symlinks a followed or skipped link is named", r, 0,
+      err_has=["links/to-file: a link, its file added", "links/to-dir: a link to a folder, not added",
+               "links/to-nothing: a link to nothing, not added"])
+followed = [n for n in names_in(path("followed.zip")) if not n.endswith("/")]
+if sorted(followed) != ["links/dir/in.txt", "links/file.txt", "links/to-file"]:
+    failures.append(f"links followed: {followed}")
+r = run(["add", "stored.zip", "links", "--recurse", "-y"])
+check("--symlinks stores links as links, without a word", r, 0, err_lacks=["a link"])
+r = run(["extract", "stored.zip", "--to", "links-out"])
+check("extract restores the links", r, 0)
+got = {n: os.readlink(path("links-out/links", n)) for n in ("to-file", "to-dir", "to-nothing")
+       if os.path.islink(path("links-out/links", n))}
+if got != {"to-file": "file.txt", "to-dir": "dir", "to-nothing": "nowhere"}:
+    failures.append(f"links extracted: {got}")
+
+# --exclude against the stored path, as zip -x; list -1 as zipinfo -1.
+for name in ("exsrc/a.c", "exsrc/a.o", "exsrc/build/obj/x.o", "exsrc/build/out.bin", "exsrc/keep.txt",
+             "exsrc/latin1-\udce9.txt"):
+    os.makedirs(os.path.dirname(path(name)), exist_ok=True)
+    with open(path(name), "wb") as f:
+        f.write(name.encode(errors="surrogateescape"))
+excludes = ["*.o", "exsrc/build/*"]
+r = run(["add", "ex.zip", "exsrc", "--recurse", "-x", excludes[0], "--exclude", excludes[1]])
+check("--exclude leaves out what its patterns match", r, 0)
+subprocess.run(["zip", "-q", "-r", path("zx.zip"), "exsrc", "-x", *excludes], cwd=work, check=True)
+if sorted(names_in(path("ex.zip"))) != sorted(names_in(path("zx.zip"))):
+    failures.append(f"--exclude stored {sorted(names_in(path('ex.zip')))}, zip -x {sorted(names_in(path('zx.zip')))}")
+r = run(["list", "-1", "ex.zip"])
+zipinfo = subprocess.run(["zipinfo", "-1", path("ex.zip")], capture_output=True).stdout
+check("list -1 gives the names as zipinfo -1 does, in their own bytes", r, 0, out=zipinfo)
 
 shutil.rmtree(work, ignore_errors=True)
 for f in failures:

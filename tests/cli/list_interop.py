@@ -7,9 +7,11 @@ Peers are run with argument vectors only, never through a shell."""
 import io
 import os
 import shutil
+import struct
 import subprocess
 import sys
 import tempfile
+import time
 import zipfile
 
 CLI, SAMPLES = sys.argv[1], sys.argv[2]
@@ -38,11 +40,40 @@ def attr_text(info):
     return "".join(t)
 
 
+def exact_mtime(extra):
+    """The modification time of the extended timestamp field (0x5455), else of
+    the NTFS field (0x000a), in seconds since 1970; None without either."""
+    blocks, at = {}, 0
+    while at + 4 <= len(extra):
+        tag, size = struct.unpack_from("<HH", extra, at)
+        if at + 4 + size > len(extra):
+            break
+        blocks.setdefault(tag, extra[at + 4:at + 4 + size])
+        at += 4 + size
+    ut = blocks.get(0x5455)
+    if ut and len(ut) >= 5 and ut[0] & 1:
+        return struct.unpack_from("<i", ut, 1)[0]
+    ntfs = blocks.get(0x000A)
+    at = 4
+    while ntfs and at + 4 <= len(ntfs):
+        tag, size = struct.unpack_from("<HH", ntfs, at)
+        if tag == 1 and size >= 24:
+            steps = struct.unpack_from("<Q", ntfs, at + 4)[0]
+            return steps // 10_000_000 - 11_644_473_600 if steps else None
+        at += 4 + size
+    return None
+
+
 def expected_lines(path):
+    """Python's zipfile gives the DOS stamp only: an exact time in the extra
+    field is shown in the local zone instead."""
     with zipfile.ZipFile(path) as z:
         rows = []
         for i, info in enumerate(z.infolist()):
             y, mo, d, h, mi, s = info.date_time
+            exact = exact_mtime(info.extra)
+            if exact is not None:
+                y, mo, d, h, mi, s = time.localtime(exact)[:6]
             rows.append("\t".join([str(i), info.filename, str(info.file_size), str(info.compress_size),
                                    method_name(info), f"{y:04d}-{mo:02d}-{d:02d}", f"{h:02d}:{mi:02d}:{s:02d}",
                                    attr_text(info), f"{info.CRC:08x}"]))
@@ -136,11 +167,15 @@ def main():
             assert all(i.flag_bits & 8 for i in z.infolist()), "expected data descriptors"
         check("Python zipfile (data descriptors)", out, 5)
 
-        # A CP437 name: written with a placeholder, then patched to byte 0x82 (é).
+        # A CP437 name, as MS-DOS tools write them: written with a placeholder,
+        # then patched to byte 0x82 (é). (Bytes that are no UTF-8 from Unix are
+        # the creator's own, shown replaced.)
         out = os.path.join(work, "python-cp437.zip")
         with zipfile.ZipFile(out, "w") as z:
-            z.writestr("caf#.txt", "cp437")
-            z.writestr("\u00c9T\u00c9.TXT".encode("cp437").decode("ascii", "replace").replace("\ufffd", "#"), "x")
+            for name, data in (("caf#.txt", "cp437"), ("#T#.TXT", "x")):
+                info = zipfile.ZipInfo(name, (2020, 1, 2, 3, 4, 6))
+                info.create_system = 0
+                z.writestr(info, data)
         data = open(out, "rb").read().replace(b"caf#.txt", b"caf\x82.txt").replace(b"#T#.TXT", b"\x90T\x90.TXT")
         open(out, "wb").write(data)
         check("CP437 names", out, 2)

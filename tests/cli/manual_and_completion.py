@@ -40,13 +40,14 @@ manual = open(CLI_MAN).read().replace("\\-", "-")
 for command in commands:
     usage = subprocess.run([CLI, "help", command], capture_output=True, text=True).stdout
     options = re.findall(r"^  (?:-\w, )?\s*(--[a-z0-9-]+)", usage, re.M)
+    letters = set(re.findall(r"^  (-\w), --", usage, re.M))
     offered = set(complete("tarvo-cli", command, "-"))
     for option in options:
         if option not in manual:
             failures.append(f"the manual page lacks {option} ({command})")
         if option not in offered and option != "--version":
             failures.append(f"the completion of {command} lacks {option}")
-    for option in offered - set(options) - {"-q", "-v", "-p", "-h"}:
+    for option in offered - set(options) - letters:
         failures.append(f"the completion offers {option} to {command}, which does not take it")
 
 if complete("tarvo-cli", "ext") != ["extract"]:

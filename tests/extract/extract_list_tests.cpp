@@ -248,6 +248,8 @@ TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
     link.host = 3;
     link.external = (0120777u << 16);
     OpenArchive({ro, unix, link});
+    struct stat before {};
+    ASSERT_EQ(::stat("/etc/passwd", &before), 0);
     fs::create_directories(out());
     WriteFile(out() + "/ro.txt", "older");
     fs::permissions(out() + "/ro.txt", fs::perms::owner_read);
@@ -264,10 +266,12 @@ TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
     EXPECT_EQ(local.tm_hour, 8);
     ASSERT_EQ(::stat((out() + "/tool.sh").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0755u);
-    // A link entry becomes a plain file holding its text, with no link permissions.
+    // A link entry becomes a link again; what it leads to is not touched.
     ASSERT_EQ(::lstat((out() + "/link").c_str(), &st), 0);
-    EXPECT_TRUE(S_ISREG(st.st_mode));
-    EXPECT_NE(st.st_mode & 0777, 0777u);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    EXPECT_EQ(fs::read_symlink(out() + "/link"), "/etc/passwd");
+    ASSERT_EQ(::stat("/etc/passwd", &st), 0);
+    EXPECT_EQ(st.st_mode, before.st_mode);
 }
 
 TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {

@@ -10,6 +10,7 @@
 #include "TGetStringFrm.h"
 #include "TMDIChild.h"
 #include "TViewerFrm.h"
+#include "RealEngine.h"
 #include "TZipFileEngine.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
@@ -422,7 +423,7 @@ TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {
 
 TEST_F(ViewCommands, EditorDoesNotUpdateASpannedArchive) {
     auto window = OpenEntry("note.txt", "text\n");
-    window->ZipFile()->Spanned = true;
+    RealZip(*window)->Spanned = true;
     EditInEditor("more");
     user.ExpectBox("Cannot update spanned files !");
     user.ExpectBox("Error updating zip file !");

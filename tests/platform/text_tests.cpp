@@ -114,6 +114,7 @@ std::string UnicodePathField(const std::string& stored, const std::string& utf8,
 
 TEST(EntryNames, ReadingRule) {
     const std::string e = "caf\xC3\xA9.txt";  // UTF-8
+    const std::string replaced = "caf\xEF\xBF\xBD.txt";  // U+FFFD for the byte that is no UTF-8
     struct Case {
         const char* what;
         std::string stored;
@@ -121,18 +122,23 @@ TEST(EntryNames, ReadingRule) {
         std::uint8_t host;
         std::string extra;
         std::string expected;
+        bool raw;  // extracted under its own bytes
     } cases[] = {
-        {"bit 11 means UTF-8", e, 0x0800, 0, "", e},
-        {"CP437 from DOS", "caf\x82.txt", 0, 0, "", e},
-        {"Unix bytes that are UTF-8", e, 0, 3, "", e},
-        {"Unix bytes that are not UTF-8 are CP437", "caf\x82.txt", 0, 3, "", e},
-        {"DOS host ignores UTF-8 look-alikes", e, 0, 0, "", platform::Cp437ToUtf8(e)},
-        {"Unicode Path field with matching CRC", "caf_.txt", 0, 0, UnicodePathField("caf_.txt", e), e},
-        {"Unicode Path field with stale CRC", "caf_.txt", 0, 0, UnicodePathField("caf_.txt", e, 1), "caf_.txt"},
-        {"damaged extra field is ignored", "a.txt", 0, 0, std::string("\x75\x70\xFF\x00\x01", 5), "a.txt"},
+        {"bit 11 means UTF-8", e, 0x0800, 0, "", e, false},
+        {"CP437 from DOS", "caf\x82.txt", 0, 0, "", e, false},
+        {"Unix bytes that are UTF-8", e, 0, 3, "", e, false},
+        {"Unix bytes that are not UTF-8 are shown replaced", "caf\xE9.txt", 0, 3, "", replaced, true},
+        {"marked UTF-8 on Unix that is none", "caf\xE9.txt", 0x0800, 3, "", replaced, true},
+        {"Unix bytes with a Unicode Path field", "caf\xE9.txt", 0, 3, UnicodePathField("caf\xE9.txt", e), e, false},
+        {"DOS host ignores UTF-8 look-alikes", e, 0, 0, "", platform::Cp437ToUtf8(e), false},
+        {"Unicode Path field with matching CRC", "caf_.txt", 0, 0, UnicodePathField("caf_.txt", e), e, false},
+        {"Unicode Path field with stale CRC", "caf_.txt", 0, 0, UnicodePathField("caf_.txt", e, 1), "caf_.txt", false},
+        {"damaged extra field is ignored", "a.txt", 0, 0, std::string("\x75\x70\xFF\x00\x01", 5), "a.txt", false},
     };
-    for (const auto& c : cases)
+    for (const auto& c : cases) {
         EXPECT_EQ(platform::DecodeEntryName(c.stored, c.flags, c.host, c.extra), c.expected) << c.what;
+        EXPECT_EQ(platform::IsRawHostName(c.stored, c.flags, c.host, c.extra), c.raw) << c.what;
+    }
 }
 
 TEST(EntryNames, WritingRuleKeepsEveryName) {
@@ -145,7 +151,7 @@ TEST(EntryNames, WritingRuleKeepsEveryName) {
         {"ASCII as it is", "DOCS/READ.ME", false, "DOCS/READ.ME"},
         {"a CP437 letter goes in as UTF-8 all the same", "caf\xC3\xA9.txt", true, "caf\xC3\xA9.txt"},
         {"beyond CP437", "\xE2\x82\xAC.txt", true, "\xE2\x82\xAC.txt"},
-        {"host bytes that are no UTF-8 stay as they are, unmarked", "caf\x82.txt", false, "caf\xC3\xA9.txt"},
+        {"host bytes that are no UTF-8 stay as they are, unmarked", "caf\x82.txt", false, "caf\xEF\xBF\xBD.txt"},
     };
     for (const auto& c : cases) {
         auto s = platform::EncodeEntryName(c.name);

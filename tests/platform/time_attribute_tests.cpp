@@ -10,27 +10,11 @@
 #include "platform/attributes.h"
 #include "platform/dostime.h"
 #include "test_support/scratch_dir.h"
+#include "test_support/time_zone.h"
 
 namespace {
 
-// Runs a test body with TZ set, restoring the previous zone afterwards.
-class ZoneGuard {
-public:
-    explicit ZoneGuard(const char* zone) {
-        if (const char* tz = std::getenv("TZ")) saved_ = tz, had_ = true;
-        setenv("TZ", zone, 1);
-        tzset();
-    }
-    ~ZoneGuard() {
-        if (had_) setenv("TZ", saved_.c_str(), 1);
-        else unsetenv("TZ");
-        tzset();
-    }
-
-private:
-    std::string saved_;
-    bool had_ = false;
-};
+using test_support::ZoneGuard;
 
 TEST(DosTime, PackingAndTheLocalZone) {
     ZoneGuard zone("UTC");

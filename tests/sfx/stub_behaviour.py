@@ -344,6 +344,55 @@ if not WINE:
     expect("nothing lands outside", os.listdir(outside) == [], os.listdir(outside))
     expect("the other file is extracted", os.path.exists(os.path.join(trap, "fine.txt")))
 
+# Links and folders made on Unix: links come back as links (on Windows, which
+# keeps none for its users, as files holding the target); a folder gets its
+# mode and time once its contents are in; a link an entry planted leads no
+# later entry outside the target.
+def unix_info(name, mode, when=(2023, 11, 14, 22, 13, 20)):
+    info = zipfile.ZipInfo(name, when)
+    info.create_system = 3
+    info.external_attr = mode << 16 | (0x10 if name.endswith("/") else 0)
+    return info
+
+
+# A name made on Unix in Latin-1: the file takes its bytes where names may be
+# any bytes; on Windows it is shown and made with U+FFFD.
+raw_zip = os.path.join(work, "raw.zip")
+with zipfile.ZipFile(raw_zip, "w") as z:
+    z.writestr(unix_info("latin1-#.txt", 0o100644), b"latin-1\n")
+with open(raw_zip, "r+b") as fh:
+    data = fh.read().replace(b"latin1-#.txt", b"latin1-\xe9.txt")
+    fh.seek(0)
+    fh.write(data)
+target = fresh("raw_out")
+r = run(make_sfx(raw_zip), ["-d", target])
+expect("raw name: extracted", r.returncode == 0, r)
+made = os.listdir(os.fsencode(target))
+expect("raw name: its own bytes", made == ([("latin1-\ufffd.txt").encode()] if WINE else [b"latin1-\xe9.txt"]), made)
+
+linked_zip = os.path.join(work, "linked.zip")
+outside = fresh("outside_links")
+with zipfile.ZipFile(linked_zip, "w") as z:
+    z.writestr(unix_info("kept/", 0o40700), b"")
+    z.writestr(unix_info("kept/data.txt", 0o100640), b"data\n")
+    z.writestr(unix_info("kept/to-data", 0o120777), b"data.txt")
+    z.writestr(unix_info("to-kept", 0o120777), b"kept")
+    z.writestr(unix_info("planted", 0o120777), outside.encode())
+    z.writestr(unix_info("planted/escaped.txt", 0o100644), b"escaped")
+target = fresh("links_out")
+r = run(make_sfx(linked_zip), ["-d", target])
+expect("links: the entry below the planted link fails", r.returncode == 1 and b"planted" in r.stderr, r)
+expect("links: nothing lands outside", os.listdir(outside) == [], os.listdir(outside))
+if WINE:
+    expect("links: files holding the target", tree(target).get("kept/to-data") == b"data.txt", sorted(tree(target)))
+else:
+    links = {n: os.readlink(os.path.join(target, n)) for n in ("kept/to-data", "to-kept", "planted")
+             if os.path.islink(os.path.join(target, n))}
+    expect("links: made as links", links == {"kept/to-data": "data.txt", "to-kept": "kept", "planted": outside}, links)
+    st = os.stat(os.path.join(target, "kept"))
+    expect("links: the folder's mode and time", (st.st_mode & 0o777, int(st.st_mtime) % 60) == (0o700, 20),
+           (oct(st.st_mode), st.st_mtime))
+
 # Damaged archives: a flipped byte in the data, a cut end, a broken directory.
 with open(plain, "rb") as fh:
     good = fh.read()

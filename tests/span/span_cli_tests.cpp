@@ -168,8 +168,11 @@ TEST_F(SpanCommandLine, AShortSetWrittenOverALongerOneIsTheSetThatIsRead) {
 
     auto listed = cli({"list", "a:SET.ZIP"});
     EXPECT_EQ(listed.exitCode, 0) << listed.output;
-    EXPECT_EQ(listed.output.rfind("0\t" + small.substr(1) + "/gamma.bin\t1500000\t", 0), 0u) << listed.output;
-    EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 1) << listed.output;
+    // The folder walked, then its file.
+    EXPECT_EQ(listed.output.rfind("0\t" + small.substr(1) + "/\t0\t", 0), 0u) << listed.output;
+    EXPECT_NE(listed.output.find("\n1\t" + small.substr(1) + "/gamma.bin\t1500000\t"), std::string::npos)
+        << listed.output;
+    EXPECT_EQ(std::count(listed.output.begin(), listed.output.end(), '\n'), 2) << listed.output;
     auto tested = cli({"test", "a:SET.ZIP", "--yes"});
     EXPECT_EQ(tested.exitCode, 0) << tested.output;
     EXPECT_NE(tested.output.find("Zip file verified !"), std::string::npos) << tested.output;

@@ -77,7 +77,8 @@ TEST_F(SpannedSet, WritesLabelledDiskettesWithTheDirectoryAndEndRecordOnTheLast)
     EXPECT_EQ(zip.Catalogue[1].Central.diskNumberStart, 1);
     const auto piece1 = archiveOn(1);
     const auto piece2 = archiveOn(2);
-    const std::uint64_t firstRecord = 30 + zip.Catalogue[0].Central.nameLength + zip.Catalogue[0].Central.compressedSize;
+    const std::uint64_t firstRecord = 30 + zip.Catalogue[0].Central.nameLength + zip.Catalogue[0].Central.extraLength +
+                                      zip.Catalogue[0].Central.compressedSize;
     EXPECT_EQ(piece1.size() + zip.Catalogue[1].Central.localHeaderOffset, firstRecord);
     ASSERT_GE(piece2.size(), 4u);
     EXPECT_NE(std::vector<std::uint8_t>(piece2.begin(), piece2.begin() + 4),

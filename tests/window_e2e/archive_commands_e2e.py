@@ -112,7 +112,9 @@ class Add(Session):
         self.desk.answer("Add Directory", "alt+r", "alt+m", shot="add-directory")
         self.desk.keys("Return")
         stored = self.desk.path("data").lstrip("/")
-        expected = sorted(["src/", "src/readme.txt"] + [stored + name[len("data"):] for name in files])
+        # Every folder walked has its entry, with its mode and time.
+        folders = [stored + "/", stored + "/sub/", stored + "/sub/deeper/"]
+        expected = sorted(["src/", "src/readme.txt"] + folders + [stored + name[len("data"):] for name in files])
         self.assertTrue(wait_until(lambda: self.desk.names(archive) == expected), self.desk.names(archive))
         self.assertEqual(self.desk.unzip_test(archive).returncode, 0)
         with zipfile.ZipFile(archive) as z:

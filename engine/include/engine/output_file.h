@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "engine/safe_target.h"
-#include "engine/zip_records.h"
+#include "engine/zip_entry.h"
 #include "platform/files.h"
 
 namespace engine {
@@ -44,7 +44,7 @@ public:
     HFILE Handle() const { return handle_; }
     // Finishes the data, gives the file the entry's time and attributes
     // (`stamp`, when given) through its descriptor and puts it under its name.
-    bool Commit(const CentralHeader* stamp);
+    bool Commit(const TZipEntry* stamp);
     // Drops the new file; a file already under the final name stays as it was.
     void Discard();
 
@@ -69,9 +69,9 @@ private:
     // Writes the gathered data whole into `file` and lets it go; false with errno.
     bool PutGathered(platform::FileBackend& file);
     // The gathered data as a file under its final name.
-    bool MakeGathered(const CentralHeader* stamp);
+    bool MakeGathered(const TZipEntry* stamp);
     // The new file, complete, stamped and put under its final name.
-    bool PlaceNewFile(const CentralHeader* stamp);
+    bool PlaceNewFile(const TZipEntry* stamp);
     // Takes the final name away from the file made under it here, if it still has it.
     void RemoveOwnName();
     bool Fail(int error);
@@ -97,5 +97,14 @@ private:
     bool hitArchive_ = false;
     bool notCreated_ = false;
 };
+
+// The symbolic link `path` below `root` to `target`, made as files are: its
+// folders entered without following a link, a folder, a device or `avoid` at
+// the name refused (`hitArchive` set for the archive), a file or a link there
+// replaced and never followed. Made under a name of its own, given the
+// entry's time and renamed into place. False with errno.
+inline constexpr std::size_t kMaxLinkTarget = 4095;
+bool MakeTargetLink(const std::string& root, const std::string& path, const std::string& target,
+                    const TZipEntry& stamp, const std::optional<platform::HostFileId>& avoid, bool* hitArchive);
 
 }  // namespace engine

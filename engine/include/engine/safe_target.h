@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-#include "engine/zip_records.h"
+#include "engine/zip_entry.h"
 #include "platform/files.h"
 
 namespace engine {
@@ -109,6 +109,6 @@ bool MakeTargetDirectory(const std::string& root, const std::string& path);
 
 // Gives an extracted folder below `root` the entry's time and, for an entry
 // made on Unix, its permissions, through the folder's own descriptor.
-bool StampTargetDirectory(const std::string& root, const std::string& path, const CentralHeader& header);
+bool StampTargetDirectory(const std::string& root, const std::string& path, const TZipEntry& entry);
 
 }  // namespace engine

@@ -57,9 +57,10 @@ bool HasZip64Block(const std::string& extra);
 bool LocalNeedsZip64(std::uint64_t dataBound);
 // The local Zip64 field, with both sizes.
 std::string LocalZip64Block(std::uint64_t uncompressedSize, std::uint64_t compressedSize);
-// A new entry's local header, name and extra field: with `zip64` both sizes
+// A new entry's local header, name and extra field (the central one, or
+// `localExtra` when the local header carries another): with `zip64` both sizes
 // are marked, the version needed is 4.5 and the Zip64 field follows the extra field.
-std::string LocalRecordHead(const TZipEntry& entry, bool zip64);
+std::string LocalRecordHead(const TZipEntry& entry, bool zip64, const std::string* localExtra = nullptr);
 
 // End records.
 //

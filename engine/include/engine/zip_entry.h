@@ -23,12 +23,25 @@ struct TZipEntry {
 
     bool Encrypted() const { return Central.flags & kFlagEncrypted; }
     bool IsVolumeLabel() const { return Central.externalAttributes & platform::FA_VOLUME; }
+    // A symbolic link made on Unix: its data is the link's target.
+    bool IsSymbolicLink() const {
+        return Central.hostSystem == kHostUnix && ((Central.externalAttributes >> 16) & kUnixTypeMask) == kUnixLink;
+    }
+
+    static constexpr std::uint8_t kHostUnix = 3;
+    static constexpr std::uint32_t kUnixTypeMask = 0170000;
+    static constexpr std::uint32_t kUnixLink = 0120000;
 };
 
 // The display form of stored name bytes: decoded by the bit-11 / Unicode Path /
 // host rule, "/" turned into "\", never cut.
 std::string DisplayNameFromStored(const std::string& stored, std::uint16_t flags, std::uint8_t hostSystem,
                                   const std::string& extra);
+
+// The name a file made of the entry takes on the host ("\" separators): the
+// display name, or for a name made on Unix in another character set than
+// UTF-8 (shown with U+FFFD) its stored bytes, as its creator had them.
+std::string HostNameOf(const TZipEntry& entry);
 
 // Sets the entry's names from a display name (as the adding code does): the
 // stored form in CP437 when possible, else UTF-8 with flag bit 11; name length follows.

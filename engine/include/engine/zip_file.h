@@ -76,6 +76,9 @@ public:
     // Host system written into new entries: 0 MS-DOS, 3 Unix (the file's mode
     // goes into the high word of the external attributes), 10 Win32.
     std::uint8_t OsType = 0;
+    // Symbolic links in an add list go in as links (host Unix, their target as
+    // the data), not as the files they lead to.
+    bool StoreLinks = false;
     std::uint8_t OverwriteMode = 2;
     std::uint8_t CompressionLevel = 9;
     // The cipher of entries added or recompressed with a password.
@@ -150,6 +153,9 @@ public:
     // The display name a listed path is stored under: the path without its drive
     // part ("/" or "A:\"), or its file title.
     static std::string StoredNameOf(const std::string& path, bool storePaths);
+    // The same as the host's bytes ("/" separators), which a new entry's name
+    // is made of: a host name that is no UTF-8 goes in as it is.
+    static std::string ArchivePathOf(const std::string& path, bool storePaths);
 
     // Archive tools (rebuild.cpp, sort.cpp, recompress.cpp). Rebuild recreates
     // the catalogue from the local headers and rewrites the archive; Sort orders
@@ -173,8 +179,13 @@ public:
     std::size_t Count() const { return Catalogue.Count(); }
     std::string EntryName(std::size_t index) const;
     std::string EntryTitle(std::size_t index) const;
+    // The name a file made of the entry takes on the host (engine::HostNameOf).
+    std::string EntryHostName(std::size_t index) const;
     std::string EntryDateText(std::size_t index) const;
     std::string EntryTimeText(std::size_t index) const;
+    // The DOS date and time the entry is shown with: its exact time (extended
+    // timestamp or NTFS field) in the local zone, else its stamp as stored.
+    platform::DosDateTime EntryShownStamp(std::size_t index) const;
     std::uint64_t EntrySize(std::size_t index) const;
     std::uint64_t EntryPackedSize(std::size_t index) const;
     std::string EntryMethodName(std::size_t index) const;

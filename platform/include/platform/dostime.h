@@ -37,10 +37,15 @@ DosDateTime UnixToDos(std::time_t when);
 // ISO display forms "YYYY-MM-DD" and "HH:MM:SS", taken from the stored fields.
 std::string FormatDosDate(DosDateTime stamp);
 std::string FormatDosTime(DosDateTime stamp);
+// The same forms of a moment in the local time zone, to the second.
+std::string FormatLocalDate(std::time_t when);
+std::string FormatLocalTime(std::time_t when);
 
 std::optional<std::time_t> FileModificationTime(const std::string& path);
 bool SetFileModificationTime(const std::string& path, std::time_t when);
 // The same through the descriptor of an open host file or directory.
 bool SetModificationTimeOn(int fd, std::time_t when);
+// The same for the symbolic link `name` in the open directory `dir` itself.
+bool SetLinkModificationTime(int dir, const std::string& name, std::time_t when);
 
 }  // namespace platform

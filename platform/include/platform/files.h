@@ -92,12 +92,13 @@ std::unique_ptr<FileBackend> WrapHostDescriptor(int fd);
 std::unique_ptr<FileBackend> LendHostDescriptor(int fd);
 
 // What OpenDescribed learnt from the opened descriptor: the DOS attribute byte,
-// the host mode (st_mode), the size (0 for a directory) and the modification time.
+// the host mode (st_mode), the size (0 for a directory), the modification and the access time.
 struct OpenedFileFacts {
     std::uint16_t attributes = 0;
     std::uint32_t mode = 0;
     std::int64_t size = 0;
     std::int64_t modified = 0;
+    std::int64_t accessed = 0;
 };
 // Opens a host file for reading and describes it in the same step, one open and
 // one fstat. Never waits (a FIFO opens at once and reads as empty). HFILE_ERROR

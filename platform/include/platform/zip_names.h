@@ -14,9 +14,13 @@ inline constexpr std::uint8_t ZIP_HOST_UNIX = 3;
 
 // Bit 11 set: already UTF-8. Otherwise a Unicode Path extra field whose CRC
 // matches the stored bytes gives the name; otherwise a Unix-made entry that is
-// valid UTF-8 is taken as such; everything else is CP437.
+// valid UTF-8 is taken as such; everything else is CP437. A raw name (below)
+// is shown with U+FFFD for each byte that is no UTF-8.
 std::string DecodeEntryName(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem,
                             std::string_view extra);
+// A name made on Unix in some other character set than UTF-8, and no Unicode
+// Path field for it: its creator's bytes, which a file made of it takes as they are.
+bool IsRawHostName(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem, std::string_view extra);
 // The same rule without the extra field, for comments.
 std::string DecodeEntryText(std::string_view stored, std::uint16_t flags, std::uint8_t hostSystem);
 

@@ -69,6 +69,8 @@ struct Entry {
     // A name ending in a separator is a folder.
     bool IsDirectory() const;
     bool IsVolumeLabel() const { return (externalAttributes & 0x08) != 0 && size == 0; }
+    // A symbolic link made on Unix: its data is the link's target.
+    bool IsSymbolicLink() const;
 };
 
 struct Layout {
@@ -127,8 +129,8 @@ std::uint32_t LocalHeaderSignature();
 std::uint32_t CentralHeaderSignature();
 std::uint32_t EndRecordSignature();
 
-// The modification time of the extended time stamp field, when the entry has one
-// (seconds since 1970, UTC).
+// The modification time of the extended time stamp field, else of the NTFS
+// field, when the entry has one (seconds since 1970, UTC).
 std::optional<std::int64_t> ExtendedModificationTime(const Entry& entry);
 
 // The method's display name ("Stored", "Deflated(N)", ...).
@@ -146,6 +148,10 @@ namespace sfx {
 // The entry's name as text: UTF-8, from CP437 or the Unicode path field where
 // the archive says so.
 std::string DecodedName(const Entry& entry);
+// The name a file made of the entry takes: the decoded name; where a name may
+// be any bytes (`anyBytes`, POSIX), a name made on Unix in another character
+// set than UTF-8 keeps its creator's bytes.
+std::string FileNameOf(const Entry& entry, bool anyBytes);
 // The entry's name as text (UTF-8, from CP437 or the Unicode path field where
 // the archive says so), with control characters shown as "?" so that a name
 // cannot drive the terminal it is printed on.

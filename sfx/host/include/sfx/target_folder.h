@@ -54,6 +54,22 @@ public:
     virtual bool Exists(const RelativePath& path) = 0;
     // Creates the file's folders and its temporary file.
     virtual std::unique_ptr<PendingFile> Begin(const RelativePath& path, std::string& error) = 0;
+    // The symbolic link `path` to `target`, with the entry's time, in place of
+    // what is there only when `replace` (a link there is replaced, never
+    // followed). Where the system keeps no links, a file holding the target.
+    virtual bool MakeLink(const RelativePath& path, const std::string& target, bool replace, const FileStamp& stamp,
+                          std::string& error) {
+        std::unique_ptr<PendingFile> file = Begin(path, error);
+        if (!file) return false;
+        if (!file->Write(target.data(), target.size())) {
+            error = file->WriteError();
+            return false;
+        }
+        return file->Commit(replace, stamp, error);
+    }
+    // Gives a folder made for an entry its time and, for one made on Unix, its
+    // permissions; called once everything below it is in place.
+    virtual void StampFolder(const RelativePath& /*path*/, const FileStamp& /*stamp*/) {}
 };
 
 // Opens `folder` (UTF-8), creating it and its parents when missing.
