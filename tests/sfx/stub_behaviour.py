@@ -152,6 +152,13 @@ expect("list exits 0", r.returncode == 0, r)
 for name in FILES:
     expect(f"list shows {name}", name in out, out)
 expect("list marks encrypted entries", "* encrypted" in out, out)
+# A long name is listed whole (a line once stopped at 511 bytes).
+long_zip = os.path.join(work, "long.zip")
+long_name = "/".join(["a folder with a long name"] * 30) + "/end.txt"
+with zipfile.ZipFile(long_zip, "w") as z:
+    z.writestr(long_name, b"deep\n")
+r = run(make_sfx(long_zip), ["-l"])
+expect("list shows a long name whole", r.returncode == 0 and long_name.encode() + b"\n" in r.stdout, r.stdout)
 
 # Testing: the right password, wrong ones, none.
 cases = [
