@@ -1,7 +1,6 @@
 #include "TZipFileEngine.h"
 
 #include "engine/aes_format.h"
-#include "engine/aes_format.h"
 #include "platform/tempfile.h"
 
 TZipFileEngine::TZipFileEngine() {
