@@ -63,6 +63,11 @@ private:
     std::string cause_;
 };
 
+// The message of a read that failed at `position` while the data of
+// `catalogue`'s entries was copied as one piece: the entry whose record holds
+// that byte, with the cause (errno `error`; 0: the archive ended there).
+std::string DataFaultText(const Catalogue& catalogue, std::uint64_t position, int error);
+
 // The message of a failed copy of kept records: the entry and the cause when
 // a read failed, the full disk ("Disk error or Disk full !") when a write did.
 std::string CopyFaultText(const RunCopier& runs, CopyResult result);
