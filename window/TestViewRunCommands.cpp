@@ -20,6 +20,7 @@
 #include "TzipViewer.h"
 #include "WriteBack.h"
 
+#include "engine/fault_texts.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
 
@@ -150,7 +151,11 @@ void TMDIChild::Testarchive1Click() {
         list.push_back({std::string(), i, std::string()});
     }
     const bool ok = zip->ExtractList(nullptr, list, password, 255, true);
-    NoticeBox(ok ? QStringLiteral("Zip file verified !") : QStringLiteral("Zip file has errors !"));
+    // The entries on a diskette that never came were not tested: no verdict on them.
+    if (zip->DiskNotGiven)
+        NoticeBox(QString::fromStdString(engine::DiskNotGivenText(*zip->DiskNotGiven)));
+    else
+        NoticeBox(ok ? QStringLiteral("Zip file verified !") : QStringLiteral("Zip file has errors !"));
     EndCommand();
 }
 

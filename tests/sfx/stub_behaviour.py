@@ -483,6 +483,29 @@ if not WINE:
     expect("an ended run's partial file goes", not os.path.exists(os.path.join(target, left)), os.listdir(target))
     expect("a running program's partial file stays", os.path.exists(os.path.join(target, running)))
 
+# A member whose data does not decode while its CRC, that of nothing, matches
+# what came out: the fault is the decoder's to find, and no CRC hides it.
+hostile_zip = os.path.join(fresh("undecodable"), "hostile.zip")
+with zipfile.ZipFile(hostile_zip, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("fine.txt", b"fine\n")
+    z.writestr("bad.bin", b"")
+with zipfile.ZipFile(hostile_zip) as z:
+    info = z.getinfo("bad.bin")
+with open(hostile_zip, "r+b") as fh:
+    fh.seek(info.header_offset + 30 + len(info.filename) + len(info.extra))
+    expect("an empty deflate stream is a final fixed block", fh.read(1) == b"\x03")
+    fh.seek(-1, os.SEEK_CUR)
+    fh.write(b"\x07")  # block type 3, which no stream has
+hostile = make_sfx(hostile_zip)
+r = run(hostile, ["-t"])
+expect("undecodable data: test exits 1", r.returncode == 1, r)
+expect("undecodable data: named as damaged", b"bad.bin" in r.stdout + r.stderr and b"damaged data" in r.stdout + r.stderr,
+       r.stdout + r.stderr)
+target = os.path.join(os.path.dirname(hostile), "out")
+r = run(hostile, ["-d", target])
+expect("undecodable data: extract exits 1", r.returncode == 1, r)
+expect("undecodable data: only the sound file is written", sorted(tree(target)) == ["fine.txt"], sorted(tree(target)))
+
 # Members from old tools: imploded, shrunk, reduced. Every file written has
 # the size and CRC the archive records.
 for sample in sorted(os.listdir(LEGACY)):
