@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,9 @@ public:
     // The engine's cancel flag: set by SetCancel, and by the engine itself when
     // a prompt of it was cancelled.
     virtual bool Cancelled() const = 0;
+    // The diskette the last test or extraction asked for and was not given, if any:
+    // the entries on it were not looked at, so there is no verdict on them.
+    virtual std::optional<std::uint16_t> DiskNotGiven() const = 0;
     virtual int AverageRatio() const = 0;
 
     virtual std::string EntryTitle(std::size_t index) const = 0;

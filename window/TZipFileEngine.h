@@ -34,6 +34,7 @@ public:
     bool Flush() override { return zip_.Flush(); }
     bool Compact() override { return zip_.Compact(); }
     bool Cancelled() const override { return zip_.Cancel; }
+    std::optional<std::uint16_t> DiskNotGiven() const override { return zip_.DiskNotGiven; }
     int AverageRatio() const override { return zip_.AverageRatio(); }
 
     std::string EntryTitle(std::size_t index) const override { return zip_.EntryTitle(index); }

@@ -152,8 +152,8 @@ void TMDIChild::Testarchive1Click() {
     }
     const bool ok = zip->ExtractList(nullptr, list, password, 255, true);
     // The entries on a diskette that never came were not tested: no verdict on them.
-    if (zip->DiskNotGiven)
-        NoticeBox(QString::fromStdString(engine::DiskNotGivenText(*zip->DiskNotGiven)));
+    if (const auto disk = zip->DiskNotGiven())
+        NoticeBox(QString::fromStdString(engine::DiskNotGivenText(*disk)));
     else
         NoticeBox(ok ? QStringLiteral("Zip file verified !") : QStringLiteral("Zip file has errors !"));
     EndCommand();

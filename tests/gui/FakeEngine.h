@@ -45,6 +45,7 @@ public:
     bool Flush() override { return Call("Flush"); }
     bool Compact() override { return Call("Compact"); }
     bool Cancelled() const override { return cancel; }
+    std::optional<std::uint16_t> DiskNotGiven() const override { return std::nullopt; }
     int AverageRatio() const override { return 0; }
 
     std::string EntryTitle(std::size_t index) const override {
