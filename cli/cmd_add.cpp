@@ -66,7 +66,8 @@ int RunAdd(const Options& options) {
     const bool everythingStored = ReportNotAdded(zip) && listed->everyOperandFound;
     const bool nothingToDo = zip.NothingToDo;
     zip.Close();
-    if (created && (!ok || cancelled)) platform::DeleteFile(archivePath);
+    // `files` holds what went in: a new archive that got nothing goes again.
+    if (created && (!ok || cancelled || files.empty())) platform::DeleteFile(archivePath);
     if (!ok) {
         // Nothing to do is no error, though nothing was added either.
         if (!cancelled && !nothingToDo) ErrorBox("Error packing files !");
