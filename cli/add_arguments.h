@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "engine/zip_file.h"
@@ -29,8 +30,16 @@ bool ParseSplitSize(const Options& options, std::uint64_t& size);
 // (relative ones stay relative; a:NAME is a diskette path): a file as it is, a
 // directory listed with --masks (default *.*), --recurse, --hidden and
 // --symlinks; then without what --exclude patterns match. Each operand that
-// names nothing is said on stderr (false when there was one), so are the links
-// a walk followed or left out and how many hidden files it left out.
-bool ListOperandFiles(const Options& options, engine::FileList& files);
+// names nothing is said on stderr, so are the links a walk followed or left
+// out and how many hidden files it left out. Nothing, after "No files found !",
+// when no file at all came of them.
+struct OperandFiles {
+    engine::FileList files;
+    bool everyOperandFound = true;
+};
+std::optional<OperandFiles> ListOperandFiles(const Options& options);
+
+// Says every file the last add of `zip` did not store; true when it stored all.
+bool ReportNotAdded(const engine::TZipFile& zip);
 
 }  // namespace cli

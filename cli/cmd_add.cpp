@@ -66,12 +66,9 @@ int RunAdd(const Options& options) {
 
     // Paths are stored as given; the engine drops "." and ".." parts and an
     // absolute path's leading "/".
-    engine::FileList files;
-    const bool everyOperandFound = ListOperandFiles(options, files);
-    if (files.empty()) {
-        ErrorBox("No files found !");
-        return kExitFailed;
-    }
+    std::optional<OperandFiles> listed = ListOperandFiles(options);
+    if (!listed) return kExitFailed;
+    engine::FileList& files = listed->files;
 
     engine::TZipFile zip;
     zip.CompressionLevel = level;
@@ -85,8 +82,7 @@ int RunAdd(const Options& options) {
         const bool ok = zip.AddFilesSpanned(files, storePaths, false, options.Has("volume-label"), password->text);
         const bool cancelled = zip.Cancel;
         if (ok && !cancelled) PrintAddedEntries(watch, zip, zip.Count());
-        for (const std::string& notAdded : zip.NotAdded) ErrorBox(notAdded);
-        const bool everythingStored = everyOperandFound && zip.NotAdded.empty();
+        const bool everythingStored = ReportNotAdded(zip) && listed->everyOperandFound;
         zip.Close();
         if (!ok) {
             if (!cancelled) ErrorBox("Error packing files !");
@@ -119,11 +115,11 @@ int RunAdd(const Options& options) {
     const bool cancelled = zip.Cancel;
     if (ok && !cancelled) PrintAddedEntries(watch, zip, files.size());
     // Every file named or listed that did not go in is named; the rest went in.
-    for (const std::string& notAdded : zip.NotAdded) ErrorBox(notAdded);
-    const bool everythingStored = everyOperandFound && zip.NotAdded.empty();
+    const bool everythingStored = ReportNotAdded(zip) && listed->everyOperandFound;
     const bool nothingToDo = zip.NothingToDo;
     zip.Close();
-    if (created && (!ok || cancelled)) platform::DeleteFile(archivePath);
+    // `files` holds what went in: a new archive that got nothing goes again.
+    if (created && (!ok || cancelled || files.empty())) platform::DeleteFile(archivePath);
     if (!ok) {
         // Nothing to do is no error, though nothing was added either.
         if (!cancelled && !nothingToDo) ErrorBox("Error packing files !");

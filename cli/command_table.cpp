@@ -68,8 +68,9 @@ const std::vector<CommandSpec> kCommands = {
      "index name size packed method date time attr crc; with -1 the stored names alone.",
      {"names-only"}, 1, 1, RunList, false},
     {"test", "ARCHIVE [NAME|PATTERN...]",
-     "Expands every entry (or those named) without writing and checks its CRC;\n"
-     "prints \"Zip file verified !\" (exit 0) or \"Zip file has errors !\" (exit 1).",
+     "Expands every entry (or those named) without writing: each must expand whole,\n"
+     "to its size, with its CRC; prints \"Zip file verified !\" (exit 0) or \"Zip file\n"
+     "has errors !\" (exit 1).",
      {"masks", PASSWORDS("password"), "quiet", "verbose"}, 1, kAnyNumber, RunTest, true},
     {"extract", "ARCHIVE [NAME|PATTERN...]",
      "Extracts every entry (or those named) with its path below DIR.",

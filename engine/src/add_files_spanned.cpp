@@ -54,13 +54,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
         if (auto label = VolumeLabelOf(root); label && !label->empty())
             files.push_back({root + *label, kVolumeLabelObject});
     }
-    std::vector<bool> repeated;
-    if (auto clash = FindNameClash(files, storePaths, repeated)) {
-        EngineBox(ParentWindow, NameClashText(*clash), MB_OK | MB_ICONSTOP);
-        files.clear();
-        return false;
-    }
-    MarkedErase(files, repeated).Apply();
+    if (!KeepEachNameOnce(*this, files, storePaths)) return false;
     std::size_t n = files.size();
     if (n >= kMarker16) {
         EngineBox(ParentWindow, kTooManyForASet, MB_OK | MB_ICONSTOP);

@@ -2,6 +2,8 @@
 // rewrite, and for changes that move no data (comments, attributes) the same
 // way behind a copy of the data; only a diskette set has its directory written
 // in place.
+#include <cerrno>
+
 #include "engine/zip64_records.h"
 #include "platform/msgbox.h"
 #include "span_support.h"
@@ -102,9 +104,18 @@ bool TZipFile::RewriteDirectory() {
     if (!rewrite.Ok()) return false;
     ScopedHandle archive(_lopen(ArchiveName, OF_READ));
     engine::EndRecord written = EndRecord;
-    bool ok = archive.Ok() && _llseek(archive.Get(), 0, FILE_BEGIN) == 0 &&
-              CopyBytes(archive.Get(), rewrite.Handle(), keep, CopyBuffer) == CopyResult::Ok &&
-              WriteDirectoryTo(*this, rewrite.Handle(), Catalogue, written);
+    const CopyResult copied = archive.Ok() && _llseek(archive.Get(), 0, FILE_BEGIN) == 0
+                                  ? CopyBytes(archive.Get(), rewrite.Handle(), keep, CopyBuffer)
+                                  : CopyResult::WriteFailed;
+    if (copied == CopyResult::ReadFailed) {
+        // The data cannot be read: the entry it belongs to is damaged.
+        const int error = errno;
+        const long reached = Position(archive.Get());
+        EngineBox(ParentWindow, DataFaultText(Catalogue, reached < 0 ? 0 : static_cast<std::uint64_t>(reached), error),
+                  MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    const bool ok = copied == CopyResult::Ok && WriteDirectoryTo(*this, rewrite.Handle(), Catalogue, written);
     archive.Reset();
     if (!ok) {
         EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);

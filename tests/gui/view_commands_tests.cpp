@@ -456,6 +456,28 @@ TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {
     EXPECT_EQ(Unzip({"-p", "-P", "pw", archive, "secret.txt"}).out, "hidden words\nmore\n");
 }
 
+// An AES entry written back stays AES (7-Zip's archive, 7zz the judge).
+TEST_F(ViewCommands, EditorKeepsAnAesEntryAes) {
+    Write("secret.txt", "hidden words\n");
+    archive = dir.filePath("aes.zip");
+    QProcess sevenZip;
+    sevenZip.setWorkingDirectory(dir.filePath("src"));
+    sevenZip.start(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"),
+                                           QStringLiteral("-ppw"), archive, QStringLiteral("secret.txt")});
+    ASSERT_TRUE(sevenZip.waitForFinished(20000));
+    ASSERT_EQ(sevenZip.exitCode(), 0);
+    auto window = Open(archive);
+    Select(*window, "secret.txt");
+    user.ExpectPassword("pw");
+    EditInEditor("more\n");
+    user.ExpectBox(kChanged, IDYES);
+    window->Internal1Click();
+    const auto members = test_support::ReadZipMembers(test_support::ReadFile(archive.toStdString()));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].method, 99) << "AES";
+    EXPECT_EQ(test_support::RunProgram({"7zz", "e", "-so", "-ppw", archive.toStdString()}).out, "hidden words\nmore\n");
+}
+
 TEST_F(ViewCommands, EditorDoesNotUpdateASpannedArchive) {
     auto window = OpenEntry("note.txt", "text\n");
     RealZip(*window)->Spanned = true;
