@@ -100,6 +100,7 @@ const Key kPlacementKeys[] = {
     {"Section0", &TarvoSettings::Section0},
     {"Section1", &TarvoSettings::Section1},
     {"MdiState", &TarvoSettings::MdiState, Rule::Flag8},
+    {"ArchiveShare", &TarvoSettings::ArchiveShare},
 };
 
 template <std::size_t N>

@@ -36,6 +36,9 @@ struct TarvoSettings {
     int16_t Section0 = 270;
     int16_t Section1 = 165;
     bool MdiState = false;
+    // The archive tree's share of the width beside the directory tree, per mille
+    // (0: not yet saved, the first header section's width stands for it).
+    int16_t ArchiveShare = 0;
 };
 
 TarvoSettings& Settings();

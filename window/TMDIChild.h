@@ -19,6 +19,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QStandardItemModel;
 class TQueltGauge;
 class TdirOutline;
@@ -157,7 +158,12 @@ private:
     bool SelfExtracting() const;
     // Shows the file a conversion wrote, after asking whether the original goes.
     void SwitchToConverted(const QString& output, const QString& question, const QString& missing);
+    // The header's first section and the splitter between the trees follow each other.
     void ApplyHeaderToPanels();
+    void ApplyPanelsToHeader();
+    // The archive pane's part of the splitter's width, 0 to 1.
+    void SetArchiveShare(double share);
+    double ArchiveShare() const;
     void Cancel();
 
     // Extract: where extractions go (the directory tree's current directory).
@@ -180,6 +186,7 @@ private:
     QWidget* Panel5 = nullptr;
     QWidget* CtrlZipFilePanel = nullptr;
     QWidget* CtrlDirPanel = nullptr;
+    QSplitter* TreeSplitter = nullptr;
     QWidget* Panel4 = nullptr;
     QHeaderView* Header1 = nullptr;
     QStandardItemModel* headerModel_ = nullptr;
@@ -207,5 +214,6 @@ private:
     // item changes then without the user, and the panels are not refilled.
     bool treeChanging_ = false;
     bool geometryApplied_ = false;
+    bool syncingHeader_ = false;
     bool closePending_ = false;
 };
