@@ -88,6 +88,7 @@ const Key kConfigurationKeys[] = {
     {"DefAddDir", &TarvoSettings::DefAddDir},
     {"Encryption", &TarvoSettings::Encryption, Rule::OneOrZero},
     {"ExternalTester", &TarvoSettings::ExternalTester},
+    {"ArchiveView", &TarvoSettings::ArchiveView, Rule::OneOrZero},
 };
 
 const Key kPlacementKeys[] = {

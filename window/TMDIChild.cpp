@@ -1,5 +1,6 @@
 #include "TMDIChild.h"
 
+#include "ArchiveDetailsView.h"
 #include "DesktopFont.h"
 #include "MessageBoxes.h"
 #include "TQueltGauge.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
@@ -71,17 +73,22 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
     connect(CtrlZipFile, &TzipViewer::StatusMessage, this,
             [this](TzipViewer*, const QString& m) { CtrlZipFileStatusMessage(m); });
     connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] {
-        if (!treeChanging_) ShowEntryInfo();
+        if (treeChanging_) return;
+        ShowEntryInfo();
+        TreeSelectionToDetails();
     });
     auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
+    drag->AddArchiveView(CtrlZipDetails);
     drag->SetArchiveDragData([this] { return ArchiveDragData(); });
     connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
     connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
     connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::Internal1Click);
+    connect(CtrlZipDetails, &QAbstractItemView::doubleClicked, this, &TMDIChild::Internal1Click);
     connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::CtrldirsDblClick);
 
     cancelpanel->hide();
     ShowCommentPanel(Settings().FileInformation);
+    ShowArchiveView(Settings().ArchiveView);
 }
 
 // The trees still signal while their children are torn down; this window must not hear it.
@@ -170,11 +177,18 @@ void TMDIChild::BuildLayout() {
     SpeedSearch->setPlaceholderText(QStringLiteral("Speed search"));
     SpeedSearch->installEventFilter(this);
     connect(SpeedSearch, &QLineEdit::textChanged, this, &TMDIChild::SpeedSearchChange);
+    BuildArchiveViews();
     auto* left = new QVBoxLayout(CtrlZipFilePanel);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(2);
-    left->addWidget(CtrlZipFile, 1);
-    left->addWidget(SpeedSearch);
+    left->addWidget(archiveViews_, 1);
+    // Below the archive, as file managers have their filter bar: the speed
+    // search, which jumps to a name, and the filter, which narrows to names.
+    auto* searches = new QHBoxLayout;
+    searches->setSpacing(2);
+    searches->addWidget(SpeedSearch, 1);
+    searches->addWidget(FilterEdit, 1);
+    left->addLayout(searches);
 
     CtrlDirPanel = new QWidget;
     CtrlDirPanel->setObjectName(QStringLiteral("CtrlDirPanel"));
@@ -396,7 +410,7 @@ void TMDIChild::SetArchivePath(const QString& path) {
 void TMDIChild::SetWaitCursor(bool waiting) {
     const QCursor cursor = waiting ? QCursor(Qt::WaitCursor) : QCursor(Qt::ArrowCursor);
     for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(CtrlZipFile), static_cast<QWidget*>(Ctrldirs),
-                       static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Header1)})
+                       static_cast<QWidget*>(CtrlZipDetails), static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Header1)})
         waiting ? w->setCursor(cursor) : w->unsetCursor();
 }
 
@@ -445,6 +459,7 @@ bool TMDIChild::OpenArchive() {
     ReadTree();
     busy_ = false;
     SetWaitCursor(false);
+    if (filterPending_) FilterChange(FilterEdit->text());
     ShowEntryInfo();
     if (engine_) engine_->SetOverwriteMode(Settings().Extract_Overwrite);
     update();
@@ -463,6 +478,8 @@ void TMDIChild::ReadTree() {
     readingNames_ = false;
     QueltGauge1->SetProgress(0);
     CtrlZipFile->FullExpand();
+    IndexEntryItems();
+    LoadDetails();
     treeChanging_ = false;
 }
 
@@ -613,6 +630,12 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
+            if (watched == CtrlZipDetails->viewport()) {
+                const QModelIndex under = CtrlZipDetails->indexAt(mouse->position().toPoint());
+                if (under.isValid()) CtrlZipDetails->setCurrentIndex(under);
+                popupMenu1_->popup(mouse->globalPosition().toPoint());
+                return true;
+            }
             TQueltOutline* tree = watched == CtrlZipFile->viewport() ? static_cast<TQueltOutline*>(CtrlZipFile)
                                   : watched == Ctrldirs->viewport()  ? static_cast<TQueltOutline*>(Ctrldirs)
                                                                      : nullptr;
@@ -668,6 +691,7 @@ void TMDIChild::EndCommand() {
     QueltGauge1->SetProgress(0);
     SetWaitCursor(false);
     busy_ = false;
+    if (filterPending_) FilterChange(FilterEdit->text());
     emit CommandFinished();
     if (closePending_) {
         closePending_ = false;
