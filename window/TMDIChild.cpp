@@ -611,6 +611,7 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
 }
 
 void TMDIChild::BeginCommand(bool cancellable) {
+    if (engine_) engine_->ForgetOverwriteAnswer();
     SetWaitCursor(true);
     repaint();
     busy_ = true;
