@@ -27,7 +27,9 @@ int RunAdd(const Options& options) {
     if (update && freshen) return UsageError(options, "--update and --freshen exclude each other");
     const auto password = GivenPassword(options);
     if (!password) return kExitUsage;
-    const std::string archivePath = options.operands[0];
+    const ArchiveOperand archive(options.operands[0], ArchiveOperand::Use::Write);
+    if (!archive.Ok()) return kExitUsage;
+    const std::string& archivePath = archive.Path();
     const bool storePaths = !options.Has("no-paths");
     const bool storeLinks = options.Has("symlinks");
 
@@ -43,7 +45,7 @@ int RunAdd(const Options& options) {
     engine::TZipFile zip;
     zip.CompressionLevel = level;
     // A new archive that gets nothing is not left behind.
-    const bool created = !platform::FileExists(archivePath);
+    const bool created = archive.IsStream() || !platform::FileExists(archivePath);
     if (created) {
         if (!zip.CreateNew(archivePath)) {
             std::fprintf(stderr, "tarvo-cli: cannot create %s\n", archivePath.c_str());
@@ -77,6 +79,8 @@ int RunAdd(const Options& options) {
         return kExitFailed;
     }
     if (cancelled) return kExitFailed;
+    // Files are moved only once the archive is where it goes.
+    if (archive.IsStream() && !archive.CopyToOutput()) return kExitFailed;
     if (options.Has("move")) {
         for (const auto& kept : engine::DeleteListedFiles(files))
             std::fprintf(stderr, "tarvo-cli: %s: could not be deleted\n", kept.c_str());

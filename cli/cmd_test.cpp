@@ -13,8 +13,10 @@ namespace cli {
 int RunTest(const Options& options) {
     auto password = GivenPassword(options);
     if (!password) return kExitUsage;
+    const ArchiveOperand archive(options.operands[0], ArchiveOperand::Use::Read);
+    if (!archive.Ok()) return kExitUsage;
     engine::TZipFile zip;
-    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
+    if (!OpenArchive(zip, archive.Path())) return kExitUsage;
     bool complete = true;
     const auto indices = SelectedEntries(zip, options, complete);
     if (indices.empty()) return kExitFailed;

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string_view>
 
+#include "archive_access.h"
 #include "entry_selection.h"
 #include "interrupt.h"
 #include "progress_line.h"
@@ -47,7 +48,7 @@ void NoteEntryMessage() { current.troubled = true; }
 EngineWatch::EngineWatch(engine::TZipFile& zip, const Options& options)
     : zip_(zip),
       verbose_(options.Has("verbose")),
-      lines_(options.Has("stdout") ? stderr : stdout) {
+      lines_(DataOnStandardOutput(options) ? stderr : stdout) {
     current = {};
     if (!options.Has("quiet")) ProgressLine::Instance().Start();
     zip_.OnStatusMessage = [this](engine::TZipFile*, const std::string& text) { OnStatus(text); };

@@ -16,7 +16,7 @@ class EngineWatch {
 public:
     // Takes over the events of `zip` until destroyed. -q silences the line and
     // the entry lines; -v prints an entry line as each entry is tested or
-    // extracted; entry lines go to stderr when stdout carries data (--stdout).
+    // extracted; entry lines go to stderr when stdout carries data (--stdout, add to "-").
     EngineWatch(engine::TZipFile& zip, const Options& options);
     ~EngineWatch();
     EngineWatch(const EngineWatch&) = delete;
