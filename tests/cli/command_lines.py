@@ -306,6 +306,20 @@ r = run(["list", "-1", "ex.zip"])
 zipinfo = subprocess.run(["zipinfo", "-1", path("ex.zip")], capture_output=True).stdout
 check("list -1 gives the names as zipinfo -1 does, in their own bytes", r, 0, out=zipinfo)
 
+# Hidden files left out without --hidden are counted, with the way to add them.
+for name in ("hid/.profile", "hid/.config/app.conf", "hid/shown.txt"):
+    os.makedirs(os.path.dirname(path(name)), exist_ok=True)
+    with open(path(name), "wb") as f:
+        f.write(b"x")
+check("add says how many hidden files it left out", run(["add", "hid.zip", "hid", "--recurse"]), 0,
+      err_has=['tarvo-cli: 2 hidden files or folders left out, names starting with "." (--hidden adds them)'])
+if names_in(path("hid.zip")) != ["hid/", "hid/shown.txt"]:
+    failures.append(f"hidden files: {names_in(path('hid.zip'))}")
+check("with --hidden nothing is left out", run(["add", "hid2.zip", "hid", "--recurse", "--hidden"]), 0,
+      err_lacks=["left out"])
+if len(names_in(path("hid2.zip"))) != 5:
+    failures.append(f"--hidden: {names_in(path('hid2.zip'))}")
+
 # "-" as the archive: add writes it to standard output (the entry lines go to
 # standard error), list, test and extract read it from standard input; no
 # temporary file stays behind.
