@@ -2,7 +2,10 @@
 // [--password PW] [--update|--freshen] [--move] [--hidden] [--symlinks] [--exclude P]...
 // [--masks M] [--volume-label] [--encryption aes256|traditional]: files, and directories
 // listed with the masks, into the archive, which is created when missing.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <unordered_map>
 
 #include "add_arguments.h"
 #include "archive_access.h"
@@ -16,6 +19,21 @@
 #include "platform/zip_names.h"
 
 namespace cli {
+namespace {
+
+// What each listed file holds, by its path: the progress line's measure of the whole add.
+std::unordered_map<std::string, std::uint64_t> BytesOfFiles(const engine::FileList& files, bool storeLinks) {
+    std::unordered_map<std::string, std::uint64_t> bytes;
+    bytes.reserve(files.size());
+    for (const auto& item : files) {
+        struct stat st {};
+        const bool found = (storeLinks ? ::lstat(item.Path.c_str(), &st) : ::stat(item.Path.c_str(), &st)) == 0;
+        bytes.emplace(item.Path, found && !S_ISDIR(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
+    }
+    return bytes;
+}
+
+}  // namespace
 
 int RunAdd(const Options& options) {
     std::uint8_t level = 9;
@@ -63,6 +81,7 @@ int RunAdd(const Options& options) {
     // An interrupt stops the add inside the file in hand; the archive stays
     // as it was and the temporary file goes.
     EngineWatch watch(zip, options);
+    if (watch.ShowsProgress()) watch.PlanBytes(BytesOfFiles(files, storeLinks));
     bool ok = zip.AddFiles(files, options.Has("move"), freshen, !update && !freshen, storePaths, update,
                            options.Has("volume-label"), password->text);
     const bool cancelled = zip.Cancel;
