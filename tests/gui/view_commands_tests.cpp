@@ -404,6 +404,35 @@ TEST_F(ViewCommands, EditorWritesBackAReadOnlyEntry) {
     EXPECT_EQ(Unzip({"-p", path, "locked.txt"}).out, "locked\nopen\n");
 }
 
+// A link entry is viewed as the text of its target, in a file of its own: the
+// file it leads to is neither shown, nor changed (not even its mode).
+TEST_F(ViewCommands, EditorShowsALinkEntryAsItsTargetAndLeavesTheTargetAlone) {
+    const QString outside = dir.filePath("outside.txt");
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("outside the archive\n");
+    }
+    QFile::setPermissions(outside, QFile::ReadOwner);
+    QDir().mkpath(dir.filePath("src"));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath("src/link.txt")));
+    const QString path = Zip("l.zip", {"link.txt"}, {"--symlinks"});
+    auto window = Open(path);
+    Select(*window, "link.txt");
+    QString shown;
+    WhenShown<TViewerFrm>([&](TViewerFrm& v) {
+        shown = v.Memo()->toPlainText();
+        v.close();
+    });
+    window->Internal1Click();
+    EXPECT_EQ(shown, outside);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
+    EXPECT_EQ(Bytes(outside), "outside the archive\n");
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+}
+
 TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {
     auto window = OpenEntry("secret.txt", "hidden words\n", {"-P", "pw"});
     user.ExpectPassword("pw");
