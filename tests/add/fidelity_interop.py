@@ -120,6 +120,17 @@ for tool, argv in extractors.items():
                            capture_output=True)
         expect(f"{tool} in {zone}: diff -r", d.returncode == 0, d.stdout.decode(errors="replace")[-300:])
 
+# What zip -ry makes of the tree (links as links) comes back the same from tarvo-cli.
+peer = os.path.join(work, "zip-ry.zip")
+r = run(["zip", "-q", "-r", "-y", peer, "tree"], cwd=proj)
+expect("zip -ry", r.returncode == 0, r.stderr.decode(errors="replace"))
+out = os.path.join(work, "out-zip-ry")
+os.makedirs(out)
+r = run([CLI, "extract", peer, "--to", out], zone="Asia/Tokyo")
+expect("tarvo-cli extract of zip -ry", r.returncode == 0, r.stderr.decode(errors="replace")[-300:])
+got, want = snapshot(out), snapshot(proj)
+expect("tarvo-cli extract of zip -ry: the same tree", got == want, differences(got, want))
+
 # In another zone nothing that did not change is added again; a file one
 # (odd) second newer is.
 before = open(archive, "rb").read()
