@@ -109,14 +109,20 @@ bool RefusesDamagedDirectory(const engine::TZipFile& zip) {
 
 bool RefusesUpdate(const engine::TZipFile& zip) { return RefusesSpanned(zip) || RefusesDamagedDirectory(zip); }
 
-std::vector<std::size_t> SelectedEntries(const engine::TZipFile& zip, const Options& options, bool& complete) {
+std::optional<std::vector<std::size_t>> SelectedEntries(const engine::TZipFile& zip, const Options& options,
+                                                        bool& complete) {
     const std::vector<std::string> named(options.operands.begin() + 1, options.operands.end());
-    Selection selection = SelectEntries(zip, named, options.Value("masks"));
+    const std::optional<std::string> masks = options.Value("masks");
+    Selection selection = SelectEntries(zip, named, masks);
     for (const std::string& operand : selection.unmatched)
         std::fprintf(stderr, "tarvo-cli: %s: no such entry in the archive\n", Printable(operand, false).c_str());
     complete = selection.unmatched.empty();
-    if (selection.indices.empty()) ErrorBox("No files found !");
-    return selection.indices;
+    // Every entry of an archive that has none is no entry asked for in vain.
+    if (selection.indices.empty() && (!named.empty() || masks)) {
+        ErrorBox("No files found !");
+        return std::nullopt;
+    }
+    return std::move(selection.indices);
 }
 
 }  // namespace cli

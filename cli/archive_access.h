@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -58,9 +59,11 @@ bool RefusesDamagedDirectory(const engine::TZipFile& zip);
 // Both of the above.
 bool RefusesUpdate(const engine::TZipFile& zip);
 
-// The entries the operands after the archive name (and --masks) select. When
-// none is selected says "No files found !"; operands that named nothing are
-// reported one by one. `complete` tells whether every operand named an entry.
-std::vector<std::size_t> SelectedEntries(const engine::TZipFile& zip, const Options& options, bool& complete);
+// The entries the operands after the archive name (and --masks) select, every
+// entry without them. When operands or masks select none, says "No files
+// found !" and gives nothing; operands that named nothing are reported one by
+// one. `complete` tells whether every operand named an entry.
+std::optional<std::vector<std::size_t>> SelectedEntries(const engine::TZipFile& zip, const Options& options,
+                                                        bool& complete);
 
 }  // namespace cli

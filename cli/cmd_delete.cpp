@@ -15,8 +15,9 @@ int RunDelete(const Options& options) {
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     if (RefusesUpdate(zip)) return kExitFailed;
     bool complete = true;
-    const auto indices = SelectedEntries(zip, options, complete);
-    if (indices.empty()) return kExitFailed;
+    const auto selected = SelectedEntries(zip, options, complete);
+    if (!selected) return kExitFailed;
+    const std::vector<std::size_t>& indices = *selected;
     EngineWatch watch(zip, options);
     for (std::size_t index : indices) watch.EntryLine("deleting: " + OperandName(zip, index));
     zip.DeleteEntries(indices);

@@ -20,8 +20,9 @@ int RunEntryComment(const Options& options) {
     engine::TZipFile zip;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     bool complete = true;
-    const auto indices = SelectedEntries(zip, options, complete);
-    if (indices.empty()) return kExitFailed;
+    const auto selected = SelectedEntries(zip, options, complete);
+    if (!selected) return kExitFailed;
+    const std::vector<std::size_t>& indices = *selected;
     if (!set && !clear) {
         // One entry shows its comment as it is; several say whose each one is.
         for (std::size_t index : indices) {

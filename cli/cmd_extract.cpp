@@ -7,6 +7,7 @@
 
 #include "archive_access.h"
 #include "commands.h"
+#include "engine/fault_texts.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
 #include "password_source.h"
@@ -80,8 +81,9 @@ int RunExtract(const Options& options) {
     if (!OpenArchive(zip, archive.Path())) return kExitUsage;
     zip.OverwriteMode = mode;
     bool complete = true;
-    const auto indices = SelectedEntries(zip, options, complete);
-    if (indices.empty()) return kExitFailed;
+    const auto selected = SelectedEntries(zip, options, complete);
+    if (!selected) return kExitFailed;
+    const std::vector<std::size_t>& indices = *selected;
 
     std::optional<StandardOutput> out;
     if (toStdout) {
@@ -105,6 +107,7 @@ int RunExtract(const Options& options) {
     }
     ok = ok && !zip.Cancel && zip.CatalogueValid;
     zip.Close();
+    if (zip.DiskNotGiven) ErrorBox(engine::DiskNotGivenText(*zip.DiskNotGiven));
     return ok && complete ? kExitOk : kExitFailed;
 }
 

@@ -6,6 +6,7 @@
 
 #include "archive_access.h"
 #include "commands.h"
+#include "engine/fault_texts.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
 #include "password_source.h"
@@ -20,8 +21,9 @@ int RunTest(const Options& options) {
     engine::TZipFile zip;
     if (!OpenArchive(zip, archive.Path())) return kExitUsage;
     bool complete = true;
-    const auto indices = SelectedEntries(zip, options, complete);
-    if (indices.empty()) return kExitFailed;
+    const auto selected = SelectedEntries(zip, options, complete);
+    if (!selected) return kExitFailed;
+    const std::vector<std::size_t>& indices = *selected;
 
     engine::ExtractWorkList list;
     list.reserve(indices.size());
@@ -44,7 +46,9 @@ int RunTest(const Options& options) {
     // A directory that could not be read completely is an error of the archive too.
     ok = ok && !zip.Cancel && zip.CatalogueValid;
     zip.Close();
-    std::puts(ok ? "Zip file verified !" : "Zip file has errors !");
+    // Entries on a diskette that never came were not tested: no verdict on them.
+    if (zip.DiskNotGiven) std::puts(engine::DiskNotGivenText(*zip.DiskNotGiven).c_str());
+    else std::puts(ok ? "Zip file verified !" : "Zip file has errors !");
     return ok && complete ? kExitOk : kExitFailed;
 }
 

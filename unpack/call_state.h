@@ -32,6 +32,7 @@ struct CallState {
     std::uint32_t crc = 0;
     int errorFlag = 0;  // 2 after a short write
     bool limitReached = false;
+    std::uint64_t memoryNeeded = 0;  // what a decoder asked for in vain
 
     std::uint64_t declaredPacked = 0;
     std::uint64_t declaredUnpacked = 0;

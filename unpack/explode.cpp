@@ -17,9 +17,19 @@ enum ExplodeStatus : int {
     kExplodeOk = 0,
     kExplodeBadCode = 1,             // a bit pattern no code has, or an incomplete tree
     kExplodeBadTreeDescription = 4,  // a description that does not fill its tree exactly
-    kExplodeInputMismatch = 5,       // compressed bytes ran out early or were left over
+    kExplodeInputEnded = 5,          // compressed bytes ran out early
     kExplodeOutputStopped = 6,       // the output refused more bytes (short write or size limit)
 };
+
+// The library's status for one of explode's.
+int DecodeStatusOf(int status) {
+    switch (status) {
+    case kExplodeOk: return kDecodeOk;
+    case kExplodeInputEnded: return kDecodeInputEnded;
+    case kExplodeOutputStopped: return WriteFailed() ? kDecodeWriteFailed : kDecodeOutputLimit;
+    default: return kDecodeBadData;
+    }
+}
 
 constexpr unsigned kFlagBigDictionary = 2;
 constexpr unsigned kFlagLiteralTree = 4;
@@ -160,7 +170,7 @@ int DecodeData(ExplodeBits& in, int lowDistanceBits, const Tree* literals, const
             } else {
                 byte = static_cast<int>(in.Take(8));
             }
-            if (in.Overrun()) return stop(kExplodeInputMismatch);
+            if (in.Overrun()) return stop(kExplodeInputEnded);
             ok = window.Put(static_cast<std::uint8_t>(byte));
             remaining -= 1;
         } else {
@@ -171,15 +181,15 @@ int DecodeData(ExplodeBits& in, int lowDistanceBits, const Tree* literals, const
             const DecodeEntry* l = lengths.Decode(in);
             if (!l) return stop(kExplodeBadCode);
             const std::uint32_t length = l->value + (l->op ? in.Take(l->op) : 0);
-            if (in.Overrun()) return stop(kExplodeInputMismatch);
+            if (in.Overrun()) return stop(kExplodeInputEnded);
             ok = window.Copy(distance, length);
             remaining -= length;
         }
         // A short write or a member decoding past its declared size ends it here.
         if (!ok || WriteFailed()) return kExplodeOutputStopped;
     }
-    if (!window.Finish()) return kExplodeOutputStopped;
-    return ReadByte() >= 0 ? kExplodeInputMismatch : kExplodeOk;
+    // The data ends with the declared size: what may follow is no concern of the stream's.
+    return window.Finish() ? kExplodeOk : kExplodeOutputStopped;
 }
 
 }  // namespace
@@ -191,15 +201,17 @@ int Explode(unsigned flags) {
 
     Tree literals, lengths, distances;
     if (literalTree) {
-        if (int status = literals.Read(256, 256, nullptr, nullptr, 9); status != kExplodeOk) return status;
+        if (int status = literals.Read(256, 256, nullptr, nullptr, 9); status != kExplodeOk)
+            return DecodeStatusOf(status);
     }
-    if (int status = lengths.Read(64, 0, bases.length, bases.lengthExtra, 7); status != kExplodeOk) return status;
+    if (int status = lengths.Read(64, 0, bases.length, bases.lengthExtra, 7); status != kExplodeOk)
+        return DecodeStatusOf(status);
     const unsigned distanceWidth = DeclaredPackedSize() > kWideDistanceTableAbove ? 8 : 7;
     if (int status = distances.Read(64, 0, bases.distance, bases.distanceExtra, distanceWidth); status != kExplodeOk)
-        return status;
+        return DecodeStatusOf(status);
 
     ExplodeBits in;
-    return DecodeData(in, lowDistanceBits, literalTree ? &literals : nullptr, lengths, distances);
+    return DecodeStatusOf(DecodeData(in, lowDistanceBits, literalTree ? &literals : nullptr, lengths, distances));
 }
 
 }  // namespace velunpack

@@ -2,6 +2,8 @@
 // the unload procedure.
 #include "velunpack/velunpack.h"
 
+#include <algorithm>
+
 #include "call_state.h"
 #include "library_blocks.h"
 #include "member_io.h"
@@ -11,10 +13,8 @@ namespace velunpack {
 namespace {
 
 constexpr const char* kCaption = "VelUnpack Ver 1.1";
-constexpr std::int16_t kResultDone = 0;
-constexpr std::int16_t kResultNothingDone = 1;
-constexpr std::int16_t kResultShortWrite = 50;
 constexpr std::int16_t kInterfaceVersion = 12;
+constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kEncryptionHeaderSize = 12;
 
 bool gBusy = false;
@@ -42,12 +42,32 @@ int Decode(std::uint8_t method, [[maybe_unused]] std::uint16_t flags) {
 #endif
 #if defined(VELUNPACK_LIBRARY_METHODS)
     case 12: return Bunzip2();
-    case 14: return UnLzma(flags);
+    case 14: return UnLzma();
     case 93: return Unzstd();
     case 95: return UnXz();
 #endif
-    default: return kDecodeOk;  // a method this library does not know: nothing produced
+    default: return kDecodeUnknownMethod;  // nothing produced
     }
+}
+
+// Whether the member came out whole: what the decoder said, then the size it
+// produced against the declared one (a stream may end cleanly and still be
+// another, shorter member's).
+std::int16_t Verdict(int status) {
+    if (WriteFailed()) return VELUNPACK_SHORT_WRITE;
+    if (OutputRefused()) return VELUNPACK_LONG_OUTPUT;
+    switch (status) {
+    case kDecodeOk: break;
+    case kDecodeInputEnded: return VELUNPACK_DATA_ENDED;
+    case kDecodeOutputLimit: return VELUNPACK_LONG_OUTPUT;
+    case kDecodeNoMemory: return VELUNPACK_NEEDS_MEMORY;
+    case kDecodeInputLeft: return VELUNPACK_DATA_LEFT;
+    case kDecodeUnknownMethod: return VELUNPACK_UNKNOWN_METHOD;
+    default: return VELUNPACK_BAD_DATA;
+    }
+    const std::uint64_t declared = DeclaredUnpackedSize();
+    if (declared != kSizeBeyondInterface && Produced() < declared) return VELUNPACK_SHORT_OUTPUT;
+    return VELUNPACK_DONE;
 }
 
 }  // namespace
@@ -61,11 +81,11 @@ std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_
     using namespace velunpack;
     if (!Blocks().Complete()) {
         MessageBox(hwnd, "Not enough memory !", kCaption, MB_OK | MB_ICONERROR);
-        return kResultNothingDone;
+        return VELUNPACK_NOTHING_DONE;
     }
     if (gBusy) {
         MessageBox(hwnd, "VELUNPACK is busy, try again later !", kCaption, MB_OK | MB_ICONERROR);
-        return kResultNothingDone;
+        return VELUNPACK_NOTHING_DONE;
     }
     BusyScope busy;
     const bool encrypted = (wFlags & 1) != 0;
@@ -73,12 +93,20 @@ std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_
     BeginMember(hwnd, hIn, hOut, cbPacked, cbUnpacked, encrypted, lpszPassword);
 
     // An encrypted member shorter than its own header is damaged: nothing to decode.
-    if (!(encrypted && DeclaredPackedSize() < kEncryptionHeaderSize)) Decode(method, wFlags);
+    const int status = encrypted && DeclaredPackedSize() < kEncryptionHeaderSize ? kDecodeInputEnded
+                                                                                  : Decode(method, wFlags);
 
     if (!WriteFailed()) FlushOutput();
+    const std::int16_t result = Verdict(status);
+    const std::uint64_t needed = MemoryNeeded();
     const std::uint32_t crc = EndMember();
-    if (lpCrc) *lpCrc = crc;
-    return WriteFailed() ? kResultShortWrite : kResultDone;
+    if (lpCrc) {
+        // The amount a member needs in vain takes the place of its CRC, in MiB rounded up.
+        *lpCrc = result == VELUNPACK_NEEDS_MEMORY
+                     ? static_cast<std::uint32_t>(std::min<std::uint64_t>((needed + kMiB - 1) / kMiB, UINT32_MAX))
+                     : crc;
+    }
+    return result;
 }
 
 std::int16_t UNZIPVERSION() { return velunpack::kInterfaceVersion; }

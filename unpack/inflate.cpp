@@ -618,7 +618,10 @@ int Inflater<Format>::Run() {
         }
         if (status) return status;
     }
-    return Flush(pos_ - pendingStart_) == kDecodeOutputLimit ? kDecodeOutputLimit : kDecodeOk;
+    if (Flush(pos_ - pendingStart_) == kDecodeOutputLimit) return kDecodeOutputLimit;
+    // Whole bytes the bit buffer holds beyond the last code are the stream's no more.
+    const unsigned heldBytes = count_ / 8 > phantomBytes_ ? count_ / 8 - phantomBytes_ : 0;
+    return InputLeftOver(heldBytes + static_cast<std::size_t>(inEnd_ - in_)) ? kDecodeInputLeft : kDecodeOk;
 }
 
 }  // namespace

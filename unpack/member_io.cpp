@@ -93,6 +93,7 @@ void BeginMember(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cb
     c.crc = zipcrc::kPreset;
     c.errorFlag = 0;
     c.limitReached = false;
+    c.memoryNeeded = 0;
     c.bits = BitBuffer{};
     gHeaderLeft = 0;
 }
@@ -110,6 +111,15 @@ int ReadByte() {
     if (c.inCount == 0 && !RefillInput()) return -1;
     --c.inCount;
     return *c.inPos++;
+}
+
+bool InputLeftOver(std::size_t heldByDecoder) {
+    CallState& c = Call();
+    if (heldByDecoder > 0 || c.inCount > 0) return true;
+    if (c.inputEnded || c.remainingInput <= 0) return false;
+    // A known size says it at once; beyond the interface the caller's read
+    // handler knows where the member's data ends.
+    return c.declaredPacked != kSizeBeyondInterface || RefillInput();
 }
 
 std::size_t ReadBytes(const std::uint8_t** data, std::size_t max) {
@@ -233,6 +243,9 @@ bool OutputLimitReached() { return Call().produced >= Call().declaredUnpacked; }
 std::uint64_t DeclaredUnpackedSize() { return Call().declaredUnpacked; }
 std::uint64_t DeclaredPackedSize() { return Call().declaredPacked; }
 std::uint64_t Produced() { return Call().produced; }
+bool OutputRefused() { return Call().limitReached; }
+void NeedMemory(std::uint64_t bytes) { Call().memoryNeeded = bytes; }
+std::uint64_t MemoryNeeded() { return Call().memoryNeeded; }
 std::uint8_t* WorkArea() { return gWorkArea; }
 void ClearWorkArea() { std::memset(gWorkArea, 0, sizeof gWorkArea); }
 std::uint8_t* InflateBuffer() { return Blocks().inflate; }

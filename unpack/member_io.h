@@ -24,12 +24,19 @@ enum DecodeStatus : int {
     kDecodeInputEnded = 2,     // the member's compressed bytes ran out early
     kDecodeWriteFailed = 3,    // a short write stopped the output
     kDecodeOutputLimit = 4,    // output reached the declared size and more was coming
-    kDecodeNoMemory = 5,
+    kDecodeNoMemory = 5,       // more than can be given (NeedMemory says how much)
+    kDecodeInputLeft = 6,      // the stream ended before the member's compressed bytes
+    kDecodeUnknownMethod = 7,
 };
 
 // Next compressed (decrypted) byte, or -1 when the member's bytes are used up or a
 // read delivered nothing.
 int ReadByte();
+
+// After the end of a stream that ends itself: true when compressed bytes are
+// left over, counting `heldByDecoder` bytes the decoder took but did not use.
+// Asks for one more block only when the declared size does not tell.
+bool InputLeftOver(std::size_t heldByDecoder);
 
 // Bulk form of ReadByte for decoders with their own bit reader: points *data at up
 // to `max` next compressed bytes and gives their count (0 at the end of the input).
@@ -77,6 +84,13 @@ std::uint64_t DeclaredUnpackedSize();
 std::uint64_t DeclaredPackedSize();
 // Bytes produced so far (passed to the output, flushed or not).
 std::uint64_t Produced();
+// True once more output was refused than the declared size takes.
+bool OutputRefused();
+
+// A decoder that could not get the memory a member needs records the amount
+// (in bytes) before it returns kDecodeNoMemory.
+void NeedMemory(std::uint64_t bytes);
+std::uint64_t MemoryNeeded();
 
 // The 32,776-byte work area shared by explode, unshrink and unreduce; each clears
 // it before a member (ClearWorkArea), so no byte of an earlier member can reappear.
@@ -95,7 +109,7 @@ int Unshrink();
 int Unreduce(int factor);      // 1 to 4
 // Methods of other libraries, in the shared library only (library_methods/).
 int Bunzip2();                 // 12
-int UnLzma(unsigned flags);    // 14; flag bit 1: an end marker may follow the data
+int UnLzma();                  // 14
 int Unzstd();                  // 93
 int UnXz();                    // 95
 

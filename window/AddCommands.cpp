@@ -76,24 +76,24 @@ void TMDIChild::Add3Click() {
 }
 
 void TMDIChild::CtrlZipFileDragDrop(TdirOutline* source) {
-    if (!source || RefuseIfBusy() || RefuseSpanned(*this) || !ZipFile()) return;
+    if (!source || RefuseIfBusy() || RefuseSpanned(*this) || !engine_) return;
     const int item = source->SelectedItem();
     if (item < 1) return;
     if (source->HasItems(item)) {
         const QString path = source->SelectedDirectory();
         if (std::optional<DirectoryOptions> asked = AskDirectoryOptions(*this, path)) {
-            ZipFile()->SetOsType(0);
+            engine_->SetOsType(0);
             AddDirectories({path}, asked->masks, asked->options);
         }
     } else if (std::optional<TAddOptions> options = AskFileOptions(*this, source->ItemText(item))) {
-        ZipFile()->SetOsType(0);
+        engine_->SetOsType(0);
         AddSingleFiles({source->GetItemFullPath(item)}, *options);
     }
     CtrlZipFileStatusMessage(QString::fromLatin1(kIdleStatus));
 }
 
 void TMDIChild::DropFiles(const QStringList& paths) {
-    if (RefuseIfBusy() || RefuseSpanned(*this) || !ZipFile()) return;
+    if (RefuseIfBusy() || RefuseSpanned(*this) || !engine_) return;
     QStringList files, directories;
     for (const QString& path : paths) {
         const auto attributes = platform::DosAttributesOf(path.toStdString());
@@ -104,27 +104,27 @@ void TMDIChild::DropFiles(const QStringList& paths) {
     bool goOn = true;
     if (!files.isEmpty())
         if (std::optional<TAddOptions> options = AskFileOptions(*this, QStringLiteral("Files Drop"))) {
-            ZipFile()->SetOsType(0);
+            engine_->SetOsType(0);
             goOn = AddSingleFiles(files, *options);
         }
     if (!directories.isEmpty() && goOn)
         if (std::optional<DirectoryOptions> asked = AskDirectoryOptions(*this, QStringLiteral("Directories Drop"))) {
-            ZipFile()->SetOsType(0);
+            engine_->SetOsType(0);
             AddDirectories(directories, asked->masks, asked->options);
         }
 }
 
 bool TMDIChild::RunAdd(engine::FileList& list, const TAddOptions& o, bool withVolume, const QString& failure) {
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     std::string password = o.Password.toStdString();
     const bool volume = withVolume && o.Volume;
     const bool ok = o.Span ? zip->AddFilesSpanned(list, o.FullPath, o.Format, volume, password)
                            : zip->AddFiles(list, o.Move, o.Freshen, o.Add, o.FullPath, o.Update, volume, password);
     std::fill(password.begin(), password.end(), '\0');
-    const bool cancelled = Cancelled() || zip->Cancel;
+    const bool cancelled = Cancelled() || zip->Cancelled();
     // Nothing to do has been said, and is no failure to pack.
-    if (!ok && !cancelled && !zip->NothingToDo) ErrorBox(failure);
-    if (ok && !cancelled && !zip->NotAdded.empty()) ErrorBox(NotAddedText(zip->NotAdded));
+    if (!ok && !cancelled && !zip->NothingToDo()) ErrorBox(failure);
+    if (ok && !cancelled && !zip->NotAdded().empty()) ErrorBox(NotAddedText(zip->NotAdded()));
     // Moved files go only once they are in the archive: `list` holds exactly those.
     if (ok && o.Move) DeleteMovedFiles(list);
     EndCommand();

@@ -49,7 +49,7 @@ QMimeData* TMDIChild::ArchiveDragData() {
     const auto index = static_cast<std::size_t>(CtrlZipFile->ItemData(selected));
     QPointer<TMDIChild> self(this);
     return new ArchiveDragMimeData(TreeDrag::MimeType(), [self, directory, fullPath, level, index]() -> QList<QUrl> {
-        engine::TZipFile* zip = self ? self->ZipFile() : nullptr;
+        ArchiveEngine* zip = self ? self->Engine() : nullptr;
         if (!zip || self->RefuseIfBusy()) return {};
         // The folder of the previous drag goes; a target had all the time it needed.
         delete self->findChild<DragOutFolder*>(QString(), Qt::FindDirectChildrenOnly);

@@ -25,9 +25,9 @@ constexpr int kMailToolMissing = 3;
 
 }  // namespace
 
-engine::TZipFile* TMDIChild::RewritableZipFile() {
-    engine::TZipFile* zip = ZipFile();
-    if (zip && zip->Spanned) {
+ArchiveEngine* TMDIChild::RewritableEngine() {
+    ArchiveEngine* zip = engine_;
+    if (zip && zip->Spanned()) {
         ErrorBox(QStringLiteral("Cannot update Spanned file !"));
         return nullptr;
     }
@@ -36,7 +36,7 @@ engine::TZipFile* TMDIChild::RewritableZipFile() {
 
 void TMDIChild::Recompress1Click() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = RewritableZipFile();
+    ArchiveEngine* zip = RewritableEngine();
     if (!zip) return;
     busy_ = true;
     TRecompressFrm dialog(this);
@@ -62,7 +62,7 @@ void TMDIChild::Recompress1Click() {
 
 void TMDIChild::SortZipFile1Click() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = RewritableZipFile();
+    ArchiveEngine* zip = RewritableEngine();
     if (!zip) return;
     BeginCommand(false);
     zip->Flush();  // pending changes are written first
@@ -73,7 +73,7 @@ void TMDIChild::SortZipFile1Click() {
 
 void TMDIChild::RebuildusinglocalheaderInformation1Click() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = RewritableZipFile();
+    ArchiveEngine* zip = RewritableEngine();
     if (!zip) return;
     BeginCommand(false);
     const bool rebuilt = zip->Rebuild();
@@ -89,7 +89,7 @@ void TMDIChild::RebuildusinglocalheaderInformation1Click() {
 void TMDIChild::N14Click() {
     if (RefuseIfBusy()) return;
     // What goes out is the archive as the window shows it, pending changes written.
-    if (engine::TZipFile* zip = ZipFile()) zip->Flush();
+    if (engine_) engine_->Flush();
     BeginCommand(false);
     int status = -1;
     const bool started = RunProgram(
@@ -104,7 +104,7 @@ void TMDIChild::N14Click() {
 
 void TMDIChild::FilePropClick() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     const std::optional<std::size_t> entry = SelectedEntry();
     if (!zip || !entry) return;
     const std::size_t i = *entry;

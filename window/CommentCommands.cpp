@@ -22,7 +22,7 @@ void UseEditorFont(TCommentFrm& editor) {
 
 void TMDIChild::EditFileComment1Click() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     const std::optional<std::size_t> entry = SelectedEntry();
     if (!zip || !entry) return;
     const std::size_t i = *entry;
@@ -45,12 +45,12 @@ void TMDIChild::EditFileComment1Click() {
 
 void TMDIChild::EditZipComment1Click() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     if (!zip) return;
     TCommentFrm editor(this);
     UseEditorFont(editor);
     editor.setWindowTitle(QStringLiteral("Edit Zip File Comment"));
-    editor.SetText(QString::fromStdString(zip->ArchiveCommentDisplayText()));
+    editor.SetText(QString::fromStdString(zip->ArchiveComment()));
     if (editor.exec() == QDialog::Accepted && editor.Modified()) {
         zip->SetArchiveComment(editor.Text().toStdString());
         zip->Flush();

@@ -1,5 +1,7 @@
 #include "EntryWorkFile.h"
 
+#include "ArchiveEngine.h"
+
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
 #include "platform/crc32.h"
@@ -30,12 +32,13 @@ bool Fingerprint(const QString& path, std::uint32_t& crc, qint64& size) {
 
 }  // namespace
 
-EntryWorkFile::EntryWorkFile(engine::TZipFile& zip, std::size_t index)
+EntryWorkFile::EntryWorkFile(ArchiveEngine& zip, std::size_t index)
     : zip_(zip),
       index_(index),
       folder_(QDir(QString::fromStdString(platform::TempDirectory())).filePath(QStringLiteral("FSYXXXXXX"))) {
     // The title the extraction gives the file, a drive prefix of another system dropped.
-    name_ = QString::fromStdString(engine::TitleOf(engine::RelativeArchivePath(zip.EntryName(index))));
+    const std::string stored = zip.EntryName(static_cast<int>(index));
+    name_ = QString::fromStdString(engine::TitleOf(engine::RelativeArchivePath(stored)));
     if (folder_.isValid()) path_ = folder_.filePath(name_);
 }
 
@@ -52,7 +55,7 @@ bool EntryWorkFile::Extract(std::string& password) {
     if (copy == HFILE_ERROR) return false;
     engine::ExtractItem item{folder_.path().toStdString(), index_, std::string()};
     item.Output = copy;
-    const bool sound = zip_.ExtractList(nullptr, {item}, password, 255, false);
+    const bool sound = zip_.ExtractList(nullptr, {item}, password, engine::kPasswordLength, false);
     const bool closed = _lclose(copy) == 0;
     return sound && closed;
 }
@@ -62,5 +65,6 @@ bool EntryWorkFile::Changed() {
     std::uint32_t crc = 0;
     qint64 size = 0;
     if (!Fingerprint(path_, crc, size)) return false;
-    return size != static_cast<qint64>(zip_.EntrySize(index_)) || crc != zip_.EntryCrc(index_);
+    const auto entrySize = zip_.Entry(static_cast<int>(index_)).size;
+    return size != static_cast<qint64>(entrySize) || crc != zip_.EntryCrc(index_);
 }

@@ -11,13 +11,11 @@
 #include <cstddef>
 #include <string>
 
-namespace engine {
-class TZipFile;
-}
+class ArchiveEngine;
 
 class EntryWorkFile {
 public:
-    EntryWorkFile(engine::TZipFile& zip, std::size_t index);
+    EntryWorkFile(ArchiveEngine& zip, std::size_t index);
 
     // The folder could be made.
     bool Ready() const { return folder_.isValid(); }
@@ -33,7 +31,7 @@ public:
     bool Changed();
 
 private:
-    engine::TZipFile& zip_;
+    ArchiveEngine& zip_;
     std::size_t index_;
     QTemporaryDir folder_;
     QString name_;

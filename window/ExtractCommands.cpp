@@ -54,7 +54,7 @@ QString TMDIChild::TargetDirectory() const {
 void TMDIChild::Extract2Click() {
     if (RefuseIfBusy()) return;
     const int selected = CtrlZipFile->SelectedItem();
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     if (selected < 1 || !zip) return;
     const bool directory = CtrlZipFile->HasItems(selected);
     QString masks;
@@ -73,7 +73,7 @@ void TMDIChild::Extract2Click() {
             const bool ok = zip->ExtractMatching(nullptr, target.toStdString(),
                                                  CtrlZipFile->GetItemFullPath(selected).toStdString(),
                                                  masks.toStdString(), CtrlZipFile->ItemLevel(selected), password.text, 80);
-            if (!ok && !Cancelled() && !zip->Cancel) ErrorBox(QStringLiteral("Error unpacking file !"));
+            if (!ok && !Cancelled() && !zip->Cancelled()) ErrorBox(QStringLiteral("Error unpacking file !"));
         }
     } else {
         const auto index = static_cast<std::size_t>(CtrlZipFile->ItemData(selected));
@@ -93,7 +93,7 @@ void TMDIChild::Extract2Click() {
 
 void TMDIChild::ExtractAll1Click() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     if (!zip) return;
     const std::optional<QString> masks = AskExtractMasks(this);
     if (!masks) return;
@@ -110,7 +110,7 @@ void TMDIChild::ExtractAll1Click() {
             const QString path = CtrlZipFile->GetItemFullPath(k);
             const bool ok = zip->ExtractMatching(nullptr, target.toStdString(), path.toStdString(),
                                                  masks->toStdString(), 1, password.text, 255);
-            if (zip->Cancel) break;
+            if (zip->Cancelled()) break;
             if (!ok && !AskYesNo(QStringLiteral("Error extracting ") + kQuote + path + kQuote +
                                  QStringLiteral(" !\r\n\r\nContinue extraction ?")))
                 break;
@@ -118,7 +118,7 @@ void TMDIChild::ExtractAll1Click() {
             const engine::ExtractWorkList list{
                 {target.toStdString(), static_cast<std::size_t>(CtrlZipFile->ItemData(k)), std::string()}};
             zip->ExtractList(nullptr, list, password.text, 255, false);
-            if (zip->Cancel) break;
+            if (zip->Cancelled()) break;
         }
     }
     EndCommand();

@@ -44,7 +44,7 @@ void TMDIChild::CollectBranch(int item, std::vector<int>& indices) const {
 void TMDIChild::Remove1Click() {
     if (RefuseIfBusy() || RefuseSpannedRemoval(engine_)) return;
     const int selected = CtrlZipFile->SelectedItem();
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     if (selected < 1 || !zip) return;
     BeginCommand(false);
     if (CtrlZipFile->HasItems(selected)) {
@@ -81,7 +81,7 @@ void TMDIChild::Remove1Click() {
 
 void TMDIChild::Bywildcard1Click() {
     if (RefuseIfBusy() || RefuseSpannedRemoval(engine_)) return;
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     if (!zip) return;
     const std::optional<QString> masks = GetString(this, QStringLiteral("Select mask : (*.TXT;*.ME;...)"), QString());
     if (!masks) return;
@@ -91,14 +91,14 @@ void TMDIChild::Bywildcard1Click() {
         CtrlZipFileStatusMessage(QStringLiteral("Searching file... (") + QString::fromStdString(mask) +
                                  QLatin1Char(')'));
         std::vector<std::size_t> matches;
-        const std::size_t count = zip->Count();
+        const auto count = static_cast<std::size_t>(zip->Count());
         for (std::size_t i = 0; i < count; ++i) {
             if (engine::TZipFile::MatchesMask(zip->EntryTitle(i), mask)) matches.push_back(i);
             CtrlZipFileProgress(static_cast<quint16>(Percent(i + 1, count)));
         }
         // Reported last to first; the entries leave the catalogue together.
         for (std::size_t j = matches.size(); j-- > 0;) {
-            CtrlZipFileStatusMessage(QStringLiteral("Removing : ") + QString::fromStdString(zip->EntryName(matches[j])));
+            CtrlZipFileStatusMessage(QStringLiteral("Removing : ") + QString::fromStdString(zip->EntryName(static_cast<int>(matches[j]))));
             CtrlZipFileProgress(static_cast<quint16>(Percent(matches.size() - j, matches.size())));
         }
         zip->DeleteEntries(matches);
@@ -118,10 +118,10 @@ void TMDIChild::Bywildcard1Click() {
 
 void TMDIChild::RemoveAll2Click() {
     if (RefuseIfBusy() || RefuseSpannedRemoval(engine_)) return;
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     if (!zip || !AskYesNo(QStringLiteral("Remove All files from ZIP ?"))) return;
     BeginCommand(false);
-    const std::size_t n = zip->Count();
+    const auto n = static_cast<std::size_t>(zip->Count());
     // From the end: nothing has to move down while the catalogue empties.
     for (std::size_t k = 0; k < n; ++k) {
         zip->DeleteEntry(n - 1 - k);

@@ -52,7 +52,7 @@ void TMDIChild::SwitchToConverted(const QString& output, const QString& question
 void TMDIChild::MakeEXEfile1Click() {
     if (RefuseIfBusy()) return;
     if (!engine_ || engine_->Spanned() || SelfExtracting()) return;
-    if (engine::TZipFile* zip = ZipFile()) zip->Flush();
+    if (engine_) engine_->Flush();
     TSfxFrm dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
     const bool linuxProgram = dialog.LinuxProgram();
@@ -68,7 +68,7 @@ void TMDIChild::MakeEXEfile1Click() {
 void TMDIChild::MakeZipfromEXE1Click() {
     if (RefuseIfBusy()) return;
     if (!engine_ || engine_->Spanned() || !SelfExtracting()) return;
-    if (engine::TZipFile* zip = ZipFile()) zip->Flush();
+    if (engine_) engine_->Flush();
     BeginCommand(false);
     const bool ran = RunConverter(MakeArchiveCommand(SfxConverterProgram(), archivePath_));
     EndCommand();

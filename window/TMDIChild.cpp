@@ -3,7 +3,6 @@
 #include "DesktopFont.h"
 #include "MessageBoxes.h"
 #include "TQueltGauge.h"
-#include "TZipFileEngine.h"
 #include "TreeDrag.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
@@ -457,7 +456,7 @@ void TMDIChild::ReadTree() {
 // Our addition: an archive whose end record is lost (a download or a copy cut
 // short) still has its entries' local headers, from which it can be rebuilt.
 bool TMDIChild::OfferRebuild() {
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     if (!zip) return false;
     const std::string path = archivePath_.toStdString();
     HFILE probe = _lopen(path, OF_READ);
@@ -631,11 +630,6 @@ void TMDIChild::EndCommand() {
         QWidget* frame = parentWidget() ? parentWidget() : this;
         QTimer::singleShot(0, frame, &QWidget::close);
     }
-}
-
-engine::TZipFile* TMDIChild::ZipFile() const {
-    auto* real = dynamic_cast<TZipFileEngine*>(engine_);
-    return real ? &real->ZipFile() : nullptr;
 }
 
 bool TMDIChild::Reload() {

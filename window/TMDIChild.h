@@ -28,7 +28,6 @@ class QMimeData;
 struct TAddOptions;
 
 namespace engine {
-class TZipFile;
 struct FileListItem;
 }
 
@@ -46,7 +45,6 @@ public:
 
     ArchiveEngine* Engine() const { return engine_; }
     // The real archive engine behind the window, or null when a stand-in serves.
-    engine::TZipFile* ZipFile() const;
     TzipViewer* ZipTree() const { return CtrlZipFile; }
     TdirOutline* DirTree() const { return Ctrldirs; }
     QMenu* ArchiveMenu() const { return archiveMenu_; }
@@ -154,7 +152,7 @@ private:
     std::optional<std::size_t> SelectedEntry() const;
     // The engine of a command that rewrites the archive; null without one, and
     // null after "Cannot update Spanned file !" for a diskette set.
-    engine::TZipFile* RewritableZipFile();
+    ArchiveEngine* RewritableEngine();
     // A self-extracting program: Windows programs by their name, Linux ones by their start.
     bool SelfExtracting() const;
     // Shows the file a conversion wrote, after asking whether the original goes.

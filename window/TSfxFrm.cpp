@@ -2,6 +2,7 @@
 
 #include "DialogButtons.h"
 #include "DialogCentring.h"
+#include "sfx/program_sizes.h"
 
 #include <QButtonGroup>
 #include <QGroupBox>
@@ -18,12 +19,15 @@ TSfxFrm::TSfxFrm(QWidget* parent) : QDialog(parent) {
         b->setObjectName(QLatin1String(name));
         return b;
     };
-    full = radio(QStringLiteral("Full Featured SFX (13Ko)"), "full");
-    junior = radio(QStringLiteral("Junior SFX (3Ko)"), "junior");
+    full = radio(QString(), "full");
+    junior = radio(QString(), "junior");
     junior->setChecked(true);
     windows = radio(QStringLiteral("&Windows program"), "windows");
     linuxProgram = radio(QStringLiteral("&Linux program"), "linux");
-    windows->setChecked(true);
+    // Made on Linux, most likely for Linux.
+    linuxProgram->setChecked(true);
+    ShowSizes();
+    connect(linuxProgram, &QRadioButton::toggled, this, &TSfxFrm::ShowSizes);
     // Two independent choices: the kind of extractor and the system it runs on.
     auto* kind = new QButtonGroup(this);
     kind->addButton(full);
@@ -45,6 +49,19 @@ TSfxFrm::TSfxFrm(QWidget* parent) : QDialog(parent) {
     layout->addWidget(junior);
     layout->addWidget(systemBox);
     layout->addLayout(buttons.row);
+}
+
+// The size of each program for the chosen system, as built with this program
+// (in KiB, rounded up; none when that program was not built).
+void TSfxFrm::ShowSizes() {
+    const bool onLinux = linuxProgram->isChecked();
+    auto sized = [](const QString& text, long long bytes) {
+        return bytes > 0 ? text + QStringLiteral(" (%1Ko)").arg((bytes + 1023) / 1024) : text;
+    };
+    full->setText(sized(QStringLiteral("Full Featured SFX"),
+                        onLinux ? sfx_programs::kFullLinuxBytes : sfx_programs::kFullWindowsBytes));
+    junior->setText(sized(QStringLiteral("Junior SFX"),
+                          onLinux ? sfx_programs::kJuniorLinuxBytes : sfx_programs::kJuniorWindowsBytes));
 }
 
 bool TSfxFrm::Junior() const { return junior->isChecked(); }

@@ -1,5 +1,5 @@
-// The choices of "Make EXE file": the full or the junior self-extractor, and
-// whether it is a Windows or a Linux program.
+// The choices of "Make EXE file": the full or the junior self-extractor, each
+// with its size, and whether it is a Linux (the default) or a Windows program.
 #pragma once
 
 #include <QDialog>
@@ -24,4 +24,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowSizes();
 };

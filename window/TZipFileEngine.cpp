@@ -1,6 +1,7 @@
 #include "TZipFileEngine.h"
 
 #include "engine/aes_format.h"
+#include "platform/tempfile.h"
 
 TZipFileEngine::TZipFileEngine() {
     zip_.OnProgress = [this](engine::TZipFile*, std::uint16_t p) {
@@ -54,6 +55,30 @@ EntryInfo TZipFileEngine::Entry(int i) const {
 std::string TZipFileEngine::ArchiveComment() const { return zip_.ArchiveCommentDisplayText(); }
 
 bool TZipFileEngine::CreateNew(const std::string& fileName) { return zip_.CreateNew(fileName); }
+
+bool TZipFileEngine::ReplaceEntryWithFile(std::size_t index, const std::string& path, const std::string& password,
+                                          int level) {
+    std::string single;
+    const HFILE handle = platform::CreateTempFile(single, "FSY");
+    if (handle == HFILE_ERROR) return false;
+    zip_.WriteEmptyEndRecord(handle);
+    const bool written = _lclose(handle) == 0;
+
+    bool ok = false;
+    if (written) {
+        engine::TZipFile TempZipFile;
+        TempZipFile.CompressionLevel = static_cast<std::uint8_t>(level);
+        if (TempZipFile.Open(single)) {
+            engine::FileList list{{path, engine::kFileObject}};
+            // Under its file name alone.
+            ok = TempZipFile.AddFiles(list, false, false, true, false, false, false, password);
+            TempZipFile.Close();
+        }
+    }
+    if (ok) ok = zip_.ReplaceEntry(index, single);
+    platform::DeleteFile(single);
+    return ok;
+}
 
 void InstallZipFileEngine() {
     EngineFactory() = [] { return std::make_unique<TZipFileEngine>(); };

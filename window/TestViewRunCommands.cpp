@@ -20,6 +20,7 @@
 #include "TzipViewer.h"
 #include "WriteBack.h"
 
+#include "engine/fault_texts.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
 
@@ -48,7 +49,7 @@ std::optional<std::size_t> SelectedEntry(TMDIChild& window) {
     return static_cast<std::size_t>(index);
 }
 
-bool IsVolumeLabel(engine::TZipFile& zip, std::size_t index) {
+bool IsVolumeLabel(ArchiveEngine& zip, std::size_t index) {
     return (zip.EntryAttributes(index) & kVolumeLabelBit) != 0;
 }
 
@@ -59,7 +60,7 @@ bool IsProgram(const QString& name) {
 }
 
 struct ViewTarget {
-    engine::TZipFile& zip;
+    ArchiveEngine& zip;
     std::size_t index;
 };
 
@@ -68,7 +69,7 @@ struct ViewTarget {
 // there is none or the window is busy.
 std::optional<ViewTarget> BeginEntryCommand(TMDIChild& window, bool volumeLabels) {
     if (window.RefuseIfBusy()) return std::nullopt;
-    engine::TZipFile* zip = window.ZipFile();
+    ArchiveEngine* zip = window.Engine();
     const std::optional<std::size_t> entry = SelectedEntry(window);
     if (!zip || !entry || (!volumeLabels && IsVolumeLabel(*zip, *entry))) return std::nullopt;
     window.BeginCommand(false);
@@ -136,20 +137,25 @@ void EditWorkFile(TMDIChild& window, const EntryWorkFile& work, const QByteArray
 
 void TMDIChild::Testarchive1Click() {
     if (RefuseIfBusy()) return;
-    engine::TZipFile* zip = ZipFile();
+    ArchiveEngine* zip = engine_;
     if (!zip) return;
     BeginCommand(true);
     std::string password;
     CtrlZipFileStatusMessage(QStringLiteral("Building list ..."));
     engine::ExtractWorkList list;
-    list.reserve(zip->Count());
+    const auto count = static_cast<std::size_t>(zip->Count());
+    list.reserve(count);
     // The password is asked once, while the list is built, before testing starts.
-    for (std::size_t i = 0; i < zip->Count() && !Cancelled(); ++i) {
+    for (std::size_t i = 0; i < count && !Cancelled(); ++i) {
         if (zip->EntryEncrypted(i) && password.empty()) zip->AskPassword(password, 255);
         list.push_back({std::string(), i, std::string()});
     }
     const bool ok = zip->ExtractList(nullptr, list, password, 255, true);
-    NoticeBox(ok ? QStringLiteral("Zip file verified !") : QStringLiteral("Zip file has errors !"));
+    // The entries on a diskette that never came were not tested: no verdict on them.
+    if (const auto disk = zip->DiskNotGiven())
+        NoticeBox(QString::fromStdString(engine::DiskNotGivenText(*disk)));
+    else
+        NoticeBox(ok ? QStringLiteral("Zip file verified !") : QStringLiteral("Zip file has errors !"));
     EndCommand();
 }
 

@@ -6,9 +6,7 @@
 #include <cstddef>
 #include <string>
 
-namespace engine {
-class TZipFile;
-}
+class ArchiveEngine;
 
 enum class WriteBackResult {
     Replaced,
@@ -19,5 +17,5 @@ enum class WriteBackResult {
 
 // Asks "File has changed, update Zip file ?" first. An entry that was
 // encrypted is encrypted again with `password`, the one it was extracted with.
-WriteBackResult WriteBack(engine::TZipFile& zip, std::size_t index, const std::string& path,
+WriteBackResult WriteBack(ArchiveEngine& archive, std::size_t index, const std::string& path,
                           const std::string& password);

@@ -61,6 +61,7 @@ bool TZipFile::AskDisk(HWND window, char drive, std::uint16_t disk, bool readMod
     if (!platform::IsDisketteRoot(root)) {
         if (platform::AskDiskette(request)) return true;
         Cancel = true;
+        DiskNotGiven = disk;
         return false;
     }
     for (;;) {
@@ -70,6 +71,7 @@ bool TZipFile::AskDisk(HWND window, char drive, std::uint16_t disk, bool readMod
         if (!platform::AskDiskette(request)) {
             // The operation ends here; callers that report success see it.
             Cancel = true;
+            DiskNotGiven = disk;
             return false;
         }
         // A prompt that comes again says what was in the drive instead.

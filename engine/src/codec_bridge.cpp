@@ -45,17 +45,30 @@ bool TZipFile::Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, s
     Dialog->ExpandArchiveHandle = archive;
     Dialog->BeginTransfer();
     Dialog->LastTransfer = {};
+    LastDecode = {};
     std::int16_t result = Codecs().Extract(Dialog.get(), archive, out, field(compressedSize), field(uncompressedSize),
                                            &crc, method, flags, 1, password.c_str());
     archive = Dialog->ExpandArchiveHandle;
     Dialog->ExpandArchiveHandle = HFILE_ERROR;
-    if (wideOut && wide.Refused()) {
-        // The library's CRC also covers the output refused past the entry's size.
-        crc = wide.Crc();
-        if (result == kExtractShortWrite) result = 0;
+    if (wideOut) {
+        // The library set no bound on the output: the write handler did, and
+        // counted what came. The library's CRC also covers output it refused.
+        if (wide.Refused()) {
+            crc = wide.Crc();
+            if (result == VELUNPACK_SHORT_WRITE) result = VELUNPACK_LONG_OUTPUT;
+        } else if (result == VELUNPACK_DONE && uncompressedSize != WideTransfer::kNoBound &&
+                   wide.WrittenCount() != uncompressedSize) {
+            result = VELUNPACK_SHORT_OUTPUT;
+        }
     }
     wide.End();
-    return result == 0;
+    LastDecode.result = result;
+    if (result == VELUNPACK_NEEDS_MEMORY) {
+        // The library gives the amount in place of the CRC.
+        LastDecode.memoryMiB = crc;
+        crc = 0;
+    }
+    return result == VELUNPACK_DONE;
 }
 
 }  // namespace engine

@@ -45,7 +45,9 @@ bool DescriptorConfirmer::operator()(const LocalHeader& local, std::uint64_t dat
     if (local.method == kMethodDeflated && !expandedWhole_) {
         expandedWhole_ = true;
         const std::uint64_t available = fileSize_ - std::min(fileSize_, dataStart);
-        wholeExpanded_ = ExpandsTo(local, dataStart, available, kNoSize, wholeCrc_);
+        // The stream ends before the file does: what follows is the rest of the archive.
+        wholeExpanded_ = ExpandsTo(local, dataStart, available, kNoSize, wholeCrc_) ||
+                         zip_.LastDecode.result == VELUNPACK_DATA_LEFT;
     }
     if (local.method == kMethodDeflated && (!wholeExpanded_ || wholeCrc_ != crc)) return false;
     if (exactChecksLeft_ <= 0) return false;

@@ -4,6 +4,7 @@
 
 #include "engine/aes_format.h"
 #include "engine/byte_order.h"
+#include "engine/codec_bridge.h"
 #include "engine/expand_check.h"
 #include "engine/fault_texts.h"
 #include "engine/file_list.h"
@@ -231,13 +232,17 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
 
     std::string target = toHandle ? SlashedName(entryName) : std::string();
     const std::string root = item.Root.empty() ? item.TargetDir : item.Root;
+    // No host name holds a NUL byte: the file is named for what comes before it.
+    const std::string fileTitle = item.Title ? *item.Title : title.substr(0, title.find('\0'));
+    const bool nameCut = fileTitle != title;
     TargetFacts there;
     if (toFile) {
+        if (fileTitle.empty()) return CannotCreate(NameEmptyBeforeNulText(entryName));
         target = item.TargetDir;
         if (target.empty() || target.back() != '/') target += '/';
-        target += title;
+        target += fileTitle;
         // Names from the archive never choose where a file goes.
-        if (!IsSafeTitle(title) || (!item.Root.empty() && !StaysBelowTarget(item.Root, item.TargetDir)))
+        if (!IsSafeTitle(fileTitle) || (!item.Root.empty() && !StaysBelowTarget(item.Root, item.TargetDir)))
             return CannotCreate(kErrorOpening + target);
         if (HasOverlongComponent(target)) return CannotCreate(OverlongNameText(entryName));
         // Reading the archive while its own name is written over would destroy it.
@@ -318,6 +323,16 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError, toHandle);
     // AE-2 entries store no CRC: their authentication code stands for it.
     const bool authentic = aesCheck == AesCheck::Sound;
+    // Data that did not decode whole is damaged whatever its CRC says.
+    if (authentic && !truncatedCipher && !expanded) {
+        const TZipFile::DecodeOutcome decode = zip_.LastDecode;
+        if (decode.result == VELUNPACK_NEEDS_MEMORY) {
+            allSound_ = false;
+            zip_.EngineBox(window_, MemoryNeededText(entryName, decode.memoryMiB), MB_OK | MB_ICONSTOP);
+            return Outcome::Next;
+        }
+        return Damaged(entryName, DecodeFaultCause(decode.result, c.uncompressedSize, c.compressedSize));
+    }
     if (expanded && !truncatedCipher && authentic && (!StoresCrc(entry) || crc == c.crc32)) {
         if (asLink) {
             bool hitArchive = false;
@@ -327,6 +342,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         }
         if (toFile && !out.Commit(&entry))
             return out.NotCreated() ? cannotCreate() : WriteFailed(target, out.Error(), false);
+        if (toFile && nameCut) zip_.EngineBox(window_, NameCutAtNulText(entryName, target), MB_OK | MB_ICONINFORMATION);
         return Outcome::Next;
     }
 
@@ -360,6 +376,7 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
                            bool testOnly) {
     Overall("", 0, 0);
     Cancel = false;
+    DiskNotGiven.reset();
     TargetFolderCache folders;
     ListRun run(*this, window, password, maxLength, testOnly);
     if (!run.OpenArchive()) {

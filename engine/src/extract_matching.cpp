@@ -35,12 +35,15 @@ std::string ExtractRoot(const std::string& targetDir) {
 ExtractItem ExtractItemBelow(const std::string& root, const std::string& displayName, std::size_t index, int level) {
     std::string relative = RelativeArchivePath(DropComponents(displayName, level - 1));
     std::replace(relative.begin(), relative.end(), '\\', '/');
+    const std::size_t nul = relative.find('\0');
+    if (nul != std::string::npos) relative.resize(nul);
     std::string path = root + relative;
     ExtractItem item;
     const std::size_t cut = path.find_last_of('/');
     item.TargetDir = path.substr(0, cut == 0 ? 1 : cut);  // the root keeps its "/"
     item.Index = index;
     item.Root = root;
+    if (nul != std::string::npos) item.Title = path.substr(cut + 1);
     return item;
 }
 

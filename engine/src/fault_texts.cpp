@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "velunpack/velunpack.h"
+
 namespace engine {
 
 std::string SlashedName(std::string entryName) {
@@ -32,6 +34,54 @@ std::string MissingLocalHeaderCause() { return "No local header where the centra
 
 std::string ExpandedSizeCause(std::uint64_t got, std::uint64_t expected) {
     return "The data expands to " + std::to_string(got) + " bytes, the entry gives " + std::to_string(expected);
+}
+
+std::string DecodeFaultCause(std::int16_t result, std::uint64_t uncompressedSize, std::uint64_t compressedSize) {
+    switch (result) {
+    case VELUNPACK_DATA_ENDED: return "The compressed data ends before its stream is complete";
+    case VELUNPACK_SHORT_OUTPUT:
+        return "The data expands to less than the size of " + std::to_string(uncompressedSize) + " bytes";
+    case VELUNPACK_LONG_OUTPUT:
+        return "The data expands to more than the size of " + std::to_string(uncompressedSize) + " bytes";
+    case VELUNPACK_DATA_LEFT:
+        return "The compressed stream ends before its size of " + std::to_string(compressedSize) + " bytes";
+    case VELUNPACK_UNKNOWN_METHOD: return "The compression method is unknown";
+    case VELUNPACK_NOTHING_DONE: return "The data could not be expanded";
+    default: return "The compressed data is invalid";
+    }
+}
+
+std::string MemoryNeededText(const std::string& entryName, std::uint32_t mebibytes) {
+    const std::string amount = mebibytes ? std::to_string(mebibytes) + " MiB of memory" : "more memory";
+    return "Not enough memory for : " + SlashedName(entryName) + "\r\n\r\nExpanding it needs " + amount +
+           ", more than is available !";
+}
+
+std::string DiskNotGivenText(std::uint16_t disk) {
+    return "Disk #" + std::to_string(disk + 1) + " was not given : the archive was not read to its end !";
+}
+
+namespace {
+
+// The name as the messages show it: "/" separators and every NUL byte as \0.
+std::string NameWithNulShown(const std::string& entryName) {
+    std::string shown;
+    for (char c : SlashedName(entryName)) {
+        if (c == '\0') shown += "\\0";
+        else shown += c;
+    }
+    return shown;
+}
+
+}  // namespace
+
+std::string NameCutAtNulText(const std::string& entryName, const std::string& target) {
+    return "Name cut at its NUL byte : \r\n" + NameWithNulShown(entryName) + "\r\n\r\nExtracted as : " + target + " !";
+}
+
+std::string NameEmptyBeforeNulText(const std::string& entryName) {
+    return "Not extracted : \r\n" + NameWithNulShown(entryName) +
+           "\r\n\r\nNothing of this name comes before its NUL byte !";
 }
 
 bool TargetIsFull(int error) { return error == ENOSPC || error == EDQUOT; }

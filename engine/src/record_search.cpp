@@ -1,9 +1,11 @@
 // Finding the records of an archive whose central directory is not yet known:
 // the end record from the back, the first local header from the front.
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <vector>
 
+#include "engine/byte_order.h"
 #include "engine/zip_file.h"
 
 namespace engine {
@@ -12,6 +14,12 @@ namespace {
 constexpr std::uint8_t kEndSignature[4] = {0x50, 0x4B, 0x05, 0x06};
 constexpr std::uint8_t kLocalSignature[4] = {0x50, 0x4B, 0x03, 0x04};
 constexpr std::uint8_t kCentralSignature[4] = {0x50, 0x4B, 0x01, 0x02};
+
+bool SignatureAt(HFILE handle, std::uint64_t at, const std::uint8_t (&signature)[4]) {
+    std::uint8_t found[4] = {};
+    return at <= LONG_MAX && _llseek(handle, static_cast<long>(at), FILE_BEGIN) == static_cast<long>(at) &&
+           _hread(handle, found, 4) == 4 && std::memcmp(found, signature, 4) == 0;
+}
 
 }  // namespace
 
@@ -47,14 +55,24 @@ std::uint64_t TZipFile::UnadjustedStubLength(HFILE handle, long endAt, const eng
     if (end.centralDirectorySize > static_cast<std::uint64_t>(endAt)) return 0;
     const std::uint64_t directoryAt = static_cast<std::uint64_t>(endAt) - end.centralDirectorySize;
     if (directoryAt <= end.centralDirectoryOffset) return 0;
-    auto headerAt = [&](std::uint64_t at) {
-        std::uint8_t signature[4] = {};
-        return _llseek(handle, static_cast<long>(at), FILE_BEGIN) == static_cast<long>(at) &&
-               _hread(handle, signature, 4) == 4 && std::memcmp(signature, kCentralSignature, 4) == 0;
-    };
-    const bool shifted = !headerAt(end.centralDirectoryOffset) && headerAt(directoryAt);
+    const bool shifted = !SignatureAt(handle, end.centralDirectoryOffset, kCentralSignature) &&
+                         SignatureAt(handle, directoryAt, kCentralSignature);
     _llseek(handle, endAt, FILE_BEGIN);
     return shifted ? directoryAt - end.centralDirectoryOffset : 0;
+}
+
+bool TZipFile::FirstLocalHeaderIsMasked(HFILE handle) {
+    const long at = FindFirstLocalHeader(handle);
+    std::uint8_t header[kLocalHeaderSize];
+    return at >= 0 && _hread(handle, header, kLocalHeaderSize) == static_cast<long>(kLocalHeaderSize) &&
+           (GetLe16(header + 6) & kFlagMaskedLocalHeader) != 0;
+}
+
+bool TZipFile::LocalHeadersAt(HFILE handle, std::uint64_t shift) const {
+    if (Catalogue.Empty()) return false;
+    for (std::size_t index : {std::size_t{0}, Catalogue.Count() - 1})
+        if (!SignatureAt(handle, Catalogue[index].Central.localHeaderOffset + shift, kLocalSignature)) return false;
+    return true;
 }
 
 long TZipFile::FindFirstLocalHeader(HFILE handle) {

@@ -85,10 +85,15 @@ bool TZipFile::Open(const std::string& name) {
         EndRecord = ParseEndRecord(raw);
 
         // Counts and offsets that do not fit the end record are in the Zip64
-        // end record; the directory then ends where that record starts.
+        // end record. Wherever there is one, the directory ends where it
+        // starts, also when the classic record holds the values themselves.
         long directoryEnd = endAt;
-        if (EndRecordHasZip64Markers(EndRecord) && !ReadZip64End(file, endAt, EndRecord, &directoryEnd))
-            FindDirectoryBeforeEnd(file, endAt, EndRecord);
+        if (EndRecordHasZip64Markers(EndRecord)) {
+            if (!ReadZip64End(file, endAt, EndRecord, &directoryEnd)) FindDirectoryBeforeEnd(file, endAt, EndRecord);
+        } else {
+            engine::EndRecord values = EndRecord;  // the classic record's are kept
+            ReadZip64End(file, endAt, values, &directoryEnd);
+        }
 
         // Offsets count from the start of the ZIP data when a stub was put in
         // front without adjusting them; in memory they count from the file's start.
@@ -104,6 +109,14 @@ bool TZipFile::Open(const std::string& name) {
             EndRecord.commentLength = static_cast<std::uint16_t>(ArchiveCommentText.size());
             HasArchiveComment = EndRecord.commentLength != 0;
         }
+        // An encrypted directory shows as one of no entries (its counts are
+        // hidden too) in front of local headers that say so.
+        if (EndRecord.entriesOnThisDisk == 0 && EndRecord.numberOfThisDisk == 0 && FirstLocalHeaderIsMasked(file)) {
+            _lclose(file);
+            EngineBox(ParentWindow, "Central directory encryption is not supported : " + ArchiveName + " !",
+                      MB_OK | MB_ICONSTOP);
+            return false;
+        }
         _lclose(file);
 
         Spanned = false;
@@ -113,7 +126,18 @@ bool TZipFile::Open(const std::string& name) {
         }
 
         if (ReadCentralDirectory()) IsOpen = true;
-        for (const auto& entry : Catalogue) entry->Central.localHeaderOffset += stub;
+        // A directory later than the record says lies behind a stub (which moved
+        // every offset) or behind bytes its writer did not count, such as data
+        // descriptors (the local headers are where they are recorded): the
+        // local headers tell which.
+        std::uint64_t localShift = stub;
+        if (stub != 0) {
+            if (HFILE check = _lopen(ArchiveName, OF_READ); check != HFILE_ERROR) {
+                if (!LocalHeadersAt(check, stub) && LocalHeadersAt(check, 0)) localShift = 0;
+                _lclose(check);
+            }
+        }
+        for (const auto& entry : Catalogue) entry->Central.localHeaderOffset += localShift;
 
         if (IsSfx) {
             if (Catalogue.Empty()) {

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::uint32_t crc = 0;
     const std::int16_t result = EXTRACT(&window, 3, 4, static_cast<std::int32_t>(packed), declared, &crc, method,
                                         flags, 1, password.c_str());
-    if (result != 0) __builtin_trap();  // no short writes here, and never busy
+    // Damage is any other result; no short writes here, and never busy.
+    if (result == VELUNPACK_NOTHING_DONE || result == VELUNPACK_SHORT_WRITE) __builtin_trap();
     if (window.written_ > static_cast<std::size_t>(declared)) __builtin_trap();  // never past the declared size
     return 0;
 }

@@ -13,6 +13,8 @@ std::string ExpandFailure(ExpandStatus status, const Entry& entry) {
     case ExpandStatus::kOk: return "OK";
     case ExpandStatus::kCrcMismatch:
         return entry.Encrypted() ? "CRC error (damaged, or a wrong password)" : "CRC error (the data is damaged)";
+    case ExpandStatus::kDamaged:
+        return entry.Encrypted() ? "damaged data (or a wrong password)" : "damaged data (it does not expand whole)";
     case ExpandStatus::kReadFailed: return "read error in the program's own file";
     case ExpandStatus::kWriteFailed: return "write error";
     case ExpandStatus::kNoMemory: return "not enough memory";

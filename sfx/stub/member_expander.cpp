@@ -72,10 +72,11 @@ ExpandStatus ExpandEntry(ByteSource& source, const Entry& entry, const std::stri
     const std::int16_t result = EXTRACT(&channel, kArchiveHandle, sink ? kOutputHandle : 0,
                                         LibrarySize(entry.packedSize), LibrarySize(entry.size), &crc, entry.method,
                                         entry.flags, 1, password.c_str());
-    if (result == 1) return ExpandStatus::kNoMemory;
-    if (channel.Overrun()) return ExpandStatus::kCrcMismatch;  // more data than the archive records
-    if (result == 50) return ExpandStatus::kWriteFailed;
+    if (result == VELUNPACK_NOTHING_DONE) return ExpandStatus::kNoMemory;
+    if (channel.Overrun()) return ExpandStatus::kDamaged;  // more data than the archive records
+    if (result == VELUNPACK_SHORT_WRITE) return ExpandStatus::kWriteFailed;
     if (channel.ReadFailed()) return ExpandStatus::kReadFailed;
+    if (result != VELUNPACK_DONE) return ExpandStatus::kDamaged;
     return crc == entry.crc ? ExpandStatus::kOk : ExpandStatus::kCrcMismatch;
 }
 

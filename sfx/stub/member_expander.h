@@ -19,6 +19,7 @@ public:
 enum class ExpandStatus {
     kOk,
     kCrcMismatch,   // damaged data or a wrong password
+    kDamaged,       // data that did not decode whole (or a wrong password)
     kReadFailed,    // the program's own file could not be read
     kWriteFailed,   // the output refused bytes
     kNoMemory,      // the library could not allocate its blocks

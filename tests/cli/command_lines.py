@@ -52,6 +52,11 @@ def make_archives():
         blob = f.read()
         f.seek(blob.index(b"y" * 100))
         f.write(b"z")
+    # No entries: the end record alone, and with the longest comment.
+    with zipfile.ZipFile(path("empty.zip"), "w"):
+        pass
+    with zipfile.ZipFile(path("empty-comment.zip"), "w") as z:
+        z.comment = b"c" * 65535
     with zipfile.ZipFile(path("big.zip"), "w", zipfile.ZIP_DEFLATED) as z:
         z.writestr("big.bin", bytes(4 << 20))
     src = path("encsrc")
@@ -163,6 +168,16 @@ check("test -v prints a line per entry, as unzip does", r, 0,
       out_has=["    testing: docs/a.txt  OK\n", "    testing: docs/sub/c.txt  OK\n", "Zip file verified !"],
       out_lacks=["README"])
 check("test of a name not there", run(["test", "a.zip", "nope"]), 1, err_has=["No files found !"])
+# An archive without entries has nothing that could fail; names and masks still match nothing.
+for empty in ("empty.zip", "empty-comment.zip"):
+    check(f"test of {empty}", run(["test", empty]), 0, out=b"Zip file verified !\n", err_lacks=["No files found"])
+    check(f"extract of {empty}", run(["extract", empty, "--to", "t-" + empty]), 0, out=b"",
+          err_lacks=["No files found"])
+    if files_below(path("t-" + empty)):
+        failures.append(f"extract of {empty} made {files_below(path('t-' + empty))}")
+    check(f"test of a name in {empty}", run(["test", empty, "nope"]), 1, err_has=["No files found !"])
+    check(f"extract of masks in {empty}", run(["extract", empty, "--masks", "*.txt", "--to", "t-none"]), 1,
+          err_has=["No files found !"])
 
 # --- Delete -------------------------------------------------------------------
 copy = fresh_copy()

@@ -8,12 +8,13 @@ short and with a flipped byte, which must fail the test, never crash it."""
 import lzma
 import os
 import shutil
-import struct
 import subprocess
 import sys
 import tempfile
 import zipfile
 import zlib
+
+from hand_made_zip import build_zip
 
 CLI = sys.argv[1]
 failures = []
@@ -35,23 +36,6 @@ def corpus():
     noise = os.urandom(30000)
     return {"docs/text.txt": text, "bin/records.bin": binary, "noise.bin": noise,
             "empty.txt": b"", "docs/tiny.txt": b"hi\n"}
-
-
-def build_zip(path, members):
-    """Members: (name, method, packed, data). A classic archive, no data descriptors."""
-    out = bytearray()
-    central = bytearray()
-    for name, method, packed, data in members:
-        raw = name.encode()
-        crc = zlib.crc32(data)
-        offset = len(out)
-        out += struct.pack("<IHHHHHIIIHH", 0x04034B50, 63, 0, method, 0, 0x5021, crc, len(packed), len(data),
-                           len(raw), 0) + raw + packed
-        central += struct.pack("<IHHHHHHIIIHHHHHII", 0x02014B50, 63, 63, 0, method, 0, 0x5021, crc, len(packed),
-                               len(data), len(raw), 0, 0, 0, 0, 0x20, offset) + raw
-    end = struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, len(members), len(members), len(central), len(out), 0)
-    with open(path, "wb") as f:
-        f.write(out + central + end)
 
 
 def zstd_pack(data):
@@ -95,7 +79,7 @@ def main():
             archives[path] = expected
         for kind, method, pack, expected in (("zstd", 93, zstd_pack, "Zstandard"), ("xz", 95, xz_pack, "XZ")):
             path = os.path.join(work, "built-%s.zip" % kind)
-            build_zip(path, [(n, method, pack(files[n]), files[n]) for n in names])
+            build_zip(path, [(n, method, pack(files[n]), len(files[n]), zlib.crc32(files[n])) for n in names], 63)
             archives[path] = expected
 
         for archive, method in archives.items():

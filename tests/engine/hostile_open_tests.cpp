@@ -138,14 +138,76 @@ TEST(HostileOpen, FailedReadsOfTheMediumAreDamage) {
     testzip::TempDir dir;
     std::string path = dir.Write("r.zip", Build(testzip::ThreeMembers()).bytes);
     platform::faults::ScopedFaults faults;
-    // Reads: the program mark at the start, end search, end record, (comment
-    // none), then the directory.
-    platform::faults::FailReadAt(4);
+    // Reads: the program mark at the start, end search, end record, the place
+    // of a Zip64 locator, (comment none), then the directory.
+    platform::faults::FailReadAt(5);
     Tolerant user;
     TZipFile zip;
     EXPECT_TRUE(zip.Open(path));
     EXPECT_FALSE(zip.CatalogueValid);
     EXPECT_EQ(zip.Count(), 0u);
+}
+
+// An archive whose central directory is encrypted: local headers with their
+// values masked (flag bit 13, a counter for the name), a directory that is
+// ciphertext, a Zip64 end record that counts no entries. It is refused by
+// name, never taken for an empty archive that passes every test. Beside it
+// an archive that really has no entries, left after a local header that
+// says nothing of the kind, still opens empty.
+TEST(HostileOpen, AnEncryptedCentralDirectoryIsRefusedByName) {
+    testzip::TempDir dir;
+    auto archive = [](std::uint16_t flags) {
+        std::string bytes = "PK\x03\x04";
+        testzip::Le16(bytes, 62);
+        testzip::Le16(bytes, flags);
+        testzip::Le16(bytes, 8);
+        for (int i = 0; i < 4; ++i) testzip::Le32(bytes, 0);  // time and date, CRC, sizes
+        testzip::Le16(bytes, 8);
+        testzip::Le16(bytes, 0);
+        bytes += "00000001" + std::string(64, '\x5a');
+        const std::size_t directoryAt = bytes.size();
+        bytes += std::string(90, '\xa7');  // the encrypted directory
+        const std::size_t recordAt = bytes.size();
+        bytes += "PK\x06\x06";
+        testzip::Le64(bytes, 44 + 28);
+        testzip::Le16(bytes, 0x033E);
+        testzip::Le16(bytes, 62);
+        testzip::Le32(bytes, 0);
+        testzip::Le32(bytes, 0);
+        testzip::Le64(bytes, 0);  // entries on this disk
+        testzip::Le64(bytes, 1);
+        testzip::Le64(bytes, 90);
+        testzip::Le64(bytes, directoryAt);
+        bytes += std::string(28, '\0');  // method, sizes and cipher of the directory
+        bytes += "PK\x06\x07";
+        testzip::Le32(bytes, 0);
+        testzip::Le64(bytes, recordAt);
+        testzip::Le32(bytes, 1);
+        bytes += "PK\x05\x06";
+        testzip::Le32(bytes, 0);
+        testzip::Le32(bytes, 0xFFFFFFFF);
+        testzip::Le32(bytes, 0xFFFFFFFF);
+        testzip::Le32(bytes, 0xFFFFFFFF);
+        testzip::Le16(bytes, 0);
+        return bytes;
+    };
+    {
+        testzip::User user;
+        const std::string path = dir.Write("secret.zip", archive(0x2041));
+        user.ExpectBox("Central directory encryption is not supported : " + path + " !");
+        TZipFile zip;
+        EXPECT_FALSE(zip.Open(path));
+        EXPECT_FALSE(zip.IsOpen);
+        ASSERT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes()[0].icon, MB_ICONSTOP);
+    }
+    {
+        testzip::User user;
+        TZipFile zip;
+        ASSERT_TRUE(zip.Open(dir.Write("left.zip", archive(0x0041))));
+        EXPECT_EQ(zip.Count(), 0u);
+    }
+    EXPECT_EQ(platform::OpenHandleCount(), 0u);
 }
 
 }  // namespace

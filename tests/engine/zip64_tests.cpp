@@ -33,7 +33,9 @@ std::string Zip64Field(const std::string& data) {
 
 // The archive `b` with a Zip64 end record and locator in front of its end
 // record, whose counts and offset become markers.
-std::string WithZip64End(const testzip::Built& b, std::uint64_t entries) {
+// `b` with a Zip64 end record and locator; the classic end record holds the
+// markers, or (as some writers leave it) the values themselves.
+std::string WithZip64End(const testzip::Built& b, std::uint64_t entries, bool markers = true) {
     std::string front = b.bytes.substr(0, b.endOffset);
     std::string end = b.bytes.substr(b.endOffset);
     std::string record = "PK\x06\x06" + Le64(44);
@@ -41,9 +43,11 @@ std::string WithZip64End(const testzip::Built& b, std::uint64_t entries) {
     record += Le64(entries) + Le64(entries) + Le64(b.endOffset - b.centralOffset) + Le64(b.centralOffset);
     std::string locator = std::string("PK\x06\x07", 4) + std::string(4, '\0') + Le64(front.size());
     testzip::Le32(locator, 1);
-    testzip::PutLe16(end, 8, 0xFFFF);
-    testzip::PutLe16(end, 10, 0xFFFF);
-    testzip::PutLe32(end, 16, 0xFFFFFFFF);
+    if (markers) {
+        testzip::PutLe16(end, 8, 0xFFFF);
+        testzip::PutLe16(end, 10, 0xFFFF);
+        testzip::PutLe32(end, 16, 0xFFFFFFFF);
+    }
     return front + record + locator + end;
 }
 
@@ -208,6 +212,24 @@ TEST_F(Zip64Open, AStubInFrontThatMovedTheZip64EndRecordIsFollowed) {
     ASSERT_TRUE(zip_.Open(dir_.Write("moved.zip", bytes)));
     EXPECT_TRUE(zip_.CatalogueValid);
     EXPECT_EQ(zip_.Count(), 3u);
+}
+
+TEST_F(Zip64Open, AStubPutInFrontWithoutAdjustingIsMeasuredFromTheZip64EndRecord) {
+    // A program of 713 bytes in front of an archive whose every offset (the
+    // locator's too) counts from the archive's own start: the directory ends
+    // where the Zip64 end record starts, whether or not the classic record
+    // holds markers.
+    const std::string stub = "MZ" + std::string(711, '\x90');
+    const auto b = Build(testzip::ThreeMembers());
+    for (bool markers : {true, false}) {
+        SCOPED_TRACE(markers ? "markers" : "values in the classic record");
+        ASSERT_TRUE(zip_.Open(dir_.Write("stub.zip", stub + WithZip64End(b, 3, markers))));
+        EXPECT_TRUE(zip_.CatalogueValid);
+        ASSERT_EQ(zip_.Count(), 3u);
+        EXPECT_EQ(zip_.EndRecord.centralDirectoryOffset, b.centralOffset + stub.size());
+        EXPECT_EQ(zip_.Catalogue[0].Central.localHeaderOffset, stub.size());
+        zip_.Close();
+    }
 }
 
 TEST_F(Zip64Open, AZip64EndRecordThatIsNotThereLeavesTheMarkersAndTheDamage) {

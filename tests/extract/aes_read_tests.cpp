@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "engine/aes_cipher.h"
+#include "extract_fixture.h"
 #include "file_text.h"
 #include "platform/crc32.h"
 #include "test_support/run_program.h"
@@ -254,42 +255,84 @@ TEST_F(SevenZipAes, AnEntryWithoutTheEncryptedFlagIsStillTakenForAes) {
 
 // An entry made here with the engine's own cipher: a deflate stream of
 // "hello" followed by bytes the decoder never asks for, more than one read
-// brings. The code covers those too, so they are read and checked.
+// brings. The code covers those too, so they are read and checked: a byte
+// changed among them fails the authentication; unchanged, they are still no
+// part of the stream, which is damage.
+const char kDeflatedHello[] = "\xcb\x48\xcd\xc9\xc9\x07\x00";
+constexpr std::size_t kNoFlip = std::size_t{1} << 30;
+
+// An AE-2 entry (AES-256, no CRC) made with the engine's own cipher: `plain`
+// encrypted under kPassword, its inner method `method`, its size `size`; the
+// byte at `flipAt` of the encrypted data changed after the code was taken.
+testzip::Member Ae2Entry(const std::string& name, const std::string& plain, std::uint8_t method, std::uint32_t size,
+                         std::size_t flipAt = kNoFlip) {
+    const std::uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
+    std::vector<std::uint8_t> data(plain.begin(), plain.end());
+    engine::AesEntryCipher cipher(kPassword, salt, 3);
+    cipher.Encrypt(data.data(), data.size());
+    const engine::AesCode code = cipher.Code();
+    if (flipAt < data.size()) data[flipAt] ^= 1;
+    testzip::Member e;
+    e.name = name;
+    e.data.assign(reinterpret_cast<const char*>(salt), sizeof salt);
+    e.data.append(reinterpret_cast<const char*>(cipher.Verifier().data()), 2);
+    e.data.append(data.begin(), data.end());
+    e.data.append(reinterpret_cast<const char*>(code.data()), code.size());
+    e.method = 99;
+    e.flags = 1;
+    e.localExtra = e.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03", 9) + static_cast<char>(method) + '\0';
+    e.crc = 0;
+    e.uncompressedSize = size;
+    return e;
+}
+
 TEST(AesEntries, TheCodeCoversTheDataTheDecoderLeaves) {
     ScratchDir dir;
-    const std::uint8_t salt[16] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16};
-    auto entryData = [&](std::size_t flipAt) {
-        std::string plain("\xcb\x48\xcd\xc9\xc9\x07\x00", 7);
-        plain += std::string(40000, 'j');
-        std::vector<std::uint8_t> data(plain.begin(), plain.end());
-        engine::AesEntryCipher cipher(kPassword, salt, 3);
-        cipher.Encrypt(data.data(), data.size());
-        const engine::AesCode code = cipher.Code();
-        if (flipAt < data.size()) data[flipAt] ^= 1;
-        std::string stored(reinterpret_cast<const char*>(salt), sizeof salt);
-        stored.append(reinterpret_cast<const char*>(cipher.Verifier().data()), 2);
-        stored.append(data.begin(), data.end());
-        return stored.append(reinterpret_cast<const char*>(code.data()), code.size());
-    };
-    for (std::size_t flipAt : {std::size_t{1} << 30, std::size_t{38000}}) {
-        testzip::Member e;
-        e.name = "hello.txt";
-        e.data = entryData(flipAt);
-        e.method = 99;
-        e.flags = 1;
-        e.localExtra = e.extra = std::string("\x01\x99\x07\x00\x02\x00" "AE\x03\x08\x00", 11);
-        e.crc = 0;
-        e.uncompressedSize = 5;
+    const std::string plain = std::string(kDeflatedHello, 7) + std::string(40000, 'j');
+    for (std::size_t flipAt : {kNoFlip, std::size_t{38000}}) {
+        const testzip::Member e = Ae2Entry("hello.txt", plain, 8, 5, flipAt);
         WriteFile(dir.file("hello.zip"), testzip::Build({e}).bytes);
         auto extracted = RunProgram({kCli, "extract", dir.file("hello.zip"), "--to", dir.file("out"), "--password",
                                      kPassword, "--overwrite", "always"});
         if (flipAt > e.data.size()) {
-            EXPECT_EQ(extracted.exitCode, 0) << extracted.err;
-            EXPECT_EQ(ReadFile(dir.file("out/hello.txt")), "hello");
+            EXPECT_EQ(extracted.exitCode, 1);
+            EXPECT_NE(extracted.err.find("Damaged entry : hello.txt"), std::string::npos) << extracted.err;
+            EXPECT_NE(extracted.err.find("The compressed stream ends before its size"), std::string::npos);
+            EXPECT_FALSE(std::filesystem::exists(dir.file("out/hello.txt")));
         } else {
             EXPECT_EQ(extracted.exitCode, 1);
             EXPECT_NE(extracted.err.find("hello.txt: Authentication failed"), std::string::npos) << extracted.err;
         }
+    }
+}
+
+// AE-2 entries store no CRC: what the decoder finds is all there is. One whose
+// method tag is not that of its data, or whose size is not what its data
+// expands to, is damaged; the sound one beside them comes out.
+TEST(DamagedAesEntries, InnerDataThatDoesNotExpandWholeIsDamage) {
+    ScratchDir dir;
+    const std::string hello(kDeflatedHello, 7);
+    WriteFile(dir.file("inner.zip"),
+              testzip::Build({Ae2Entry("tagged-bzip2.bin", hello, 12, 5), Ae2Entry("larger.bin", hello, 8, 1000),
+                              Ae2Entry("smaller.bin", hello, 8, 3), Ae2Entry("sound.txt", hello, 8, 5)})
+                  .bytes);
+    const std::vector<std::string> told = {
+        "Damaged entry : tagged-bzip2.bin\n\nThe compressed data is invalid !",
+        "Damaged entry : larger.bin\n\nThe data expands to less than the size of 1000 bytes !",
+        "Damaged entry : smaller.bin\n\nThe data expands to more than the size of 3 bytes !"};
+    ExpectErrors(RunProgram({kCli, "test", dir.file("inner.zip"), "--password", kPassword}), told,
+                 {"sound.txt", "Authentication failed"});
+    auto extracted =
+        RunProgram({kCli, "extract", dir.file("inner.zip"), "--to", dir.file("out"), "--password", kPassword});
+    EXPECT_EQ(extracted.exitCode, 1);
+    EXPECT_EQ(FilesBelow(dir.file("out")), std::vector<std::string>{"sound.txt"});
+    EXPECT_EQ(ReadFile(dir.file("out/sound.txt")), "hello");
+    // The peer finds fault with each of them as well.
+    if (HaveProgram("7zz")) {
+        auto peer = RunProgram({"7zz", "t", std::string("-p") + kPassword, dir.file("inner.zip")});
+        EXPECT_NE(peer.exitCode, 0);
+        for (const char* name : {"tagged-bzip2.bin", "larger.bin", "smaller.bin"})
+            EXPECT_NE(peer.err.find(std::string(" : ") + name), std::string::npos) << name << " in\n" << peer.err;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/file_faults.h"
 #include "platform/scripted_responder.h"
 #include "test_support/scratch_dir.h"
+#include "test_support/zip_builder.h"
 
 using namespace extract_test;
 using test_support::ScratchDir;
@@ -104,6 +105,22 @@ TEST_F(BridgeFixture, ExpandTestsWithoutOutputAndStopsOnAFullDisk) {
     EXPECT_FALSE(zip.Expand(in, out, 100000, 100000, 0, 0, crc, ""));
     _lclose(in);
     _lclose(out);
+}
+
+// A size of 4 GiB and more goes to the library as -1, which then checks
+// nothing on that side: the engine holds what came out to the entry's size.
+TEST_F(BridgeFixture, AnOutputOf4GiBAndMoreIsHeldToTheEntrysSize) {
+    const std::string member = testzip::DeflateStoredBlocks("hello");
+    WriteFile(dir.file("member.bin"), member);
+    for (std::uint64_t declared : {std::uint64_t{5} << 30, std::uint64_t{0xFFFFFFFF}}) {
+        SCOPED_TRACE(declared);
+        HFILE in = _lopen(dir.file("member.bin"), OF_READ);
+        std::uint32_t crc = 0;
+        EXPECT_FALSE(zip.Expand(in, 0, member.size(), declared, 8, 0, crc, ""));
+        EXPECT_EQ(zip.LastDecode.result, VELUNPACK_SHORT_OUTPUT);
+        EXPECT_EQ(crc, platform::Crc32(0, "hello", 5));
+        _lclose(in);
+    }
 }
 
 }  // namespace

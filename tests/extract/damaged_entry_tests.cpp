@@ -1,6 +1,7 @@
 // Damaged entries are reported by name and cause, never verified: sizes of
-// 2 GiB and more, stored entries whose sizes disagree, data that cannot be
-// read; and archives behind a stub whose offsets were never adjusted.
+// 2 GiB and more, stored entries whose sizes disagree, data that does not
+// expand whole, data that cannot be read; and archives behind a stub whose
+// offsets were never adjusted, told from directories merely placed later.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -68,6 +69,48 @@ TEST_F(ExtractFixture, DamagedEntriesAreNamedAndNeverVerified) {
     }
 }
 
+// Data that does not expand whole, each with the CRC of what does come out
+// (0 for nothing): no CRC tells these, the decoder's end does. Neither test
+// nor extraction lets them pass; no file is made for them, and the sound
+// entry after them is still reached.
+TEST_F(ExtractFixture, DataThatDoesNotExpandWholeIsDamageWhateverItsCrc) {
+    const std::string text(70000, 't');  // two stored blocks
+    const std::string stream = testzip::DeflateStoredBlocks(text);
+    struct Case {
+        const char* what;
+        std::uint16_t method;
+        std::string data;
+        std::uint32_t size;
+        std::string crcOf;
+        std::string cause;
+    } cases[] = {
+        {"random bytes", 8, "\xff\xee\x11\x22\x33", 0, "", "The compressed data is invalid"},
+        {"deflate64, random bytes", 9, "\xff\xee\x11\x22\x33", 0, "", "The compressed data is invalid"},
+        {"an empty body", 8, "", 0, "", "The compressed data ends before its stream is complete"},
+        {"the first block only", 8, stream.substr(0, 5 + 0xFFFF), static_cast<std::uint32_t>(text.size()),
+         text.substr(0, 0xFFFF), "The compressed data ends before its stream is complete"},
+        {"1 GiB declared", 8, stream, std::uint32_t{1} << 30, text,
+         "The data expands to less than the size of 1073741824 bytes"},
+        {"bytes after the stream", 8, stream + "junk", static_cast<std::uint32_t>(text.size()), text,
+         "The compressed stream ends before its size of " + std::to_string(stream.size() + 4) + " bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testzip::Member e = Stored("bad.bin", c.data);
+        e.method = c.method;
+        e.uncompressedSize = c.size;
+        e.crc = Crc(c.crcOf);
+        OpenArchive({e, Stored("after.txt", "after")});
+        user.ExpectBox(Damaged("bad.bin", c.cause), IDNO);
+        EXPECT_FALSE(TestAll());
+        user.ExpectBox(Damaged("bad.bin", c.cause), IDNO);
+        EXPECT_FALSE(ExtractAll());
+        EXPECT_EQ(FilesBelow(out()), std::vector<std::string>{"after.txt"});
+        zip.Close();
+        fs::remove_all(out());
+    }
+}
+
 TEST_F(ExtractFixture, UnreadableDataNamesTheEntryAndCancelStops) {
     OpenArchive({Stored("first.txt", std::string(5000, 'f')), Stored("second.txt", "s")});
     {
@@ -105,6 +148,44 @@ TEST_F(ExtractFixture, StubInFrontWithoutAdjustedOffsetsIsRead) {
         EXPECT_TRUE(ExtractAll());
         EXPECT_EQ(ReadFile(out() + "/one.txt"), "first entry");
         EXPECT_EQ(ReadFile(out() + "/sub/two.txt"), std::string(10000, 't'));
+        zip.Close();
+        fs::remove_all(out());
+    }
+}
+
+// Stored entries followed by data descriptors whose writer left them out of
+// the directory's offset: the directory lies 12 or 16 bytes later than the end
+// record says, yet every local header is where it is recorded. That is no stub.
+TEST_F(ExtractFixture, ADirectoryLaterThanTheEndRecordSaysKeepsTheRecordedOffsets) {
+    for (bool signature : {true, false}) {
+        SCOPED_TRACE(signature ? "descriptors of 16 bytes" : "descriptors of 12 bytes");
+        std::vector<testzip::Member> entries{Stored("first.txt", std::string(120, 'f')),
+                                             Stored("second.txt", std::string(210, 's'))};
+        for (testzip::Member& e : entries) {
+            std::string descriptor = signature ? std::string("PK\x07\x08", 4) : std::string();
+            for (std::uint32_t v : {Crc(e.data), static_cast<std::uint32_t>(e.data.size()),
+                                    static_cast<std::uint32_t>(e.data.size())})
+                for (int i = 0; i < 4; ++i) descriptor += static_cast<char>(v >> (8 * i));
+            e.crc = Crc(e.data);
+            e.flags = 8;
+            e.compressedSize = e.uncompressedSize = static_cast<std::uint32_t>(e.data.size());
+            e.data += descriptor;
+        }
+        std::string bytes = testzip::Build(entries).bytes;
+        const std::size_t offsetField = bytes.size() - 22 + 16;
+        const auto uncounted = static_cast<std::uint32_t>(signature ? 16 : 12);
+        std::uint32_t offset = 0;
+        for (int i = 3; i >= 0; --i) offset = offset << 8 | static_cast<std::uint8_t>(bytes[offsetField + i]);
+        offset -= uncounted;
+        for (int i = 0; i < 4; ++i) bytes[offsetField + i] = static_cast<char>(offset >> (8 * i));
+        WriteFile(dir.file("late.zip"), bytes);
+        ASSERT_TRUE(zip.Open(dir.file("late.zip")));
+        ASSERT_TRUE(zip.CatalogueValid);
+        ASSERT_EQ(zip.Count(), 2u);
+        EXPECT_TRUE(TestAll());
+        EXPECT_TRUE(ExtractAll());
+        EXPECT_EQ(ReadFile(out() + "/first.txt"), std::string(120, 'f'));
+        EXPECT_EQ(ReadFile(out() + "/second.txt"), std::string(210, 's'));
         zip.Close();
         fs::remove_all(out());
     }

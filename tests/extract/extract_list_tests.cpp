@@ -43,6 +43,30 @@ TEST_F(ExtractFixture, HostileNamesLandInsideTheTarget) {
     EXPECT_EQ(top, (std::vector<std::string>{"a.zip", "out"}));
 }
 
+// No host name holds a NUL byte: a name that does is written cut there, which
+// is said naming both, and the list goes on; a name with nothing before its
+// NUL is not extracted. Testing looks at the data only.
+TEST_F(ExtractFixture, NamesHoldingANulByteAreCutThereAndSaidSo) {
+    using namespace std::string_literals;
+    OpenArchive({Stored("dir/abc\0def.txt"s, "in the title"), Stored("sub\0/x.txt"s, "in a folder"),
+                 Stored("\0lead.txt"s, "nothing before"), Stored("plain.txt", "plain")});
+    EXPECT_TRUE(TestAll());
+    user.ExpectBox("Name cut at its NUL byte : \r\ndir/abc\\0def.txt\r\n\r\nExtracted as : " + out() + "/dir/abc !");
+    user.ExpectBox("Name cut at its NUL byte : \r\nsub\\0/x.txt\r\n\r\nExtracted as : " + out() + "/sub !");
+    user.ExpectBox("Not extracted : \r\n\\0lead.txt\r\n\r\nNothing of this name comes before its NUL byte !");
+    EXPECT_FALSE(ExtractAll());
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"dir/abc", "plain.txt", "sub"}));
+    EXPECT_EQ(ReadFile(out() + "/dir/abc"), "in the title");
+    EXPECT_EQ(ReadFile(out() + "/sub"), "in a folder");
+    // A folder the caller chose takes the title cut the same way.
+    std::string password;
+    user.ExpectBox("Name cut at its NUL byte : \r\ndir/abc\\0def.txt\r\n\r\nExtracted as : " + dir.file("chosen") +
+                   "/abc !");
+    fs::create_directories(dir.file("chosen"));
+    EXPECT_TRUE(zip.ExtractList(nullptr, {{dir.file("chosen"), 0, ""}}, password, 255, false));
+    EXPECT_EQ(ReadFile(dir.file("chosen/abc")), "in the title");
+}
+
 TEST_F(ExtractFixture, SymlinksBelowTheTargetAreNeverFollowed) {
     fs::create_directories(out());
     fs::create_directories(dir.file("outside"));
@@ -170,15 +194,16 @@ TEST_F(ExtractFixture, EncryptedEntryShorterThanItsHeaderIsDamaged) {
     EXPECT_FALSE(TestAll("pw"));
 }
 
-TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsCutAndReported) {
+TEST_F(ExtractFixture, OutputBeyondTheDeclaredSizeIsDamageAndNoFile) {
     testzip::Member e = Stored("big.txt", testzip::DeflateStoredBlocks(std::string(100000, 'z')));
     e.method = 8;
     e.uncompressedSize = 10;
     OpenArchive({e});
-    user.ExpectBox("Crc mismatch !\r\nDelete : " + out() + "/big.txt ?", IDNO);
-    user.ExpectBox("Crc mismatch, cancel processing ?", IDNO);
+    user.ExpectBox("Damaged entry : big.txt\r\n\r\nThe data expands to more than the size of 10 bytes !"
+                   "\r\n\r\nCancel processing ?",
+                   IDNO);
     EXPECT_FALSE(ExtractAll());
-    EXPECT_EQ(fs::file_size(out() + "/big.txt"), 10u);
+    EXPECT_FALSE(fs::exists(out() + "/big.txt"));
 }
 
 TEST_F(ExtractFixture, MissingLocalHeaderRemovesThePartialFile) {

@@ -87,7 +87,7 @@ TEST_F(ExtractFixture, AnEntryThatCannotBeWrittenDoesNotStopTheOthers) {
                  Stored("taken", "a folder is there"), Stored("link/x.txt", "x"), Stored("pipe", "p"),
                  Stored("good.txt", "good")});
     zip.OverwriteMode = 0;
-    user.ExpectBox("Error openening : \r\n" + out() + "/" + std::string("nul\0name.txt", 12));
+    user.ExpectBox("Name cut at its NUL byte : \r\nnul\\0name.txt\r\n\r\nExtracted as : " + out() + "/nul !");
     user.ExpectBox("Error openening : \r\n" + out() + "/clash/in.txt");
     user.ExpectBox("Error openening : \r\n" + out() + "/taken");
     user.ExpectBox("Error openening : \r\n" + out() + "/link/x.txt");
@@ -98,7 +98,7 @@ TEST_F(ExtractFixture, AnEntryThatCannotBeWrittenDoesNotStopTheOthers) {
     EXPECT_EQ(ReadFile(out() + "/good.txt"), "good");
     EXPECT_TRUE(fs::is_empty(dir.file("elsewhere")));
     EXPECT_TRUE(fs::is_fifo(out() + "/pipe"));
-    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"clash", "good.txt"}));
+    EXPECT_EQ(FilesBelow(out()), (std::vector<std::string>{"clash", "good.txt", "nul"}));
 }
 
 TEST_F(ExtractFixture, LongNamesComeOutWholeAndOnlyAPartTooLongForAFolderIsRefused) {

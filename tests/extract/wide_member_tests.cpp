@@ -9,6 +9,7 @@
 #include "engine/zip_file.h"
 #include "platform/scripted_responder.h"
 #include "test_support/scratch_dir.h"
+#include "velunpack/velunpack.h"
 
 namespace {
 
@@ -26,8 +27,9 @@ std::uint32_t ZerosCrc(std::uint64_t n) {
 
 // A stored member of 4 GiB and 10 zero bytes (a hole in a sparse file, so
 // nothing is written to the disk) declared 5 bytes shorter once expanded: the
-// library is told neither size; the read stops at the member's end and the
-// CRC is that of the declared size, as a classic entry's would be.
+// library is told neither size; the read stops at the member's end, the output
+// at the declared size (the CRC is that of what was taken) and the member is
+// damaged, as a classic entry that expands to more than its size is.
 TEST(WideMember, AMemberOf4GiBIsReadToItsEndAndCutAtItsSize) {
     platform::ScriptedResponder user([](const std::string& what) { ADD_FAILURE() << what; });
     test_support::ScratchDir dir;
@@ -43,7 +45,8 @@ TEST(WideMember, AMemberOf4GiBIsReadToItsEndAndCutAtItsSize) {
 
     HFILE in = _lopen(path, OF_READ);
     std::uint32_t crc = 0;
-    EXPECT_TRUE(zip.Expand(in, 0, packed, packed - 5, 0, 0, crc, ""));
+    EXPECT_FALSE(zip.Expand(in, 0, packed, packed - 5, 0, 0, crc, ""));
+    EXPECT_EQ(zip.LastDecode.result, VELUNPACK_LONG_OUTPUT);
     EXPECT_EQ(crc, ZerosCrc(packed - 5));
     EXPECT_EQ(static_cast<std::uint64_t>(_llseek(in, 0, FILE_CURRENT)), packed) << "the trailer stays unread";
     EXPECT_FALSE(zip.Dialog->Wide.Active());

@@ -8,6 +8,7 @@
 #include "TMDIChild.h"
 #include "TRecompressFrm.h"
 #include "TSfxFrm.h"
+#include "RealEngine.h"
 #include "TZipFileEngine.h"
 #include "TarvoSettings.h"
 #include "TzipViewer.h"
@@ -129,7 +130,7 @@ protected:
     }
     QStringList Names() {
         QStringList names;
-        engine::TZipFile* zip = window->ZipFile();
+        engine::TZipFile* zip = RealZip(*window);
         for (std::size_t i = 0; zip && i < zip->Count(); ++i) names << QString::fromStdString(zip->EntryName(i));
         return names;
     }
@@ -252,7 +253,7 @@ TEST_F(ArchiveTools, EntryCommentIsWrittenAndRemovedThroughTheEditor) {
     });
     window->EditFileComment1Click();
     EXPECT_EQ(caption, "Edit File Comment for : guide.txt");
-    EXPECT_EQ(window->ZipFile()->EntryCommentText(3), "How to use it\r\nin two lines");
+    EXPECT_EQ(RealZip(*window)->EntryCommentText(3), "How to use it\r\nin two lines");
     auto* panel = window->findChild<QPlainTextEdit*>("Memo1");
     EXPECT_EQ(panel->toPlainText(), "How to use it\nin two lines");
     window->ShowEntryInfo();  // as read back from the engine
@@ -266,7 +267,7 @@ TEST_F(ArchiveTools, EntryCommentIsWrittenAndRemovedThroughTheEditor) {
         e.Discard1->trigger();
     });
     window->EditFileComment1Click();
-    EXPECT_EQ(window->ZipFile()->EntryCommentText(3), "How to use it\r\nin two lines");
+    EXPECT_EQ(RealZip(*window)->EntryCommentText(3), "How to use it\r\nin two lines");
     WhenShown<TCommentFrm>([](TCommentFrm& e) {
         EXPECT_EQ(e.Memo()->toPlainText(), "How to use it\nin two lines");
         e.Memo()->selectAll();
@@ -274,7 +275,7 @@ TEST_F(ArchiveTools, EntryCommentIsWrittenAndRemovedThroughTheEditor) {
         e.Keep1->trigger();
     });
     window->EditFileComment1Click();
-    EXPECT_EQ(window->ZipFile()->EntryComment(3), nullptr);
+    EXPECT_EQ(RealZip(*window)->EntryComment(3), nullptr);
     EXPECT_TRUE(window->findChild<QPlainTextEdit*>("Memo1")->toPlainText().isEmpty());
 
     // A directory item has no comment to edit: no editor comes up.
@@ -294,8 +295,8 @@ TEST_F(ArchiveTools, ArchiveCommentIsWrittenWithItsLineBreaks) {
         e.Keep1->trigger();
     });
     window->EditZipComment1Click();
-    ASSERT_NE(window->ZipFile()->ArchiveComment(), nullptr);
-    EXPECT_EQ(*window->ZipFile()->ArchiveComment(), "Line one\r\nZw\xC3\xB6lf");
+    ASSERT_NE(RealZip(*window)->ArchiveComment(), nullptr);
+    EXPECT_EQ(*RealZip(*window)->ArchiveComment(), "Line one\r\nZw\xC3\xB6lf");
     const QByteArray bytes = Contents(path);
     EXPECT_TRUE(bytes.endsWith("Line one\r\nZw\xC3\xB6lf"));
     EXPECT_EQ(RunPeer("unzip", {"-tq", path}).exitCode, 0);
@@ -371,13 +372,13 @@ TEST_F(ArchiveTools, SortOrdersEntriesByNameIgnoringCase) {
 TEST_F(ArchiveTools, RebuildRefillsTheTreeFromTheLocalHeaders) {
     const QString path = Sample();
     Open(path);
-    window->ZipFile()->SetEntryComment(0, "lost by the rebuild");
-    window->ZipFile()->Flush();
+    RealZip(*window)->SetEntryComment(0, "lost by the rebuild");
+    RealZip(*window)->Flush();
     window->RebuildusinglocalheaderInformation1Click();
     EXPECT_EQ(Names().size(), 4);
     EXPECT_EQ(window->ZipTree()->ItemCount(), 6);
     EXPECT_EQ(window->StatusText(), "Tarvo for Linux");
-    EXPECT_EQ(window->ZipFile()->EntryComment(0), nullptr);
+    EXPECT_EQ(RealZip(*window)->EntryComment(0), nullptr);
     EXPECT_EQ(RunPeer("unzip", {"-tq", path}).exitCode, 0);
 }
 
@@ -408,7 +409,7 @@ TEST_F(ArchiveTools, AnArchiveWithoutItsEndIsOfferedTheRebuild) {
 TEST_F(ArchiveTools, PropertiesChangeOnlyTheBitsTheDialogShows) {
     const QString path = Sample();
     Open(path);
-    engine::TZipFile* zip = window->ZipFile();
+    engine::TZipFile* zip = RealZip(*window);
     // zip made these on Unix: the file mode is in the high word.
     const std::uint32_t mode = zip->Catalogue[3].Central.externalAttributes >> 16;
     ASSERT_EQ(mode & 0170000, 0100000u);
@@ -430,7 +431,7 @@ TEST_F(ArchiveTools, PropertiesChangeOnlyTheBitsTheDialogShows) {
     EXPECT_EQ(zip->Catalogue[3].Central.externalAttributes >> 16, (mode & ~0222u) | 0200u);
     EXPECT_EQ(window->InfoPanelTexts()[6], "---ha--");
     window->Reload();
-    EXPECT_EQ(window->ZipFile()->EntryAttributes(3), 0x22 | 0x80);
+    EXPECT_EQ(RealZip(*window)->EntryAttributes(3), 0x22 | 0x80);
     EXPECT_EQ(RunPeer("unzip", {"-tq", path}).exitCode, 0);
 
     // A directory item has no attributes to set.
@@ -531,7 +532,7 @@ TEST_F(SelfExtractors, MakeExeRunsTheConverterAndOpensItsProgram) {
         WhenShown<TSfxFrm>([c](TSfxFrm& d) {
             EXPECT_EQ(d.windowTitle(), "Make SFX File");
             EXPECT_TRUE(d.junior->isChecked());
-            EXPECT_TRUE(d.windows->isChecked());
+            EXPECT_TRUE(d.linuxProgram->isChecked()) << "a Linux program by default";
             (c.junior ? d.junior : d.full)->setChecked(true);
             (c.linuxProgram ? d.linuxProgram : d.windows)->setChecked(true);
             d.Button1->click();
@@ -567,6 +568,27 @@ TEST_F(SelfExtractors, MakeZipFromExeRestoresTheArchiveAndMayEraseTheProgram) {
     EXPECT_EQ(Names().size(), 2);
     EXPECT_TRUE(Contents(zipPath).startsWith("PK\x03\x04"));
     EXPECT_EQ(RunPeer("unzip", {"-tq", zipPath}).exitCode, 0);
+}
+
+// The dialog states the size of each program for the system chosen: those
+// built beside this program, in KiB rounded up ("Ko", as the labels always said).
+TEST(SfxDialog, StatesTheSizesOfTheProgramsBuiltBesideIt) {
+    const QDir bin(QCoreApplication::applicationDirPath());
+    auto label = [&](const char* text, const char* file) {
+        const QFileInfo program(bin.filePath(QLatin1String(file)));
+        if (!program.exists()) return QString::fromLatin1(text);  // not built here
+        return QStringLiteral("%1 (%2Ko)").arg(QLatin1String(text)).arg((program.size() + 1023) / 1024);
+    };
+    TSfxFrm dialog;
+    ASSERT_TRUE(dialog.linuxProgram->isChecked());
+    ASSERT_TRUE(QFileInfo(bin.filePath("tarvo-sfx-full.linux")).exists());
+    EXPECT_EQ(dialog.full->text(), label("Full Featured SFX", "tarvo-sfx-full.linux"));
+    EXPECT_EQ(dialog.junior->text(), label("Junior SFX", "tarvo-sfx-junior.linux"));
+    dialog.windows->setChecked(true);
+    EXPECT_EQ(dialog.full->text(), label("Full Featured SFX", "tarvo-sfx-full.exe"));
+    EXPECT_EQ(dialog.junior->text(), label("Junior SFX", "tarvo-sfx-junior.exe"));
+    dialog.linuxProgram->setChecked(true);
+    EXPECT_EQ(dialog.junior->text(), label("Junior SFX", "tarvo-sfx-junior.linux"));
 }
 
 // The real converter, found beside the program as the window looks for it.

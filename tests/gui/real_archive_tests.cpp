@@ -3,6 +3,7 @@
 #include "TCommentFrm.h"
 #include "TMDIChild.h"
 #include "TMainForm.h"
+#include "RealEngine.h"
 #include "TZipFileEngine.h"
 #include "TarvoSettings.h"
 #include "TzipViewer.h"
@@ -174,9 +175,9 @@ TEST_F(RealArchives, AesEntriesAndTheEncryptionSetting) {
     form.show();
     TMDIChild* window = form.OpenArchiveWindow(dir.filePath(QStringLiteral("aes.zip")), false);
     ASSERT_NE(window, nullptr);
-    auto* engine = dynamic_cast<TZipFileEngine*>(window->Engine());
-    ASSERT_NE(engine, nullptr);
-    EXPECT_EQ(engine->ZipFile().Encryption, engine::EncryptionKind::Aes256);
+    engine::TZipFile* zip = RealZip(*window);
+    ASSERT_NE(zip, nullptr);
+    EXPECT_EQ(zip->Encryption, engine::EncryptionKind::Aes256);
 
     window->SpeedSearchChange(QStringLiteral("GU"));
     const QStringList info = window->InfoPanelTexts();
@@ -187,7 +188,7 @@ TEST_F(RealArchives, AesEntriesAndTheEncryptionSetting) {
     ASSERT_NE(traditional, nullptr);
     traditional->trigger();
     EXPECT_EQ(Settings().Encryption, 0);
-    EXPECT_EQ(engine->ZipFile().Encryption, engine::EncryptionKind::Traditional);
+    EXPECT_EQ(zip->Encryption, engine::EncryptionKind::Traditional);
 }
 
 TEST_F(RealArchives, NewArchiveStartsEmpty) {

@@ -10,6 +10,7 @@
 #include "TGetStringFrm.h"
 #include "TMDIChild.h"
 #include "TViewerFrm.h"
+#include "RealEngine.h"
 #include "TZipFileEngine.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
@@ -211,6 +212,39 @@ TEST_F(ViewCommands, TestVerifiesAGoodArchiveAndReportsADamagedOne) {
     user.ExpectBox("Zip file has errors !");
     window->Testarchive1Click();
     EXPECT_EQ(user.Boxes().size(), 2u);
+}
+
+// The window's verdict is the engine's: data that does not expand is damage
+// named with its cause, and a diskette that never came leaves no verdict.
+TEST_F(ViewCommands, TestGivesTheEnginesVerdictOnDamageAndOnAMissingDiskette) {
+    Write("a.txt", QByteArray("text that deflate packs\n").repeated(100));
+    const QString path = Zip("d.zip", {"a.txt"});
+    const auto sound = test_support::ReadFile(path.toStdString());
+    {
+        auto bytes = sound;
+        bytes[test_support::ReadZipMembers(bytes)[0].dataOffset] = 0x07;  // a block of type 3, which no stream has
+        test_support::WriteFile(path.toStdString(), bytes);
+        auto window = Open(path);
+        user.ExpectBox("Damaged entry : a.txt\r\n\r\nThe compressed data is invalid !\r\n\r\nCancel processing ?",
+                       IDNO);
+        user.ExpectBox("Zip file has errors !");
+        window->Testarchive1Click();
+        EXPECT_EQ(user.Boxes().size(), 2u);
+    }
+    {
+        // The end record says it is the second diskette of a set: the entry's is the first.
+        auto bytes = sound;
+        const std::size_t end = bytes.size() - 22;
+        bytes[end + 4] = 1;
+        bytes[end + 6] = 1;
+        test_support::WriteFile(path.toStdString(), bytes);
+        user.Clear();
+        auto window = Open(path);
+        user.ExpectDiskette(false);
+        user.ExpectBox("Disk #1 was not given : the archive was not read to its end !");
+        window->Testarchive1Click();
+        EXPECT_EQ(user.Boxes().size(), 1u);
+    }
 }
 
 TEST_F(ViewCommands, TestOfAnEncryptedArchiveAsksThePasswordOnceBeforeTesting) {
@@ -451,7 +485,7 @@ TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {
 
 TEST_F(ViewCommands, EditorDoesNotUpdateASpannedArchive) {
     auto window = OpenEntry("note.txt", "text\n");
-    window->ZipFile()->Spanned = true;
+    RealZip(*window)->Spanned = true;
     EditInEditor("more");
     user.ExpectBox("Cannot update spanned files !");
     user.ExpectBox("Error updating zip file !");

@@ -229,6 +229,93 @@ TEST_F(ArchiveWindow, ABusyWindowAsksBeforeClosingAndNoKeepsIt) {
     EXPECT_TRUE(boxes.empty());
 }
 
+// ---- the commands over the stand-in engine: what they ask of it, in order
+
+// The test asks for the password once, at the first encrypted entry while the
+// list is built, and tests every entry in one list; the box says what came out.
+TEST_F(ArchiveWindow, TestingAsksThePasswordOnceAndTestsEveryEntryInOneCall) {
+    for (const bool sound : {true, false}) {
+        boxes.clear();
+        TMDIChild window;
+        window.SetArchivePath(path);
+        ASSERT_TRUE(window.OpenArchive());
+        auto* engine = static_cast<FakeEngine*>(window.Engine());
+        engine->typedPassword = "pw";
+        engine->answer = sound;
+        window.Testarchive1Click();
+        EXPECT_EQ(engine->calls,
+                  (std::vector<std::string>{"AskPassword 255", "TestList 0 1 2 3 password \"pw\" up to 255"}));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].text, sound ? "Zip file verified !" : "Zip file has errors !");
+    }
+}
+
+// A file of the tree comes out with the short password length of the extract
+// command; a failure is told.
+TEST_F(ArchiveWindow, ExtractingAFileAsksAndPassesTheShortPasswordLength) {
+    for (const bool sound : {true, false}) {
+        TMDIChild window;
+        window.SetArchivePath(path);
+        ASSERT_TRUE(window.OpenArchive());
+        auto* engine = static_cast<FakeEngine*>(window.Engine());
+        engine->answer = sound;
+        window.ZipTree()->SetSelectedItem(4);  // README.TXT
+        test_support::BoxRecorder yes(IDYES);
+        window.Extract2Click();
+        EXPECT_EQ(engine->calls, std::vector<std::string>{"ExtractList 2 password \"\" up to 80"});
+        ASSERT_EQ(yes.boxes.size(), sound ? 1u : 2u);
+        EXPECT_EQ(yes.boxes[0].text.rfind("Extract : \"README.TXT\"", 0), 0u) << yes.boxes[0].text;
+        if (!sound) {
+            EXPECT_EQ(yes.boxes[1].text, "Error unpacking file !");
+        }
+    }
+}
+
+// Every entry goes from the last one on, so that no index moves under the
+// next deletion, and the archive is compacted once at the end.
+TEST_F(ArchiveWindow, RemoveAllDeletesFromTheLastEntryAndCompactsOnce) {
+    TMDIChild window;
+    window.SetArchivePath(path);
+    ASSERT_TRUE(window.OpenArchive());
+    auto* engine = static_cast<FakeEngine*>(window.Engine());
+    test_support::BoxRecorder yes(IDYES);
+    window.RemoveAll2Click();
+    EXPECT_EQ(engine->calls, (std::vector<std::string>{"DeleteEntry 3", "DeleteEntry 2", "DeleteEntry 1",
+                                                       "DeleteEntry 0", "Compact"}));
+}
+
+// Each mask removes the titles it matches, in any case, in one call; nothing
+// matched is told and changes nothing.
+TEST_F(ArchiveWindow, RemovingByWildcardDeletesWhatEachMaskMatches) {
+    const struct {
+        const char* masks;
+        std::vector<std::string> calls;
+        std::vector<std::string> boxes;
+    } cases[] = {
+        {"*.TXT;*.1st", {"DeleteEntries 1 2", "DeleteEntries 0", "Compact"}, {}},
+        {"*.h", {"DeleteEntries"}, {"No files found !"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.masks);
+        boxes.clear();
+        TMDIChild window;
+        window.SetArchivePath(path);
+        ASSERT_TRUE(window.OpenArchive());
+        auto* engine = static_cast<FakeEngine*>(window.Engine());
+        QTimer::singleShot(0, [&c] {
+            auto* dialog = qobject_cast<TGetStringFrm*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->Edit1->setText(QString::fromLatin1(c.masks));
+            dialog->Button1->click();
+        });
+        window.Bywildcard1Click();
+        EXPECT_EQ(engine->calls, c.calls);
+        std::vector<std::string> shown;
+        for (const auto& box : boxes) shown.push_back(box.text);
+        EXPECT_EQ(shown, c.boxes);
+    }
+}
+
 }  // namespace
 
 namespace {

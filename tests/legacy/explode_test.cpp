@@ -8,6 +8,7 @@
 #include "implode_encoder.h"
 #include "member_window.h"
 #include "sample_inputs.h"
+#include "velunpack/velunpack.h"
 
 namespace legacy_test {
 namespace {
@@ -73,7 +74,7 @@ TEST_P(ExplodeVariantTest, InputUsedUpStopsLongBeforeAHugeDeclaredSize) {
     const auto input = TextLike(3000, 9);
     // 0xFFFFFFF0 bytes declared: decoding on from nothing would write 4 GiB.
     const Expansion e = Explode(Implode(input, v), v, static_cast<std::int32_t>(0xFFFFFFF0u));
-    EXPECT_EQ(e.result, 0);
+    EXPECT_EQ(e.result, VELUNPACK_DATA_ENDED);
     EXPECT_EQ(e.output, input);
 }
 
@@ -188,7 +189,7 @@ TEST(Explode, MalformedTreeDescriptionsStopCleanly) {
         SCOPED_TRACE(c.what);
         const ImplodeVariant v{false, c.literalTree};
         const Expansion e = Explode(c.bytes, v, 1000);
-        EXPECT_EQ(e.result, 0);
+        EXPECT_EQ(e.result, VELUNPACK_BAD_DATA);
         EXPECT_TRUE(e.output.empty());
         EXPECT_EQ(e.crc, 0u);
     }

@@ -8,6 +8,7 @@
 #include "member_window.h"
 #include "reduce_encoder.h"
 #include "sample_inputs.h"
+#include "velunpack/velunpack.h"
 
 namespace legacy_test {
 namespace {
@@ -119,7 +120,7 @@ TEST(Unreduce, FollowerIndexPastItsSetStopsTheMember) {
         w.Put(0, 1), w.Put(static_cast<std::uint32_t>(count), bits);  // index == count
         w.Put(0, 8);
         const Expansion e = Unreduce(w.Bytes(), 1, 100);
-        EXPECT_EQ(e.result, 0);
+        EXPECT_EQ(e.result, VELUNPACK_BAD_DATA);
         EXPECT_EQ(e.output, (std::vector<std::uint8_t>{'k', 'x', 0}));
     }
 }
@@ -128,10 +129,11 @@ TEST(Unreduce, InputUsedUpStopsLongBeforeAHugeDeclaredSize) {
     const auto input = TextLike(3000, 31);
     // Plain bytes: the padding of the last byte cannot form one more.
     const Expansion plain = Unreduce(Reduce(input, 3, 0), 3, static_cast<std::int32_t>(0xFFFFFFF0u));
-    EXPECT_EQ(plain.result, 0);
+    EXPECT_EQ(plain.result, VELUNPACK_DATA_ENDED);
     EXPECT_EQ(plain.output, input);
     // With follower sets a few padding bits may still decode; nothing more.
     const Expansion sets = Unreduce(Reduce(input, 3, 63), 3, static_cast<std::int32_t>(0xFFFFFFF0u));
+    EXPECT_EQ(sets.result, VELUNPACK_DATA_ENDED);
     ASSERT_GE(sets.output.size(), input.size());
     EXPECT_LE(sets.output.size(), input.size() + 8 * (3 + 255 + 31));
     EXPECT_TRUE(std::equal(input.begin(), input.end(), sets.output.begin()));
@@ -144,14 +146,16 @@ TEST(Unreduce, CutMembersStopCleanly) {
         SCOPED_TRACE(keep);
         const std::vector<std::uint8_t> cut(packed.begin(), packed.begin() + keep);
         const Expansion e = Unreduce(cut, 2, static_cast<std::int64_t>(input.size()));
-        EXPECT_EQ(e.result, 0);
+        EXPECT_EQ(e.result, VELUNPACK_DATA_ENDED);
         EXPECT_LT(e.output.size(), input.size());
     }
 }
 
 TEST(Unreduce, OutputStopsAtTheDeclaredSize) {
     const auto input = TextLike(40000, 33);
+    // The method is read to its declared size: what follows is never looked at.
     const Expansion e = Unreduce(Reduce(input, 4), 4, 17000);
+    EXPECT_EQ(e.result, VELUNPACK_DONE);
     ASSERT_EQ(e.output.size(), 17000u);
     EXPECT_TRUE(std::equal(e.output.begin(), e.output.end(), input.begin()));
 }
@@ -170,7 +174,7 @@ TEST(Unreduce, RandomStreamsAlwaysEnd) {
     for (unsigned seed = 0; seed < 100; ++seed) {
         const auto noise = Noise(3000, 2000 + seed);
         const Expansion e = Unreduce(noise, 1 + static_cast<int>(seed % 4), 1 << 20);
-        EXPECT_EQ(e.result, 0);
+        EXPECT_NE(e.result, VELUNPACK_DONE);
         EXPECT_LE(e.output.size(), 1u << 20);
     }
 }

@@ -9,6 +9,7 @@
 #include "member_window.h"
 #include "sample_inputs.h"
 #include "shrink_encoder.h"
+#include "velunpack/velunpack.h"
 
 namespace legacy_test {
 namespace {
@@ -65,6 +66,9 @@ struct CodeCase {
     const char* what;
     std::vector<std::uint8_t> packed;
     std::string expected;
+    int result = VELUNPACK_DONE;
+    // The declared size; -1: that of `expected`.
+    std::int64_t declared = -1;
 };
 
 TEST(Unshrink, HandMadeCodeSequences) {
@@ -79,18 +83,20 @@ TEST(Unshrink, HandMadeCodeSequences) {
         {"a code size raised past 13 bits stops the member",
          Codes({{'A', 9}, {256, 9}, {1, 9}, {256, 10}, {1, 10}, {256, 11}, {1, 11}, {256, 12}, {1, 12},
                 {'B', 13}, {256, 13}, {1, 13}, {'C', 14}}),
-         "AB"},
+         "AB", VELUNPACK_BAD_DATA},
         {"a chain that keeps returning to the old code stops the member", Codes({{300, 9}, {300, 9}, {'Z', 9}}),
-         ","},
+         ",", VELUNPACK_BAD_DATA},
         {"a partial clear around an undefined prefix reads no table out of bounds",
          Codes({{300, 9}, {'B', 9}, {256, 9}, {2, 9}, {300, 9}}), ",BBB"},
-        {"input that ends inside a code", {'A'}, ""},
-        {"no input", {}, ""},
+        {"input that ends inside a code", {'A'}, "", VELUNPACK_SHORT_OUTPUT, 1000},
+        {"no input", {}, "", VELUNPACK_SHORT_OUTPUT, 1000},
+        {"codes beyond the declared size", Codes({{'A', 9}, {'B', 9}, {'C', 9}}), "AB", VELUNPACK_LONG_OUTPUT},
     };
     for (const CodeCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const Expansion e = Unshrink(c.packed, 1000);
-        EXPECT_EQ(e.result, 0);
+        const Expansion e =
+            Unshrink(c.packed, c.declared >= 0 ? c.declared : static_cast<std::int64_t>(c.expected.size()));
+        EXPECT_EQ(e.result, c.result);
         EXPECT_EQ(e.output, Bytes(c.expected));
         EXPECT_EQ(e.crc, Crc32Of(Bytes(c.expected)));
     }
@@ -99,6 +105,7 @@ TEST(Unshrink, HandMadeCodeSequences) {
 TEST(Unshrink, OutputStopsAtTheDeclaredSize) {
     const auto input = TextLike(50000, 23);
     const Expansion e = Unshrink(Shrink(input), 31000);
+    EXPECT_EQ(e.result, VELUNPACK_LONG_OUTPUT);
     ASSERT_EQ(e.output.size(), 31000u);
     EXPECT_TRUE(std::equal(e.output.begin(), e.output.end(), input.begin()));
 }
@@ -108,6 +115,7 @@ TEST(Unshrink, CutMemberGivesAPrefixOfItsContent) {
     auto packed = Shrink(input);
     packed.resize(packed.size() / 3);
     const Expansion e = Unshrink(packed, static_cast<std::int64_t>(input.size()));
+    EXPECT_EQ(e.result, VELUNPACK_SHORT_OUTPUT);
     ASSERT_GT(e.output.size(), 0u);
     ASSERT_LT(e.output.size(), input.size());
     EXPECT_TRUE(std::equal(e.output.begin(), e.output.end(), input.begin()));
@@ -128,7 +136,7 @@ TEST(Unshrink, RandomCodeStreamsAlwaysEnd) {
     for (unsigned seed = 0; seed < 200; ++seed) {
         const auto noise = Noise(2000, 1000 + seed);
         const Expansion e = Unshrink(noise, 1 << 20);
-        EXPECT_EQ(e.result, 0);
+        EXPECT_NE(e.result, VELUNPACK_DONE);
         EXPECT_LE(e.output.size(), 1u << 20);
     }
 }

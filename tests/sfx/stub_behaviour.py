@@ -152,6 +152,13 @@ expect("list exits 0", r.returncode == 0, r)
 for name in FILES:
     expect(f"list shows {name}", name in out, out)
 expect("list marks encrypted entries", "* encrypted" in out, out)
+# A long name is listed whole (a line once stopped at 511 bytes).
+long_zip = os.path.join(work, "long.zip")
+long_name = "/".join(["a folder with a long name"] * 30) + "/end.txt"
+with zipfile.ZipFile(long_zip, "w") as z:
+    z.writestr(long_name, b"deep\n")
+r = run(make_sfx(long_zip), ["-l"])
+expect("list shows a long name whole", r.returncode == 0 and long_name.encode() + b"\n" in r.stdout, r.stdout)
 
 # Testing: the right password, wrong ones, none.
 cases = [
@@ -421,6 +428,29 @@ for label, data, status, text in damaged_cases:
         expect(f"{label}: the damaged file is not written", "docs/deep/nested/data.bin" not in got, sorted(got))
         expect(f"{label}: the sound files are", got.get("docs/guide.txt") == FILES["docs/guide.txt"], sorted(got))
         expect(f"{label}: no temporary file left", not any("tarvo-sfx" in n for n in got), sorted(got))
+
+# A member whose data does not decode while its CRC, that of nothing, matches
+# what came out: the fault is the decoder's to find, and no CRC hides it.
+hostile_zip = os.path.join(fresh("undecodable"), "hostile.zip")
+with zipfile.ZipFile(hostile_zip, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("fine.txt", b"fine\n")
+    z.writestr("bad.bin", b"")
+with zipfile.ZipFile(hostile_zip) as z:
+    info = z.getinfo("bad.bin")
+with open(hostile_zip, "r+b") as fh:
+    fh.seek(info.header_offset + 30 + len(info.filename) + len(info.extra))
+    expect("an empty deflate stream is a final fixed block", fh.read(1) == b"\x03")
+    fh.seek(-1, os.SEEK_CUR)
+    fh.write(b"\x07")  # block type 3, which no stream has
+hostile = make_sfx(hostile_zip)
+r = run(hostile, ["-t"])
+expect("undecodable data: test exits 1", r.returncode == 1, r)
+expect("undecodable data: named as damaged", b"bad.bin" in r.stdout + r.stderr and b"damaged data" in r.stdout + r.stderr,
+       r.stdout + r.stderr)
+target = os.path.join(os.path.dirname(hostile), "out")
+r = run(hostile, ["-d", target])
+expect("undecodable data: extract exits 1", r.returncode == 1, r)
+expect("undecodable data: only the sound file is written", sorted(tree(target)) == ["fine.txt"], sorted(tree(target)))
 
 # Members from old tools: imploded, shrunk, reduced. Every file written has
 # the size and CRC the archive records.

@@ -63,6 +63,18 @@ TEST_F(SpanCommandLine, ASetOverThreeDiskettesPassesThePeersAndReadsBackExactly)
     auto tested = cli({"test", "a:SET.ZIP", "--yes"});
     EXPECT_EQ(tested.exitCode, 0) << tested.output;
     EXPECT_NE(tested.output.find("Zip file verified !"), std::string::npos);
+    // Without a terminal the prompt for the first diskette is cancelled: that
+    // is said, and no verdict is given on entries never read.
+    const std::vector<std::vector<std::string>> unattendedCommands{
+        {"test", "a:SET.ZIP"}, {"extract", "a:SET.ZIP", "--to", scratch.file("unattended")}};
+    for (const auto& command : unattendedCommands) {
+        auto unattended = cli(command);
+        EXPECT_EQ(unattended.exitCode, 1) << unattended.output;
+        EXPECT_NE(unattended.output.find("Disk #1 was not given : the archive was not read to its end !"),
+                  std::string::npos)
+            << unattended.output;
+        EXPECT_EQ(unattended.output.find("Zip file"), std::string::npos) << unattended.output;
+    }
 
     auto listed = cli({"list", "a:SET.ZIP"});
     EXPECT_EQ(listed.exitCode, 0) << listed.output;

@@ -1,4 +1,4 @@
-// EXTRACT's contract: requests, results 0/50/1, CRC, progress, the busy flag,
+// EXTRACT's contract: requests, results (whole, faults, 50, 1), CRC, progress, the busy flag,
 // the missing-memory path, decryption and the output limit.
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 #include "member_window.h"
 #include "platform/msgbox.h"
 #include "test_support/box_recorder.h"
+#include "velunpack/velunpack.h"
 
 namespace unpack_test {
 namespace {
@@ -82,12 +83,12 @@ TEST_F(ExtractInterface, OnlyTheLowByteOfTheMethodCounts) {
 
 TEST_F(ExtractInterface, UnknownMethodsProduceNothing) {
     const Bytes data = TextCorpus(100);
-    for (std::uint16_t method : {7, 9, 12, 14, 98, 99, 255}) {
+    for (std::uint16_t method : {7, 98, 99, 255}) {
         MemberWindow w(data);
         MemberCall call = StoredCall(data.size());
         call.method = method;
         const auto out = Extract(w, data.size(), call);
-        EXPECT_EQ(out.result, 0) << method;
+        EXPECT_EQ(out.result, VELUNPACK_UNKNOWN_METHOD) << method;
         EXPECT_EQ(out.crc, 0u) << method;
         EXPECT_TRUE(w.output.empty()) << method;
         EXPECT_TRUE(w.progress.empty()) << method;
@@ -134,7 +135,8 @@ TEST_F(ExtractInterface, FailedReadEndsTheInputWithoutAskingAgain) {
         MemberCall call = StoredCall(data.size());
         call.method = method;
         const auto out = Extract(w, in.size(), call);
-        EXPECT_EQ(out.result, 0) << method;
+        // Stored data just stops; a deflate stream stops before its end.
+        EXPECT_EQ(out.result, method == 0 ? VELUNPACK_SHORT_OUTPUT : VELUNPACK_DATA_ENDED) << method;
         EXPECT_EQ(w.reads.size(), 3u) << method;  // the cancelled prompt is not repeated
         EXPECT_NE(out.crc, Crc32Of(data)) << method;
         EXPECT_LE(w.output.size(), data.size()) << method;
@@ -183,7 +185,7 @@ TEST_F(ExtractInterface, OutputStopsAtTheDeclaredSize) {
             call.method = method;
             const auto out = Extract(w, in.size(), call);
             const Bytes expected(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(declared));
-            EXPECT_EQ(out.result, 0);
+            EXPECT_EQ(out.result, VELUNPACK_LONG_OUTPUT);
             EXPECT_EQ(w.output, expected) << method << " " << declared;
             EXPECT_EQ(out.crc, Crc32Of(expected));
             for (unsigned p : w.progress) EXPECT_LE(p, 100u);
@@ -267,7 +269,7 @@ TEST_F(ExtractInterface, EncryptedMemberShorterThanItsHeaderIsDamaged) {
         call.flags = 1;
         call.password = "x";
         const auto out = Extract(w, member.size(), call);
-        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.result, VELUNPACK_DATA_ENDED);
         EXPECT_EQ(out.crc, 0u);
         EXPECT_TRUE(w.output.empty());
         EXPECT_TRUE(w.reads.empty());
@@ -279,6 +281,7 @@ TEST_F(ExtractInterface, EncryptedMemberShorterThanItsHeaderIsDamaged) {
     call.flags = 1;
     call.password = "x";
     const auto out = Extract(w, member.size(), call);
+    EXPECT_EQ(out.result, VELUNPACK_SHORT_OUTPUT);
     EXPECT_EQ(out.crc, 0u);
     EXPECT_TRUE(w.output.empty());
 }
@@ -297,7 +300,8 @@ TEST_F(ExtractInterface, SizesOf2GiBAndMoreAreUnsigned) {
             call.flags = flags;
             call.password = "pw";
             const auto out = Extract(w, member.size(), call);
-            EXPECT_EQ(out.result, 0) << declared;
+            // -1 sets no bound: then the handler's end of the data is the member's.
+            EXPECT_EQ(out.result, declared == 0xFFFFFFFFu ? VELUNPACK_DONE : VELUNPACK_SHORT_OUTPUT) << declared;
             EXPECT_EQ(w.output, data) << declared << " flags " << flags;
             EXPECT_EQ(out.crc, Crc32Of(data)) << declared;
             ASSERT_FALSE(w.reads.empty());

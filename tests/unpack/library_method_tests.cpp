@@ -1,7 +1,8 @@
 // The methods that stand on other libraries (bzip2 12, LZMA 14, zstd 93, xz 95)
 // behind EXTRACT: members made by those libraries' own compressors expand
-// exactly, in whole blocks; damaged, cut and oversized members end cleanly with a
-// CRC that shows it; a hostile LZMA header cannot claim a huge dictionary.
+// exactly, in whole blocks; damaged, cut, padded and oversized members end
+// cleanly with a result that names the fault; a hostile header cannot make the
+// decoder take more memory than the entry can fill.
 #include <bzlib.h>
 #include <gtest/gtest.h>
 #include <lzma.h>
@@ -11,6 +12,7 @@
 #include <string>
 
 #include "member_window.h"
+#include "velunpack/velunpack.h"
 
 namespace unpack_test {
 namespace {
@@ -75,6 +77,14 @@ struct MethodCase {
     std::uint16_t method;
     std::uint16_t flags;
     Bytes (*pack)(const Bytes&);
+    // Results for bytes after the end of the stream and for an entry that
+    // declares more or less than the stream holds: streams of frames take what
+    // follows for another, which is no valid one (or a cut one); LZMA is told
+    // the size, so a stream that goes past it is invalid, and one without its
+    // end marker waits for data that never comes.
+    std::int16_t bytesAfterTheEnd;
+    std::int16_t declaredTooLarge;
+    std::int16_t declaredTooSmall;
 };
 
 void PrintTo(const MethodCase& c, std::ostream* os) { *os << c.name; }
@@ -114,7 +124,7 @@ TEST_P(LibraryMethods, DamagedCutAndOversizedMembersEndCleanly) {
         const Bytes part(member.begin(), member.begin() + static_cast<std::ptrdiff_t>(cut));
         MemberWindow w(part);
         const auto out = RunMember(part, data.size(), c.method, c.flags, w);
-        EXPECT_EQ(out.result, 0);
+        EXPECT_EQ(out.result, VELUNPACK_DATA_ENDED) << c.name << " cut at " << cut;
         EXPECT_NE(out.crc, crc) << c.name << " cut at " << cut;
         EXPECT_LE(w.output.size(), data.size());
     }
@@ -124,21 +134,38 @@ TEST_P(LibraryMethods, DamagedCutAndOversizedMembersEndCleanly) {
         bad[at] ^= 0x5A;
         MemberWindow w(bad);
         const auto out = RunMember(bad, data.size(), c.method, c.flags, w);
-        EXPECT_EQ(out.result, 0);
         EXPECT_NE(out.crc, crc) << c.name << " flipped at " << at;
     }
     // An entry that claims less than the member holds gets exactly what it claims.
-    MemberWindow w(member);
-    RunMember(member, 1000, c.method, c.flags, w);
-    EXPECT_TRUE(w.output == Bytes(data.begin(), data.begin() + 1000)) << c.name << " gave " << w.output.size();
+    {
+        MemberWindow w(member);
+        EXPECT_EQ(RunMember(member, 1000, c.method, c.flags, w).result, c.declaredTooSmall) << c.name;
+        EXPECT_TRUE(w.output == Bytes(data.begin(), data.begin() + 1000)) << c.name << " gave " << w.output.size();
+    }
+    // One that claims more, and compressed bytes after the stream's end.
+    {
+        MemberWindow w(member);
+        EXPECT_EQ(RunMember(member, data.size() + 1, c.method, c.flags, w).result, c.declaredTooLarge) << c.name;
+        Bytes padded = member;
+        padded.insert(padded.end(), {0x50, 0x4B, 0x07, 0x08});
+        MemberWindow after(padded);
+        EXPECT_EQ(RunMember(padded, data.size(), c.method, c.flags, after).result, c.bytesAfterTheEnd) << c.name;
+        EXPECT_TRUE(after.output == data) << c.name;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Methods, LibraryMethods,
-    ::testing::Values(MethodCase{"bzip2", 12, 0, Bzip2},
-                      MethodCase{"lzma_with_end_marker", 14, 2, [](const Bytes& d) { return Lzma(d, true); }},
-                      MethodCase{"lzma_without_end_marker", 14, 0, [](const Bytes& d) { return Lzma(d, false); }},
-                      MethodCase{"zstd", 93, 0, Zstd}, MethodCase{"xz", 95, 0, Xz}),
+    ::testing::Values(MethodCase{"bzip2", 12, 0, Bzip2, VELUNPACK_DATA_LEFT, VELUNPACK_SHORT_OUTPUT,
+                                 VELUNPACK_LONG_OUTPUT},
+                      MethodCase{"lzma_with_end_marker", 14, 2, [](const Bytes& d) { return Lzma(d, true); },
+                                 VELUNPACK_DATA_LEFT, VELUNPACK_BAD_DATA, VELUNPACK_BAD_DATA},
+                      MethodCase{"lzma_without_end_marker", 14, 0, [](const Bytes& d) { return Lzma(d, false); },
+                                 VELUNPACK_DATA_LEFT, VELUNPACK_DATA_ENDED, VELUNPACK_BAD_DATA},
+                      MethodCase{"zstd", 93, 0, Zstd, VELUNPACK_BAD_DATA, VELUNPACK_SHORT_OUTPUT,
+                                 VELUNPACK_LONG_OUTPUT},
+                      MethodCase{"xz", 95, 0, Xz, VELUNPACK_DATA_ENDED, VELUNPACK_SHORT_OUTPUT,
+                                 VELUNPACK_LONG_OUTPUT}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(LibraryMethods, AnLzmaHeaderClaimingAHugeDictionaryStillDecodesSmallEntries) {
@@ -153,19 +180,60 @@ TEST(LibraryMethods, AnLzmaHeaderClaimingAHugeDictionaryStillDecodesSmallEntries
     EXPECT_EQ(out.crc, Crc32Of(data));
 }
 
-TEST(LibraryMethods, AZstdFrameAskingForAnOversizedWindowIsRefused) {
-    // A frame header that declares a 2 GiB window (window descriptor exponent 21).
+// A zstd frame of `data` whose header asks for a window of 2^log bytes (no
+// single segment), the content size kept, so the decoder's buffer stays small.
+Bytes ZstdWithWindow(const Bytes& data, unsigned log) {
+    Bytes frame = Zstd(data);
+    const std::uint8_t descriptor = frame.at(4);
+    if (!(descriptor & 0x20) || (descriptor >> 6) == 0) throw std::runtime_error("zstd: no content size");
+    frame[4] = static_cast<std::uint8_t>(descriptor & ~0x20);
+    frame.insert(frame.begin() + 5, static_cast<std::uint8_t>((log - 10) << 3));
+    return frame;
+}
+
+// An xz stream of `data` whose block header names a dictionary of `dictionaryByte`
+// (the LZMA2 property byte: 34 is 512 MiB, 37 1.5 GiB), its CRC made good.
+Bytes XzWithDictionary(const Bytes& data, std::uint8_t dictionaryByte) {
+    Bytes stream = Xz(data);
+    const std::size_t header = 12, headerSize = (std::size_t{stream.at(header)} + 1) * 4;
+    const std::uint8_t flags = stream.at(header + 1);
+    std::size_t at = header + 2;
+    auto skipNumber = [&] {
+        while (stream.at(at++) & 0x80) {
+        }
+    };
+    if (flags & 0x40) skipNumber();
+    if (flags & 0x80) skipNumber();
+    if (stream.at(at) != 0x21 || stream.at(at + 1) != 1) throw std::runtime_error("xz: not one LZMA2 filter");
+    stream[at + 2] = dictionaryByte;
+    const auto crc = static_cast<std::uint32_t>(lzma_crc32(stream.data() + header, headerSize - 4, 0));
+    for (std::size_t i = 0; i < 4; ++i)
+        stream[header + headerSize - 4 + i] = static_cast<std::uint8_t>(crc >> (8 * i));
+    return stream;
+}
+
+TEST(LibraryMethods, WindowsBeyondTheUsualLimitsDecodeWhereTheEntryCanFillLittleOfThem) {
+    // Valid members (other tools decode them): only the part of the window the
+    // entry's size can fill is ever touched.
     const Bytes data = TextCorpus(3000, 4);
-    Bytes member = Zstd(data);
-    ASSERT_GE(member.size(), 6u);
-    // Frame header descriptor: no single-segment flag, so a window byte follows.
-    member[4] = 0x00;
-    member.insert(member.begin() + 5, static_cast<std::uint8_t>(21 << 3));
-    MemberWindow w(member);
-    const auto out = RunMember(member, data.size(), 93, 0, w);
-    EXPECT_EQ(out.result, 0);
-    EXPECT_NE(out.crc, Crc32Of(data));
-    EXPECT_TRUE(w.output.empty());
+    struct Case {
+        const char* what;
+        std::uint16_t method;
+        Bytes member;
+    } cases[] = {
+        {"zstd, 256 MiB window", 93, ZstdWithWindow(data, 28)},
+        {"zstd, 2 GiB window", 93, ZstdWithWindow(data, 31)},
+        {"xz, 512 MiB dictionary", 95, XzWithDictionary(data, 34)},
+        {"xz, 1.5 GiB dictionary", 95, XzWithDictionary(data, 37)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        MemberWindow w(c.member);
+        const auto out = RunMember(c.member, data.size(), c.method, 0, w);
+        EXPECT_EQ(out.result, VELUNPACK_DONE);
+        EXPECT_EQ(out.crc, Crc32Of(data));
+        EXPECT_TRUE(w.output == data);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Drives a streaming decoder of another library through the member's bytes:
 // input comes from ReadBytes, output collects in inflate's buffer and goes out in
-// whole blocks (without a copy), the declared size bounds what is produced.
+// whole blocks (without a copy), the declared size bounds what is produced, and
+// no compressed byte may be left once the stream has ended.
 #pragma once
 
 #include <cstddef>
@@ -39,7 +40,10 @@ int PumpStream(Step step) {
         const StepResult r = step(in, inLeft, out, outLeft, inputEnded);
         const std::size_t produced = kCapacity - filled - outLeft;
         filled += produced;
-        if (r == StepResult::kEnd) return flush(filled);
+        if (r == StepResult::kEnd) {
+            if (int status = flush(filled)) return status;
+            return InputLeftOver(inLeft) ? kDecodeInputLeft : kDecodeOk;
+        }
         if (r != StepResult::kMore) {
             // What came out before the damage still goes on, as with the other decoders.
             if (int status = flush(filled)) return status;

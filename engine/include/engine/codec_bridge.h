@@ -6,13 +6,12 @@
 #include <cstdint>
 
 #include "platform/winmsg.h"
+#include "velunpack/velunpack.h"
 
 namespace engine {
 
 // The interface version both libraries must report.
 inline constexpr std::int16_t kCodecInterfaceVersion = 12;
-// EXTRACT's result when a write came back short.
-inline constexpr std::int16_t kExtractShortWrite = 50;
 
 struct CodecEntryPoints {
     std::int16_t (*Extract)(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cbPacked,

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,9 @@ struct ExtractItem {
     // When set, an open handle (standard output) that receives the entry's
     // bytes in place of a file below TargetDir; the caller keeps it open.
     HFILE Output = 0;
+    // The file's name in TargetDir when it is not the entry's title: that of a
+    // name cut at a NUL byte (empty when nothing is left of it).
+    std::optional<std::string> Title = std::nullopt;
 };
 
 using ExtractWorkList = std::vector<ExtractItem>;
@@ -29,6 +33,7 @@ std::string ExtractRoot(const std::string& targetDir);
 // The item that extracts entry `index`, named `displayName`, below `root` (an
 // ExtractRoot) with the first `level` - 1 components of its name dropped and
 // the rest made relative, so that it lands below the root whatever it says.
+// No host name holds a NUL byte: a name that does is cut there.
 ExtractItem ExtractItemBelow(const std::string& root, const std::string& displayName, std::size_t index,
                              int level = 1);
 

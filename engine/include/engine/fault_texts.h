@@ -23,6 +23,13 @@ std::string StoredSizeCause();
 std::string MissingLocalHeaderCause();
 // Data that expanded to `got` bytes where the entry gives `expected`.
 std::string ExpandedSizeCause(std::uint64_t got, std::uint64_t expected);
+// The cause for a member the decompression library did not expand whole
+// (`result` one of its VELUNPACK_* faults), with the entry's sizes.
+std::string DecodeFaultCause(std::int16_t result, std::uint64_t uncompressedSize, std::uint64_t compressedSize);
+// "Not enough memory for : NAME\r\n\r\nExpanding it needs N MiB of memory, more
+// than is available !" for a member whose window is more than can be given (0:
+// the amount is unknown).
+std::string MemoryNeededText(const std::string& entryName, std::uint32_t mebibytes);
 
 // "Error writing : \r\nTARGET\r\n\r\nCAUSE !" for errno `error`.
 std::string WriteFaultText(const std::string& target, int error);
@@ -35,6 +42,18 @@ std::string ArchiveItselfText(const std::string& target);
 // "Not extracted : \r\nNAME\r\n\r\nA part of this name is longer than the 255
 // bytes a file name can have here !" (NAME with "/" separators).
 std::string OverlongNameText(const std::string& entryName);
+
+// "Disk #N was not given : the archive was not read to its end !" for the
+// diskette `disk` (0-based) whose prompt was cancelled.
+std::string DiskNotGivenText(std::uint16_t disk);
+
+// An entry whose name holds a NUL byte, which no host name can: "Name cut at
+// its NUL byte : \r\nNAME\r\n\r\nExtracted as : TARGET !" once it was written
+// under the name before the NUL, or "Not extracted : \r\nNAME\r\n\r\nNothing
+// of this name comes before its NUL byte !" (NAME with "/" separators and the
+// NUL shown as \0).
+std::string NameCutAtNulText(const std::string& entryName, const std::string& target);
+std::string NameEmptyBeforeNulText(const std::string& entryName);
 
 // Appended to a damage report that asks whether to stop.
 inline constexpr const char* kCancelProcessingQuestion = "\r\n\r\nCancel processing ?";

@@ -43,6 +43,8 @@ public:
     // and CRC are then the handler's doing, and Crc() (of what was taken) is the
     // entry's. Without a refusal both CRCs cover the same bytes.
     bool Refused() const { return refused_; }
+    // Output taken so far.
+    std::uint64_t WrittenCount() const { return written_; }
     std::uint32_t Crc() const { return crc_; }
     // Progress of the call, 0 to 100; only with a progress total.
     bool OwnsProgress() const { return active_ && progressTotal_ != 0; }

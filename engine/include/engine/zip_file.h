@@ -87,6 +87,9 @@ public:
     bool IsSfx = false;
     std::uint64_t SfxLength = 0;
     bool Cancel = false;
+    // The diskette (0-based) whose prompt was cancelled during the last
+    // ExtractList: the entries after it were neither tested nor extracted.
+    std::optional<std::uint16_t> DiskNotGiven;
     HWND ParentWindow = nullptr;
 
     // Archive-level operations.
@@ -278,12 +281,19 @@ public:
     // `endAt`, is then found that far behind the offset the record gives. 0
     // when the directory is where the record says (or is not found at all).
     static std::uint64_t UnadjustedStubLength(HFILE handle, long endAt, const engine::EndRecord& end);
+    // True when the archive's first local header has its values masked, as
+    // those of an archive with an encrypted central directory are.
+    static bool FirstLocalHeaderIsMasked(HFILE handle);
+    // True when the local headers of the catalogue's first and last entries
+    // are found at their recorded offsets plus `shift`.
+    bool LocalHeadersAt(HFILE handle, std::uint64_t shift) const;
 
     // Expands one entry with the decompression library: `archive` positioned at
     // the entry's data (a diskette change during the call replaces it), `out` the
     // output file or 0 when only testing. `crc` receives the CRC-32 of what came
-    // out; true when the library processed the entry. Sizes beyond the
-    // library's 32 bits are bounded by the engine itself (wide_transfer.h).
+    // out; true when the entry decoded whole (LastDecode says what went wrong
+    // otherwise). Sizes beyond the library's 32 bits are bounded and checked by
+    // the engine itself (wide_transfer.h).
     bool Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, std::uint64_t uncompressedSize,
                 std::uint16_t method, std::uint16_t flags, std::uint32_t& crc, const std::string& password);
     // Extracts (or, with testOnly, tests) the entries of `list` in order; boxes
@@ -300,6 +310,14 @@ public:
     // The overwrite decision for an existing `target` about to receive entry
     // `index`: true to replace it. Fills CurrentFile; a Cancel answer sets Cancel.
     bool ShouldReplace(const std::string& target, std::size_t index, HWND window);
+
+    // What the library said of the last Expand: its result (VELUNPACK_*) and,
+    // for a member that needs more memory than can be given, the MiB it needs.
+    struct DecodeOutcome {
+        std::int16_t result = 0;
+        std::uint32_t memoryMiB = 0;
+    };
+    DecodeOutcome LastDecode;
 
     // AES entries (aes_expand.cpp, aes_write.cpp).
     // Expands an AES entry like Expand: checks the password verifier first,

@@ -36,6 +36,8 @@ inline constexpr std::uint16_t kFlagDeflateOptions = 0x0006;
 inline constexpr std::uint16_t kFlagDescriptor = 0x0008;
 // The entry uses the strong encryption of the format.
 inline constexpr std::uint16_t kFlagStrongEncryption = 0x0040;
+// A local header whose values are masked: the central directory is encrypted.
+inline constexpr std::uint16_t kFlagMaskedLocalHeader = 0x2000;
 
 inline constexpr std::uint16_t kMethodStored = 0;
 inline constexpr std::uint16_t kMethodDeflated = 8;

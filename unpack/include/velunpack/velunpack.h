@@ -12,6 +12,23 @@
 #define VELUNPACK_API
 #endif
 
+// EXTRACT's results. "Whole" means: the decoder reached the end of its
+// stream, the output has exactly the declared size and, for the methods whose
+// stream ends itself (deflate, deflate64, bzip2, LZMA, xz, zstd), no
+// compressed byte is left over. A size given as -1 is not checked on that side.
+enum VelunpackResult : std::int16_t {
+    VELUNPACK_DONE = 0,
+    VELUNPACK_NOTHING_DONE = 1,
+    VELUNPACK_BAD_DATA = 2,        // codes, tables or lengths that no valid stream has
+    VELUNPACK_DATA_ENDED = 3,      // the compressed bytes ran out before the stream's end
+    VELUNPACK_SHORT_OUTPUT = 4,    // the stream ended before the declared size
+    VELUNPACK_LONG_OUTPUT = 5,     // the stream went on past the declared size
+    VELUNPACK_DATA_LEFT = 6,       // the stream ended before the compressed bytes did
+    VELUNPACK_NEEDS_MEMORY = 7,    // more memory than can be given: *lpCrc holds the MiB needed
+    VELUNPACK_UNKNOWN_METHOD = 8,  // nothing produced
+    VELUNPACK_SHORT_WRITE = 50,
+};
+
 extern "C" {
 
 // Expands one member. hIn and hOut are passed on in the IOBLOCK of the read and
@@ -21,8 +38,9 @@ extern "C" {
 // the library sets no bound on that side: the caller's read handler then ends
 // the input and its write handler bounds the output. Only the low byte of
 // wMethod counts; bit 0 of wFlags asks for decryption with lpszPassword.
-// Results: 0 processed (judge the data by *lpCrc), 50 a write came back short,
-// 1 nothing done (busy or no memory, after a message box).
+// Results: 0 the member decoded whole (judge the data by *lpCrc), 50 a write
+// came back short, 1 nothing done (busy or no memory, after a message box), or
+// one of the faults below.
 VELUNPACK_API std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cbPacked,
                                    std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod,
                                    std::uint16_t wFlags, std::uint16_t wReserved, const char* lpszPassword);
