@@ -11,6 +11,7 @@
 #include "command_table.h"
 #include "commands.h"
 #include "entry_selection.h"
+#include "interrupt.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
 #include "platform/tempfile.h"
@@ -33,17 +34,19 @@ namespace {
 
 constexpr const char kStreamOperand[] = "-";
 
-// Copies what `from` holds to its end into `to`; false with errno.
+// Copies what `from` holds to its end into `to`; false with errno. SIGINT
+// and SIGTERM stop it also while it waits for a pipe.
 bool CopyDescriptor(int from, int to) {
     std::vector<char> buffer(1 << 16);
+    auto interrupted = [] { return errno == EINTR && InterruptSignal() != 0; };
     for (;;) {
         const ssize_t got = ::read(from, buffer.data(), buffer.size());
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR && !interrupted()) continue;
         if (got < 0) return false;
         if (got == 0) return true;
         for (ssize_t done = 0; done < got;) {
             const ssize_t put = ::write(to, buffer.data() + done, static_cast<std::size_t>(got - done));
-            if (put < 0 && errno == EINTR) continue;
+            if (put < 0 && errno == EINTR && !interrupted()) continue;
             if (put <= 0) return false;
             done += put;
         }
@@ -55,8 +58,10 @@ bool CopyDescriptor(int from, int to) {
 ArchiveOperand::ArchiveOperand(const std::string& operand, Use use) : path_(operand) {
     if (operand != kStreamOperand) return;
     stream_ = true;
-    if (use == Use::Read && ::isatty(STDIN_FILENO)) {
-        std::fprintf(stderr, "tarvo-cli: -: standard input is a terminal, not an archive\n");
+    // An archive is no text for a terminal, and none comes from one.
+    if (::isatty(use == Use::Read ? STDIN_FILENO : STDOUT_FILENO)) {
+        std::fprintf(stderr, "tarvo-cli: -: standard %s is a terminal, not an archive\n",
+                     use == Use::Read ? "input" : "output");
         ok_ = false;
         return;
     }
@@ -70,7 +75,8 @@ ArchiveOperand::ArchiveOperand(const std::string& operand, Use use) : path_(oper
     if (use == Use::Read) {
         errno = 0;
         ok_ = CopyDescriptor(STDIN_FILENO, platform::HostDescriptorOf(file));
-        if (!ok_) std::fprintf(stderr, "tarvo-cli: -: standard input cannot be read: %s\n", std::strerror(errno));
+        if (!ok_ && InterruptSignal() == 0)
+            std::fprintf(stderr, "tarvo-cli: -: standard input cannot be read: %s\n", std::strerror(errno));
     }
     if (_lclose(file) != 0) ok_ = false;
 }

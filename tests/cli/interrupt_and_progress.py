@@ -161,6 +161,38 @@ def progress_on_a_terminal(work):
         print("ok  no progress line without a terminal")
 
 
+def standard_streams(work):
+    """"-" is no terminal's: refused when standard input or output is one; a
+    signal while standard input is spooled ends the command, leaving nothing."""
+    env = dict(os.environ, TMPDIR=work, TARVO_INI=os.path.join(work, "tarvo.ini"))
+    for args, stream in ((["list", "-"], b"input"), (["add", "-", "medium.bin"], b"output")):
+        code, out = on_terminal(args, work, env)
+        if code != 2 or b"standard " + stream + b" is a terminal" not in out:
+            fail(f"{' '.join(args)} on a terminal: exit {code}: {out[-200:]!r}")
+        else:
+            print(f"ok  {' '.join(args)} refuses a terminal")
+    tmp = os.path.join(work, "tmp-spool")
+    os.makedirs(tmp)
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen([CLI, "extract", "-", "--to", "spooled"], cwd=work, stdin=read_end,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(env, TMPDIR=tmp))
+    os.close(read_end)
+    os.write(write_end, b"PK\x03\x04 an archive still on its way")
+    time.sleep(0.3)
+    proc.send_signal(signal.SIGINT)
+    try:
+        _, err = proc.communicate(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        err = b"(still running 5 s after the signal)"
+    os.close(write_end)
+    if proc.returncode != 130 or os.listdir(tmp):
+        fail(f"SIGINT while standard input is spooled: exit {proc.returncode}, {err!r}, left {os.listdir(tmp)}")
+    else:
+        print("ok  SIGINT while standard input is spooled ends the extract, nothing left")
+
+
 def columns_of(text):
     """Terminal columns, as wcwidth counts them: two for a wide character, none for a combining one."""
     return sum(0 if unicodedata.combining(c) else 2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
@@ -202,6 +234,7 @@ with tempfile.TemporaryDirectory() as work:
     interrupted_add(work, signal.SIGTERM, 143)
     progress_on_a_terminal(work)
     overall_and_width(work)
+    standard_streams(work)
 
 for f in failures:
     print("FAIL " + f)
