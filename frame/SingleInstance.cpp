@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "ProgramMessages.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>

@@ -348,7 +348,7 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
         return nullptr;
     }
     ApplyToArchiveWindows();
-    // The comment editor opens once the window is up (message 1025).
+    // The comment editor opens once the window is up (kOpenEditorMessage).
     if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment)
         QMetaObject::invokeMethod(child, &TMDIChild::EditZipComment1Click, Qt::QueuedConnection);
     QApplication::restoreOverrideCursor();

@@ -34,9 +34,9 @@ public:
     QMdiArea* MdiArea() const { return mdi_; }
 
 public slots:
-    // An archive named by a later start (message 1031), an absolute path.
+    // An archive named by a later start (kHandOverMessage), an absolute path.
     void HandOver(const QString& fileName);
-    // Files dropped from the file manager (message 1030).
+    // Files dropped from the file manager (kDroppedFilesMessage).
     void DroppedFiles(const QStringList& files);
 
     void FileOpenItemClick();

@@ -5,6 +5,7 @@
 #include "TzipViewer.h"
 
 #include "engine/zip_file.h"
+#include "platform/wiped_password.h"
 
 #include <QDir>
 #include <QPointer>
@@ -57,12 +58,13 @@ QMimeData* TMDIChild::ArchiveDragData() {
         if (!folder->Ok()) return {};
         const QString target = folder->Path();
         self->BeginCommand(true);
-        std::string password;
+        platform::WipedPassword password;
         if (directory)
-            zip->ExtractMatching(nullptr, target.toStdString(), fullPath.toStdString(), "*.*", level, password, 80);
+            zip->ExtractMatching(nullptr, target.toStdString(), fullPath.toStdString(), "*.*", level, password.text,
+                                 engine::kPasswordPromptLength);
         else
-            zip->ExtractList(nullptr, {{target.toStdString(), index, std::string()}}, password, 80, false);
-        std::fill(password.begin(), password.end(), '\0');
+            zip->ExtractList(nullptr, {{target.toStdString(), index, std::string()}}, password.text,
+                             engine::kPasswordPromptLength, false);
         self->EndCommand();
         QList<QUrl> urls;
         for (const QFileInfo& info : QDir(target).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))

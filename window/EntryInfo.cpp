@@ -1,6 +1,7 @@
 #include "EntryInfo.h"
 
 #include "engine/zip_records.h"
+#include "platform/attributes.h"
 
 #include <QDateTime>
 
@@ -11,12 +12,12 @@ QString MethodName(uint16_t method, uint16_t flags) {
 QString AttributeLetters(uint16_t a, bool encrypted) {
     QString text = QStringLiteral("-------");
     if (encrypted) text[0] = QLatin1Char('*');
-    if (a & 0x01) text[1] = QLatin1Char('r');
-    if (a & 0x04) text[2] = QLatin1Char('s');
-    if (a & 0x02) text[3] = QLatin1Char('h');
-    if (a & 0x20) text[4] = QLatin1Char('a');
-    if (a & 0x10) text[5] = QLatin1Char('D');
-    if (a & 0x08) text[6] = QLatin1Char('V');
+    if (a & platform::FA_READONLY) text[1] = QLatin1Char('r');
+    if (a & platform::FA_SYSTEM) text[2] = QLatin1Char('s');
+    if (a & platform::FA_HIDDEN) text[3] = QLatin1Char('h');
+    if (a & platform::FA_ARCHIVE) text[4] = QLatin1Char('a');
+    if (a & platform::FA_DIRECTORY) text[5] = QLatin1Char('D');
+    if (a & platform::FA_VOLUME) text[6] = QLatin1Char('V');
     return text;
 }
 
@@ -28,11 +29,11 @@ QString RatioText(uint64_t size, uint64_t packedSize) {
 
 EntryInfoTexts FormatEntryInfo(const EntryInfo& e, const QLocale& locale) {
     EntryInfoTexts t;
-    t.attributes = AttributeLetters(e.attributes, e.flags & 0x1);
+    t.attributes = AttributeLetters(e.attributes, e.flags & engine::kFlagEncrypted);
     t.method = MethodName(e.method, e.flags);
     t.size = QString::number(e.size);
     t.packedSize = QString::number(e.packedSize);
-    if (!(e.attributes & 0x08)) {  // a volume label has no date, time or ratio
+    if (!(e.attributes & platform::FA_VOLUME)) {  // a volume label has no date, time or ratio
         const QDate date(1980 + (e.dosDate >> 9), (e.dosDate >> 5) & 0x0F, e.dosDate & 0x1F);
         const QTime time(e.dosTime >> 11, (e.dosTime >> 5) & 0x3F, (e.dosTime & 0x1F) * 2);
         t.date = date.isValid() ? locale.toString(date, QLocale::ShortFormat) : QString();

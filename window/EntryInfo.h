@@ -13,7 +13,7 @@ struct EntryInfo {
     uint64_t packedSize = 0;
     uint16_t attributes = 0;  // DOS attribute bits
     uint16_t method = 0;
-    uint16_t flags = 0;  // general-purpose flags; bit 0 = encrypted
+    uint16_t flags = 0;  // general-purpose flags (engine::kFlagEncrypted and the rest)
     uint16_t dosDate = 0;
     uint16_t dosTime = 0;
     std::string comment;

@@ -10,6 +10,7 @@
 #include "TzipViewer.h"
 
 #include "engine/zip_file.h"
+#include "platform/wiped_password.h"
 
 #include <QDir>
 #include <QLabel>
@@ -35,12 +36,6 @@ std::optional<QString> AskExtractMasks(QWidget* parent) {
     }
 }
 
-// A password typed during a command is not left in memory after it.
-struct CommandPassword {
-    std::string text;
-    ~CommandPassword() { std::fill(text.begin(), text.end(), '\0'); }
-};
-
 }  // namespace
 
 QString TMDIChild::TargetDirectory() const {
@@ -65,14 +60,15 @@ void TMDIChild::Extract2Click() {
     }
     const QString target = TargetDirectory();
     BeginCommand(true);
-    CommandPassword password;
+    platform::WipedPassword password;
     if (directory) {
         const QString question = QStringLiteral("Extract files from : ") + kQuote + CtrlZipFile->ItemText(selected) +
                                  kQuote + QStringLiteral("\r\n\r\nTO : ") + kQuote + target + kQuote;
         if (AskYesNo(question)) {
             const bool ok = zip->ExtractMatching(nullptr, target.toStdString(),
                                                  CtrlZipFile->GetItemFullPath(selected).toStdString(),
-                                                 masks.toStdString(), CtrlZipFile->ItemLevel(selected), password.text, 80);
+                                                 masks.toStdString(), CtrlZipFile->ItemLevel(selected), password.text,
+                                                 engine::kPasswordPromptLength);
             if (!ok && !Cancelled() && !zip->Cancelled()) ErrorBox(QStringLiteral("Error unpacking file !"));
         }
     } else {
@@ -82,7 +78,7 @@ void TMDIChild::Extract2Click() {
                                  kQuote + target + kQuote;
         if (AskYesNo(question)) {
             const engine::ExtractWorkList list{{target.toStdString(), index, std::string()}};
-            if (zip->ExtractList(nullptr, list, password.text, 80, false))
+            if (zip->ExtractList(nullptr, list, password.text, engine::kPasswordPromptLength, false))
                 Ctrldirs->RefreshSelectedDirectory();  // also when a file of the target is selected
             else
                 ErrorBox(QStringLiteral("Error unpacking file !"));
@@ -101,7 +97,7 @@ void TMDIChild::ExtractAll1Click() {
     if (!AskYesNo(QStringLiteral("Extract all files To : ") + kQuote + target + kQuote + QStringLiteral(" ?"))) return;
     BeginCommand(true);
     CtrlZipFileStatusMessage(QStringLiteral("Building extract list ..."));
-    CommandPassword password;
+    platform::WipedPassword password;
     // The masks choose among the entries of the top-level directories; the
     // files at the top level come out whatever the masks say.
     for (int k = 1; k <= CtrlZipFile->ItemCount(); ++k) {
@@ -109,7 +105,7 @@ void TMDIChild::ExtractAll1Click() {
         if (CtrlZipFile->HasItems(k)) {
             const QString path = CtrlZipFile->GetItemFullPath(k);
             const bool ok = zip->ExtractMatching(nullptr, target.toStdString(), path.toStdString(),
-                                                 masks->toStdString(), 1, password.text, 255);
+                                                 masks->toStdString(), 1, password.text, engine::kPasswordLength);
             if (zip->Cancelled()) break;
             if (!ok && !AskYesNo(QStringLiteral("Error extracting ") + kQuote + path + kQuote +
                                  QStringLiteral(" !\r\n\r\nContinue extraction ?")))
@@ -117,7 +113,7 @@ void TMDIChild::ExtractAll1Click() {
         } else {
             const engine::ExtractWorkList list{
                 {target.toStdString(), static_cast<std::size_t>(CtrlZipFile->ItemData(k)), std::string()}};
-            zip->ExtractList(nullptr, list, password.text, 255, false);
+            zip->ExtractList(nullptr, list, password.text, engine::kPasswordLength, false);
             if (zip->Cancelled()) break;
         }
     }

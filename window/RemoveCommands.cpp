@@ -98,7 +98,8 @@ void TMDIChild::Bywildcard1Click() {
         }
         // Reported last to first; the entries leave the catalogue together.
         for (std::size_t j = matches.size(); j-- > 0;) {
-            CtrlZipFileStatusMessage(QStringLiteral("Removing : ") + QString::fromStdString(zip->EntryName(static_cast<int>(matches[j]))));
+            const std::string name = zip->EntryName(static_cast<int>(matches[j]));
+            CtrlZipFileStatusMessage(QStringLiteral("Removing : ") + QString::fromStdString(name));
             CtrlZipFileProgress(static_cast<quint16>(Percent(matches.size() - j, matches.size())));
         }
         zip->DeleteEntries(matches);

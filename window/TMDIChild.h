@@ -118,7 +118,7 @@ public slots:
     void ANSIgraphicviewer1Click();
     void Associatedprogram1Click();
     void CtrldirsDblClick();
-    // Comments (window/CommentCommands.cpp); message 1025 runs the first.
+    // Comments (window/CommentCommands.cpp); kOpenEditorMessage runs the first.
     void EditZipComment1Click();
     void EditFileComment1Click();
     // Archive tools (window/ArchiveTools.cpp; the self-extractor conversions in window/SfxCommands.cpp).

@@ -68,6 +68,8 @@ bool TZipFileEngine::ReplaceEntryWithFile(std::size_t index, const std::string& 
     if (written) {
         engine::TZipFile TempZipFile;
         TempZipFile.CompressionLevel = static_cast<std::uint8_t>(level);
+        // The edited entry keeps its cipher: an AES entry is not written back weaker.
+        if (engine::AesFieldOf(zip_.Catalogue[index])) TempZipFile.Encryption = engine::EncryptionKind::Aes256;
         if (TempZipFile.Open(single)) {
             engine::FileList list{{path, engine::kFileObject}};
             // Under its file name alone.

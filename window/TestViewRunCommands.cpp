@@ -22,7 +22,9 @@
 
 #include "engine/fault_texts.h"
 #include "engine/zip_file.h"
+#include "platform/attributes.h"
 #include "platform/msgbox.h"
+#include "platform/wiped_password.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +37,6 @@ namespace {
 
 const char* const kUnpackError = "Error unpacking file !";
 const char* const kIdleStatus = "Tarvo for Linux";
-constexpr std::uint16_t kVolumeLabelBit = 0x08;
 // The largest text the editor opens (the old edit control's 64 KiB is far too little today).
 constexpr qint64 kEditorLimit = 8 << 20;
 
@@ -50,7 +51,7 @@ std::optional<std::size_t> SelectedEntry(TMDIChild& window) {
 }
 
 bool IsVolumeLabel(ArchiveEngine& zip, std::size_t index) {
-    return (zip.EntryAttributes(index) & kVolumeLabelBit) != 0;
+    return (zip.EntryAttributes(index) & platform::FA_VOLUME) != 0;
 }
 
 // Programs are not run out of an archive; they go to their associated program like any file.
@@ -140,17 +141,18 @@ void TMDIChild::Testarchive1Click() {
     ArchiveEngine* zip = engine_;
     if (!zip) return;
     BeginCommand(true);
-    std::string password;
+    platform::WipedPassword password;
     CtrlZipFileStatusMessage(QStringLiteral("Building list ..."));
     engine::ExtractWorkList list;
     const auto count = static_cast<std::size_t>(zip->Count());
     list.reserve(count);
     // The password is asked once, while the list is built, before testing starts.
     for (std::size_t i = 0; i < count && !Cancelled(); ++i) {
-        if (zip->EntryEncrypted(i) && password.empty()) zip->AskPassword(password, 255);
+        if (zip->EntryEncrypted(i) && password.text.empty())
+            zip->AskPassword(password.text, engine::kPasswordLength);
         list.push_back({std::string(), i, std::string()});
     }
-    const bool ok = zip->ExtractList(nullptr, list, password, 255, true);
+    const bool ok = zip->ExtractList(nullptr, list, password.text, engine::kPasswordLength, true);
     // The entries on a diskette that never came were not tested: no verdict on them.
     if (const auto disk = zip->DiskNotGiven())
         NoticeBox(QString::fromStdString(engine::DiskNotGivenText(*disk)));
@@ -183,9 +185,9 @@ void TMDIChild::PkUnzipTest1Click() {
 void TMDIChild::Internal1Click() {
     const std::optional<ViewTarget> target = BeginEntryCommand(*this, false);
     if (!target) return;
-    std::string password;
+    platform::WipedPassword password;
     EntryWorkFile work(target->zip, target->index);
-    if (!ExtractWorkFile(*this, work, password)) return;
+    if (!ExtractWorkFile(*this, work, password.text)) return;
 
     if (IsProgram(work.Name())) {
         const QString program = AssociatedProgram(work.Name());
@@ -207,8 +209,9 @@ void TMDIChild::Internal1Click() {
         EditWorkFile(*this, work, bytes);
     }
     const bool changed = work.Changed();
-    const WriteBackResult result = changed ? WriteBack(target->zip, target->index, work.Path().toStdString(), password)
-                                           : WriteBackResult::Declined;
+    const WriteBackResult result =
+        changed ? WriteBack(target->zip, target->index, work.Path().toStdString(), password.text)
+                : WriteBackResult::Declined;
     if (result == WriteBackResult::Failed || result == WriteBackResult::Spanned)
         ErrorBox(QStringLiteral("Error updating zip file !"));
     EndCommand();
@@ -218,9 +221,9 @@ void TMDIChild::Internal1Click() {
 void TMDIChild::ANSIgraphicviewer1Click() {
     const std::optional<ViewTarget> target = BeginEntryCommand(*this, true);  // volume labels are not excluded here
     if (!target) return;
-    std::string password;
+    platform::WipedPassword password;
     EntryWorkFile work(target->zip, target->index);
-    if (!ExtractWorkFile(*this, work, password)) return;
+    if (!ExtractWorkFile(*this, work, password.text)) return;
     SetWaitCursor(false);
     TAnsiClrFrm viewer(this);
     viewer.DataHandle.clear();
@@ -234,15 +237,15 @@ void TMDIChild::ANSIgraphicviewer1Click() {
 void TMDIChild::Associatedprogram1Click() {
     const std::optional<ViewTarget> target = BeginEntryCommand(*this, false);
     if (!target) return;
-    std::string password;
+    platform::WipedPassword password;
     EntryWorkFile work(target->zip, target->index);
     const QString program = AssociatedProgram(work.Name());
     if (program.isEmpty()) return FailCommand(*this, QStringLiteral("No association for : ") + work.Name());
-    if (!ExtractWorkFile(*this, work, password)) return;
+    if (!ExtractWorkFile(*this, work, password.text)) return;
     // A program that does not start is not reported; there is then nothing to wait for.
     OpenWithProgram(*this, program, work, true);
     const bool changed = work.Changed();
-    if (changed) WriteBack(target->zip, target->index, work.Path().toStdString(), password);
+    if (changed) WriteBack(target->zip, target->index, work.Path().toStdString(), password.text);
     EndCommand();
     if (changed) ShowEntryInfo();
 }

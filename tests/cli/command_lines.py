@@ -218,6 +218,10 @@ check("two files under one name are refused, both named, nothing written",
       err_has=["Two files would be stored under one name, nothing added : \naddsrc/d0/f\naddsrc/d1/f"])
 if os.path.exists(path("clash.zip")):
     failures.append("a refused add left a new archive behind")
+check("a new archive that gets nothing is not left behind", run(["add", "none.zip", *src("fifo")]), 1,
+      err_has=["Not a regular file, not added : addsrc/fifo"])
+if os.path.exists(path("none.zip")):
+    failures.append("an add that stored nothing left a new archive behind")
 check("nothing to do is said, and is no packing error", run(["add", "na.zip", *src("a.txt"), "--freshen"]), 1,
       err_has=["Nothing to do !"], err_lacks=["Error packing files !"])
 

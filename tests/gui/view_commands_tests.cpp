@@ -232,7 +232,8 @@ TEST_F(ViewCommands, TestGivesTheEnginesVerdictOnDamageAndOnAMissingDiskette) {
         EXPECT_EQ(user.Boxes().size(), 2u);
     }
     {
-        // The end record says it is the second diskette of a set: the entry's is the first.
+        // The end record says it is the second disk of a set: the entry's is the
+        // first, which beside a host file is the split archive's piece d.z01, missing.
         auto bytes = sound;
         const std::size_t end = bytes.size() - 22;
         bytes[end + 4] = 1;
@@ -240,10 +241,11 @@ TEST_F(ViewCommands, TestGivesTheEnginesVerdictOnDamageAndOnAMissingDiskette) {
         test_support::WriteFile(path.toStdString(), bytes);
         user.Clear();
         auto window = Open(path);
-        user.ExpectDiskette(false);
+        user.ExpectBox("Piece of the split archive not found : " + dir.filePath("d.z01").toStdString() + " !");
         user.ExpectBox("Disk #1 was not given : the archive was not read to its end !");
         window->Testarchive1Click();
-        EXPECT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes().size(), 2u);
+        EXPECT_TRUE(user.Diskettes().empty());
     }
 }
 
@@ -481,6 +483,28 @@ TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].flags & 1, 1);
     EXPECT_EQ(Unzip({"-p", "-P", "pw", archive, "secret.txt"}).out, "hidden words\nmore\n");
+}
+
+// An AES entry written back stays AES (7-Zip's archive, 7zz the judge).
+TEST_F(ViewCommands, EditorKeepsAnAesEntryAes) {
+    Write("secret.txt", "hidden words\n");
+    archive = dir.filePath("aes.zip");
+    QProcess sevenZip;
+    sevenZip.setWorkingDirectory(dir.filePath("src"));
+    sevenZip.start(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"),
+                                           QStringLiteral("-ppw"), archive, QStringLiteral("secret.txt")});
+    ASSERT_TRUE(sevenZip.waitForFinished(20000));
+    ASSERT_EQ(sevenZip.exitCode(), 0);
+    auto window = Open(archive);
+    Select(*window, "secret.txt");
+    user.ExpectPassword("pw");
+    EditInEditor("more\n");
+    user.ExpectBox(kChanged, IDYES);
+    window->Internal1Click();
+    const auto members = test_support::ReadZipMembers(test_support::ReadFile(archive.toStdString()));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].method, 99) << "AES";
+    EXPECT_EQ(test_support::RunProgram({"7zz", "e", "-so", "-ppw", archive.toStdString()}).out, "hidden words\nmore\n");
 }
 
 TEST_F(ViewCommands, EditorDoesNotUpdateASpannedArchive) {
