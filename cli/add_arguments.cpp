@@ -55,6 +55,34 @@ std::string ExcludedPathOf(const std::string& path, bool storePaths, bool storeL
 
 }  // namespace
 
+bool ParseSplitSize(const Options& options, std::uint64_t& size) {
+    auto value = options.Value("split");
+    if (!value) return true;
+    std::uint64_t number = 0;
+    std::size_t i = 0;
+    for (; i < value->size() && (*value)[i] >= '0' && (*value)[i] <= '9'; ++i) {
+        number = number * 10 + static_cast<std::uint64_t>((*value)[i] - '0');
+        if (number > kLargestPiece) return false;
+    }
+    if (i == 0) return false;
+    unsigned shift = 0;
+    if (i + 1 == value->size()) {
+        switch ((*value)[i] | 0x20) {
+            case 'k': shift = 10; break;
+            case 'm': shift = 20; break;
+            case 'g': shift = 30; break;
+            default: return false;
+        }
+    } else if (i != value->size()) {
+        return false;
+    }
+    if (number > (kLargestPiece >> shift)) return false;
+    number <<= shift;
+    if (number < engine::TZipFile::kSmallestPiece) return false;
+    size = number;
+    return true;
+}
+
 std::optional<OperandFiles> ListOperandFiles(const Options& options) {
     const bool recurse = options.Has("recurse");
     const bool storeLinks = options.Has("symlinks");

@@ -18,6 +18,14 @@ bool ParseAddLevel(const Options& options, std::uint8_t& level);
 // is absent); false for any other value.
 bool ParseEncryption(const Options& options, engine::EncryptionKind& kind);
 
+// Offsets within a piece are 32 bits wide.
+inline constexpr std::uint64_t kLargestPiece = 0xFFFFFFFFu;
+
+// --split SIZE into `size` (left as it is when the option is absent): digits
+// with an optional k, m or g (KiB, MiB, GiB), from 64 KiB to kLargestPiece
+// bytes; false for anything else.
+bool ParseSplitSize(const Options& options, std::uint64_t& size);
+
 // The files the operands after the archive name give, as the user typed them
 // (relative ones stay relative; a:NAME is a diskette path): a file as it is, a
 // directory listed with --masks (default *.*), --recurse, --hidden and

@@ -88,7 +88,7 @@ public:
     enum class Outcome { Next, Stop, StopQuietly };
 
     bool OpenArchive() {
-        archive_ = TZipFile::OpenForReading(zip_.ArchiveName);
+        archive_ = TZipFile::OpenForReading(zip_.DiskFileName(zip_.CurrentDisk));
         if (archive_ == HFILE_ERROR) return false;
         archiveId_ = platform::HostIdentityOf(archive_);
         archiveLength_ = platform::FileLength(archive_);
@@ -146,8 +146,9 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
 
     if (zip_.Spanned && zip_.CurrentDisk != entry.Central.diskNumberStart) {
         CloseArchive();
+        // A cancelled prompt ends quietly; a diskette or piece that cannot be had fails.
         if (!zip_.AskDisk(window_, zip_.ArchiveDrive(), entry.Central.diskNumberStart, true, false))
-            return Outcome::StopQuietly;
+            return zip_.Cancel ? Outcome::StopQuietly : Outcome::Stop;
         zip_.CurrentDisk = entry.Central.diskNumberStart;
         if (!OpenArchive()) {
             zip_.EngineBox(window_, kUnableToOpen, MB_OK);

@@ -374,6 +374,13 @@ unsigned HighestSetImage(const std::string& root) {
     return drive->mapping().highestExistingImage();
 }
 
+bool DisketteDriveAtStart(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    const auto* drive = provider ? provider->Drive(letter) : nullptr;
+    return drive && drive->atStart();
+}
+
 std::string SetImagePath(const std::string& root, unsigned n) {
     char letter = 0;
     auto provider = ProviderForRoot(root, &letter);

@@ -334,7 +334,10 @@ TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
     EXPECT_EQ(st.st_mode, before.st_mode);
 }
 
-TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {
+// Off a diskette drive the earlier disks of a set are the pieces of a split
+// archive beside it: one that is missing is named, no diskette is asked for,
+// and the test fails.
+TEST_F(ExtractFixture, EntryInAMissingPieceOfASplitArchiveIsNamedWithoutAPrompt) {
     std::string bytes = testzip::Build({Stored("x.txt", "on disk one")}).bytes;
     // End record: this is disk 2 of a set, and the directory is here too.
     bytes[bytes.size() - 22 + 4] = 1;
@@ -342,11 +345,10 @@ TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {
     WriteFile(dir.file("a.zip"), bytes);
     ASSERT_TRUE(zip.Open(dir.file("a.zip")));
     ASSERT_TRUE(zip.Spanned);
-    user.ExpectDiskette(false);
-    EXPECT_TRUE(TestAll());
-    ASSERT_EQ(user.Diskettes().size(), 1u);
-    EXPECT_EQ(user.Diskettes()[0].disk, 0u);
-    EXPECT_TRUE(user.Diskettes()[0].readMode);
+    user.ExpectBox("Piece of the split archive not found : " + dir.file("a.z01") + " !");
+    EXPECT_FALSE(TestAll());
+    EXPECT_TRUE(user.Diskettes().empty());
+    EXPECT_FALSE(zip.Cancel);
 }
 
 // A stored entry encrypted with `password`; `descriptor` marks the sizes and

@@ -232,7 +232,8 @@ TEST_F(ViewCommands, TestGivesTheEnginesVerdictOnDamageAndOnAMissingDiskette) {
         EXPECT_EQ(user.Boxes().size(), 2u);
     }
     {
-        // The end record says it is the second diskette of a set: the entry's is the first.
+        // The end record says it is the second disk of a set: the entry's is the
+        // first, which beside a host file is the split archive's piece d.z01, missing.
         auto bytes = sound;
         const std::size_t end = bytes.size() - 22;
         bytes[end + 4] = 1;
@@ -240,10 +241,11 @@ TEST_F(ViewCommands, TestGivesTheEnginesVerdictOnDamageAndOnAMissingDiskette) {
         test_support::WriteFile(path.toStdString(), bytes);
         user.Clear();
         auto window = Open(path);
-        user.ExpectDiskette(false);
+        user.ExpectBox("Piece of the split archive not found : " + dir.filePath("d.z01").toStdString() + " !");
         user.ExpectBox("Disk #1 was not given : the archive was not read to its end !");
         window->Testarchive1Click();
-        EXPECT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes().size(), 2u);
+        EXPECT_TRUE(user.Diskettes().empty());
     }
 }
 
@@ -436,6 +438,35 @@ TEST_F(ViewCommands, EditorWritesBackAReadOnlyEntry) {
     user.ExpectBox(kChanged, IDYES);
     window->Internal1Click();
     EXPECT_EQ(Unzip({"-p", path, "locked.txt"}).out, "locked\nopen\n");
+}
+
+// A link entry is viewed as the text of its target, in a file of its own: the
+// file it leads to is neither shown, nor changed (not even its mode).
+TEST_F(ViewCommands, EditorShowsALinkEntryAsItsTargetAndLeavesTheTargetAlone) {
+    const QString outside = dir.filePath("outside.txt");
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("outside the archive\n");
+    }
+    QFile::setPermissions(outside, QFile::ReadOwner);
+    QDir().mkpath(dir.filePath("src"));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath("src/link.txt")));
+    const QString path = Zip("l.zip", {"link.txt"}, {"--symlinks"});
+    auto window = Open(path);
+    Select(*window, "link.txt");
+    QString shown;
+    WhenShown<TViewerFrm>([&](TViewerFrm& v) {
+        shown = v.Memo()->toPlainText();
+        v.close();
+    });
+    window->Internal1Click();
+    EXPECT_EQ(shown, outside);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
+    EXPECT_EQ(Bytes(outside), "outside the archive\n");
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
 }
 
 TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {

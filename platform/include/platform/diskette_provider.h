@@ -112,6 +112,8 @@ bool DisketteInDrive(const std::string& root);
 // For a drive of an image set: the highest-numbered image that exists (0 when
 // none does, or the drive holds no image set) and the path of image n.
 unsigned HighestSetImage(const std::string& root);
+// True while the drive holds what it held at start (nothing was put in since).
+bool DisketteDriveAtStart(const std::string& root);
 std::string SetImagePath(const std::string& root, unsigned n);
 std::string DisketteIdentity(const std::string& root);
 std::optional<DisketteContents> DisketteContentsOf(const std::string& root);
