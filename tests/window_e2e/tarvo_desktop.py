@@ -29,8 +29,24 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
+def start_window_manager(env):
+    """A light window manager on the display, as users have one: it places,
+    frames and focuses the program's windows and dialogs."""
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    deadline = time.time() + 10
+    while time.time() < deadline:
+        # A running manager owns the root window's supporting-check property.
+        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True)
+        if "window id" in probe.stdout:
+            return wm
+        if wm.poll() is not None:
+            break
+        time.sleep(0.1)
+    raise RuntimeError("the window manager did not start")
+
+
 class Desktop:
-    def __init__(self, program, settings=None):
+    def __init__(self, program, settings=None, drives=None, window_manager=False):
         self.program = program
         self.root = tempfile.mkdtemp(prefix="tarvo-e2e-")
         self.home = os.path.join(self.root, "home")
@@ -48,6 +64,9 @@ class Desktop:
                   "MainX": "0", "MainY": "0", "MainWidth": "700", "MainHeight": "500"}
         values.update(settings or {})
         lines = ["[Tarvo10]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in values.items()]
+        # Diskette drives, {"A": "{work}/disk%03d.img"}: an image set the program formats and spans onto.
+        if drives:
+            lines += ["[Drives]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in drives.items()]
         self.ini = os.path.join(self.root, "tarvo.ini")
         with open(self.ini, "w") as f:
             f.write("\n".join(lines) + "\n")
@@ -55,12 +74,13 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, HOME=self.home,
                         TARVO_INI=self.ini, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", TMPDIR=temp)
         self.env.pop("WAYLAND_DISPLAY", None)
+        self.wm = start_window_manager(self.env) if window_manager else None
         self.app = None
         self.frame = None
         self.shots = os.environ.get("TARVO_SHOTS")
 
     def close(self):
-        for p in (self.app, self.xvfb):
+        for p in (self.app, self.wm, self.xvfb):
             if p and p.poll() is None:
                 p.terminate()
                 try:
