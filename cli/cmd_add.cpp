@@ -3,7 +3,10 @@
 // [--masks M] [--volume-label] [--encryption aes256|traditional] [--split SIZE]: files,
 // and directories listed with the masks, into the archive, which is created when
 // missing; with --split, a new archive in pieces of SIZE bytes.
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <unordered_map>
 
 #include "add_arguments.h"
 #include "archive_access.h"
@@ -19,6 +22,18 @@
 
 namespace cli {
 namespace {
+
+// What each listed file holds, by its path: the progress line's measure of the whole add.
+std::unordered_map<std::string, std::uint64_t> BytesOfFiles(const engine::FileList& files, bool storeLinks) {
+    std::unordered_map<std::string, std::uint64_t> bytes;
+    bytes.reserve(files.size());
+    for (const auto& item : files) {
+        struct stat st {};
+        const bool found = (storeLinks ? ::lstat(item.Path.c_str(), &st) : ::stat(item.Path.c_str(), &st)) == 0;
+        bytes.emplace(item.Path, found && !S_ISDIR(st.st_mode) ? static_cast<std::uint64_t>(st.st_size) : 0);
+    }
+    return bytes;
+}
 
 bool EndsWithZip(const std::string& path) {
     if (path.size() < 4) return false;
@@ -47,7 +62,9 @@ int RunAdd(const Options& options) {
     std::uint64_t splitSize = 0;
     if (!ParseSplitSize(options, splitSize))
         return UsageError(options, "--split takes a size from 64k to 4g - 1 (k, m, g: KiB, MiB, GiB)");
-    const std::string archivePath = options.operands[0];
+    const ArchiveOperand archive(options.operands[0], ArchiveOperand::Use::Write);
+    if (!archive.Ok()) return kExitUsage;
+    const std::string& archivePath = archive.Path();
     if (splitSize > 0) {
         if (update || freshen) return UsageError(options, "--split writes a new archive: no --update or --freshen");
         if (options.Has("symlinks")) return UsageError(options, "--split stores no links: no --symlinks");
@@ -92,7 +109,7 @@ int RunAdd(const Options& options) {
         return everythingStored ? kExitOk : kExitFailed;
     }
     // A new archive that gets nothing is not left behind.
-    const bool created = !platform::FileExists(archivePath);
+    const bool created = archive.IsStream() || !platform::FileExists(archivePath);
     if (created) {
         if (!zip.CreateNew(archivePath)) {
             std::fprintf(stderr, "tarvo-cli: cannot create %s\n", archivePath.c_str());
@@ -110,6 +127,7 @@ int RunAdd(const Options& options) {
     // An interrupt stops the add inside the file in hand; the archive stays
     // as it was and the temporary file goes.
     EngineWatch watch(zip, options);
+    if (watch.ShowsProgress()) watch.PlanBytes(BytesOfFiles(files, storeLinks));
     bool ok = zip.AddFiles(files, options.Has("move"), freshen, !update && !freshen, storePaths, update,
                            options.Has("volume-label"), password->text);
     const bool cancelled = zip.Cancel;
@@ -126,6 +144,8 @@ int RunAdd(const Options& options) {
         return kExitFailed;
     }
     if (cancelled) return kExitFailed;
+    // Files are moved only once the archive is where it goes.
+    if (archive.IsStream() && !files.empty() && !archive.CopyToOutput()) return kExitFailed;
     MoveAddedFiles(options, files);
     return everythingStored ? kExitOk : kExitFailed;
 }

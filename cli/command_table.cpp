@@ -128,6 +128,8 @@ const char kGeneralNotes[] =
     "On a terminal, long work shows a progress line on stderr; -q silences it, -v\n"
     "prints a line per entry. A file on a diskette drive is named a:NAME.ZIP or\n"
     "A:\\DIR\\NAME.ZIP.\n"
+    "An ARCHIVE of \"-\" is standard input for list, test and extract, and standard\n"
+    "output for add (which builds it in a temporary file first).\n"
     "Exit status: 0 success; 1 the operation failed, found errors or matched nothing;\n"
     "2 bad usage or the archive cannot be opened; 130 after SIGINT (143 after SIGTERM).\n";
 

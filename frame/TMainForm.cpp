@@ -28,6 +28,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -50,7 +51,7 @@ void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) 
 }
 
 const QList<int> kTestAfterValues{0, 1, 2}, kOverwriteValues{0, 1, 2}, kLevelValues{1, 3, 6, 9},
-    kMultiTaskValues{0, 1, 2, 3}, kEncryptionValues{0, 1};
+    kMultiTaskValues{0, 1, 2, 3}, kEncryptionValues{0, 1}, kArchiveViewValues{0, 1};
 
 // The windows that are not minimized share the area evenly: side by side, or
 // one above the other with each as wide as the area.
@@ -89,6 +90,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     statusBar()->setSizeGripEnabled(true);
 
     setAcceptDrops(true);
+    // Sees the shortcut claims of every widget (see eventFilter).
+    qApp->installEventFilter(this);
     // A list being built shows its progress in the active archive window.
     SetStatusSink([frame = QPointer<TMainForm>(this)](const QString& text) {
         if (TMDIChild* window = frame ? frame->ActiveArchiveWindow() : nullptr) window->CtrlZipFileStatusMessage(text);
@@ -150,6 +153,7 @@ void TMainForm::BuildMenus() {
     connect(formatItem_, &QAction::triggered, this, &TMainForm::FormatDiskette1Click);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
+    BuildViewMenu(menuBar()->addMenu(QStringLiteral("&View")));
     BuildConfigurationMenu(menuBar()->addMenu(QStringLiteral("&Configuration")));
 
     windowMenu_ = menuBar()->addMenu(QStringLiteral("&Window"));
@@ -171,6 +175,27 @@ void TMainForm::BuildMenus() {
             &TMainForm::Help2Click);
     connect(NamedAction(help, "HelpAboutItem", QStringLiteral("&About")), &QAction::triggered, this,
             &TMainForm::HelpAboutItemClick);
+}
+
+// How the archive windows show their archives, for all of them and the next ones.
+void TMainForm::BuildViewMenu(QMenu* menu) {
+    const std::pair<const char*, QString> items[] = {
+        {"ViewTree1", QStringLiteral("&Tree")},
+        {"ViewDetails1", QStringLiteral("&Details")},
+    };
+    const QString hints[] = {QStringLiteral("Show the archive as a tree of directories and files"),
+                             QStringLiteral("Show the archive as a list of every entry with its details")};
+    for (int view = 0; view < 2; ++view) {
+        QAction* a = NamedAction(menu, items[view].first, items[view].second, {}, hints[view]);
+        a->setCheckable(true);
+        archiveView_ << a;
+        connect(a, &QAction::triggered, this, [this, view] {
+            Settings().ArchiveView = static_cast<uint8_t>(view);
+            SetMark(archiveView_, kArchiveViewValues, view);
+            SaveSettings();
+            ApplyToArchiveWindows();
+        });
+    }
 }
 
 void TMainForm::BuildConfigurationMenu(QMenu* menu) {
@@ -284,6 +309,7 @@ void TMainForm::SetCheckMarks() {
     SetMark(level_, kLevelValues, s.Compression);
     SetMark(encryption_, kEncryptionValues, s.Encryption);
     SetMark(multiTask_, kMultiTaskValues, s.MultiTask);
+    SetMark(archiveView_, kArchiveViewValues, s.ArchiveView);
     storePath_->setChecked(s.storepath);
     recurse_->setChecked(s.recursedir);
 }
@@ -302,6 +328,7 @@ void TMainForm::ApplyToArchiveWindows() {
             engine->SetOverwriteMode(s.Extract_Overwrite);
         }
         child->ShowCommentPanel(s.FileInformation);
+        child->ShowArchiveView(s.ArchiveView);
     }
 }
 
@@ -506,6 +533,38 @@ void TMainForm::DroppedFiles(const QStringList& files) {
         mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(windows[chosen]->parentWidget()));
     }
     if (TMDIChild* target = ActiveArchiveWindow()) target->DropFiles(files);
+}
+
+namespace {
+
+void CollectKeyedActions(const QList<QAction*>& actions, QList<const QAction*>& out) {
+    for (const QAction* a : actions) {
+        if (const QMenu* menu = a->menu()) CollectKeyedActions(menu->actions(), out);
+        else if (!a->shortcuts().isEmpty()) out << a;
+    }
+}
+
+}  // namespace
+
+bool TMainForm::IsCommandKey(const QKeyEvent* key) const {
+    const QKeySequence pressed(key->keyCombination());
+    QList<const QAction*> actions;
+    CollectKeyedActions(menuBar()->actions(), actions);
+    CollectKeyedActions(this->actions(), actions);
+    if (const TMDIChild* child = ActiveArchiveWindow()) CollectKeyedActions(child->actions(), actions);
+    for (const QAction* a : actions)
+        if (a->isEnabled() && a->shortcuts().contains(pressed)) return true;
+    return false;
+}
+
+// A key that a command of the menus has is that command's wherever the focus is
+// in the frame: a widget that would take it for itself (the speed search, Ctrl+Z
+// as undo) does not get it.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && IsCommandKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TMainForm::event(QEvent* event) {

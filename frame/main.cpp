@@ -35,8 +35,8 @@ const char* const kUsage =
     "      --         every argument after it is an archive\n"
     "\n"
     "Qt's own options (-platform NAME, -display DISPLAY, ...) are taken as well.\n"
-    "Settings: $TARVO_INI, else tarvo.ini beside the program when that folder is\n"
-    "writable, else $XDG_CONFIG_HOME/tarvo/tarvo.ini.\n";
+    "Settings: $TARVO_INI, else tarvo.ini beside the program where one exists\n"
+    "(a portable copy), else $XDG_CONFIG_HOME/tarvo/tarvo.ini.\n";
 
 // --help and --version are answered before any display is needed.
 bool AnsweredOption(int argc, char** argv) {

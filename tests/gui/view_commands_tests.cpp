@@ -440,6 +440,35 @@ TEST_F(ViewCommands, EditorWritesBackAReadOnlyEntry) {
     EXPECT_EQ(Unzip({"-p", path, "locked.txt"}).out, "locked\nopen\n");
 }
 
+// A link entry is viewed as the text of its target, in a file of its own: the
+// file it leads to is neither shown, nor changed (not even its mode).
+TEST_F(ViewCommands, EditorShowsALinkEntryAsItsTargetAndLeavesTheTargetAlone) {
+    const QString outside = dir.filePath("outside.txt");
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("outside the archive\n");
+    }
+    QFile::setPermissions(outside, QFile::ReadOwner);
+    QDir().mkpath(dir.filePath("src"));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath("src/link.txt")));
+    const QString path = Zip("l.zip", {"link.txt"}, {"--symlinks"});
+    auto window = Open(path);
+    Select(*window, "link.txt");
+    QString shown;
+    WhenShown<TViewerFrm>([&](TViewerFrm& v) {
+        shown = v.Memo()->toPlainText();
+        v.close();
+    });
+    window->Internal1Click();
+    EXPECT_EQ(shown, outside);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
+    EXPECT_EQ(Bytes(outside), "outside the archive\n");
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+}
+
 TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {
     auto window = OpenEntry("secret.txt", "hidden words\n", {"-P", "pw"});
     user.ExpectPassword("pw");
@@ -560,6 +589,47 @@ TEST_F(ViewCommands, AssociatedProgramThatSavesTheSameBytesChangesNothing) {
     window->Associatedprogram1Click();
     EXPECT_TRUE(user.Boxes().empty());
     EXPECT_EQ(Bytes(archive), original);
+}
+
+// A program that did not open the file (none to start, or one that reports a
+// failure, as the desktop's opener does without a handler) is reported; no
+// "is open in another program" prompt, and nothing goes back into the archive
+// even when the failing program touched the working copy.
+TEST_F(ViewCommands, AProgramThatDidNotOpenTheFileIsReportedAndNothingIsWrittenBack) {
+    const struct {
+        const char* what;
+        QByteArray program;  // a script body, or empty for a program that does not exist
+    } cases[] = {
+        {"no such program", {}},
+        {"the opener found no handler", "printf 'changed' > \"$1\"; exit 3"},
+        {"the opener failed", "exit 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.filePath("win.ini"));
+        Associate("txt", c.program.isEmpty() ? dir.filePath("missing-program") : Script("fail.sh", c.program));
+        auto window = OpenEntry("note.txt", "before\n");
+        // Should the prompt come all the same, it is noted and ended.
+        bool prompted = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&prompted] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* done = qobject_cast<TDoneEditingFrm*>(w); done && done->isVisible()) {
+                    prompted = true;
+                    done->DoneButton->click();
+                }
+        });
+        watch.start(10);
+        user.ExpectBox("The associated program did not open : note.txt");
+        window->Associatedprogram1Click();
+        EXPECT_FALSE(prompted);
+        ASSERT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes()[0].caption, "Tarvo 1.8 [Error]");
+        EXPECT_EQ(Bytes(archive), original);
+        EXPECT_FALSE(window->IsBusy());
+        EXPECT_TRUE(Leftovers().isEmpty());
+        user.Clear();
+    }
 }
 
 TEST_F(ViewCommands, NoAssociationIsReported) {

@@ -29,20 +29,14 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
-def start_window_manager(env):
-    """A light window manager on the display, as users have one: it places,
-    frames and focuses the program's windows and dialogs."""
-    wm = subprocess.Popen(["openbox", "--sm-disable"], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    deadline = time.time() + 10
-    while time.time() < deadline:
-        # A running manager owns the root window's supporting-check property.
-        probe = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=env, capture_output=True, text=True)
-        if "window id" in probe.stdout:
-            return wm
-        if wm.poll() is not None:
-            break
-        time.sleep(0.1)
-    raise RuntimeError("the window manager did not start")
+def start_window_manager(env, folder):
+    """openbox on the session's display, once it manages windows."""
+    ready = os.path.join(folder, "window-manager-ready")
+    wm = subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + ready], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not wait_until(lambda: os.path.exists(ready) or wm.poll() is not None, 30) or wm.poll() is not None:
+        raise RuntimeError("openbox did not start")
+    return wm
 
 
 class Desktop:
@@ -74,7 +68,8 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, HOME=self.home,
                         TARVO_INI=self.ini, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", TMPDIR=temp)
         self.env.pop("WAYLAND_DISPLAY", None)
-        self.wm = start_window_manager(self.env) if window_manager else None
+        # With a window manager windows have frames, and the focus goes where a user's would.
+        self.wm = start_window_manager(self.env, self.root) if window_manager else None
         self.app = None
         self.frame = None
         self.shots = os.environ.get("TARVO_SHOTS")
