@@ -118,6 +118,9 @@ public:
 signals:
     // A command has returned to idle.
     void CommandFinished();
+    // The directory tree's double click on an archive that only this program
+    // can open (one on a diskette): the frame opens it in a window of its own.
+    void ArchiveOpenAsked(const QString& fileName);
 
 public slots:
     // Extract (window/ExtractCommands.cpp).
