@@ -8,6 +8,7 @@
 #include "AnsiCanvas.h"
 #include "AnsiParser.h"
 #include "AnsiScreen.h"
+#include "platform/winmsg.h"
 
 #include <QByteArray>
 #include <QDialog>
@@ -24,6 +25,8 @@ public:
     // (about 8000 bytes a second, the speed such pictures were drawn at).
     static constexpr int kDefaultBytesPerStep = 120;
     static constexpr int kStepMilliseconds = 15;
+    // The form's own message, the first of the user base (a queued call here).
+    static constexpr platform::UINT kStartPlaybackMessage = WM_USER + 1;
 
     explicit TAnsiClrFrm(QWidget* parent = nullptr);
     ~TAnsiClrFrm() override;
@@ -52,7 +55,8 @@ public:
     int CellHeight() const { return canvas_.CellHeight(); }
 
 public slots:
-    // Message 1025: the first playback, of the text when there is one, else of the file.
+    // The first playback, of the text when there is one, else of the file: the
+    // answer to kStartPlaybackMessage, which showing the form posts.
     void StartPlaybackMessage();
     void Button1Click();
     void BtnPauseClick();

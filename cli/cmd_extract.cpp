@@ -78,9 +78,11 @@ int RunExtract(const Options& options) {
     auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     SkipWithoutTerminal overwriteAnswers(options.Has("yes"));
+    const ArchiveOperand archive(options.operands[0], ArchiveOperand::Use::Read);
+    if (!archive.Ok()) return kExitUsage;
     engine::TZipFile zip;
     zip.Threads = threads;
-    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
+    if (!OpenArchive(zip, archive.Path())) return kExitUsage;
     zip.OverwriteMode = mode;
     bool complete = true;
     const auto selected = SelectedEntries(zip, options, complete);

@@ -24,8 +24,10 @@ std::string ListedName(std::string name) {
 }  // namespace
 
 int RunList(const Options& options) {
+    const ArchiveOperand archive(options.operands[0], ArchiveOperand::Use::Read);
+    if (!archive.Ok()) return kExitUsage;
     engine::TZipFile zip;
-    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
+    if (!OpenArchive(zip, archive.Path())) return kExitUsage;
     // -1: the names as stored, as operands name the entries (a name in
     // another character set than UTF-8 in its own bytes).
     const bool namesOnly = options.Has("names-only");

@@ -36,12 +36,9 @@ int RunSpan(const Options& options) {
         return kExitUsage;
     }
 
-    engine::FileList files;
-    const bool everyOperandFound = ListOperandFiles(options, files);  // stored as given, as add does
-    if (files.empty()) {
-        ErrorBox("No files found !");
-        return kExitFailed;
-    }
+    std::optional<OperandFiles> listed = ListOperandFiles(options);  // stored as given, as add does
+    if (!listed) return kExitFailed;
+    engine::FileList& files = listed->files;
 
     engine::TZipFile zip;
     zip.Threads = threads;
@@ -54,8 +51,7 @@ int RunSpan(const Options& options) {
                                         options.Has("volume-label"), password->text);
     const bool cancelled = zip.Cancel;
     if (ok && !cancelled) PrintAddedEntries(watch, zip, zip.Count());
-    for (const std::string& notAdded : zip.NotAdded) ErrorBox(notAdded);
-    const bool everythingStored = everyOperandFound && zip.NotAdded.empty();
+    const bool everythingStored = ReportNotAdded(zip) && listed->everyOperandFound;
     zip.Close();
     if (!ok) {
         if (!cancelled) ErrorBox("Error packing file !");

@@ -1,6 +1,8 @@
 // tarvo-cli test ARCHIVE [NAME|PATTERN...]: expands the entries without
 // writing and checks their CRCs.
+#include <algorithm>
 #include <cstdio>
+#include <unordered_map>
 
 #include "archive_access.h"
 #include "commands.h"
@@ -17,10 +19,12 @@ int RunTest(const Options& options) {
     if (!ParseThreads(options, threads)) return UsageError(options, kThreadsUsage);
     auto password = GivenPassword(options);
     if (!password) return kExitUsage;
+    const ArchiveOperand archive(options.operands[0], ArchiveOperand::Use::Read);
+    if (!archive.Ok()) return kExitUsage;
     engine::TZipFile zip;
     // Set before the archive is opened: a large directory is read on every core too.
     zip.Threads = threads;
-    if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
+    if (!OpenArchive(zip, archive.Path())) return kExitUsage;
     bool complete = true;
     const auto selected = SelectedEntries(zip, options, complete);
     if (!selected) return kExitFailed;
@@ -32,6 +36,16 @@ int RunTest(const Options& options) {
     bool ok = false;
     {
         EngineWatch watch(zip, options);
+        if (watch.ShowsProgress()) {
+            // The engine names the entry it tests by its name with "/" separators.
+            std::unordered_map<std::string, std::uint64_t> bytes;
+            for (std::size_t index : indices) {
+                std::string name = zip.EntryName(index);
+                std::replace(name.begin(), name.end(), '\\', '/');
+                bytes.emplace(std::move(name), zip.EntrySize(index));
+            }
+            watch.PlanBytes(std::move(bytes));
+        }
         ok = zip.ExtractList(nullptr, list, password->text, engine::kPasswordLength, true);
     }
     // A directory that could not be read completely is an error of the archive too.

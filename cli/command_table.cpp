@@ -28,6 +28,9 @@ const OptionSpec kOptions[] = {
      "or to nothing are left out, each one named"},
     {"volume-label", 0, nullptr, "also store the volume label of the first file's drive"},
     {"format", 0, nullptr, "format every diskette before writing to it"},
+    {"split", 0, "SIZE",
+     "write a new archive split into pieces of SIZE bytes (k, m, g: KiB, MiB, GiB; at least 64k), NAME.z01, "
+     "NAME.z02, ... and NAME.zip last, as zip -s writes them"},
     {"password", 0, "PW", "the password (other users can see it in the process list)"},
     {"password-file", 0, "FILE", "the password: the first line of FILE"},
     {"password-fd", 0, "N", "the password: the first line read from descriptor N"},
@@ -66,8 +69,9 @@ const std::vector<CommandSpec> kCommands = {
      "index name size packed method date time attr crc; with -1 the stored names alone.",
      {"names-only"}, 1, 1, RunList, false},
     {"test", "ARCHIVE [NAME|PATTERN...]",
-     "Expands every entry (or those named) without writing and checks its CRC;\n"
-     "prints \"Zip file verified !\" (exit 0) or \"Zip file has errors !\" (exit 1).",
+     "Expands every entry (or those named) without writing: each must expand whole,\n"
+     "to its size, with its CRC; prints \"Zip file verified !\" (exit 0) or \"Zip file\n"
+     "has errors !\" (exit 1).",
      {"masks", PASSWORDS("password"), "threads", "quiet", "verbose"}, 1, kAnyNumber, RunTest, true},
     {"extract", "ARCHIVE [NAME|PATTERN...]",
      "Extracts every entry (or those named) with its path below DIR.",
@@ -77,7 +81,7 @@ const std::vector<CommandSpec> kCommands = {
      "Adds files, and directories listed with the masks (default *.*); the archive\n"
      "is created when missing. Paths are stored as given.",
      {"recurse", "no-paths", "level", "update", "freshen", "move", "hidden", "symlinks", "exclude", "masks", "volume-label",
-      PASSWORDS("password"), "encryption", "threads", "quiet", "verbose"},
+      PASSWORDS("password"), "encryption", "split", "threads", "quiet", "verbose"},
      2, kAnyNumber, RunAdd, true},
     {"delete", "ARCHIVE NAME|PATTERN...",
      "Deletes the entries named (or, with --masks alone, those whose title matches),\n"
@@ -125,6 +129,8 @@ const char kGeneralNotes[] =
     "On a terminal, long work shows a progress line on stderr; -q silences it, -v\n"
     "prints a line per entry. A file on a diskette drive is named a:NAME.ZIP or\n"
     "A:\\DIR\\NAME.ZIP.\n"
+    "An ARCHIVE of \"-\" is standard input for list, test and extract, and standard\n"
+    "output for add (which builds it in a temporary file first).\n"
     "Exit status: 0 success; 1 the operation failed, found errors or matched nothing;\n"
     "2 bad usage or the archive cannot be opened; 130 after SIGINT (143 after SIGTERM).\n";
 

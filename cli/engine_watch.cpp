@@ -1,8 +1,10 @@
 #include "engine_watch.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
+#include "archive_access.h"
 #include "entry_selection.h"
 #include "interrupt.h"
 #include "progress_line.h"
@@ -20,6 +22,7 @@ EntryState current;
 
 const char kTesting[] = "Testing : ";
 const char kExpanding[] = "Expanding : ";
+const char kAdding[] = "Adding : ";
 const char kEllipsis[] = "...";
 
 // The NAME of "PREFIX NAME...", or nothing.
@@ -47,7 +50,7 @@ void NoteEntryMessage() { current.troubled = true; }
 EngineWatch::EngineWatch(engine::TZipFile& zip, const Options& options)
     : zip_(zip),
       verbose_(options.Has("verbose")),
-      lines_(options.Has("stdout") ? stderr : stdout) {
+      lines_(DataOnStandardOutput(options) ? stderr : stdout) {
     current = {};
     if (!options.Has("quiet")) ProgressLine::Instance().Start();
     zip_.OnStatusMessage = [this](engine::TZipFile*, const std::string& text) { OnStatus(text); };
@@ -75,8 +78,42 @@ void EngineWatch::PassOnInterrupt() {
     if (InterruptSignal() != 0) zip_.Cancel = true;
 }
 
+bool EngineWatch::ShowsProgress() const { return ProgressLine::Instance().Active(); }
+
+void EngineWatch::PlanBytes(std::unordered_map<std::string, std::uint64_t> bytes) {
+    plan_ = std::move(bytes);
+    plannedTotal_ = plannedDone_ = 0;
+    // Every entry weighs one byte more than it holds, so empty ones count too.
+    for (auto& [name, size] : plan_) plannedTotal_ += ++size;
+    inHand_.clear();
+}
+
+void EngineWatch::FollowPlan(std::string_view text) {
+    std::optional<std::string_view> name = NameIn(text, kTesting);
+    if (!name && text.substr(0, std::string_view(kAdding).size()) == kAdding) name = text.substr(std::string_view(kAdding).size());
+    const auto planned = name ? plan_.find(std::string(*name)) : plan_.end();
+    if (planned != plan_.end() && planned->first == inHand_) return;  // the same entry again
+    // Whatever else the engine turns to, the entry in hand is done.
+    plannedDone_ += inHand_.empty() ? 0 : inHandBytes_;
+    inHand_.clear();
+    inHandBytes_ = 0;
+    inHandStep_ = 0;
+    if (planned != plan_.end()) {
+        inHand_ = planned->first;
+        inHandBytes_ = planned->second;
+    }
+    ProgressLine::Instance().Overall(PlannedOverall());
+}
+
+unsigned EngineWatch::PlannedOverall() const {
+    // In hundredths of a byte, so that one step of a single large file is one per cent.
+    const std::uint64_t done = plannedDone_ * 100 + inHandBytes_ * inHandStep_;
+    return static_cast<unsigned>(plannedTotal_ ? std::min<std::uint64_t>(done / plannedTotal_, 100) : 0);
+}
+
 void EngineWatch::OnStatus(const std::string& text) {
     PassOnInterrupt();
+    if (!plan_.empty()) FollowPlan(text);
     if (const auto name = NameIn(text, kTesting)) {
         EndEntry();
         BeginEntry(*name);
@@ -96,11 +133,16 @@ void EngineWatch::OnOverall(std::uint16_t percent) {
     PassOnInterrupt();
     // The overall gauge moves once an entry is done.
     EndEntry();
-    ProgressLine::Instance().Overall(percent);
+    if (plan_.empty()) ProgressLine::Instance().Overall(percent);
 }
 
 void EngineWatch::OnStep(std::uint16_t percent) {
     PassOnInterrupt();
+    if (!plan_.empty() && !inHand_.empty()) {
+        inHandStep_ = std::min<unsigned>(percent, 100);
+        ProgressLine::Instance().StepAndOverall(percent, PlannedOverall());
+        return;
+    }
     ProgressLine::Instance().Step(percent);
 }
 

@@ -57,6 +57,12 @@ void ProgressLine::Step(unsigned percent) {
     Draw();
 }
 
+void ProgressLine::StepAndOverall(unsigned step, unsigned overall) {
+    step_ = step;
+    overall_ = overall;
+    Draw();
+}
+
 void ProgressLine::Wipe() {
     if (!drawn_) return;
     std::fputs(kWipe, stderr);

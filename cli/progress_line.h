@@ -18,10 +18,14 @@ public:
     void Start();
     // Wipes the line and shows no more of it.
     void Stop();
+    // Whether the line is shown (a terminal, and no -q).
+    bool Active() const { return active_; }
 
     void Status(const std::string& text);
     void Overall(unsigned percent);
     void Step(unsigned percent);
+    // Both figures at once, drawn together.
+    void StepAndOverall(unsigned step, unsigned overall);
 
     // Wipes what is drawn, so other output starts on a clean line; the next
     // update draws it again.

@@ -14,9 +14,11 @@ namespace cli {
 // line feeds and tabs, and "\r\n" becomes "\n"; a single line keeps neither.
 std::string Printable(std::string_view text, bool multiLine = true);
 
-// Columns `text` takes on a terminal, counting one per character.
+// Columns `text` takes on a terminal: two for a wide character (CJK), none for
+// a combining one, as wcwidth counts them in UTF-8; a byte that begins no
+// character takes one.
 std::size_t TextColumns(std::string_view text);
-// The last `columns` characters of `text`.
+// The end of `text` that takes at most `columns` columns, whole characters.
 std::string TailColumns(std::string_view text, std::size_t columns);
 
 }  // namespace cli

@@ -15,7 +15,8 @@ void CenterOnParent(QWidget* dialog, const QWidget* parent) {
     if (const QWidget* owner = parent ? parent->window() : nullptr) {
         const QScreen* screen = owner->screen();
         const QSize screenSize = screen ? screen->geometry().size() : QSize(640, 480);
-        dialog->move(CenteredPosition(owner->frameGeometry(), dialog->frameGeometry().size(), screenSize, dialog->pos()));
+        const QSize size = dialog->frameGeometry().size();
+        dialog->move(CenteredPosition(owner->frameGeometry(), size, screenSize, dialog->pos()));
         return;
     }
     if (const QScreen* screen = dialog->screen())

@@ -9,6 +9,9 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
+#include <type_traits>
+#include <variant>
 
 namespace {
 
@@ -19,23 +22,6 @@ std::string& CurrentIniPath() {
 
 int32_t ReadInt(const platform::IniFile& ini, const char* key, int32_t fallback) {
     return ParseIniInteger(ini.ReadString(kSettingsSection, key, "")).value_or(fallback);
-}
-
-// The value read is cut to the width of its field, as a byte or word would hold it.
-uint8_t ReadByte(const platform::IniFile& ini, const char* key, uint8_t fallback) {
-    return static_cast<uint8_t>(ReadInt(ini, key, fallback));
-}
-
-int16_t ReadWord(const platform::IniFile& ini, const char* key, int16_t fallback) {
-    return static_cast<int16_t>(ReadInt(ini, key, fallback));
-}
-
-bool ReadBool16(const platform::IniFile& ini, const char* key, bool fallback) {
-    return static_cast<uint16_t>(ReadInt(ini, key, fallback ? 1 : 0)) != 0;
-}
-
-bool ReadBool8(const platform::IniFile& ini, const char* key, bool fallback) {
-    return static_cast<uint8_t>(ReadInt(ini, key, fallback ? 1 : 0)) != 0;
 }
 
 // At most 255 characters; a cut never splits a UTF-8 sequence.
@@ -75,74 +61,99 @@ private:
     bool failed_ = false;
 };
 
-void LoadFromIni(TarvoSettings& s) {
+// One value of the record as the file keeps it. A number read is cut to the
+// width of its field, as a byte or a word would hold it; a flag is true when
+// its value, cut to the width it had, is not 0; a count that no count can be
+// (below 0, beyond its field) is the default.
+enum class Rule { Plain, Flag8, Flag16, OneOrZero, Count };
+using Field = std::variant<uint8_t TarvoSettings::*, int16_t TarvoSettings::*, uint16_t TarvoSettings::*,
+                           bool TarvoSettings::*, std::string TarvoSettings::*>;
+struct Key {
+    const char* name;
+    Field field;
+    Rule rule = Rule::Plain;
+};
+
+// In the order they are written.
+const Key kConfigurationKeys[] = {
+    {"TestAfter", &TarvoSettings::TestAfter},
+    {"Extract_Overwrite", &TarvoSettings::Extract_Overwrite},
+    {"ShowComment", &TarvoSettings::ShowComment, Rule::Flag16},
+    {"FileInformation", &TarvoSettings::FileInformation, Rule::Flag16},
+    {"Compression", &TarvoSettings::Compression},
+    {"MultiTask", &TarvoSettings::MultiTask},
+    {"FontName", &TarvoSettings::FontName},
+    {"FontSize", &TarvoSettings::FontSize},
+    {"recursedir", &TarvoSettings::recursedir, Rule::Flag8},
+    {"storepath", &TarvoSettings::storepath, Rule::Flag8},
+    {"DefOpenDir", &TarvoSettings::DefOpenDir},
+    {"DefAddDir", &TarvoSettings::DefAddDir},
+    {"Encryption", &TarvoSettings::Encryption, Rule::OneOrZero},
+    {"ExternalTester", &TarvoSettings::ExternalTester},
+    {"ArchiveView", &TarvoSettings::ArchiveView, Rule::OneOrZero},
+    {"Threads", &TarvoSettings::Threads, Rule::Count},
+};
+
+const Key kPlacementKeys[] = {
+    {"MainX", &TarvoSettings::MainX},
+    {"MainY", &TarvoSettings::MainY},
+    {"MainWidth", &TarvoSettings::MainWidth},
+    {"MainHeight", &TarvoSettings::MainHeight},
+    {"MdiWidth", &TarvoSettings::MdiWidth},
+    {"MdiHeight", &TarvoSettings::MdiHeight},
+    {"Section0", &TarvoSettings::Section0},
+    {"Section1", &TarvoSettings::Section1},
+    {"MdiState", &TarvoSettings::MdiState, Rule::Flag8},
+    {"ArchiveShare", &TarvoSettings::ArchiveShare},
+};
+
+template <std::size_t N>
+void Load(const Key (&keys)[N], TarvoSettings& s) {
     const platform::IniFile ini(CurrentIniPath());
-    const TarvoSettings d;
-    s.TestAfter = ReadByte(ini, "TestAfter", d.TestAfter);
-    s.Extract_Overwrite = ReadByte(ini, "Extract_Overwrite", d.Extract_Overwrite);
-    s.ShowComment = ReadBool16(ini, "ShowComment", d.ShowComment);
-    s.FileInformation = ReadBool16(ini, "FileInformation", d.FileInformation);
-    s.Compression = ReadByte(ini, "Compression", d.Compression);
-    s.MultiTask = ReadByte(ini, "MultiTask", d.MultiTask);
-    s.FontName = ReadText(ini, "FontName", d.FontName);
-    s.FontSize = ReadByte(ini, "FontSize", d.FontSize);
-    s.recursedir = ReadBool8(ini, "recursedir", d.recursedir);
-    s.storepath = ReadBool8(ini, "storepath", d.storepath);
-    s.DefOpenDir = ReadText(ini, "DefOpenDir", d.DefOpenDir);
-    s.DefAddDir = ReadText(ini, "DefAddDir", d.DefAddDir);
-    s.Encryption = ReadByte(ini, "Encryption", d.Encryption) == 1 ? 1 : 0;
-
-    s.ExternalTester = ReadText(ini, "ExternalTester", d.ExternalTester);
-    const int16_t threads = ReadWord(ini, "Threads", static_cast<int16_t>(d.Threads));
-    s.Threads = threads < 0 ? d.Threads : static_cast<uint16_t>(threads);
+    const TarvoSettings defaults;
+    for (const Key& key : keys)
+        std::visit(
+            [&](auto member) {
+                auto& value = s.*member;
+                const auto& fallback = defaults.*member;
+                using Value = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, std::string>) {
+                    value = ReadText(ini, key.name, fallback);
+                } else if constexpr (std::is_same_v<Value, bool>) {
+                    const int32_t read = ReadInt(ini, key.name, fallback ? 1 : 0);
+                    value = key.rule == Rule::Flag8 ? static_cast<uint8_t>(read) != 0
+                                                    : static_cast<uint16_t>(read) != 0;
+                } else if (key.rule == Rule::Count) {
+                    const int32_t read = ReadInt(ini, key.name, fallback);
+                    const bool fits = read >= 0 && read <= static_cast<int32_t>(std::numeric_limits<Value>::max());
+                    value = fits ? static_cast<Value>(read) : fallback;
+                } else {
+                    const auto read = static_cast<Value>(ReadInt(ini, key.name, fallback));
+                    value = key.rule == Rule::OneOrZero ? static_cast<Value>(read == 1 ? 1 : 0) : read;
+                }
+            },
+            key.field);
 }
 
-void SaveToIni(const TarvoSettings& s) {
+template <std::size_t N>
+void Save(const Key (&keys)[N], const TarvoSettings& s) {
     SectionWriter w(CurrentIniPath());
-    w.Int("TestAfter", s.TestAfter);
-    w.Int("Extract_Overwrite", s.Extract_Overwrite);
-    w.Bool("ShowComment", s.ShowComment);
-    w.Bool("FileInformation", s.FileInformation);
-    w.Int("Compression", s.Compression);
-    w.Int("MultiTask", s.MultiTask);
-    w.Text("FontName", s.FontName);
-    w.Int("FontSize", s.FontSize);
-    w.Bool("recursedir", s.recursedir);
-    w.Bool("storepath", s.storepath);
-    w.Text("DefOpenDir", s.DefOpenDir);
-    w.Text("DefAddDir", s.DefAddDir);
-    w.Int("Encryption", s.Encryption);
-
-    w.Text("ExternalTester", s.ExternalTester);
-    w.Int("Threads", s.Threads);
+    for (const Key& key : keys)
+        std::visit(
+            [&](auto member) {
+                const auto& value = s.*member;
+                using Value = std::remove_cvref_t<decltype(value)>;
+                if constexpr (std::is_same_v<Value, std::string>) w.Text(key.name, value);
+                else if constexpr (std::is_same_v<Value, bool>) w.Bool(key.name, value);
+                else w.Int(key.name, value);
+            },
+            key.field);
 }
 
-void LoadPlacementFromIni(TarvoSettings& s) {
-    const platform::IniFile ini(CurrentIniPath());
-    const TarvoSettings d;
-    s.MainX = ReadWord(ini, "MainX", d.MainX);
-    s.MainY = ReadWord(ini, "MainY", d.MainY);
-    s.MainWidth = ReadWord(ini, "MainWidth", d.MainWidth);
-    s.MainHeight = ReadWord(ini, "MainHeight", d.MainHeight);
-    s.MdiWidth = ReadWord(ini, "MdiWidth", d.MdiWidth);
-    s.MdiHeight = ReadWord(ini, "MdiHeight", d.MdiHeight);
-    s.Section0 = ReadWord(ini, "Section0", d.Section0);
-    s.Section1 = ReadWord(ini, "Section1", d.Section1);
-    s.MdiState = ReadBool8(ini, "MdiState", d.MdiState);
-}
-
-void SavePlacementToIni(const TarvoSettings& s) {
-    SectionWriter w(CurrentIniPath());
-    w.Int("MainX", s.MainX);
-    w.Int("MainY", s.MainY);
-    w.Int("MainWidth", s.MainWidth);
-    w.Int("MainHeight", s.MainHeight);
-    w.Int("MdiWidth", s.MdiWidth);
-    w.Int("MdiHeight", s.MdiHeight);
-    w.Int("Section0", s.Section0);
-    w.Int("Section1", s.Section1);
-    w.Bool("MdiState", s.MdiState);
-}
+void LoadFromIni(TarvoSettings& s) { Load(kConfigurationKeys, s); }
+void SaveToIni(const TarvoSettings& s) { Save(kConfigurationKeys, s); }
+void LoadPlacementFromIni(TarvoSettings& s) { Load(kPlacementKeys, s); }
+void SavePlacementToIni(const TarvoSettings& s) { Save(kPlacementKeys, s); }
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "TPasswordDlg.h"
 
+#include "engine/zip_file.h"
 #include "platform/prompts.h"
 
 #include <QApplication>
@@ -15,7 +16,7 @@ TPasswordDlg::TPasswordDlg(QWidget* parent) : QDialog(parent) {
     Label1 = new QLabel(QStringLiteral("File is encrypted, please  enter password (up to 80 chars) :"));
     Password = new QLineEdit;
     Password->setObjectName(QStringLiteral("Password"));
-    Password->setMaxLength(80);
+    Password->setMaxLength(static_cast<int>(engine::kPasswordPromptLength));
     Password->setEchoMode(QLineEdit::Password);
     // Every typed character shows as a star.
     Password->setStyleSheet(QStringLiteral("lineedit-password-character: 42;"));

@@ -1,5 +1,7 @@
 #include "SingleInstance.h"
 
+#include "ProgramMessages.h"
+
 #include <QDataStream>
 #include <QDir>
 #include <QFileInfo>
@@ -48,13 +50,6 @@ QString SingleInstanceSocketName(const QString& platformName) {
     else
         display = platformName;  // offscreen, vnc, ...: one of each per session
     return display.isEmpty() ? QStringLiteral("instance") : QStringLiteral("instance-") + DisplayPart(display);
-}
-
-QStringList AbsoluteArchivePaths(const QStringList& arguments, const QString& workingDirectory) {
-    const QDir base(workingDirectory);
-    QStringList paths;
-    for (const QString& a : arguments) paths << (a.isEmpty() ? a : QDir::cleanPath(base.absoluteFilePath(a)));
-    return paths;
 }
 
 QString SingleInstanceDirectory() {

@@ -1,6 +1,6 @@
 // One running program per login session and display: the first start listens on
 // a local socket in a private directory; a later start hands every archive it was
-// given over (one message 1031 each) and ends.
+// given over (one kHandOverMessage each) and ends.
 #pragma once
 
 #include <QObject>
@@ -21,10 +21,6 @@ QString SingleInstanceDirectory();
 // displays of one session stay apart.
 QString SingleInstanceSocketName(const QString& platformName);
 
-// The archives of a command line as the running copy must see them: absolute,
-// against the working directory of the start that named them.
-QStringList AbsoluteArchivePaths(const QStringList& arguments, const QString& workingDirectory);
-
 class SingleInstance : public QObject {
     Q_OBJECT
 public:
@@ -40,7 +36,6 @@ public:
 
     // The most a hand-over may carry; a longer one is dropped whole.
     static constexpr int kMaxMessage = 4 * 1024 * 1024;
-    static constexpr quint32 kHandOverMessage = 1031;
 
 signals:
     // One archive of a later start (empty when it named none).

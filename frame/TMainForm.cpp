@@ -1,5 +1,7 @@
 #include "TMainForm.h"
 
+#include "ArchiveFileDialog.h"
+#include "ArchiveNames.h"
 #include "DialogCentring.h"
 #include "FileLists.h"
 #include "HelpWindow.h"
@@ -20,11 +22,13 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -47,7 +51,7 @@ void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) 
 }
 
 const QList<int> kTestAfterValues{0, 1, 2}, kOverwriteValues{0, 1, 2}, kLevelValues{1, 3, 6, 9},
-    kMultiTaskValues{0, 1, 2, 3}, kEncryptionValues{0, 1};
+    kMultiTaskValues{0, 1, 2, 3}, kEncryptionValues{0, 1}, kArchiveViewValues{0, 1};
 
 // The windows that are not minimized share the area evenly: side by side, or
 // one above the other with each as wide as the area.
@@ -86,6 +90,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     statusBar()->setSizeGripEnabled(true);
 
     setAcceptDrops(true);
+    // Sees the shortcut claims of every widget (see eventFilter).
+    qApp->installEventFilter(this);
     // A list being built shows its progress in the active archive window.
     SetStatusSink([frame = QPointer<TMainForm>(this)](const QString& text) {
         if (TMDIChild* window = frame ? frame->ActiveArchiveWindow() : nullptr) window->CtrlZipFileStatusMessage(text);
@@ -147,6 +153,7 @@ void TMainForm::BuildMenus() {
     connect(formatItem_, &QAction::triggered, this, &TMainForm::FormatDiskette1Click);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
+    BuildViewMenu(menuBar()->addMenu(QStringLiteral("&View")));
     BuildConfigurationMenu(menuBar()->addMenu(QStringLiteral("&Configuration")));
 
     windowMenu_ = menuBar()->addMenu(QStringLiteral("&Window"));
@@ -168,6 +175,27 @@ void TMainForm::BuildMenus() {
             &TMainForm::Help2Click);
     connect(NamedAction(help, "HelpAboutItem", QStringLiteral("&About")), &QAction::triggered, this,
             &TMainForm::HelpAboutItemClick);
+}
+
+// How the archive windows show their archives, for all of them and the next ones.
+void TMainForm::BuildViewMenu(QMenu* menu) {
+    const std::pair<const char*, QString> items[] = {
+        {"ViewTree1", QStringLiteral("&Tree")},
+        {"ViewDetails1", QStringLiteral("&Details")},
+    };
+    const QString hints[] = {QStringLiteral("Show the archive as a tree of directories and files"),
+                             QStringLiteral("Show the archive as a list of every entry with its details")};
+    for (int view = 0; view < 2; ++view) {
+        QAction* a = NamedAction(menu, items[view].first, items[view].second, {}, hints[view]);
+        a->setCheckable(true);
+        archiveView_ << a;
+        connect(a, &QAction::triggered, this, [this, view] {
+            Settings().ArchiveView = static_cast<uint8_t>(view);
+            SetMark(archiveView_, kArchiveViewValues, view);
+            SaveSettings();
+            ApplyToArchiveWindows();
+        });
+    }
 }
 
 void TMainForm::BuildConfigurationMenu(QMenu* menu) {
@@ -281,6 +309,7 @@ void TMainForm::SetCheckMarks() {
     SetMark(level_, kLevelValues, s.Compression);
     SetMark(encryption_, kEncryptionValues, s.Encryption);
     SetMark(multiTask_, kMultiTaskValues, s.MultiTask);
+    SetMark(archiveView_, kArchiveViewValues, s.ArchiveView);
     storePath_->setChecked(s.storepath);
     recurse_->setChecked(s.recursedir);
 }
@@ -300,6 +329,7 @@ void TMainForm::ApplyToArchiveWindows() {
             engine->SetThreads(s.Threads);
         }
         child->ShowCommentPanel(s.FileInformation);
+        child->ShowArchiveView(s.ArchiveView);
     }
 }
 
@@ -342,6 +372,11 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
     window->move(std::max(0, std::min(placed.left(), area.width() - placed.width())),
                  std::max(0, std::min(placed.top(), area.height() - placed.height())));
     connect(child, &TMDIChild::CommandFinished, this, &TMainForm::ChildCommandFinished);
+    // Once the double click that asked has finished, as a drop is handled.
+    connect(
+        child, &TMDIChild::ArchiveOpenAsked, this,
+        [this](const QString& name) { OpenArchiveWindow(ArchiveNameOf(name, QDir::currentPath()), false, 0, true); },
+        Qt::QueuedConnection);
     if (!child->OpenArchive()) {
         mdi_->removeSubWindow(window);
         delete window;
@@ -349,7 +384,10 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
         return nullptr;
     }
     ApplyToArchiveWindows();
-    // The comment editor opens once the window is up (message 1025).
+    // The keys go to the new window, also when it was asked for from another one.
+    mdi_->setActiveSubWindow(window);
+    child->setFocus(Qt::ActiveWindowFocusReason);
+    // The comment editor opens once the window is up (kOpenEditorMessage).
     if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment)
         QMetaObject::invokeMethod(child, &TMDIChild::EditZipComment1Click, Qt::QueuedConnection);
     QApplication::restoreOverrideCursor();
@@ -357,21 +395,21 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
 }
 
 void TMainForm::FileOpenItemClick() {
-    QFileDialog dialog(this, QStringLiteral("Open Zip File"), QString::fromStdString(Settings().DefOpenDir));
+    ArchiveFileDialog dialog(this, QStringLiteral("Open Zip File"), QString::fromStdString(Settings().DefOpenDir));
     dialog.setNameFilters({QStringLiteral("Zip Files (*.zip *.exe)"), QStringLiteral("All files (*)")});
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix(QStringLiteral("zip"));
     if (dialog.exec() != QDialog::Accepted) return;
-    for (const QString& name : dialog.selectedFiles()) OpenArchiveWindow(name, false, 0);
+    for (const QString& name : dialog.ChosenArchives()) OpenArchiveWindow(name, false, 0);
 }
 
 void TMainForm::N1New1Click() {
-    QFileDialog dialog(this, QStringLiteral("Create Zip File"), QString::fromStdString(Settings().DefOpenDir));
+    ArchiveFileDialog dialog(this, QStringLiteral("Create Zip File"), QString::fromStdString(Settings().DefOpenDir));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("Zip Files (*.zip)"));
     dialog.setDefaultSuffix(QStringLiteral("zip"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    OpenArchiveWindow(dialog.selectedFiles().first(), true, platform::ZIP_HOST_UNIX);
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenArchives().isEmpty()) return;
+    OpenArchiveWindow(dialog.ChosenArchives().first(), true, platform::ZIP_HOST_UNIX);
 }
 
 void TMainForm::FormatDiskette1Click() { ShowFormatter(this); }
@@ -472,7 +510,7 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
 void TMainForm::dropEvent(QDropEvent* event) {
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (const QString name = DroppedArchiveName(url); !name.isEmpty()) files << name;
     event->acceptProposedAction();
     // Handled after the drop has finished, so no archive work runs inside it.
     if (!files.isEmpty()) QTimer::singleShot(0, this, [this, files] { DroppedFiles(files); });
@@ -496,6 +534,38 @@ void TMainForm::DroppedFiles(const QStringList& files) {
         mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(windows[chosen]->parentWidget()));
     }
     if (TMDIChild* target = ActiveArchiveWindow()) target->DropFiles(files);
+}
+
+namespace {
+
+void CollectKeyedActions(const QList<QAction*>& actions, QList<const QAction*>& out) {
+    for (const QAction* a : actions) {
+        if (const QMenu* menu = a->menu()) CollectKeyedActions(menu->actions(), out);
+        else if (!a->shortcuts().isEmpty()) out << a;
+    }
+}
+
+}  // namespace
+
+bool TMainForm::IsCommandKey(const QKeyEvent* key) const {
+    const QKeySequence pressed(key->keyCombination());
+    QList<const QAction*> actions;
+    CollectKeyedActions(menuBar()->actions(), actions);
+    CollectKeyedActions(this->actions(), actions);
+    if (const TMDIChild* child = ActiveArchiveWindow()) CollectKeyedActions(child->actions(), actions);
+    for (const QAction* a : actions)
+        if (a->isEnabled() && a->shortcuts().contains(pressed)) return true;
+    return false;
+}
+
+// A key that a command of the menus has is that command's wherever the focus is
+// in the frame: a widget that would take it for itself (the speed search, Ctrl+Z
+// as undo) does not get it.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && IsCommandKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TMainForm::event(QEvent* event) {

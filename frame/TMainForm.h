@@ -1,5 +1,5 @@
 // The frame window: a multiple-document area of archive windows with the File,
-// Configuration, Window and Help menus and a status panel showing menu hints.
+// View, Configuration, Window and Help menus and a status panel showing menu hints.
 #pragma once
 
 #include <QMainWindow>
@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class QActionGroup;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -34,9 +35,9 @@ public:
     QMdiArea* MdiArea() const { return mdi_; }
 
 public slots:
-    // An archive named by a later start (message 1031), an absolute path.
+    // An archive named by a later start (kHandOverMessage), an absolute path.
     void HandOver(const QString& fileName);
-    // Files dropped from the file manager (message 1030).
+    // Files dropped from the file manager (kDroppedFilesMessage).
     void DroppedFiles(const QStringList& files);
 
     void FileOpenItemClick();
@@ -51,6 +52,7 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -58,11 +60,15 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildViewMenu(QMenu* menu);
     void BuildConfigurationMenu(QMenu* menu);
     void SetCheckMarks();
     void ChildActivated(QMdiSubWindow* window);
     void ChildCommandFinished();
     void FillWindowMenu();
+    // True when the key is the shortcut of an enabled command of the frame or
+    // of its active archive window.
+    bool IsCommandKey(const QKeyEvent* key) const;
     void ChooseDirectory(std::string& setting);
     QAction* NamedAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& key = {},
                          const QString& hint = {});
@@ -77,6 +83,7 @@ private:
     QAction* formatItem_ = nullptr;
     // Check-marked groups of the Configuration menu, by value.
     QList<QAction*> testAfter_, overwrite_, level_, multiTask_, encryption_;
+    QList<QAction*> archiveView_;  // the View menu's Tree and Details
     QAction* viewFileInfo_ = nullptr;
     QAction* viewZipComments_ = nullptr;
     QAction* recurse_ = nullptr;

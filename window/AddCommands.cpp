@@ -14,6 +14,7 @@
 
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
+#include "platform/wiped_password.h"
 
 #include <QLabel>
 #include <QSet>
@@ -116,11 +117,10 @@ void TMDIChild::DropFiles(const QStringList& paths) {
 
 bool TMDIChild::RunAdd(engine::FileList& list, const TAddOptions& o, bool withVolume, const QString& failure) {
     ArchiveEngine* zip = engine_;
-    std::string password = o.Password.toStdString();
+    const platform::WipedPassword password(o.Password.toStdString());
     const bool volume = withVolume && o.Volume;
-    const bool ok = o.Span ? zip->AddFilesSpanned(list, o.FullPath, o.Format, volume, password)
-                           : zip->AddFiles(list, o.Move, o.Freshen, o.Add, o.FullPath, o.Update, volume, password);
-    std::fill(password.begin(), password.end(), '\0');
+    const bool ok = o.Span ? zip->AddFilesSpanned(list, o.FullPath, o.Format, volume, password.text)
+                           : zip->AddFiles(list, o.Move, o.Freshen, o.Add, o.FullPath, o.Update, volume, password.text);
     const bool cancelled = Cancelled() || zip->Cancelled();
     // Nothing to do has been said, and is no failure to pack.
     if (!ok && !cancelled && !zip->NothingToDo()) ErrorBox(failure);
@@ -137,7 +137,8 @@ bool TMDIChild::RunAdd(engine::FileList& list, const TAddOptions& o, bool withVo
 
 void TMDIChild::DeleteMovedFiles(engine::FileList& list) {
     // The volume label item names no file.
-    std::erase_if(list, [](const engine::FileListItem& item) { return item.Object == 1; });
+    std::erase_if(list,
+                  [](const engine::FileListItem& item) { return item.Object == engine::kVolumeLabelObject; });
     engine::DeleteListedFiles(list, [](const std::string& path) {
         ErrorBox(QStringLiteral("Could not remove Dir :") + QString::fromStdString(path));
     });
@@ -148,7 +149,7 @@ bool TMDIChild::AddSingleFiles(const QStringList& files, const TAddOptions& opti
     if (RefuseIfBusy()) return true;
     BeginCommand(true);
     engine::FileList list;
-    for (const QString& file : files) list.push_back({file.toStdString(), 0});
+    for (const QString& file : files) list.push_back({file.toStdString(), engine::kFileObject});
     return RunAdd(list, options, false, QStringLiteral("Error packing file !"));
 }
 

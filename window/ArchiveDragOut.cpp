@@ -5,6 +5,7 @@
 #include "TzipViewer.h"
 
 #include "engine/zip_file.h"
+#include "platform/wiped_password.h"
 
 #include <QDir>
 #include <QPointer>
@@ -47,8 +48,11 @@ QMimeData* TMDIChild::ArchiveDragData() {
     const QString fullPath = CtrlZipFile->GetItemFullPath(selected);
     const int level = CtrlZipFile->ItemLevel(selected);
     const auto index = static_cast<std::size_t>(CtrlZipFile->ItemData(selected));
+    const std::vector<std::size_t> entries =
+        directory ? EntriesBelow(selected, QStringLiteral("*.*")) : std::vector<std::size_t>{index};
     QPointer<TMDIChild> self(this);
-    return new ArchiveDragMimeData(TreeDrag::MimeType(), [self, directory, fullPath, level, index]() -> QList<QUrl> {
+    return new ArchiveDragMimeData(TreeDrag::MimeType(), [self, directory, fullPath, level, index,
+                                                          entries]() -> QList<QUrl> {
         ArchiveEngine* zip = self ? self->Engine() : nullptr;
         if (!zip || self->RefuseIfBusy()) return {};
         // The folder of the previous drag goes; a target had all the time it needed.
@@ -57,12 +61,14 @@ QMimeData* TMDIChild::ArchiveDragData() {
         if (!folder->Ok()) return {};
         const QString target = folder->Path();
         self->BeginCommand(true);
-        std::string password;
+        self->TrackEntries(entries, QStringLiteral("extracted"));
+        platform::WipedPassword password;
         if (directory)
-            zip->ExtractMatching(nullptr, target.toStdString(), fullPath.toStdString(), "*.*", level, password, 80);
+            zip->ExtractMatching(nullptr, target.toStdString(), fullPath.toStdString(), "*.*", level, password.text,
+                                 engine::kPasswordPromptLength);
         else
-            zip->ExtractList(nullptr, {{target.toStdString(), index, std::string()}}, password, 80, false);
-        std::fill(password.begin(), password.end(), '\0');
+            zip->ExtractList(nullptr, {{target.toStdString(), index, std::string()}}, password.text,
+                             engine::kPasswordPromptLength, false);
         self->EndCommand();
         QList<QUrl> urls;
         for (const QFileInfo& info : QDir(target).entryInfoList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))

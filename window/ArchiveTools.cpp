@@ -13,6 +13,7 @@
 
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
+#include "platform/wiped_password.h"
 
 #include <QFileInfo>
 #include <QLabel>
@@ -44,13 +45,13 @@ void TMDIChild::Recompress1Click() {
     const bool go = dialog.exec() == QDialog::Accepted;
     busy_ = false;
     if (!go) return;
-    const std::string oldPassword = dialog.Edit1->text().toStdString();
-    const std::string newPassword = dialog.Edit2->text().toStdString();
+    const platform::WipedPassword oldPassword(dialog.Edit1->text().toStdString());
+    const platform::WipedPassword newPassword(dialog.Edit2->text().toStdString());
     const int level = dialog.Level();
 
     BeginCommand(true);
     const int before = zip->AverageRatio();
-    zip->Recompress(oldPassword, newPassword, level);
+    zip->Recompress(oldPassword.text, newPassword.text, level);
     const int after = zip->AverageRatio();
     EndCommand();
     Reload();

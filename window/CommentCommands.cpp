@@ -1,7 +1,7 @@
 // The archive window's comment commands: the selected entry's comment and the
 // archive comment, edited in the comment editor and written back at once.
 // The archive comment editor is also what an opened archive with a comment
-// shows when the ShowComment setting asks (message 1025).
+// shows when the ShowComment setting asks (kOpenEditorMessage).
 #include "TMDIChild.h"
 
 #include "TCommentFrm.h"

@@ -50,7 +50,7 @@ void ListHostTree(engine::FileList& list, const QString& directory) {
         if (path.ends_with("/.") || path.ends_with("/..")) continue;
         struct stat st {};
         if (::lstat(path.c_str(), &st) != 0) continue;
-        item.Object = S_ISDIR(st.st_mode) ? 2 : 0;
+        item.Object = S_ISDIR(st.st_mode) ? engine::kDirectoryObject : engine::kFileObject;
         list.push_back(std::move(item));
     }
 }
@@ -60,7 +60,7 @@ void ListDisketteTree(engine::FileList& list, const QString& directory, Diskette
         if (!IsPlainName(entry.name)) continue;  // "." and ".."
         const QString path = JoinPath(directory, entry.name, true);
         if (entry.isDirectory) ListDisketteTree(list, path, source);
-        list.push_back({path.toStdString(), entry.isDirectory ? 2 : 0});
+        list.push_back({path.toStdString(), entry.isDirectory ? engine::kDirectoryObject : engine::kFileObject});
     }
 }
 
@@ -104,7 +104,7 @@ void TMDIChild::RemoveDirectory1Click() {
             } else {
                 ListHostTree(list, dir);
             }
-            list.push_back({dir.toStdString(), 1});
+            list.push_back({dir.toStdString(), engine::kDirectoryObject});
             engine::DeleteListedFiles(list, [](const std::string& path) {
                 ErrorBox(QStringLiteral("Could not remove Dir :") + QString::fromStdString(path));
             });

@@ -5,12 +5,13 @@
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
 #include "platform/crc32.h"
+#include "platform/files.h"
 #include "platform/tempfile.h"
 
 #include <QDir>
 #include <QFile>
 
-#include <sys/stat.h>
+#include <fcntl.h>
 
 namespace {
 
@@ -43,13 +44,20 @@ EntryWorkFile::EntryWorkFile(ArchiveEngine& zip, std::size_t index)
 
 bool EntryWorkFile::Extract(std::string& password) {
     if (!Ready() || name_.isEmpty()) return false;
-    const engine::ExtractWorkList list{{folder_.path().toStdString(), index_, std::string()}};
-    if (!zip_.ExtractList(nullptr, list, password, engine::kPasswordLength, false)) return false;
-    // An entry stored read-only must still take the user's edits.
-    struct stat st {};
+    // The copy is a file of the user's own, made here and filled with the
+    // entry's bytes: a link entry gives the text of its target (a link would
+    // hand the program, and any write-back, what it leads to), and a name in
+    // another character set than UTF-8 gets the shown name.
     const QByteArray native = QFile::encodeName(path_);
-    if (::stat(native.constData(), &st) == 0) ::chmod(native.constData(), (st.st_mode & 07777) | S_IRUSR | S_IWUSR);
-    return true;
+    const int fd = ::open(native.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const HFILE copy = platform::RegisterHandle(platform::WrapHostDescriptor(fd));
+    if (copy == HFILE_ERROR) return false;
+    engine::ExtractItem item{folder_.path().toStdString(), index_, std::string()};
+    item.Output = copy;
+    const bool sound = zip_.ExtractList(nullptr, {item}, password, engine::kPasswordLength, false);
+    const bool closed = _lclose(copy) == 0;
+    return sound && closed;
 }
 
 bool EntryWorkFile::Changed() {

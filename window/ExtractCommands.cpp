@@ -10,6 +10,7 @@
 #include "TzipViewer.h"
 
 #include "engine/zip_file.h"
+#include "platform/wiped_password.h"
 
 #include <QDir>
 #include <QLabel>
@@ -21,6 +22,7 @@
 namespace {
 
 const QChar kQuote = QLatin1Char('"');
+const QString kExtracted = QStringLiteral("extracted");
 
 // The extract masks; an empty text asks again, nothing means Cancel.
 std::optional<QString> AskExtractMasks(QWidget* parent) {
@@ -35,13 +37,21 @@ std::optional<QString> AskExtractMasks(QWidget* parent) {
     }
 }
 
-// A password typed during a command is not left in memory after it.
-struct CommandPassword {
-    std::string text;
-    ~CommandPassword() { std::fill(text.begin(), text.end(), '\0'); }
-};
-
 }  // namespace
+
+std::vector<std::size_t> TMDIChild::EntriesBelow(int item, const QString& masks) const {
+    std::vector<int> branch;
+    CollectBranch(item, branch);
+    const std::vector<std::string> maskList = engine::SplitMasks(masks.toStdString());
+    std::vector<std::size_t> entries;
+    for (int index : branch) {
+        const std::string title = engine_->EntryTitle(static_cast<std::size_t>(index));
+        if (std::any_of(maskList.begin(), maskList.end(),
+                        [&](const std::string& mask) { return engine::TZipFile::MatchesMask(title, mask); }))
+            entries.push_back(static_cast<std::size_t>(index));
+    }
+    return entries;
+}
 
 QString TMDIChild::TargetDirectory() const {
     const QString selected = Ctrldirs->SelectedDirectory();
@@ -65,14 +75,16 @@ void TMDIChild::Extract2Click() {
     }
     const QString target = TargetDirectory();
     BeginCommand(true);
-    CommandPassword password;
+    platform::WipedPassword password;
     if (directory) {
         const QString question = QStringLiteral("Extract files from : ") + kQuote + CtrlZipFile->ItemText(selected) +
                                  kQuote + QStringLiteral("\r\n\r\nTO : ") + kQuote + target + kQuote;
         if (AskYesNo(question)) {
+            TrackEntries(EntriesBelow(selected, masks), kExtracted);
             const bool ok = zip->ExtractMatching(nullptr, target.toStdString(),
                                                  CtrlZipFile->GetItemFullPath(selected).toStdString(),
-                                                 masks.toStdString(), CtrlZipFile->ItemLevel(selected), password.text, 80);
+                                                 masks.toStdString(), CtrlZipFile->ItemLevel(selected), password.text,
+                                                 engine::kPasswordPromptLength);
             if (!ok && !Cancelled() && !zip->Cancelled()) ErrorBox(QStringLiteral("Error unpacking file !"));
         }
     } else {
@@ -81,10 +93,11 @@ void TMDIChild::Extract2Click() {
         const QString question = QStringLiteral("Extract : ") + kQuote + name + kQuote + QStringLiteral("\r\n\r\nTO : ") +
                                  kQuote + target + kQuote;
         if (AskYesNo(question)) {
+            TrackEntries({index}, kExtracted);
             const engine::ExtractWorkList list{{target.toStdString(), index, std::string()}};
-            if (zip->ExtractList(nullptr, list, password.text, 80, false))
+            if (zip->ExtractList(nullptr, list, password.text, engine::kPasswordPromptLength, false))
                 Ctrldirs->RefreshSelectedDirectory();  // also when a file of the target is selected
-            else
+            else if (!Cancelled() && !zip->Cancelled())  // a cancel is no error: the status line says what it left
                 ErrorBox(QStringLiteral("Error unpacking file !"));
         }
     }
@@ -101,7 +114,18 @@ void TMDIChild::ExtractAll1Click() {
     if (!AskYesNo(QStringLiteral("Extract all files To : ") + kQuote + target + kQuote + QStringLiteral(" ?"))) return;
     BeginCommand(true);
     CtrlZipFileStatusMessage(QStringLiteral("Building extract list ..."));
-    CommandPassword password;
+    std::vector<std::size_t> entries;
+    for (int k = 1; k <= CtrlZipFile->ItemCount(); ++k) {
+        if (CtrlZipFile->ItemLevel(k) != 1) continue;
+        if (!CtrlZipFile->HasItems(k)) {
+            entries.push_back(static_cast<std::size_t>(CtrlZipFile->ItemData(k)));
+            continue;
+        }
+        const std::vector<std::size_t> below = EntriesBelow(k, *masks);
+        entries.insert(entries.end(), below.begin(), below.end());
+    }
+    TrackEntries(entries, kExtracted);
+    platform::WipedPassword password;
     // The masks choose among the entries of the top-level directories; the
     // files at the top level come out whatever the masks say.
     for (int k = 1; k <= CtrlZipFile->ItemCount(); ++k) {
@@ -109,7 +133,7 @@ void TMDIChild::ExtractAll1Click() {
         if (CtrlZipFile->HasItems(k)) {
             const QString path = CtrlZipFile->GetItemFullPath(k);
             const bool ok = zip->ExtractMatching(nullptr, target.toStdString(), path.toStdString(),
-                                                 masks->toStdString(), 1, password.text, 255);
+                                                 masks->toStdString(), 1, password.text, engine::kPasswordLength);
             if (zip->Cancelled()) break;
             if (!ok && !AskYesNo(QStringLiteral("Error extracting ") + kQuote + path + kQuote +
                                  QStringLiteral(" !\r\n\r\nContinue extraction ?")))
@@ -117,7 +141,7 @@ void TMDIChild::ExtractAll1Click() {
         } else {
             const engine::ExtractWorkList list{
                 {target.toStdString(), static_cast<std::size_t>(CtrlZipFile->ItemData(k)), std::string()}};
-            zip->ExtractList(nullptr, list, password.text, 255, false);
+            zip->ExtractList(nullptr, list, password.text, engine::kPasswordLength, false);
             if (zip->Cancelled()) break;
         }
     }

@@ -2,6 +2,7 @@
 
 #include "DialogCentring.h"
 
+#include "engine/zip_file.h"
 #include "platform/diskette_provider.h"
 
 #include <QCheckBox>
@@ -56,7 +57,7 @@ TAddDialog::TAddDialog(const Hints& hints, QWidget* parent) : QDialog(parent) {
 
     Label1 = Named(new QLabel(QStringLiteral("Password :")), "Label1", {});
     Edit1 = Named(new QLineEdit, "Edit1", hints.password);
-    Edit1->setMaxLength(80);
+    Edit1->setMaxLength(static_cast<int>(engine::kPasswordPromptLength));
     // A password is never shown in clear.
     Edit1->setEchoMode(QLineEdit::Password);
     Label1->setBuddy(Edit1);

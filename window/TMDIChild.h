@@ -10,15 +10,22 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
+class ArchiveDetailsModel;
+class CommandProgress;
+class ArchiveDetailsView;
 class QHeaderView;
+class QStackedWidget;
+class QTreeWidgetItem;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QStandardItemModel;
 class TQueltGauge;
 class TdirOutline;
@@ -46,6 +53,9 @@ public:
     ArchiveEngine* Engine() const { return engine_; }
     // The real archive engine behind the window, or null when a stand-in serves.
     TzipViewer* ZipTree() const { return CtrlZipFile; }
+    // The details view beside the tree, and the filter over both (window/ArchiveViews.cpp).
+    ArchiveDetailsView* DetailsView() const { return CtrlZipDetails; }
+    QLineEdit* FilterField() const { return FilterEdit; }
     TdirOutline* DirTree() const { return Ctrldirs; }
     QMenu* ArchiveMenu() const { return archiveMenu_; }
     QMenu* ZipFileMenu() const { return zipFileMenu_; }
@@ -56,6 +66,11 @@ public:
     void SetWaitCursor(bool waiting);
     void ShowEntryInfo();
     void ShowCommentPanel(bool on);
+    // The archive as the tree (0) or as the details view (1).
+    void ShowArchiveView(int view);
+    int ArchiveView() const;
+    // Narrows the tree and the details view to the names the text lets through (NameFilter).
+    void FilterChange(const QString& text);
     bool IsBusy() const { return busy_; }
     // Files and directories dropped from the file manager, to be added to the archive.
     void DropFiles(const QStringList& files);
@@ -78,6 +93,13 @@ public:
     // Cancel button when it can be cancelled) and after (back to idle).
     void BeginCommand(bool cancellable);
     void EndCommand();
+    // For a command over entries, after BeginCommand: the status line shows
+    // which file of the entries is at work, the speed and the time left, the
+    // overall gauge the share of their bytes; a cancel ends the command with
+    // "N of M files <verb>" in the status line.
+    void TrackEntries(const std::vector<std::size_t>& entries, const QString& verb);
+    // The status line's part that TrackEntries fills.
+    QString ProgressText() const;
     bool Cancelled() const { return cancelled_; }
 
     void SpeedSearchChange(const QString& text);
@@ -96,6 +118,9 @@ public:
 signals:
     // A command has returned to idle.
     void CommandFinished();
+    // The directory tree's double click on an archive that only this program
+    // can open (one on a diskette): the frame opens it in a window of its own.
+    void ArchiveOpenAsked(const QString& fileName);
 
 public slots:
     // Extract (window/ExtractCommands.cpp).
@@ -118,7 +143,7 @@ public slots:
     void ANSIgraphicviewer1Click();
     void Associatedprogram1Click();
     void CtrldirsDblClick();
-    // Comments (window/CommentCommands.cpp); message 1025 runs the first.
+    // Comments (window/CommentCommands.cpp); kOpenEditorMessage runs the first.
     void EditZipComment1Click();
     void EditFileComment1Click();
     // Archive tools (window/ArchiveTools.cpp; the self-extractor conversions in window/SfxCommands.cpp).
@@ -142,6 +167,16 @@ protected:
 
 private:
     void BuildLayout();
+    // The filter field and the stack of the tree and the details view.
+    void BuildArchiveViews();
+    // Which tree item shows each catalogue entry: a file's item, a folder
+    // entry's directory item (none when it has no item).
+    void IndexEntryItems();
+    // The details view filled again, or marked for it while the tree is shown.
+    void LoadDetails();
+    // The selection of one view made the other's.
+    void TreeSelectionToDetails();
+    void DetailsSelectionToTree(int entry);
     void BuildMenus();
     // The archive tree filled again from the engine's catalogue.
     void ReadTree();
@@ -157,7 +192,14 @@ private:
     bool SelfExtracting() const;
     // Shows the file a conversion wrote, after asking whether the original goes.
     void SwitchToConverted(const QString& output, const QString& question, const QString& missing);
+    // The header's first section and the splitter between the trees follow each other.
     void ApplyHeaderToPanels();
+    void ApplyPanelsToHeader();
+    // The overall gauge and the progress line from work_.
+    void ShowWork();
+    // The archive pane's part of the splitter's width, 0 to 1.
+    void SetArchiveShare(double share);
+    double ArchiveShare() const;
     void Cancel();
 
     // Extract: where extractions go (the directory tree's current directory).
@@ -173,13 +215,25 @@ private:
     void DeleteMovedFiles(std::vector<engine::FileListItem>& list);
     // Remove: the entries below a directory item of the archive tree.
     void CollectBranch(int item, std::vector<int>& indices) const;
+    // Extract: the entries below a directory item whose titles match one of the masks.
+    std::vector<std::size_t> EntriesBelow(int item, const QString& masks) const;
 
     TzipViewer* CtrlZipFile = nullptr;
+    ArchiveDetailsModel* detailsModel_ = nullptr;
+    ArchiveDetailsView* CtrlZipDetails = nullptr;
+    QStackedWidget* archiveViews_ = nullptr;
+    QLineEdit* FilterEdit = nullptr;
+    std::vector<QTreeWidgetItem*> entryItems_;   // catalogue index -> its item, or null
+    QHash<const QTreeWidgetItem*, int> itemEntries_;  // directory item -> the folder entry it shows
+    bool detailsStale_ = true;
+    bool syncingViews_ = false;
+    bool filterPending_ = false;
     TdirOutline* Ctrldirs = nullptr;
     QWidget* CtrlPanel = nullptr;
     QWidget* Panel5 = nullptr;
     QWidget* CtrlZipFilePanel = nullptr;
     QWidget* CtrlDirPanel = nullptr;
+    QSplitter* TreeSplitter = nullptr;
     QWidget* Panel4 = nullptr;
     QHeaderView* Header1 = nullptr;
     QStandardItemModel* headerModel_ = nullptr;
@@ -187,6 +241,7 @@ private:
     QLineEdit* SpeedSearch = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QLabel* StatusLine = nullptr;
+    QLabel* ProgressLine = nullptr;
     QWidget* cancelpanel = nullptr;
     QPushButton* Button1 = nullptr;
     TQueltGauge* QueltGauge1 = nullptr;
@@ -197,6 +252,8 @@ private:
     QMenu* popupMenu3_ = nullptr;
 
     QMultiHash<QString, QAction*> commands_;
+    std::unique_ptr<CommandProgress> work_;
+    QString workVerb_;
     ArchiveEngine* engine_ = nullptr;  // owned by the archive tree
     QString archivePath_;
     bool mustExist_ = false;
@@ -207,5 +264,6 @@ private:
     // item changes then without the user, and the panels are not refilled.
     bool treeChanging_ = false;
     bool geometryApplied_ = false;
+    bool syncingHeader_ = false;
     bool closePending_ = false;
 };

@@ -13,6 +13,9 @@ TZipFileEngine::TZipFileEngine() {
     zip_.OnStatusMessage = [this](engine::TZipFile*, const std::string& text) {
         if (events_) events_->OnStatusMessage(text);
     };
+    zip_.OnEntryWork = [this](engine::TZipFile*, std::size_t index, bool done) {
+        if (events_) events_->OnEntryWork(index, done);
+    };
 }
 
 // The engine writes pending catalogue changes when it closes.
@@ -49,6 +52,13 @@ EntryInfo TZipFileEngine::Entry(int i) const {
     info.dosDate = shown.date;
     info.dosTime = shown.time;
     info.comment = zip_.EntryCommentText(index);
+    info.hostSystem = c.hostSystem;
+    info.unixMode = c.externalAttributes >> 16;
+    info.crc = zip_.EntryCrc(index);
+    if (const std::optional<engine::EntryTime> when = zip_.EntryModified(index)) {
+        info.modified = static_cast<int64_t>(when->when);
+        info.exactTime = when->exact;
+    }
     return info;
 }
 
@@ -68,6 +78,8 @@ bool TZipFileEngine::ReplaceEntryWithFile(std::size_t index, const std::string& 
     if (written) {
         engine::TZipFile TempZipFile;
         TempZipFile.CompressionLevel = static_cast<std::uint8_t>(level);
+        // The edited entry keeps its cipher: an AES entry is not written back weaker.
+        if (engine::AesFieldOf(zip_.Catalogue[index])) TempZipFile.Encryption = engine::EncryptionKind::Aes256;
         if (TempZipFile.Open(single)) {
             engine::FileList list{{path, engine::kFileObject}};
             // Under its file name alone.

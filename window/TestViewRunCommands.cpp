@@ -22,7 +22,10 @@
 
 #include "engine/fault_texts.h"
 #include "engine/zip_file.h"
+#include "platform/attributes.h"
+#include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
+#include "platform/wiped_password.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,7 +38,6 @@ namespace {
 
 const char* const kUnpackError = "Error unpacking file !";
 const char* const kIdleStatus = "Tarvo for Linux";
-constexpr std::uint16_t kVolumeLabelBit = 0x08;
 // The largest text the editor opens (the old edit control's 64 KiB is far too little today).
 constexpr qint64 kEditorLimit = 8 << 20;
 
@@ -50,7 +52,7 @@ std::optional<std::size_t> SelectedEntry(TMDIChild& window) {
 }
 
 bool IsVolumeLabel(ArchiveEngine& zip, std::size_t index) {
-    return (zip.EntryAttributes(index) & kVolumeLabelBit) != 0;
+    return (zip.EntryAttributes(index) & platform::FA_VOLUME) != 0;
 }
 
 // Programs are not run out of an archive; they go to their associated program like any file.
@@ -93,12 +95,18 @@ bool ExtractWorkFile(TMDIChild& window, EntryWorkFile& work, std::string& passwo
 }
 
 // Hands the working copy to `program` and keeps it until the user says that
-// program is done with it (or the window is closing). False when it did not start.
+// program is done with it (or the window is closing). False when the program
+// did not open it: it could not be started, or it ended reporting a failure,
+// as the desktop's opener does when it finds no program for the file or the
+// one it found did not start.
 bool OpenWithProgram(TMDIChild& window, const QString& program, const EntryWorkFile& work, bool writesBack) {
-    if (!RunProgram(AssociatedCommand(program, work.Path()), false, true)) return false;
+    int status = -1;
+    if (!RunProgram(AssociatedCommand(program, work.Path()), false, true, &status) || status != 0) return false;
     WaitUntilDoneEditing(&window, work.Name(), writesBack, [&window] { return window.Cancelled(); });
     return true;
 }
+
+QString NotOpenedText(const QString& name) { return QStringLiteral("The associated program did not open : ") + name; }
 
 // The editor on the working copy's text. A changed text is written back over
 // the copy in the form it was read in; a text the editor cannot show exactly
@@ -140,21 +148,26 @@ void TMDIChild::Testarchive1Click() {
     ArchiveEngine* zip = engine_;
     if (!zip) return;
     BeginCommand(true);
-    std::string password;
+    platform::WipedPassword password;
     CtrlZipFileStatusMessage(QStringLiteral("Building list ..."));
     engine::ExtractWorkList list;
     const auto count = static_cast<std::size_t>(zip->Count());
     list.reserve(count);
     // The password is asked once, while the list is built, before testing starts.
     for (std::size_t i = 0; i < count && !Cancelled(); ++i) {
-        if (zip->EntryEncrypted(i) && password.empty()) zip->AskPassword(password, 255);
+        if (zip->EntryEncrypted(i) && password.text.empty())
+            zip->AskPassword(password.text, engine::kPasswordLength);
         list.push_back({std::string(), i, std::string()});
     }
-    const bool ok = zip->ExtractList(nullptr, list, password, 255, true);
+    std::vector<std::size_t> entries(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) entries[k] = list[k].Index;
+    TrackEntries(entries, QStringLiteral("tested"));
+    const bool ok = zip->ExtractList(nullptr, list, password.text, engine::kPasswordLength, true);
     // The entries on a diskette that never came were not tested: no verdict on them.
     if (const auto disk = zip->DiskNotGiven())
         NoticeBox(QString::fromStdString(engine::DiskNotGivenText(*disk)));
-    else
+    // A cancelled test has no verdict either: the status line says how far it came.
+    else if (!Cancelled() && !zip->Cancelled())
         NoticeBox(ok ? QStringLiteral("Zip file verified !") : QStringLiteral("Zip file has errors !"));
     EndCommand();
 }
@@ -183,14 +196,14 @@ void TMDIChild::PkUnzipTest1Click() {
 void TMDIChild::Internal1Click() {
     const std::optional<ViewTarget> target = BeginEntryCommand(*this, false);
     if (!target) return;
-    std::string password;
+    platform::WipedPassword password;
     EntryWorkFile work(target->zip, target->index);
-    if (!ExtractWorkFile(*this, work, password)) return;
+    if (!ExtractWorkFile(*this, work, password.text)) return;
 
     if (IsProgram(work.Name())) {
         const QString program = AssociatedProgram(work.Name());
         if (program.isEmpty()) return FailCommand(*this, QStringLiteral("No association for : ") + work.Name());
-        OpenWithProgram(*this, program, work, false);
+        if (!OpenWithProgram(*this, program, work, false)) return FailCommand(*this, NotOpenedText(work.Name()));
         EndCommand();
         return;
     }
@@ -207,8 +220,9 @@ void TMDIChild::Internal1Click() {
         EditWorkFile(*this, work, bytes);
     }
     const bool changed = work.Changed();
-    const WriteBackResult result = changed ? WriteBack(target->zip, target->index, work.Path().toStdString(), password)
-                                           : WriteBackResult::Declined;
+    const WriteBackResult result =
+        changed ? WriteBack(target->zip, target->index, work.Path().toStdString(), password.text)
+                : WriteBackResult::Declined;
     if (result == WriteBackResult::Failed || result == WriteBackResult::Spanned)
         ErrorBox(QStringLiteral("Error updating zip file !"));
     EndCommand();
@@ -218,9 +232,9 @@ void TMDIChild::Internal1Click() {
 void TMDIChild::ANSIgraphicviewer1Click() {
     const std::optional<ViewTarget> target = BeginEntryCommand(*this, true);  // volume labels are not excluded here
     if (!target) return;
-    std::string password;
+    platform::WipedPassword password;
     EntryWorkFile work(target->zip, target->index);
-    if (!ExtractWorkFile(*this, work, password)) return;
+    if (!ExtractWorkFile(*this, work, password.text)) return;
     SetWaitCursor(false);
     TAnsiClrFrm viewer(this);
     viewer.DataHandle.clear();
@@ -234,15 +248,15 @@ void TMDIChild::ANSIgraphicviewer1Click() {
 void TMDIChild::Associatedprogram1Click() {
     const std::optional<ViewTarget> target = BeginEntryCommand(*this, false);
     if (!target) return;
-    std::string password;
+    platform::WipedPassword password;
     EntryWorkFile work(target->zip, target->index);
     const QString program = AssociatedProgram(work.Name());
     if (program.isEmpty()) return FailCommand(*this, QStringLiteral("No association for : ") + work.Name());
-    if (!ExtractWorkFile(*this, work, password)) return;
-    // A program that does not start is not reported; there is then nothing to wait for.
-    OpenWithProgram(*this, program, work, true);
+    if (!ExtractWorkFile(*this, work, password.text)) return;
+    // What a program that did not open the file may have left in it is not the user's work.
+    if (!OpenWithProgram(*this, program, work, true)) return FailCommand(*this, NotOpenedText(work.Name()));
     const bool changed = work.Changed();
-    if (changed) WriteBack(target->zip, target->index, work.Path().toStdString(), password);
+    if (changed) WriteBack(target->zip, target->index, work.Path().toStdString(), password.text);
     EndCommand();
     if (changed) ShowEntryInfo();
 }
@@ -252,8 +266,13 @@ void TMDIChild::CtrldirsDblClick() {
     TdirOutline* tree = DirTree();
     const int selected = tree->SelectedItem();
     if (selected < 1 || tree->HasItems(selected)) return;
-    // Only a file of the host: outside programs cannot read one inside a diskette image.
     const QString file = tree->GetItemFullPath(selected);
+    // Outside programs cannot read a file inside a diskette image; an archive
+    // there is this program's to open.
+    if (platform::OnDisketteDrive(file.toStdString())) {
+        if (file.endsWith(QLatin1String(".ZIP"), Qt::CaseInsensitive)) emit ArchiveOpenAsked(file);
+        return;
+    }
     if (!QFileInfo(file).isFile()) return;
     const QString program = AssociatedProgram(file);
     RunProgram(program.isEmpty() ? QStringList{file} : AssociatedCommand(program, file), false, false);

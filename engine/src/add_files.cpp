@@ -157,15 +157,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         }
     }
     MarkedErase(files, skipped).Apply();
-    // No name goes in twice: a file given again goes in once, two files under
-    // one name are refused before anything is written.
-    std::vector<bool> repeated;
-    if (auto clash = FindNameClash(files, storePaths, repeated)) {
-        EngineBox(ParentWindow, NameClashText(*clash), MB_OK | MB_ICONSTOP);
-        files.clear();
-        return false;
-    }
-    MarkedErase(files, repeated).Apply();
+    if (!KeepEachNameOnce(*this, files, storePaths)) return false;
     if (files.empty()) {
         NothingToDo = true;
         EngineBox(ParentWindow, "Nothing to do !", MB_OK | MB_ICONSTOP);

@@ -6,6 +6,7 @@
 
 #include "compress_ahead.h"
 #include "engine/aes_format.h"
+#include "engine/zip64_records.h"
 #include "engine/traditional_cipher.h"
 #include "platform/attributes.h"
 #include "platform/msgbox.h"
@@ -39,24 +40,23 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     Cancel = false;
     NotAdded.clear();
     Close();
-    ArchiveName = UpperAscii(ArchiveName);
+    // A split archive is a set whose diskettes are pieces of SplitSize bytes
+    // on the host; a set on a drive takes DOS names.
+    const bool split = SplitSize > 0;
+    if (!split) ArchiveName = UpperAscii(ArchiveName);
     HasArchiveComment = false;
     ArchiveCommentText.clear();
     const char drive = ArchiveDrive();
-    if (drive == 0) return false;  // a set lives on diskettes only
+    if (split ? drive != 0 || SplitSize < kSmallestPiece : drive == 0) return false;
+    // A split archive is always a new one: its last piece takes the name.
+    if (split && platform::FileExists(ArchiveName)) return false;
 
     if (volumeLabel && !files.empty()) {
         std::string root = DrivePartOf(files.front().Path);
         if (auto label = VolumeLabelOf(root); label && !label->empty())
             files.push_back({root + *label, kVolumeLabelObject});
     }
-    std::vector<bool> repeated;
-    if (auto clash = FindNameClash(files, storePaths, repeated)) {
-        EngineBox(ParentWindow, NameClashText(*clash), MB_OK | MB_ICONSTOP);
-        files.clear();
-        return false;
-    }
-    MarkedErase(files, repeated).Apply();
+    if (!KeepEachNameOnce(*this, files, storePaths)) return false;
     std::size_t n = files.size();
     if (n >= kMarker16) {
         EngineBox(ParentWindow, kTooManyForASet, MB_OK | MB_ICONSTOP);
@@ -65,6 +65,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     FormatDisks = formatDisks;
     CurrentDisk = 0;
     Spanned = true;
+    Split = split;
     // The diskettes taken for this set; none of them may be offered again.
     SetDiskettes.clear();
     struct ForgetDiskettes {
@@ -72,11 +73,26 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
         ~ForgetDiskettes() { taken.clear(); }
     } forget{SetDiskettes};
 
-    if (!AskDisk(ParentWindow, drive, 0, false, FormatDisks)) return false;
+    if (!split && !AskDisk(ParentWindow, drive, 0, false, FormatDisks)) return false;
     engine::Catalogue fresh;
     fresh.Reserve(files.size());
+    // The pieces of a split archive are new files, none of them left behind
+    // by a write that fails; a diskette's piece stays on it.
+    splitWriting_ = split;
+    struct PiecesUnlessDone {
+        TZipFile& zip;
+        bool done = false;
+        ~PiecesUnlessDone() {
+            if (!zip.splitWriting_) return;
+            zip.splitWriting_ = false;
+            if (done) return;
+            for (unsigned d = 0; d <= zip.CurrentDisk; ++d) platform::DeleteFile(zip.PieceName(static_cast<std::uint16_t>(d)));
+            zip.Catalogue.Clear();
+            zip.IsOpen = zip.CatalogueValid = false;
+        }
+    } pieces{*this};
     // The handle changes with every diskette; whichever is open at the end is closed.
-    HFILE handle = _lcreat(ArchiveName, 0);
+    HFILE handle = split ? platform::CreateNewFile(PieceName(0)) : _lcreat(ArchiveName, 0);
     struct CloseAtEnd {
         HFILE& handle;
         ~CloseAtEnd() {
@@ -147,13 +163,16 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             continue;
         }
 
+        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(path, isLabel ? false : storePaths), OsType, 0);
+        CentralHeader& c = entry->Central;
+        ChooseEncryption(*entry, password);
+        // Its local header (sealing an AES entry adds no more than its field) starts where it fits whole.
+        const std::uint64_t header = kLocalHeaderSize + c.nameLength + entry->Extra().size() + kAesExtraBlockSize;
+        if (!KeepRecordWhole(handle, header)) return diskError();
         const long offset = Position(handle);
         if (offset < 0) return diskError();
-        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(path, isLabel ? false : storePaths), OsType,
-                                   static_cast<std::uint64_t>(offset));
-        CentralHeader& c = entry->Central;
+        c.localHeaderOffset = static_cast<std::uint64_t>(offset);
         c.diskNumberStart = CurrentDisk;
-        ChooseEncryption(*entry, password);
         Overall("Adding : " + path, static_cast<std::uint16_t>(j / 3), static_cast<std::uint16_t>(n));
 
         if (CurrentFile.Size == 0) {
@@ -217,6 +236,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     }
 
     closeUp.Apply();
+    if (!fresh.Empty() && !KeepRecordWhole(handle, CentralRecordBytes(fresh[0]).size())) return diskError();
     const long directoryOffset = Position(handle);
     if (directoryOffset < 0 || fresh.Count() >= kMarker16) return diskError();
     _lclose(handle);
@@ -236,7 +256,14 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     const bool written = WriteCentralDirectory();
     CentralDirty = false;
     if (!written) return false;
-    ReportImagesLeftBehind();
+    if (split) {
+        // The piece with the end record is the archive itself.
+        if (!platform::RenameFile(PieceName(CurrentDisk), ArchiveName)) return diskError();
+        pieces.done = true;
+        splitWriting_ = false;
+    } else {
+        ReportImagesLeftBehind();
+    }
 
     Overall("", 66, 100);
     Overall("", 100, 100);

@@ -8,10 +8,12 @@
 #include <vector>
 
 #include "ascii_case.h"
+#include "marked_erase.h"
 #include "engine/entry_times.h"
 #include "engine/traditional_cipher.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
+#include "platform/msgbox.h"
 #include "platform/zip_names.h"
 #include "write_support.h"
 
@@ -84,8 +86,9 @@ bool TZipFile::InAddList(const FileList& files, const std::string& name, bool st
     return false;
 }
 
-std::optional<NameClash> FindNameClash(const FileList& files, bool storePaths, std::vector<bool>& repeated) {
-    repeated.assign(files.size(), false);
+bool KeepEachNameOnce(TZipFile& zip, FileList& files, bool storePaths) {
+    std::vector<bool> repeated(files.size(), false);
+    MarkedErase closeUp(files, repeated);
     std::unordered_map<std::string, std::size_t> firstWithName;
     firstWithName.reserve(files.size());
     auto sameFile = [](const std::string& a, const std::string& b) {
@@ -94,20 +97,24 @@ std::optional<NameClash> FindNameClash(const FileList& files, bool storePaths, s
         return ::stat(a.c_str(), &x) == 0 && ::stat(b.c_str(), &y) == 0 && x.st_dev == y.st_dev && x.st_ino == y.st_ino;
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
-        if (files[i].Object == 1) continue;  // the volume label is no file
+        if (files[i].Object == kVolumeLabelObject) continue;  // the volume label is no file
         std::string name = NameKey(TZipFile::StoredNameOf(files[i].Path, storePaths));
         if (name.empty()) continue;
         const auto [at, first] = firstWithName.emplace(std::move(name), i);
         if (first) continue;
         const std::string& earlier = files[at->second].Path;
-        if (!sameFile(earlier, files[i].Path)) return NameClash{earlier, files[i].Path};
+        if (!sameFile(earlier, files[i].Path)) {
+            zip.EngineBox(zip.ParentWindow,
+                          "Two files would be stored under one name, nothing added : \r\n" + earlier + "\r\n" +
+                              files[i].Path,
+                          MB_OK | MB_ICONSTOP);
+            repeated.clear();
+            files.clear();
+            return false;
+        }
         repeated[i] = true;
     }
-    return std::nullopt;
-}
-
-std::string NameClashText(const NameClash& clash) {
-    return "Two files would be stored under one name, nothing added : \r\n" + clash.first + "\r\n" + clash.second;
+    return true;
 }
 
 bool PrepareDataFreeEntry(CentralHeader& c, bool passwordGiven) {

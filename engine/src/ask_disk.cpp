@@ -7,6 +7,7 @@
 #include "platform/codepage.h"
 #include "platform/diskette_provider.h"
 #include "platform/files.h"
+#include "platform/msgbox.h"
 #include "platform/prompts.h"
 #include "span_support.h"
 
@@ -50,6 +51,14 @@ std::string TZipFile::DisketteFound(const std::string& root) const {
 }
 
 bool TZipFile::AskDisk(HWND window, char drive, std::uint16_t disk, bool readMode, bool format) {
+    // The pieces of a split archive are files beside it: nothing to insert,
+    // only a piece that is not there to name, which fails what needed it.
+    if (Split) {
+        if (!readMode || platform::FileExists(DiskFileName(disk))) return true;
+        EngineBox(window, "Piece of the split archive not found : " + DiskFileName(disk) + " !", MB_OK | MB_ICONSTOP);
+        DiskNotGiven = disk;
+        return false;
+    }
     // Past diskette 999 no label can name the diskette, so none can be the right one.
     if (disk > kLastLabelledDisk) return false;
     const std::string root = std::string(1, drive) + ":\\";

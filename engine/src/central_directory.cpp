@@ -2,6 +2,8 @@
 // rewrite, and for changes that move no data (comments, attributes) the same
 // way behind a copy of the data; only a diskette set has its directory written
 // in place.
+#include <cerrno>
+
 #include "engine/zip64_records.h"
 #include "platform/msgbox.h"
 #include "span_support.h"
@@ -22,9 +24,15 @@ bool ReadFrom(HFILE file, long offset, std::string& bytes) {
     return _hread(file, bytes.data(), length) == length;
 }
 
-bool EndRecordFits(const TZipFile& zip, const EndRecord&) {
+bool EndRecordFits(const TZipFile& zip, HFILE file) {
     const std::string* comment = zip.ArchiveComment();
     const std::uint64_t length = kEndRecordSize + (comment ? comment->size() : 0);
+    // A piece of a split archive being written ends at its size; one read
+    // back is a host file that grows as it needs to.
+    if (zip.Split) {
+        const long at = _llseek(file, 0, FILE_CURRENT);
+        return !zip.SplitWriting() || (at >= 0 && static_cast<std::uint64_t>(at) + length <= zip.SplitSize);
+    }
     auto room = platform::DiskFreeBytes(zip.ArchiveName);
     return !room || *room >= length;
 }
@@ -47,6 +55,7 @@ bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, End
         const TZipEntry& entry = catalogue[i];
         const std::string record = CentralRecordBytes(entry);
         if (NeedsZip64Field(entry.Central)) entryHasZip64Field = true;
+        if (zip.SplitWriting() && (!flush() || !zip.KeepRecordWhole(file, record.size()))) return false;
         pending += record;
         size += record.size();
         if (pending.size() >= kCopyBufferSize && !flush()) return false;
@@ -63,7 +72,7 @@ bool WriteDirectoryTo(TZipFile& zip, HFILE file, const Catalogue& catalogue, End
     // the one it lands on, and it lands whole on one, where Open looks for it.
     if (zip.Spanned) {
         if (!flush()) return false;
-        if (!EndRecordFits(zip, end) && !zip.NextDiskForWrite(file)) return false;
+        if (!EndRecordFits(zip, file) && !zip.NextDiskForWrite(file)) return false;
     }
     end.numberOfThisDisk = zip.CurrentDisk;
     if (zip64) pending += Zip64EndBytes(end, end.centralDirectoryOffset + size, zip.OsType);
@@ -95,9 +104,18 @@ bool TZipFile::RewriteDirectory() {
     if (!rewrite.Ok()) return false;
     ScopedHandle archive(_lopen(ArchiveName, OF_READ));
     engine::EndRecord written = EndRecord;
-    bool ok = archive.Ok() && _llseek(archive.Get(), 0, FILE_BEGIN) == 0 &&
-              CopyBytes(archive.Get(), rewrite.Handle(), keep, CopyBuffer) == CopyResult::Ok &&
-              WriteDirectoryTo(*this, rewrite.Handle(), Catalogue, written);
+    const CopyResult copied = archive.Ok() && _llseek(archive.Get(), 0, FILE_BEGIN) == 0
+                                  ? CopyBytes(archive.Get(), rewrite.Handle(), keep, CopyBuffer)
+                                  : CopyResult::WriteFailed;
+    if (copied == CopyResult::ReadFailed) {
+        // The data cannot be read: the entry it belongs to is damaged.
+        const int error = errno;
+        const long reached = Position(archive.Get());
+        EngineBox(ParentWindow, DataFaultText(Catalogue, reached < 0 ? 0 : static_cast<std::uint64_t>(reached), error),
+                  MB_OK | MB_ICONSTOP);
+        return false;
+    }
+    const bool ok = copied == CopyResult::Ok && WriteDirectoryTo(*this, rewrite.Handle(), Catalogue, written);
     archive.Reset();
     if (!ok) {
         EngineBox(ParentWindow, kDiskErrorText, MB_OK | MB_ICONSTOP);
@@ -115,7 +133,7 @@ bool TZipFile::RewriteDirectory() {
 bool TZipFile::WriteDirectoryInPlace() {
     const std::uint16_t disk = CurrentDisk;
     const long offset = static_cast<long>(EndRecord.centralDirectoryOffset);
-    HFILE file = _lopen(ArchiveName, OF_READWRITE);
+    HFILE file = _lopen(DiskFileName(disk), OF_READWRITE);
     std::string before;
     bool ok = file != HFILE_ERROR && ReadFrom(file, offset, before) && _llseek(file, offset, FILE_BEGIN) == offset;
     engine::EndRecord written = EndRecord;
@@ -141,7 +159,7 @@ bool TZipFile::WriteDirectoryInPlace() {
 // is what was there, the write ran out only after it, and nothing needs
 // putting back; otherwise it is asked for.
 void TZipFile::PutBackDirectory(std::uint16_t disk, long offset, const std::string& before, bool madeLater) {
-    if (madeLater) platform::DeleteFile(ArchiveName);
+    if (madeLater) platform::DeleteFile(DiskFileName(CurrentDisk));
     const char drive = ArchiveDrive();
     const std::string root = std::string(1, drive) + ":\\";
     if (drive != 0 && !LabelIs(root, DisketteLabelFileName(disk))) {
@@ -151,7 +169,7 @@ void TZipFile::PutBackDirectory(std::uint16_t disk, long offset, const std::stri
         if (!AskDisk(ParentWindow, drive, disk, true, false)) return;
     }
     CurrentDisk = disk;
-    HFILE file = _lopen(ArchiveName, OF_READWRITE);
+    HFILE file = _lopen(DiskFileName(disk), OF_READWRITE);
     if (file == HFILE_ERROR) return;
     const long length = static_cast<long>(before.size());
     std::string now;

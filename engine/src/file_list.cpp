@@ -89,7 +89,7 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
         auto slash = path.find_last_of('/');
         const std::string title = slash == std::string::npos ? path : path.substr(slash + 1);
         const bool hiddenRefused = found && (*found & platform::FA_HIDDEN) && !hiddenWanted;
-        if (found && !hiddenRefused && TZipFile::MatchesMask(title, mask)) list.push_back({path, 0});
+        if (found && !hiddenRefused && TZipFile::MatchesMask(title, mask)) list.push_back({path, kFileObject});
         if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
     }
 
@@ -133,7 +133,7 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
         if (!searched && addList && hiddenRefused && found && !(*found & platform::FA_DIRECTORY) && rule.hiddenLeftOut)
             rule.hiddenLeftOut(path);
         if (!searched) continue;
-        if (listed) list.push_back({path, 0, looked ? facts.size : -1});
+        if (listed) list.push_back({path, kFileObject, looked ? facts.size : -1});
         if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
         platform::YieldMessages();
     }

@@ -10,9 +10,10 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
 
 #include "engine/entry_restore.h"
+#include "platform/file_faults.h"
+#include "platform/tempfile.h"
 
 namespace engine {
 namespace {
@@ -50,9 +51,8 @@ std::string NewFileName() {
             bits = static_cast<std::uint64_t>(::getpid()) * 0x9E3779B97F4A7C15ull;
         return bits;
     }();
-    char name[40];
-    std::snprintf(name, sizeof name, ".tarvo-%016llx.part", static_cast<unsigned long long>(next++));
-    return name;
+    // The process id in the name lets a later run tell a killed run's file.
+    return platform::NewPartName(next++);
 }
 
 // Files without a name can be linked in only through /proc.
@@ -198,9 +198,9 @@ bool OutputFile::PlaceNewFile(const TZipEntry* stamp) {
     }
     // Whatever came to the final name meanwhile is checked again.
     const int folder = directory_->Descriptor();
-    if (!NameMayBeReplaced(folder, finalName_, avoid_, &hitArchive_) ||
-        ::renameat(folder, newName_.c_str(), folder, finalName_.c_str()) != 0)
-        return Fail(errno);
+    if (!NameMayBeReplaced(folder, finalName_, avoid_, &hitArchive_)) return Fail(errno);
+    platform::faults::BeforeChange();
+    if (::renameat(folder, newName_.c_str(), folder, finalName_.c_str()) != 0) return Fail(errno);
     newName_.clear();
     return Done();
 }
@@ -257,6 +257,7 @@ void OutputFile::Discard() {
 bool OutputFile::LinkTheFile(const std::string& name) {
     // A link never takes the place of an existing name, a symlink's included.
     const std::string self = "/proc/self/fd/" + std::to_string(file_);
+    platform::faults::BeforeChange();
     return ::linkat(AT_FDCWD, self.c_str(), directory_->Descriptor(), name.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 

@@ -127,6 +127,15 @@ std::string RunCopier::ReadFaultText() const {
     return failed_ ? DamagedEntryText(failed_->DisplayName(), cause_) : kDiskErrorText;
 }
 
+std::string DataFaultText(const Catalogue& catalogue, std::uint64_t position, int error) {
+    const TZipEntry* holder = nullptr;
+    for (const auto& entry : catalogue)
+        if (entry.Central.localHeaderOffset <= position &&
+            (!holder || entry.Central.localHeaderOffset > holder->Central.localHeaderOffset))
+            holder = &entry;
+    return holder ? DamagedEntryText(holder->DisplayName(), ReadFaultCause(error)) : kDiskErrorText;
+}
+
 std::string CopyFaultText(const RunCopier& runs, CopyResult result) {
     return result == CopyResult::ReadFailed ? runs.ReadFaultText() : kDiskErrorText;
 }

@@ -11,6 +11,7 @@
 #include "engine/entry_restore.h"
 #include "engine/zip_entry.h"
 #include "platform/fat12/diskette_path.h"
+#include "platform/tempfile.h"
 
 namespace engine {
 namespace {
@@ -85,6 +86,10 @@ void TargetFolderCache::Keep(const std::string& key, SharedFolder folder) {
     folder_ = std::move(folder);
 }
 
+bool TargetFolderCache::FirstEntry(const std::pair<std::uint64_t, std::uint64_t>& id) {
+    return entered_.insert(id).second;
+}
+
 void TargetFolderCache::Forget() {
     folder_.reset();
     key_.clear();
@@ -114,6 +119,17 @@ std::optional<std::vector<std::string>> PartsBelow(const std::string& root, std:
     return parts;
 }
 
+// What killed runs left in a folder files are extracted into (their new
+// files, ".tarvo-<pid>-<serial>.part") goes the first time an extraction
+// enters it.
+void RemoveLeftovers(int folder) {
+    struct stat st {};
+    if (::fstat(folder, &st) != 0) return;
+    const std::pair<std::uint64_t, std::uint64_t> id{st.st_dev, st.st_ino};
+    if (TargetFolderCache::current && !TargetFolderCache::current->FirstEntry(id)) return;
+    platform::RemoveStaleTempFilesAt(folder);
+}
+
 // The directory of the first `depth` components of `parts` below `base`, each
 // entered without following a symlink and created first when `create` is set.
 // Nothing, with errno, when a component is missing, a symlink or no directory.
@@ -130,12 +146,15 @@ SharedFolder OpenDirectoryBelow(const std::string& base, const std::vector<std::
     if (create) CreateRootDirectories(base);
     Descriptor dir(::open(base.empty() ? "." : base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (dir.Get() < 0) return nullptr;
+    bool made = false;  // the folder was made just now
     for (std::size_t i = 0; i < depth; ++i) {
-        if (create && ::mkdirat(dir.Get(), parts[i].c_str(), 0777) != 0 && errno != EEXIST) return nullptr;
+        made = create && ::mkdirat(dir.Get(), parts[i].c_str(), 0777) == 0;
+        if (create && !made && errno != EEXIST) return nullptr;
         int next = ::openat(dir.Get(), parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
         if (next < 0) return nullptr;
         dir.Reset(next);
     }
+    if (create && !made) RemoveLeftovers(dir.Get());
     auto folder = std::make_shared<const OpenFolder>(dir.Release());
     if (!key.empty()) TargetFolderCache::current->Keep(key, folder);
     return folder;

@@ -43,7 +43,8 @@ void TZipFile::PlaceNewestSetEnd() {
     if (drive == 0) return;
     const std::string root = std::string(1, drive) + ":\\";
     const unsigned highest = platform::HighestSetImage(root);
-    if (highest == 0) return;
+    // Once the user put a diskette in, the drive holds that one.
+    if (highest == 0 || !platform::DisketteDriveAtStart(root)) return;
     // A set written later over the images of a longer one of this name
     // leaves that one's end behind its own; one written over a shorter one
     // wrote over the shorter one's end. So the first image that ends a set

@@ -63,6 +63,11 @@ private:
     std::string cause_;
 };
 
+// The message of a read that failed at `position` while the data of
+// `catalogue`'s entries was copied as one piece: the entry whose record holds
+// that byte, with the cause (errno `error`; 0: the archive ended there).
+std::string DataFaultText(const Catalogue& catalogue, std::uint64_t position, int error);
+
 // The message of a failed copy of kept records: the entry and the cause when
 // a read failed, the full disk ("Disk error or Disk full !") when a write did.
 std::string CopyFaultText(const RunCopier& runs, CopyResult result);
@@ -124,18 +129,12 @@ std::string PathInsideArchive(const std::string& path);
 // ("DIR\") stands for the directory DIR.
 std::string NameKey(std::string displayName);
 
-// Two listed files that would be stored under one name.
-struct NameClash {
-    std::string first;
-    std::string second;
-};
-// Looks through an add list for items stored under one name: a host file
-// listed again under that name (the same path, or another name of the same
-// file) is marked in `repeated`, to go in once; two different files give the
-// first such pair, which refuses the add.
-std::optional<NameClash> FindNameClash(const FileList& files, bool storePaths, std::vector<bool>& repeated);
-// "Two files would be stored under one name, nothing added : \r\nFIRST\r\nSECOND"
-std::string NameClashText(const NameClash& clash);
+// Sees that an add stores no name twice, before anything is written: a host
+// file listed again under its name (the same path, or another name of the
+// same file) stays in `files` once; two different files under one name refuse
+// the add, with "Two files would be stored under one name, nothing added :
+// \r\nFIRST\r\nSECOND" and `files` emptied (nothing went in). False then.
+bool KeepEachNameOnce(TZipFile& zip, FileList& files, bool storePaths);
 
 // Entries without data (volume labels, directories and empty files) are stored
 // with sizes and CRC 0. With a password an empty file is still encrypted, as

@@ -139,10 +139,12 @@ bool TZipFile::Open(const std::string& name) {
         }
         _lclose(file);
 
-        Spanned = false;
+        Spanned = Split = false;
         if (EndRecord.numberOfThisDisk != 0) {
             CurrentDisk = EndRecord.numberOfThisDisk;
             Spanned = true;
+            // Off a diskette drive the earlier parts are pieces beside the archive.
+            Split = ArchiveDrive() == 0;
         }
 
         if (ReadCentralDirectory()) IsOpen = true;
@@ -190,9 +192,11 @@ bool TZipFile::ReadCentralDirectory() {
         CurrentDisk = EndRecord.centralDirectoryDisk;
     }
 
-    HFILE file = OpenForReading(ArchiveName);
+    HFILE file = OpenForReading(DiskFileName(CurrentDisk));
     if (file != HFILE_ERROR) ArchiveOpened(file);
-    const std::uint64_t expected = EndRecord.entriesOnThisDisk;
+    // A directory that runs over several disks counts on the last one only
+    // the entries there; the total counts them all.
+    const std::uint64_t expected = Spanned ? EndRecord.totalEntries : EndRecord.entriesOnThisDisk;
     IsOpen = true;
     CatalogueValid = false;
     Catalogue.Clear();
@@ -270,7 +274,7 @@ bool TZipFile::CreateNew(const std::string& name) {
         platform::DeleteFile(ArchiveName);
         return false;
     }
-    Spanned = false;
+    Spanned = Split = false;
     IsSfx = false;
     SfxLength = 0;
     CurrentDisk = 0;

@@ -348,6 +348,8 @@ bool IsDisketteRoot(const std::string& root) {
     return ProviderForRoot(root, &letter) != nullptr;
 }
 
+bool OnDisketteDrive(const std::string& path) { return fat12::hasDriveLetter(path) && IsDisketteRoot(path); }
+
 bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting) {
     char letter = 0;
     auto provider = ProviderForRoot(root, &letter);
@@ -372,6 +374,13 @@ unsigned HighestSetImage(const std::string& root) {
     const auto* drive = provider ? provider->Drive(letter) : nullptr;
     if (!drive || drive->mapping().kind() != fat12::MediumKind::ImageSet) return 0;
     return drive->mapping().highestExistingImage();
+}
+
+bool DisketteDriveAtStart(const std::string& root) {
+    char letter = 0;
+    auto provider = ProviderForRoot(root, &letter);
+    const auto* drive = provider ? provider->Drive(letter) : nullptr;
+    return drive && drive->atStart();
 }
 
 std::string SetImagePath(const std::string& root, unsigned n) {

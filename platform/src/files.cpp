@@ -251,6 +251,14 @@ std::size_t OpenHandleCount() {
     return r.open.size();
 }
 
+HFILE CreateNewFile(const std::string& path) {
+    faults::BeforeChange();
+    std::unique_ptr<FileBackend> backend;
+    if (auto p = ProviderFor(path)) backend = p->Exists(path) ? nullptr : p->Create(path);
+    else backend = OpenHost(path, O_RDWR | O_CREAT | O_EXCL);
+    return backend ? RegisterHandle(std::move(backend)) : HFILE_ERROR;
+}
+
 bool DeleteFile(const std::string& path) {
     faults::BeforeChange();
     if (auto p = ProviderFor(path)) return p->Delete(path);

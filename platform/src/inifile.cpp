@@ -237,18 +237,19 @@ std::string ProgramPath() {
 
 std::string IniFileLocation(const std::string& programPath) {
     if (const char* forced = std::getenv("TARVO_INI"); forced && *forced) return forced;
+    // A portable copy: only where someone put one; none is ever made beside a
+    // program, which may well sit in a system folder.
     if (!programPath.empty()) {
-        std::string dir = DirectoryOf(programPath);
-        std::string title = programPath.substr(programPath.find_last_of('/') + 1);
-        auto dot = title.find_last_of('.');
-        if (dot != std::string::npos && dot > 0) title.resize(dot);
-        if (::access(dir.c_str(), W_OK) == 0) return (dir == "/" ? "" : dir) + "/" + title + ".ini";
+        const std::string dir = DirectoryOf(programPath);
+        const std::string beside = (dir == "/" ? "" : dir) + "/" + kIniFileName;
+        struct stat st {};
+        if (::stat(beside.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return beside;
     }
     std::string base;
     if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) base = xdg;
     else if (const char* home = std::getenv("HOME"); home && *home) base = std::string(home) + "/.config";
     else base = ".";
-    return base + "/tarvo/tarvo.ini";
+    return base + "/tarvo/" + kIniFileName;
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <vector>
@@ -32,21 +33,41 @@ int MakeExclusive(const std::string& dir, const std::string& namePrefix, std::st
 }
 
 bool IsAlnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool IsHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); }
 
-// The process id in a temporary name of ours, or 0 when the name is no such name.
-pid_t OwnerOf(const std::string& name) {
-    std::size_t at = name.starts_with('.') ? 1 : 0;
-    if (name.compare(at, sizeof kStem - 1, kStem) != 0) return 0;
-    at += sizeof kStem - 1;
+constexpr char kPartStem[] = ".tarvo-";
+constexpr char kPartEnd[] = ".part";
+constexpr std::size_t kPartSerial = 16;  // hex digits
+
+// The process id that begins name[at...], up to `end`; 0 when there is none.
+pid_t PidAt(const std::string& name, std::size_t& at, char end) {
     const std::size_t digits = at;
     long long pid = 0;
     while (at < name.size() && name[at] >= '0' && name[at] <= '9' && at - digits < 10) pid = pid * 10 + (name[at++] - '0');
-    if (at == digits || at >= name.size() || name[at] != '-') return 0;
+    if (at == digits || at >= name.size() || name[at] != end) return 0;
     ++at;
-    if (name.size() - at != kRandomPart) return 0;
+    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
+}
+
+// The process id in a temporary name of ours ("FSY<pid>-XXXXXX", also
+// hidden, or ".tarvo-<pid>-<serial>.part"), or 0 when the name is no such name.
+pid_t OwnerOf(const std::string& name) {
+    if (name.starts_with(kPartStem)) {
+        std::size_t at = sizeof kPartStem - 1;
+        const pid_t pid = PidAt(name, at, '-');
+        if (pid == 0 || name.size() != at + kPartSerial + sizeof kPartEnd - 1) return 0;
+        for (std::size_t i = at; i < at + kPartSerial; ++i)
+            if (!IsHex(name[i])) return 0;
+        return name.ends_with(kPartEnd) ? pid : 0;
+    }
+    std::size_t at = name.starts_with('.') ? 1 : 0;
+    if (name.compare(at, sizeof kStem - 1, kStem) != 0) return 0;
+    at += sizeof kStem - 1;
+    const pid_t pid = PidAt(name, at, '-');
+    if (pid == 0 || name.size() - at != kRandomPart) return 0;
     for (; at < name.size(); ++at)
         if (!IsAlnum(name[at])) return 0;
-    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
+    return pid;
 }
 
 bool ProcessEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
@@ -79,9 +100,11 @@ HFILE CreateTempFileIn(const std::string& dir, bool hidden, std::string& path, i
     return RegisterHandle(WrapHostDescriptor(fd));
 }
 
-void RemoveStaleTempFiles(const std::string& dir) {
-    DIR* d = ::opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return;
+namespace {
+
+// Removes from the open folder `d` this user's regular files whose names
+// carry the id of a process that no longer exists.
+void RemoveStaleFilesOf(DIR* d) {
     const pid_t self = ::getpid();
     const uid_t user = ::geteuid();
     while (dirent* e = ::readdir(d)) {
@@ -94,6 +117,28 @@ void RemoveStaleTempFiles(const std::string& dir) {
         ::unlinkat(::dirfd(d), name.c_str(), 0);
     }
     ::closedir(d);
+}
+
+}  // namespace
+
+void RemoveStaleTempFiles(const std::string& dir) {
+    if (DIR* d = ::opendir(dir.empty() ? "." : dir.c_str())) RemoveStaleFilesOf(d);
+}
+
+void RemoveStaleTempFilesAt(int folder) {
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return;
+    // The copy has its own position in the folder, from its start.
+    ::lseek(own, 0, SEEK_SET);
+    if (DIR* d = ::fdopendir(own)) RemoveStaleFilesOf(d);
+    else ::close(own);
+}
+
+std::string NewPartName(std::uint64_t serial) {
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%ld-%016llx%s", kPartStem, static_cast<long>(::getpid()),
+                  static_cast<unsigned long long>(serial), kPartEnd);
+    return name;
 }
 
 void RemoveStaleTempFilesOnce() {

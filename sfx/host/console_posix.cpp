@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "sfx/console.h"
+#include "sfx/interrupt.h"
 
 namespace sfx::console {
 namespace {
@@ -14,9 +15,8 @@ namespace {
 struct termios gSavedTerminal;
 volatile sig_atomic_t gEchoOff = 0;
 
-void RestoreAndQuit(int signal) {
+void RestoreTerminal() {
     if (gEchoOff) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSavedTerminal);
-    ::_exit(128 + signal);
 }
 
 void WriteAll(int fd, const std::string& text) {
@@ -76,10 +76,8 @@ std::optional<std::string> AskSecret(const std::string& prompt) {
     }
     quiet = gSavedTerminal;
     quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
-    struct sigaction restore {}, previousInt {}, previousTerm {};
-    restore.sa_handler = RestoreAndQuit;
-    ::sigaction(SIGINT, &restore, &previousInt);
-    ::sigaction(SIGTERM, &restore, &previousTerm);
+    static const bool registered = (interrupt::OnInterrupt(RestoreTerminal), true);
+    (void)registered;
     gEchoOff = 1;
     // Echo goes off before the prompt shows, so nothing typed after it is echoed.
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
@@ -87,8 +85,6 @@ std::optional<std::string> AskSecret(const std::string& prompt) {
     auto line = ReadLine();
     ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &gSavedTerminal);
     gEchoOff = 0;
-    ::sigaction(SIGINT, &previousInt, nullptr);
-    ::sigaction(SIGTERM, &previousTerm, nullptr);
     Out("\n");
     return line;
 }

@@ -1,4 +1,6 @@
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,7 +10,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <set>
+#include <utility>
 
+#include "sfx/interrupt.h"
 #include "sfx/target_folder.h"
 
 namespace sfx {
@@ -120,6 +125,55 @@ Descriptor StepInto(int parent, const std::string& part, bool create, std::strin
     return next;
 }
 
+// The partial file in hand, for the interrupt handler, which removes it: its
+// folder (a descriptor) and its name. The name is in place before the folder
+// says there is one.
+constexpr std::size_t kPartialNameSize = 64;
+char gPartialName[kPartialNameSize];
+volatile sig_atomic_t gPartialFolder = -1;
+
+void RemovePartialFile() {
+    const int folder = gPartialFolder;
+    if (folder >= 0) ::unlinkat(folder, gPartialName, 0);
+}
+
+// The names of partial files carry the id of the process that made them
+// (".tarvo-sfx-<pid>-<n>"); those of ended processes are what a killed run left.
+constexpr char kPartialStem[] = ".tarvo-sfx-";
+
+bool EndedRunsFile(const char* name) {
+    if (std::strncmp(name, kPartialStem, sizeof kPartialStem - 1) != 0) return false;
+    const char* at = name + sizeof kPartialStem - 1;
+    char* end = nullptr;
+    errno = 0;
+    const long pid = std::strtol(at, &end, 10);
+    if (end == at || *end != '-' || errno != 0 || pid <= 0 || pid > INT_MAX || pid == ::getpid()) return false;
+    const char* counter = end + 1;
+    if (*counter == '\0') return false;
+    for (const char* c = counter; *c; ++c)
+        if (*c < '0' || *c > '9') return false;
+    return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes from `folder` the partial files (and links made for link entries)
+// of this user's runs that have ended.
+void RemoveEndedRunsFiles(int folder) {
+    const int own = ::fcntl(folder, F_DUPFD_CLOEXEC, 0);
+    if (own < 0) return;
+    DIR* d = ::fdopendir(own);
+    if (!d) {
+        ::close(own);
+        return;
+    }
+    while (const dirent* e = ::readdir(d)) {
+        struct stat st {};
+        if (EndedRunsFile(e->d_name) && ::fstatat(folder, e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+            (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && st.st_uid == ::geteuid())
+            ::unlinkat(folder, e->d_name, 0);
+    }
+    ::closedir(d);
+}
+
 class PosixPendingFile final : public PendingFile {
 public:
     PosixPendingFile(Descriptor folder, std::string temporary, std::string final, Descriptor file)
@@ -129,6 +183,7 @@ public:
     ~PosixPendingFile() override {
         file_.Reset();
         if (!committed_) ::unlinkat(folder_.Get(), temporary_.c_str(), 0);
+        gPartialFolder = -1;
     }
 
     bool Write(const void* data, std::size_t size) override {
@@ -162,6 +217,7 @@ public:
             return false;
         }
         committed_ = true;
+        gPartialFolder = -1;
         return true;
     }
 
@@ -196,12 +252,17 @@ public:
     std::unique_ptr<PendingFile> Begin(const RelativePath& path, std::string& error) override {
         Descriptor folder = Walk(path, path.size() - 1, true, error);
         if (!folder.Valid()) return nullptr;
+        SweepOnce(folder.Get());
         for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
             const std::string name = TemporaryName();
+            // An interrupt from the moment the file may exist removes it.
+            std::memcpy(gPartialName, name.c_str(), name.size() + 1);
+            gPartialFolder = folder.Get();
             Descriptor file(
                 ::openat(folder.Get(), name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
             if (file.Valid())
                 return std::make_unique<PosixPendingFile>(std::move(folder), name, path.back(), std::move(file));
+            gPartialFolder = -1;
             if (errno != EEXIST) break;
         }
         error = std::strerror(errno);
@@ -212,6 +273,7 @@ public:
                   std::string& error) override {
         Descriptor folder = Walk(path, path.size() - 1, true, error);
         if (!folder.Valid()) return false;
+        SweepOnce(folder.Get());
         for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
             const std::string name = TemporaryName();
             if (::symlinkat(target.c_str(), folder.Get(), name.c_str()) != 0) {
@@ -246,9 +308,15 @@ public:
 
 private:
     std::string TemporaryName() {
-        char name[64];
-        std::snprintf(name, sizeof name, ".tarvo-sfx-%ld-%d", static_cast<long>(::getpid()), counter_++);
+        char name[kPartialNameSize];
+        std::snprintf(name, sizeof name, "%s%ld-%d", kPartialStem, static_cast<long>(::getpid()), counter_++);
         return name;
+    }
+
+    // The first time a folder is written to: what ended runs left there goes.
+    void SweepOnce(int folder) {
+        struct stat st {};
+        if (::fstat(folder, &st) == 0 && swept_.emplace(st.st_dev, st.st_ino).second) RemoveEndedRunsFiles(folder);
     }
 
     // The folder holding the first `depth` parts of `path`.
@@ -265,6 +333,7 @@ private:
     Descriptor root_;
     std::string shown_;
     int counter_ = 0;
+    std::set<std::pair<dev_t, ino_t>> swept_;  // the folders cleared of ended runs' files
 };
 
 }  // namespace
@@ -283,6 +352,8 @@ std::unique_ptr<TargetFolder> OpenTargetFolder(const std::string& folder, std::s
         error = std::strerror(errno);
         return nullptr;
     }
+    static const bool registered = (interrupt::OnInterrupt(RemovePartialFile), true);
+    (void)registered;
     char resolved[PATH_MAX];
     std::string shown = ::realpath(folder.c_str(), resolved) ? resolved : folder;
     return std::make_unique<PosixTargetFolder>(std::move(root), std::move(shown));

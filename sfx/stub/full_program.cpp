@@ -38,7 +38,8 @@ std::string Help(const std::string& program) {
            "Stored, shrunk, reduced, imploded, deflated and Deflate64 files are expanded,\n"
            "in archives of any size. Passwords are asked for when an encrypted file\n"
            "needs one.\n"
-           "Exit status: 0 done, 1 some files failed, 2 bad usage or a damaged archive.\n";
+           "Exit status: 0 done, 1 some files failed, 2 bad usage or a damaged archive" +
+           std::string(kInterruptedStatus) + ".\n";
 }
 
 // A path pasted with the quotes a shell needs.

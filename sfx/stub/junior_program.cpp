@@ -19,7 +19,8 @@ std::string Help(const std::string& program) {
            "Stored and deflated files are expanded; passwords are asked for when an\n"
            "encrypted file needs one.\n"
            "  -h   this help (the program takes no other option)\n"
-           "Exit status: 0 done, 1 some files failed, 2 bad usage or a damaged archive.\n";
+           "Exit status: 0 done, 1 some files failed, 2 bad usage or a damaged archive" +
+           std::string(kInterruptedStatus) + ".\n";
 }
 
 }  // namespace

@@ -129,6 +129,27 @@ TEST_F(FileListTest, LinksAreListedAsThemselvesOrFollowedAndReported) {
     }
 }
 
+// What an add listing leaves out for want of the hidden attribute is told, a
+// hidden folder once for all it holds; with hidden files nothing is left out.
+TEST_F(FileListTest, HiddenFilesAndFoldersLeftOutAreTold) {
+    File("h/.profile", "1");
+    File("h/.config/app/settings", "2");
+    File("h/sub/.local", "3");
+    File("h/visible.txt", "4");
+    for (std::uint8_t attributes : {engine::kListFiles, engine::kListHiddenSystem}) {
+        SCOPED_TRACE(std::to_string(attributes));
+        std::vector<std::string> told;
+        engine::ListRule rule;
+        rule.hiddenLeftOut = [&](const std::string& path) { told.push_back(path.substr(Path("h/").size())); };
+        engine::FileList list;
+        engine::BuildFileList(list, Path("h"), "*.*", true, attributes, {}, rule);
+        const bool hidden = attributes & platform::FA_HIDDEN;
+        const std::vector<std::string> leftOut = {".config", "sub/.local", ".profile"};
+        EXPECT_EQ(told, hidden ? std::vector<std::string>{} : leftOut);
+        EXPECT_EQ(list.size(), hidden ? 8u : 3u);  // with hidden files: every folder and file
+    }
+}
+
 TEST_F(FileListTest, StatusCountsListedFilesForEveryEntryFound) {
     ::chmod(Path("d/top.txt").c_str(), 0444);
     engine::FileList list;

@@ -140,6 +140,33 @@ TEST_F(TimeFieldTest, UpdateAndFreshenAcrossZones) {
     EXPECT_EQ(engine::ExactModificationTime(zip.Catalogue[0].Extra()), kModified + 1);
 }
 
+// Extraction's "newer" rule against an existing file, in another zone than
+// the add's: the entry replaces a file only when it is not older, to the second.
+TEST_F(TimeFieldTest, OverwriteNewerComparesTheExactTime) {
+    std::string archive;
+    {
+        ZoneGuard utc("UTC");
+        archive = NewArchive("n.zip", {TimedFile("e.txt", "from the archive")});
+    }
+    ZoneGuard tokyo("Asia/Tokyo");
+    const struct {
+        std::time_t existing;
+        bool replaced;
+    } cases[] = {{kModified - 1, true}, {kModified, true}, {kModified + 1, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.existing - kModified);
+        const std::string existing = File("out/e.txt", "already there");
+        SetTimes(existing, c.existing, c.existing);
+        engine::TZipFile zip;
+        ASSERT_TRUE(zip.Open(archive));
+        zip.OverwriteMode = 1;
+        std::string password;
+        // As the window extracts one entry: under its title into the folder chosen.
+        ASSERT_TRUE(zip.ExtractList(nullptr, {{Path("out"), 0, ""}}, password, 255, false));
+        EXPECT_EQ(ReadBytes(existing), c.replaced ? "from the archive" : "already there");
+    }
+}
+
 // Every rewrite keeps the central field, and the local one where it copies
 // or rewrites local headers.
 TEST_F(TimeFieldTest, RewritesKeepTheFields) {

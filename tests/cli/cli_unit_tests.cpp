@@ -199,4 +199,28 @@ TEST(TerminalText, ControlCharactersFromAnArchiveAreShownEscaped) {
     for (const auto& c : cases) EXPECT_EQ(cli::Printable(c.in, c.multiLine), c.out) << c.in;
 }
 
+// Terminal columns, not characters: a Japanese character takes two, a
+// combining accent none; the end of a text is cut at whole characters.
+TEST(TerminalText, WidthsAreCountedInColumns) {
+    const struct {
+        const char* text;
+        std::size_t columns;
+        std::size_t tailOf;   // TailColumns(text, tailOf) ...
+        const char* tail;     // ... gives this
+    } cases[] = {
+        {"plain", 5, 3, "ain"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", 10, 5, ".txt"},  // 日本語.txt: 語 would make 6
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E.txt", 10, 6, "\xE8\xAA\x9E.txt"},
+        {"\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 6, 5, "\xE6\x9C\xAC\xE8\xAA\x9E"},
+        {"e\xCC\x81t\xC3\xA9", 3, 2, "t\xC3\xA9"},  // é as e and a combining accent
+        {"a\xE6\x97\xA5", 3, 1, ""},
+        {"bad\xFF", 4, 2, "d\xFF"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cli::TextColumns(c.text), c.columns) << c.text;
+        EXPECT_EQ(cli::TailColumns(c.text, c.tailOf), c.tail) << c.text;
+        EXPECT_LE(cli::TextColumns(cli::TailColumns(c.text, c.tailOf)), c.tailOf) << c.text;
+    }
+}
+
 }  // namespace

@@ -218,6 +218,10 @@ check("two files under one name are refused, both named, nothing written",
       err_has=["Two files would be stored under one name, nothing added : \naddsrc/d0/f\naddsrc/d1/f"])
 if os.path.exists(path("clash.zip")):
     failures.append("a refused add left a new archive behind")
+check("a new archive that gets nothing is not left behind", run(["add", "none.zip", *src("fifo")]), 1,
+      err_has=["Not a regular file, not added : addsrc/fifo"])
+if os.path.exists(path("none.zip")):
+    failures.append("an add that stored nothing left a new archive behind")
 check("nothing to do is said, and is no packing error", run(["add", "na.zip", *src("a.txt"), "--freshen"]), 1,
       err_has=["Nothing to do !"], err_lacks=["Error packing files !"])
 
@@ -320,6 +324,46 @@ if sorted(names_in(path("ex.zip"))) != sorted(names_in(path("zx.zip"))):
 r = run(["list", "-1", "ex.zip"])
 zipinfo = subprocess.run(["zipinfo", "-1", path("ex.zip")], capture_output=True).stdout
 check("list -1 gives the names as zipinfo -1 does, in their own bytes", r, 0, out=zipinfo)
+
+# Hidden files left out without --hidden are counted, with the way to add them.
+for name in ("hid/.profile", "hid/.config/app.conf", "hid/shown.txt"):
+    os.makedirs(os.path.dirname(path(name)), exist_ok=True)
+    with open(path(name), "wb") as f:
+        f.write(b"x")
+check("add says how many hidden files it left out", run(["add", "hid.zip", "hid", "--recurse"]), 0,
+      err_has=['tarvo-cli: 2 hidden files or folders left out, names starting with "." (--hidden adds them)'])
+if names_in(path("hid.zip")) != ["hid/", "hid/shown.txt"]:
+    failures.append(f"hidden files: {names_in(path('hid.zip'))}")
+check("with --hidden nothing is left out", run(["add", "hid2.zip", "hid", "--recurse", "--hidden"]), 0,
+      err_lacks=["left out"])
+if len(names_in(path("hid2.zip"))) != 5:
+    failures.append(f"--hidden: {names_in(path('hid2.zip'))}")
+
+# "-" as the archive: add writes it to standard output (the entry lines go to
+# standard error), list, test and extract read it from standard input; no
+# temporary file stays behind.
+r = run(["add", "-", "exsrc", "--recurse", "-x", "*.o", "-v"])
+check("add - writes the archive to standard output", r, 0, err_has=["  adding: exsrc/a.c"], out_lacks=["adding:"])
+with open(path("streamed.zip"), "wb") as f:
+    f.write(r.stdout)
+# The names in their own bytes, as the files below will have them.
+expected_names = sorted(n.decode(errors="surrogateescape") for n in run(["list", "-1", "streamed.zip"]).stdout.split())
+if [n for n in expected_names if n.startswith("exsrc/build/")] != ["exsrc/build/", "exsrc/build/obj/",
+                                                                  "exsrc/build/out.bin"]:
+    failures.append(f"add - wrote {expected_names}")
+for label, args, out in (("list - reads standard input", ["list", "-1", "-"],
+                          subprocess.run(["zipinfo", "-1", path("streamed.zip")], capture_output=True).stdout),
+                         ("test - reads standard input", ["test", "-"], b"Zip file verified !\n"),
+                         ("extract - reads standard input", ["extract", "-", "--to", "streamed-out"], b"")):
+    with open(path("streamed.zip"), "rb") as f:
+        check(label, run(args, stdin=f), 0, out=out)
+if sorted(files_below(path("streamed-out"))) != sorted(n for n in expected_names if not n.endswith("/")):
+    failures.append(f"extract - wrote {files_below(path('streamed-out'))}")
+with open(path("plain.dat"), "rb") as f:
+    check("no archive on standard input", run(["list", "-"], stdin=f), 2)
+left = [n for n in os.listdir(os.environ["TMPDIR"]) if "FSY" in n]
+if left:
+    failures.append(f"left in the temporary folder: {left}")
 
 # --- --threads ----------------------------------------------------------------
 for value in ("0", "1025", "x", "-1", "2.5", ""):

@@ -5,14 +5,19 @@ left; on a terminal (a pseudo-terminal here) one progress line is kept on
 stderr, -q silences it and -v entry lines start on a clean line.
 
 Usage: interrupt_and_progress.py TARVO_CLI"""
+import fcntl
 import os
 import pty
+import re
 import select
 import signal
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
 import time
+import unicodedata
 import zipfile
 
 CLI = os.path.abspath(sys.argv[1])
@@ -83,7 +88,7 @@ def interrupted_add(work, signum, expected_code):
         print(f"ok  {label} ends the add {took:.3f} s after it arrives")
 
 
-def on_terminal(args, cwd, env, hold_after_draws=0):
+def on_terminal(args, cwd, env, hold_after_draws=0, columns=80):
     """Runs tarvo-cli with a pseudo-terminal as stdin, stdout and stderr; all it wrote.
 
     The line is redrawn at a pace of time, so how often it is drawn depends on the
@@ -92,6 +97,7 @@ def on_terminal(args, cwd, env, hold_after_draws=0):
     drawn, however fast the machine compresses."""
     pid, fd = pty.fork()
     if pid == 0:
+        fcntl.ioctl(2, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         os.chdir(cwd)
         os.execve(CLI, [CLI, *args], env)
     output = b""
@@ -155,6 +161,67 @@ def progress_on_a_terminal(work):
         print("ok  no progress line without a terminal")
 
 
+def standard_streams(work):
+    """"-" is no terminal's: refused when standard input or output is one; a
+    signal while standard input is spooled ends the command, leaving nothing."""
+    env = dict(os.environ, TMPDIR=work, TARVO_INI=os.path.join(work, "tarvo.ini"))
+    for args, stream in ((["list", "-"], b"input"), (["add", "-", "medium.bin"], b"output")):
+        code, out = on_terminal(args, work, env)
+        if code != 2 or b"standard " + stream + b" is a terminal" not in out:
+            fail(f"{' '.join(args)} on a terminal: exit {code}: {out[-200:]!r}")
+        else:
+            print(f"ok  {' '.join(args)} refuses a terminal")
+    tmp = os.path.join(work, "tmp-spool")
+    os.makedirs(tmp)
+    read_end, write_end = os.pipe()
+    proc = subprocess.Popen([CLI, "extract", "-", "--to", "spooled"], cwd=work, stdin=read_end,
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=dict(env, TMPDIR=tmp))
+    os.close(read_end)
+    os.write(write_end, b"PK\x03\x04 an archive still on its way")
+    time.sleep(0.3)
+    proc.send_signal(signal.SIGINT)
+    try:
+        _, err = proc.communicate(timeout=5)
+    except subprocess.TimeoutExpired:
+        proc.kill()
+        proc.communicate()
+        err = b"(still running 5 s after the signal)"
+    os.close(write_end)
+    if proc.returncode != 130 or os.listdir(tmp):
+        fail(f"SIGINT while standard input is spooled: exit {proc.returncode}, {err!r}, left {os.listdir(tmp)}")
+    else:
+        print("ok  SIGINT while standard input is spooled ends the extract, nothing left")
+
+
+def columns_of(text):
+    """Terminal columns, as wcwidth counts them: two for a wide character, none for a combining one."""
+    return sum(0 if unicodedata.combining(c) else 2 if unicodedata.east_asian_width(c) in "WF" else 1 for c in text)
+
+
+def overall_and_width(work):
+    """The overall figure moves with the bytes of a single large file, in add and in
+    test, and a wide name is cut to fit a 40-column terminal."""
+    env = dict(os.environ, TMPDIR=work, TARVO_INI=os.path.join(work, "tarvo.ini"))
+    name = "日本語のとても長いファイル名の例です.bin"
+    os.link(os.path.join(work, "medium.bin"), os.path.join(work, name))
+    for args in (["add", "wide.zip", name], ["test", "wide.zip"]):
+        # Held after each of its first draws, the program draws the step that follows
+        # each pause, however fast it works.
+        code, out = on_terminal(args, work, env, hold_after_draws=12, columns=40)
+        drawn = [l.decode("utf-8", "replace") for l in out.split(WIPE) if b"%" in l and b"\n" not in l]
+        # "OVERALL% NAME  STEP%": with one file the overall figure is its step.
+        figures = [(int(m.group(1)), int(m.group(2))) for l in drawn if (m := re.match(r" *(\d+)% .*  (\d+)%$", l))]
+        too_wide = [l for l in drawn if columns_of(l) > 39]
+        if code != 0:
+            fail(f"{args[0]} of a wide name: exit {code}: {out[-300:]!r}")
+        elif not figures or any(overall != step for overall, step in figures):
+            fail(f"{args[0]}: the overall figure does not follow the bytes: {figures} in {drawn}")
+        elif too_wide:
+            fail(f"{args[0]}: lines wider than the terminal: {too_wide}")
+        else:
+            print(f"ok  {args[0]}: overall figures {figures[:4]}... follow the file's bytes, lines within 39 columns")
+
+
 with tempfile.TemporaryDirectory() as work:
     # A sparse gigabyte: seconds of compression, no disk space.
     with open(os.path.join(work, "big.bin"), "wb") as f:
@@ -166,6 +233,8 @@ with tempfile.TemporaryDirectory() as work:
     interrupted_add(work, signal.SIGINT, 130)
     interrupted_add(work, signal.SIGTERM, 143)
     progress_on_a_terminal(work)
+    overall_and_width(work)
+    standard_streams(work)
 
 for f in failures:
     print("FAIL " + f)

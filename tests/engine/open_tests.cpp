@@ -109,20 +109,23 @@ TEST_F(OpenTest, ThisDiskThreeOpensAsSpanned) {
     EXPECT_EQ(zip_.Count(), 1u);
 }
 
-TEST_F(OpenTest, CentralDirectoryOnAnotherDiskAsksForIt) {
+// Off a diskette drive the disks of a set are the pieces of a split archive
+// beside it (span.z01, span.z02, ...): the directory is read from its piece,
+// and one that is missing is named; nothing is asked.
+TEST_F(OpenTest, CentralDirectoryInAnotherPieceIsReadFromIt) {
     auto b = Build({{"A", "a"}}, "", "", 3, 1);
     std::string path = dir_.Write("span.zip", b.bytes);
-    user_.ExpectDiskette(false);
-    EXPECT_TRUE(zip_.Open(path)) << "a cancelled prompt still returns true";
+    user_.ExpectBox("Piece of the split archive not found : " + dir_.Path() + "/span.z02 !");
+    EXPECT_TRUE(zip_.Open(path));
     EXPECT_FALSE(zip_.IsOpen) << "with nothing loaded";
-    ASSERT_EQ(user_.Diskettes().size(), 1u);
-    EXPECT_EQ(user_.Diskettes()[0].text, "Please insert disk #2");
-    EXPECT_TRUE(user_.Diskettes()[0].readMode);
+    EXPECT_TRUE(user_.Diskettes().empty());
 
-    user_.ExpectDiskette(true);
+    dir_.Write("span.z02", b.bytes);
     EXPECT_TRUE(zip_.Open(path));
     EXPECT_TRUE(zip_.IsOpen);
+    EXPECT_TRUE(zip_.Split);
     EXPECT_EQ(zip_.CurrentDisk, 1);
+    EXPECT_EQ(zip_.Count(), 1u);
 }
 
 TEST_F(OpenTest, MissingEndRecordAndMissingFile) {

@@ -197,7 +197,9 @@ TEST_F(SevenZipAes, ToolsRewriteOnlyWhatCanBeChecked) {
         {"short field", field("short.zip", 2, 5), strong},
     };
     const std::vector<std::vector<std::string>> tools = {
-        {"recompress", "--level", "6", "--old-password", kPassword, "--new-password", kPassword}, {"sort"}, {"rebuild"}};
+        {"recompress", "--level", "6", "--old-password", kPassword, "--new-password", kPassword},
+        {"sort"},
+        {"rebuild"}};
     for (const auto& c : cases) {
         for (const auto& tool : tools) {
             SCOPED_TRACE(std::string(c.what) + ", " + tool[0]);

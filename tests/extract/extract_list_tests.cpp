@@ -132,6 +132,41 @@ TEST_F(ExtractFixture, OverwriteQuestionShowsBothFilesAndCancelStopsTheList) {
     EXPECT_EQ(user.Boxes()[0].icon, 0u);
 }
 
+// "Yes to all" and "No to all" answer the question for the file asked about and
+// every later one, also in the next list of the same command, until forgotten.
+TEST_F(ExtractFixture, AnAnswerForAllFilesHoldsUntilItIsForgotten) {
+    struct Case {
+        int answer;
+        const char* kept;  // what the three existing files hold afterwards
+    };
+    for (const Case c : {Case{IDYESTOALL, "new"}, Case{IDNOTOALL, "old"}}) {
+        SCOPED_TRACE(c.answer);
+        fs::create_directories(out());
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(out() + "/" + name, "old");
+        OpenArchive({Stored("a.txt", "new"), Stored("b.txt", "new"), Stored("c.txt", "new")});
+        user.ExpectBox("", c.answer);
+        std::string password;
+        engine::ExtractWorkList first{{out(), 0, out()}, {out(), 1, out()}}, second{{out(), 2, out()}};
+        zip.ExtractList(nullptr, first, password, 255, false);
+        zip.ExtractList(nullptr, second, password, 255, false);
+        ASSERT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes()[0].text.rfind("Replace file :\r\n\r\n\"" + out() + "/a.txt\"", 0), 0u);
+        EXPECT_EQ(user.Boxes()[0].buttons, MB_YESNOCANCEL);
+        EXPECT_FALSE(zip.Cancel);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(ReadFile(out() + "/" + name), c.kept) << name;
+
+        // Forgotten: the next file is asked about again.
+        zip.RememberedOverwrite = engine::TZipFile::OverwriteAnswer::Ask;
+        user.ExpectBox("", IDNO);
+        zip.ExtractList(nullptr, second, password, 255, false);
+        ASSERT_EQ(user.Boxes().size(), 2u);
+        EXPECT_EQ(user.Boxes()[1].text.rfind("Replace file :\r\n\r\n\"" + out() + "/c.txt\"", 0), 0u);
+        zip.Close();
+        fs::remove_all(out());
+        user.Clear();
+    }
+}
+
 TEST_F(ExtractFixture, OverwriteModesDecideWithoutAsking) {
     struct Case {
         std::uint8_t mode;
@@ -299,7 +334,10 @@ TEST_F(ExtractFixture, RestoresDateTimeAndAttributes) {
     EXPECT_EQ(st.st_mode, before.st_mode);
 }
 
-TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {
+// Off a diskette drive the earlier disks of a set are the pieces of a split
+// archive beside it: one that is missing is named, no diskette is asked for,
+// and the test fails.
+TEST_F(ExtractFixture, EntryInAMissingPieceOfASplitArchiveIsNamedWithoutAPrompt) {
     std::string bytes = testzip::Build({Stored("x.txt", "on disk one")}).bytes;
     // End record: this is disk 2 of a set, and the directory is here too.
     bytes[bytes.size() - 22 + 4] = 1;
@@ -307,11 +345,10 @@ TEST_F(ExtractFixture, EntryOnAnotherDisketteAsksForItAndCancelEndsQuietly) {
     WriteFile(dir.file("a.zip"), bytes);
     ASSERT_TRUE(zip.Open(dir.file("a.zip")));
     ASSERT_TRUE(zip.Spanned);
-    user.ExpectDiskette(false);
-    EXPECT_TRUE(TestAll());
-    ASSERT_EQ(user.Diskettes().size(), 1u);
-    EXPECT_EQ(user.Diskettes()[0].disk, 0u);
-    EXPECT_TRUE(user.Diskettes()[0].readMode);
+    user.ExpectBox("Piece of the split archive not found : " + dir.file("a.z01") + " !");
+    EXPECT_FALSE(TestAll());
+    EXPECT_TRUE(user.Diskettes().empty());
+    EXPECT_FALSE(zip.Cancel);
 }
 
 // A stored entry encrypted with `password`; `descriptor` marks the sizes and
@@ -388,6 +425,55 @@ TEST_F(ExtractFixture, CancelInsideAnEntryStopsAtTheNextBlockAndLeavesNoFile) {
         EXPECT_FALSE(fs::exists(out() + "/big.bin"));
         EXPECT_FALSE(fs::exists(out() + "/after.txt"));
     }
+}
+
+// A cancel that arrives with an entry's last step (the gauge's 100 %, which
+// follows the last write) finds the entry whole: it stays, sound, and the list
+// ends before the next one; one that arrives inside an entry leaves nothing of
+// it. Each entry's begin and end are told; the one stopped inside has no end.
+TEST_F(ExtractFixture, ACancelKeepsTheEntriesThatCameOutWhole) {
+    const std::string big(1 << 20, 'x');
+    OpenArchive({Stored("first.txt", "the first file"), Stored("big.bin", big), Stored("last.txt", "never")});
+    const struct {
+        const char* title;
+        std::size_t cancelIn;  // the entry at work when Cancel comes
+        bool atLastStep;       // with its 100 %, else with its first step
+        std::vector<std::string> files;
+        std::vector<std::string> work;
+    } cases[] = {
+        {"AtTheEndOfTheFirst", 0, true, {"first.txt"}, {"begin 0", "end 0"}},
+        {"InsideTheSecond", 1, false, {"first.txt"}, {"begin 0", "end 0", "begin 1"}},
+        {"AtTheEndOfTheSecond", 1, true, {"big.bin", "first.txt"}, {"begin 0", "end 0", "begin 1", "end 1"}},
+    };
+    for (const auto& c : cases) {
+        for (const bool testOnly : {false, true}) {
+            SCOPED_TRACE(std::string(c.title) + (testOnly ? " testing" : " extracting"));
+            fs::remove_all(out());
+            std::size_t atWork = 0;
+            std::vector<std::string> work;
+            zip.OnEntryWork = [&](engine::TZipFile*, std::size_t index, bool done) {
+                atWork = index;
+                work.push_back((done ? "end " : "begin ") + std::to_string(index));
+            };
+            zip.OnProgress = [&](engine::TZipFile* z, std::uint16_t percent) {
+                if (atWork == c.cancelIn && (c.atLastStep ? percent == 100 : percent > 0)) z->Cancel = true;
+            };
+            std::string password;
+            engine::ExtractWorkList list;
+            for (std::size_t i = 0; i < zip.Count(); ++i)
+                list.push_back(engine::ExtractItemBelow(engine::ExtractRoot(out()), zip.EntryName(i), i));
+            EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 255, testOnly));
+            EXPECT_EQ(work, c.work);
+            if (testOnly) continue;
+            EXPECT_EQ(FilesBelow(out()), c.files);
+            EXPECT_EQ(ReadFile(out() + "/first.txt"), "the first file");
+            if (fs::exists(out() + "/big.bin")) {
+                EXPECT_TRUE(ReadFile(out() + "/big.bin") == big);
+            }
+        }
+    }
+    zip.OnEntryWork = nullptr;
+    zip.OnProgress = nullptr;
 }
 
 TEST_F(ExtractFixture, ProgressAndStatusReachTheEvents) {

@@ -1,5 +1,5 @@
 // The ANSI viewer: the picture its canvas draws for the screen's cells, and the
-// form's playback (message 1025, pace, Pause, Cancel, Replay, Close).
+// form's playback (kStartPlaybackMessage, pace, Pause, Cancel, Replay, Close).
 #include "AnsiCanvas.h"
 #include "AnsiPalette.h"
 #include "AnsiParser.h"
@@ -190,7 +190,7 @@ TEST_F(AnsiForm, LayoutTextsAndStartState) {
     EXPECT_EQ(form.Panel1->geometry().bottom(), form.height() - 1);
 }
 
-// Showing posts message 1025 once; the playback ends with Replay and Close
+// Showing posts kStartPlaybackMessage once; the playback ends with Replay and Close
 // enabled; later repaints show the back buffer without playing again.
 TEST_F(AnsiForm, ShowingPlaysOnceAndRepaintsDoNotReplay) {
     TAnsiClrFrm form;

@@ -232,6 +232,37 @@ TEST_F(ArchiveCommands, ExtractAllTakesTopLevelFilesWhateverTheMasks) {
     EXPECT_FALSE(window->IsBusy());
 }
 
+// "Yes to all" answers for the rest of the command, across its top-level
+// directories; the next command asks again.
+TEST_F(ArchiveCommands, YesToAllHoldsForTheRestOfTheCommandOnly) {
+    WriteFile("top/one.txt", "one");
+    WriteFile("top/a/two.txt", "two");
+    WriteFile("top/b/three.txt", "three");
+    ASSERT_TRUE(Open("all.zip", {"one.txt", "a", "b"}, "top"));
+    Settings().Extract_Overwrite = 2;
+    window->Engine()->SetOverwriteMode(2);
+    for (const char* name : {"out/one.txt", "out/a/two.txt", "out/b/three.txt"}) WriteFile(name, "old");
+    SelectOnDisk(Path("out"));
+    AnswerString(QStringLiteral("*.*"));
+    user.ExpectBox("", IDYES);
+    user.ExpectBox("", IDYESTOALL);
+    window->ExtractAll1Click();
+    ASSERT_EQ(user.Boxes().size(), 2u);
+    EXPECT_EQ(user.Boxes()[1].text.rfind("Replace file :", 0), 0u);
+    EXPECT_EQ(Read("out/one.txt"), "one");
+    EXPECT_EQ(Read("out/a/two.txt"), "two");
+    EXPECT_EQ(Read("out/b/three.txt"), "three");
+
+    WriteFile("out/one.txt", "old again");
+    SelectEntry("one.txt");
+    user.ExpectBox("", IDYES);
+    user.ExpectBox("", IDNO);
+    window->Extract2Click();
+    ASSERT_EQ(user.Boxes().size(), 4u);
+    EXPECT_EQ(user.Boxes()[3].text.rfind("Replace file :", 0), 0u);
+    EXPECT_EQ(Read("out/one.txt"), "old again");
+}
+
 // The password is asked once per command, however many encrypted entries follow.
 TEST_F(ArchiveCommands, AnEncryptedArchiveAsksForThePasswordOnce) {
     ASSERT_TRUE(Open("enc.zip", {"-P", "secret", "src"}));
@@ -514,10 +545,19 @@ TEST_F(ArchiveCommands, RemovingByWildcardTakesExactlyTheTitlesThatMatch) {
     QStringList left = Names("w.zip");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.masks);
-        AnswerString(QString::fromLatin1(c.masks));
-        window->Bywildcard1Click();
-        for (const QString& gone : c.removed) left.removeAll(gone);
-        EXPECT_EQ(Names("w.zip"), left);
+        // No first: the archive stays as it was; then Yes.
+        for (const int answer : {IDNO, IDYES}) {
+            AnswerString(QString::fromLatin1(c.masks));
+            user.ExpectBox(QStringLiteral("Permanently remove %1 %2 from zip file ?")
+                               .arg(c.removed.size())
+                               .arg(c.removed.size() == 1 ? "entry" : "entries")
+                               .toStdString(),
+                           answer);
+            window->Bywildcard1Click();
+            if (answer == IDYES)
+                for (const QString& gone : c.removed) left.removeAll(gone);
+            EXPECT_EQ(Names("w.zip"), left);
+        }
     }
     EXPECT_EQ(prompts.first(), "Select mask : (*.TXT;*.ME;...)");
     EXPECT_EQ(initial.first(), "");

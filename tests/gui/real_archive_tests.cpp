@@ -108,6 +108,26 @@ TEST_F(RealArchives, FrameOpensArchivesOfTheCommandLine) {
     EXPECT_FALSE(info[2].isEmpty());
 }
 
+// Names far past 255 bytes: every folder of five of 100 characters and both
+// files in the deepest one, whose names differ only at their ends.
+TEST_F(RealArchives, TheTreeShowsLongNamesWhole) {
+    QStringList parts;
+    for (char c : {'l', 'm', 'n', 'l', 'm'}) parts << QString(100, QLatin1Char(c));
+    const QString deep = QStringLiteral("src/") + parts.join(QLatin1Char('/'));
+    WriteFile(deep + QStringLiteral("/x.txt"), "x");
+    WriteFile(deep + QStringLiteral("/y.txt"), "y");
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(Zip(QStringLiteral("long.zip")), false);
+    ASSERT_NE(window, nullptr);
+    QStringList expected{QStringLiteral("src"), QStringLiteral(" bin"), QStringLiteral("  data.bin"),
+                         QStringLiteral(" docs"), QStringLiteral("  empty.txt"), QStringLiteral("  guide.txt")};
+    for (int level = 0; level < parts.size(); ++level) expected << QString(level + 1, QLatin1Char(' ')) + parts[level];
+    const QString deepest(6, QLatin1Char(' '));
+    expected << deepest + QStringLiteral("x.txt") << deepest + QStringLiteral("y.txt") << QStringLiteral(" readme.txt");
+    EXPECT_EQ(ItemTexts(window->ZipTree()), expected);
+}
+
 TEST_F(RealArchives, NonArchiveIsRefusedAndNoWindowStays) {
     WriteFile("notes.zip", "This is plain text, not an archive.\n");
     user.ExpectBox("Invalid zip, \"EndOfZip Marker\" not found !");  // the engine reports first

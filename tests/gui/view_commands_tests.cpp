@@ -232,7 +232,8 @@ TEST_F(ViewCommands, TestGivesTheEnginesVerdictOnDamageAndOnAMissingDiskette) {
         EXPECT_EQ(user.Boxes().size(), 2u);
     }
     {
-        // The end record says it is the second diskette of a set: the entry's is the first.
+        // The end record says it is the second disk of a set: the entry's is the
+        // first, which beside a host file is the split archive's piece d.z01, missing.
         auto bytes = sound;
         const std::size_t end = bytes.size() - 22;
         bytes[end + 4] = 1;
@@ -240,10 +241,11 @@ TEST_F(ViewCommands, TestGivesTheEnginesVerdictOnDamageAndOnAMissingDiskette) {
         test_support::WriteFile(path.toStdString(), bytes);
         user.Clear();
         auto window = Open(path);
-        user.ExpectDiskette(false);
+        user.ExpectBox("Piece of the split archive not found : " + dir.filePath("d.z01").toStdString() + " !");
         user.ExpectBox("Disk #1 was not given : the archive was not read to its end !");
         window->Testarchive1Click();
-        EXPECT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes().size(), 2u);
+        EXPECT_TRUE(user.Diskettes().empty());
     }
 }
 
@@ -438,6 +440,35 @@ TEST_F(ViewCommands, EditorWritesBackAReadOnlyEntry) {
     EXPECT_EQ(Unzip({"-p", path, "locked.txt"}).out, "locked\nopen\n");
 }
 
+// A link entry is viewed as the text of its target, in a file of its own: the
+// file it leads to is neither shown, nor changed (not even its mode).
+TEST_F(ViewCommands, EditorShowsALinkEntryAsItsTargetAndLeavesTheTargetAlone) {
+    const QString outside = dir.filePath("outside.txt");
+    {
+        QFile f(outside);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("outside the archive\n");
+    }
+    QFile::setPermissions(outside, QFile::ReadOwner);
+    QDir().mkpath(dir.filePath("src"));
+    ASSERT_TRUE(QFile::link(outside, dir.filePath("src/link.txt")));
+    const QString path = Zip("l.zip", {"link.txt"}, {"--symlinks"});
+    auto window = Open(path);
+    Select(*window, "link.txt");
+    QString shown;
+    WhenShown<TViewerFrm>([&](TViewerFrm& v) {
+        shown = v.Memo()->toPlainText();
+        v.close();
+    });
+    window->Internal1Click();
+    EXPECT_EQ(shown, outside);
+    struct stat st {};
+    ASSERT_EQ(::stat(QFile::encodeName(outside).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0400u);
+    EXPECT_EQ(Bytes(outside), "outside the archive\n");
+    EXPECT_TRUE(Leftovers().isEmpty()) << Leftovers().join(' ').toStdString();
+}
+
 TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {
     auto window = OpenEntry("secret.txt", "hidden words\n", {"-P", "pw"});
     user.ExpectPassword("pw");
@@ -452,6 +483,28 @@ TEST_F(ViewCommands, EditorKeepsAnEncryptedEntryEncrypted) {
     ASSERT_EQ(members.size(), 1u);
     EXPECT_EQ(members[0].flags & 1, 1);
     EXPECT_EQ(Unzip({"-p", "-P", "pw", archive, "secret.txt"}).out, "hidden words\nmore\n");
+}
+
+// An AES entry written back stays AES (7-Zip's archive, 7zz the judge).
+TEST_F(ViewCommands, EditorKeepsAnAesEntryAes) {
+    Write("secret.txt", "hidden words\n");
+    archive = dir.filePath("aes.zip");
+    QProcess sevenZip;
+    sevenZip.setWorkingDirectory(dir.filePath("src"));
+    sevenZip.start(QStringLiteral("7zz"), {QStringLiteral("a"), QStringLiteral("-tzip"), QStringLiteral("-mem=AES256"),
+                                           QStringLiteral("-ppw"), archive, QStringLiteral("secret.txt")});
+    ASSERT_TRUE(sevenZip.waitForFinished(20000));
+    ASSERT_EQ(sevenZip.exitCode(), 0);
+    auto window = Open(archive);
+    Select(*window, "secret.txt");
+    user.ExpectPassword("pw");
+    EditInEditor("more\n");
+    user.ExpectBox(kChanged, IDYES);
+    window->Internal1Click();
+    const auto members = test_support::ReadZipMembers(test_support::ReadFile(archive.toStdString()));
+    ASSERT_EQ(members.size(), 1u);
+    EXPECT_EQ(members[0].method, 99) << "AES";
+    EXPECT_EQ(test_support::RunProgram({"7zz", "e", "-so", "-ppw", archive.toStdString()}).out, "hidden words\nmore\n");
 }
 
 TEST_F(ViewCommands, EditorDoesNotUpdateASpannedArchive) {
@@ -536,6 +589,47 @@ TEST_F(ViewCommands, AssociatedProgramThatSavesTheSameBytesChangesNothing) {
     window->Associatedprogram1Click();
     EXPECT_TRUE(user.Boxes().empty());
     EXPECT_EQ(Bytes(archive), original);
+}
+
+// A program that did not open the file (none to start, or one that reports a
+// failure, as the desktop's opener does without a handler) is reported; no
+// "is open in another program" prompt, and nothing goes back into the archive
+// even when the failing program touched the working copy.
+TEST_F(ViewCommands, AProgramThatDidNotOpenTheFileIsReportedAndNothingIsWrittenBack) {
+    const struct {
+        const char* what;
+        QByteArray program;  // a script body, or empty for a program that does not exist
+    } cases[] = {
+        {"no such program", {}},
+        {"the opener found no handler", "printf 'changed' > \"$1\"; exit 3"},
+        {"the opener failed", "exit 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.filePath("win.ini"));
+        Associate("txt", c.program.isEmpty() ? dir.filePath("missing-program") : Script("fail.sh", c.program));
+        auto window = OpenEntry("note.txt", "before\n");
+        // Should the prompt come all the same, it is noted and ended.
+        bool prompted = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&prompted] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* done = qobject_cast<TDoneEditingFrm*>(w); done && done->isVisible()) {
+                    prompted = true;
+                    done->DoneButton->click();
+                }
+        });
+        watch.start(10);
+        user.ExpectBox("The associated program did not open : note.txt");
+        window->Associatedprogram1Click();
+        EXPECT_FALSE(prompted);
+        ASSERT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes()[0].caption, "Tarvo 1.8 [Error]");
+        EXPECT_EQ(Bytes(archive), original);
+        EXPECT_FALSE(window->IsBusy());
+        EXPECT_TRUE(Leftovers().isEmpty());
+        user.Clear();
+    }
 }
 
 TEST_F(ViewCommands, NoAssociationIsReported) {

@@ -6,20 +6,12 @@
 
 #include "bit_writer.h"
 #include "implode_encoder.h"
-#include "member_window.h"
+#include "member_calls.h"
 #include "sample_inputs.h"
 #include "velunpack/velunpack.h"
 
 namespace legacy_test {
 namespace {
-
-using unpack_test::CallFor;
-using unpack_test::Crc32Of;
-using unpack_test::ExpandMember;
-using unpack_test::Extract;
-using unpack_test::Expansion;
-using unpack_test::MemberCall;
-using unpack_test::MemberWindow;
 
 constexpr std::uint16_t kImploded = 6;
 

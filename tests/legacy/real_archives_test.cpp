@@ -4,19 +4,12 @@
 
 #include <string>
 
-#include "member_window.h"
+#include "member_calls.h"
 #include "test_support/host_files.h"
 #include "test_support/zip_layout.h"
 
 namespace legacy_test {
 namespace {
-
-using unpack_test::CallFor;
-using unpack_test::Crc32Of;
-using unpack_test::ExpandMember;
-using unpack_test::Expansion;
-using unpack_test::MemberCall;
-using unpack_test::MemberWindow;
 
 struct SampleArchive {
     const char* file;

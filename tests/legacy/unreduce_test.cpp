@@ -5,21 +5,13 @@
 #include <string>
 
 #include "bit_writer.h"
-#include "member_window.h"
+#include "member_calls.h"
 #include "reduce_encoder.h"
 #include "sample_inputs.h"
 #include "velunpack/velunpack.h"
 
 namespace legacy_test {
 namespace {
-
-using unpack_test::CallFor;
-using unpack_test::Crc32Of;
-using unpack_test::ExpandMember;
-using unpack_test::Extract;
-using unpack_test::Expansion;
-using unpack_test::MemberCall;
-using unpack_test::MemberWindow;
 
 Expansion Unreduce(const std::vector<std::uint8_t>& packed, int factor, std::int64_t unpackedSize) {
     const auto method = static_cast<std::uint16_t>(factor + 1);

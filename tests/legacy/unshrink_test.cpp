@@ -6,21 +6,13 @@
 #include <utility>
 
 #include "bit_writer.h"
-#include "member_window.h"
+#include "member_calls.h"
 #include "sample_inputs.h"
 #include "shrink_encoder.h"
 #include "velunpack/velunpack.h"
 
 namespace legacy_test {
 namespace {
-
-using unpack_test::CallFor;
-using unpack_test::Crc32Of;
-using unpack_test::ExpandMember;
-using unpack_test::Extract;
-using unpack_test::Expansion;
-using unpack_test::MemberCall;
-using unpack_test::MemberWindow;
 
 constexpr std::uint16_t kShrunk = 1;
 

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -206,23 +207,44 @@ TEST_F(FilesTest, TemporaryFilesOfEndedRunsAreRemoved) {
     ASSERT_GT(ended, 0);
     ASSERT_EQ(::waitpid(ended, nullptr, 0), ended);
     const std::string dead = std::to_string(ended);
-    const std::vector<std::string> stale = {"FSY" + dead + "-a1B2c3", ".FSY" + dead + "-Zz9yY8"};
+    const std::string ownPart = platform::NewPartName(0x0123456789abcdefull);
+    EXPECT_EQ(ownPart, ".tarvo-" + std::to_string(::getpid()) + "-0123456789abcdef.part");
+    const std::vector<std::string> stale = {"FSY" + dead + "-a1B2c3", ".FSY" + dead + "-Zz9yY8",
+                                            ".tarvo-" + dead + "-0123456789abcdef.part"};
     const std::vector<std::string> kept = {
         ownName,
+        ownPart,
         "FSY1-abcdef",                  // a process that is still there
+        ".tarvo-1-0123456789abcdef.part",
         "FSY" + dead + "-a1B2c3.zip",   // a copy kept for the user
         "FSY" + dead + "-abc",          // not one of our names
         "FSYnotanid-abcdef",
+        ".tarvo-" + dead + "-0123456789abcdef",
+        ".tarvo-" + dead + "-0123456789ABCDEF.part",
+        ".tarvo-0123456789abcdef.part",  // no process id in it
         "other.zip",
     };
-    for (const auto& name : stale) test_support::WriteFile(dir_ + "/" + name, {1});
+    test_support::WriteFile(dir_ + "/" + ownPart, {3});
     for (const auto& name : kept)
-        if (name != ownName) test_support::WriteFile(dir_ + "/" + name, {2});
+        if (name != ownName && name != ownPart) test_support::WriteFile(dir_ + "/" + name, {2});
     ASSERT_EQ(::symlink("other.zip", (dir_ + "/FSY" + dead + "-linkXX").c_str()), 0);
 
-    platform::RemoveStaleTempFiles(dir_);
-    for (const auto& name : stale) EXPECT_FALSE(platform::FileExists(dir_ + "/" + name)) << name;
-    for (const auto& name : kept) EXPECT_TRUE(platform::FileExists(dir_ + "/" + name)) << name;
+    // By the folder's name, and through a descriptor of the folder, which stays open.
+    for (bool byDescriptor : {false, true}) {
+        SCOPED_TRACE(byDescriptor ? "descriptor" : "name");
+        for (const auto& name : stale) test_support::WriteFile(dir_ + "/" + name, {1});
+        if (byDescriptor) {
+            const int folder = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            ASSERT_GE(folder, 0);
+            platform::RemoveStaleTempFilesAt(folder);
+            EXPECT_EQ(::fcntl(folder, F_GETFD), FD_CLOEXEC);
+            ::close(folder);
+        } else {
+            platform::RemoveStaleTempFiles(dir_);
+        }
+        for (const auto& name : stale) EXPECT_FALSE(platform::FileExists(dir_ + "/" + name)) << name;
+        for (const auto& name : kept) EXPECT_TRUE(platform::FileExists(dir_ + "/" + name)) << name;
+    }
     struct stat st {};
     EXPECT_EQ(::lstat((dir_ + "/FSY" + dead + "-linkXX").c_str(), &st), 0) << "only regular files go";
 }

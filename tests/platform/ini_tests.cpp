@@ -86,10 +86,21 @@ TEST_F(IniTest, LocationRule) {
     setenv("TARVO_INI", "/some/where.ini", 1);
     EXPECT_EQ(platform::IniFileLocation(dir_ + "/tarvo"), "/some/where.ini");
     unsetenv("TARVO_INI");
-    EXPECT_EQ(platform::IniFileLocation(dir_ + "/tarvo"), dir_ + "/tarvo.ini") << "beside a writable program";
-    EXPECT_EQ(platform::IniFileLocation(dir_ + "/TARVO.EXE"), dir_ + "/TARVO.ini");
     setenv("XDG_CONFIG_HOME", "/xdg", 1);
+    // A writable folder is no reason to write there (root may write into /usr/bin).
+    const std::string beside = dir_ + "/tarvo.ini";
+    ::unlink(beside.c_str());
+    for (const char* program : {"/tarvo", "/tarvo-cli", "/tarvo-sfx"})
+        EXPECT_EQ(platform::IniFileLocation(dir_ + program), "/xdg/tarvo/tarvo.ini") << program;
+    // A portable copy that is there serves every program of the project.
+    std::ofstream(beside) << "[Tarvo10]\n";
+    for (const char* program : {"/tarvo", "/tarvo-cli", "/TARVO.EXE"})
+        EXPECT_EQ(platform::IniFileLocation(dir_ + program), beside) << program;
     EXPECT_EQ(platform::IniFileLocation("/nonexistent/dir/tarvo"), "/xdg/tarvo/tarvo.ini");
+    unsetenv("XDG_CONFIG_HOME");
+    if (const char* home = std::getenv("HOME")) {
+        EXPECT_EQ(platform::IniFileLocation("/nonexistent/dir/tarvo"), std::string(home) + "/.config/tarvo/tarvo.ini");
+    }
     if (savedIni.empty()) unsetenv("TARVO_INI"); else setenv("TARVO_INI", savedIni.c_str(), 1);
     if (savedXdg.empty()) unsetenv("XDG_CONFIG_HOME"); else setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
 }

@@ -151,5 +151,55 @@ TEST_F(KillSweepTest, ReplaceEntry) {
     Sweep(archive, [&](engine::TZipFile& zip) { return zip.ReplaceEntry(1, source); });
 }
 
+// An extraction over existing files, killed before any change it makes:
+// every file is the old one or the whole new one, and the next extraction
+// into that folder removes the new files the killed run left beside them.
+TEST_F(KillSweepTest, OverwritingExtraction) {
+    const std::vector<std::string> sources = Sources("x-src", 3, 150000 * static_cast<std::size_t>(Scale()), 5);
+    const std::string archive = MakeArchive("extract.zip", sources);
+    const std::string target = Path("x-out");
+    std::vector<std::string> olds, news;
+    for (const auto& source : sources) news.push_back(ReadBytes(source));
+    auto fillTarget = [&]() {
+        fs::remove_all(target);
+        olds.clear();
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            olds.push_back("old " + std::to_string(i));
+            WriteBytes(target + "/" + fs::path(sources[i]).filename().string(), olds.back());
+        }
+    };
+    auto leftBehind = [&]() {
+        std::vector<std::string> found;
+        for (const auto& e : fs::directory_iterator(target))
+            if (e.path().filename().string().starts_with(".tarvo-")) found.push_back(e.path().string());
+        return found;
+    };
+    auto run = [&]() {
+        engine::TZipFile zip;
+        if (!zip.Open(archive)) return false;
+        zip.OverwriteMode = 0;
+        std::string password;
+        return zip.ExtractMatching(nullptr, target, "", "*.*", 1, password, 255);
+    };
+    fillTarget();
+    long changes = 0;
+    ASSERT_EQ(RunKilledAt(0, run, &changes), RunEnd::Finished);
+    ASSERT_GT(changes, 1);
+    for (int n : test_support::KillPoints(changes, 60, Scale() > 1)) {
+        SCOPED_TRACE("killed before change " + std::to_string(n) + " of " + std::to_string(changes));
+        fillTarget();
+        ASSERT_EQ(RunKilledAt(n, run), RunEnd::Killed);
+        for (std::size_t i = 0; i < sources.size(); ++i) {
+            const std::string got = ReadBytes(target + "/" + fs::path(sources[i]).filename().string());
+            EXPECT_TRUE(got == olds[i] || got == news[i]) << sources[i] << ": " << got.size() << " bytes";
+        }
+        if (leftBehind().empty()) continue;
+        RunResult next = RunProgram({Cli(), "extract", archive, "--to", target, "--overwrite", "always", "-q"});
+        EXPECT_EQ(next.status, 0) << next.output;
+        EXPECT_EQ(leftBehind(), std::vector<std::string>{});
+        if (HasFailure()) break;
+    }
+}
+
 }  // namespace
 }  // namespace addtest

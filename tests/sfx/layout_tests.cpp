@@ -205,6 +205,27 @@ TEST(LayoutTest, ExtendedTimeStamp) {
     EXPECT_FALSE(sfx::ExtendedModificationTime(layout.entries[1]));
 }
 
+// Without the extended field, the NTFS field's modification time (100 ns
+// steps since 1601) serves; the extended field comes first where both are.
+TEST(LayoutTest, NtfsTimeStamp) {
+    auto le64 = [](std::uint64_t v) {
+        std::string out;
+        for (int i = 0; i < 8; ++i) out += static_cast<char>(v >> (8 * i));
+        return out;
+    };
+    const std::uint64_t steps = (1609459201ull + 11644473600ull) * 10000000ull + 1234567;  // 2021-01-01 00:00:01 UTC
+    const std::string ntfs = std::string("\x0a\x00\x20\x00", 4) + std::string(4, '\0') + std::string("\x01\x00\x18\x00", 4) +
+                             le64(steps) + le64(steps) + le64(steps);
+    std::vector<testzip::Member> members = TwoMembers();
+    members[0].extra = ntfs;
+    members[1].extra = ntfs + std::string("UT\x05\x00\x01", 5) + std::string("\x00\x66\xEE\x5F", 4);
+    sfx::MemorySource source(testzip::Build(members).bytes);
+    sfx::Layout layout;
+    ASSERT_TRUE(sfx::ReadLayout(source, layout).ok());
+    EXPECT_EQ(sfx::ExtendedModificationTime(layout.entries[0]), 1609459201);
+    EXPECT_EQ(sfx::ExtendedModificationTime(layout.entries[1]), 1609459200);
+}
+
 TEST(LayoutTest, NamesAreShownSafely) {
     std::vector<testzip::Member> members = {{"esc\x1b[2Jname", "x"}, {"caf\x82.txt", "y"}};
     sfx::MemorySource source(testzip::Build(members).bytes);

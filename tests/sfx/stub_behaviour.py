@@ -429,6 +429,60 @@ for label, data, status, text in damaged_cases:
         expect(f"{label}: the sound files are", got.get("docs/guide.txt") == FILES["docs/guide.txt"], sorted(got))
         expect(f"{label}: no temporary file left", not any("tarvo-sfx" in n for n in got), sorted(got))
 
+if not WINE:
+    # Interrupted while a file is half written: SIGINT and SIGTERM remove the
+    # partial file and end with 130 and 143. The entry is damaged, and the
+    # program's report of it waits on a full stderr, with the file in hand.
+    import fcntl
+    import signal
+    import time
+    half_zip = os.path.join(work, "half.zip")
+    with zipfile.ZipFile(half_zip, "w") as z:
+        z.writestr("half.bin", b"h" * 100_000)
+    with open(half_zip, "r+b") as fh:
+        fh.seek(30 + len("half.bin") + 50_000)
+        fh.write(b"X")
+    half = make_sfx(half_zip)
+    for sig, status in ((signal.SIGINT, 130), (signal.SIGTERM, 143)):
+        target = fresh(f"interrupted_{status}")
+        read_end, write_end = os.pipe()
+        fcntl.fcntl(write_end, fcntl.F_SETFL, os.O_NONBLOCK)
+        try:
+            while True:
+                os.write(write_end, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        fcntl.fcntl(write_end, fcntl.F_SETFL, 0)
+        child = subprocess.Popen([half, "-d", target], stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL,
+                                 stderr=write_end, env=env)
+        os.close(write_end)
+        partial = []
+        for _ in range(6000):  # until the program waits on stderr with the file in hand
+            partial = [n for n in os.listdir(target) if n.startswith(".tarvo-sfx-")]
+            if partial and child.poll() is None and os.path.getsize(os.path.join(target, partial[0])) >= 100_000:
+                break
+            time.sleep(0.01)
+        expect(f"signal {status}: the partial file was there", partial, os.listdir(target))
+        child.send_signal(sig)
+        code = child.wait(timeout=60)
+        os.close(read_end)
+        expect(f"signal {status}: exit {status}", code == status, code)
+        expect(f"signal {status}: no partial file left", os.listdir(target) == [], os.listdir(target))
+
+    # What killed runs left goes with the next run in that folder; a running
+    # program's partial file stays.
+    ended = subprocess.Popen(["true"])
+    ended.wait()
+    target = fresh("leftovers")
+    left, running = f".tarvo-sfx-{ended.pid}-0", ".tarvo-sfx-1-0"
+    for name in (left, running):
+        with open(os.path.join(target, name), "wb") as fh:
+            fh.write(b"partial")
+    r = run(plain, ["-d", target])
+    expect("a run over leftovers exits 0", r.returncode == 0, r)
+    expect("an ended run's partial file goes", not os.path.exists(os.path.join(target, left)), os.listdir(target))
+    expect("a running program's partial file stays", os.path.exists(os.path.join(target, running)))
+
 # A member whose data does not decode while its CRC, that of nothing, matches
 # what came out: the fault is the decoder's to find, and no CRC hides it.
 hostile_zip = os.path.join(fresh("undecodable"), "hostile.zip")

@@ -40,6 +40,7 @@ protected:
 
     // Opens the set from the drive as a new start would and tests every entry.
     bool setTestsClean() {
+        restartDrive();
         engine::TZipFile zip;
         if (!zip.Open("a:SET.ZIP") || !zip.IsOpen || zip.Count() != files.size()) return false;
         engine::ExtractWorkList list;
@@ -341,6 +342,8 @@ TEST_F(SpannedSet, APromptThatComesAgainSaysWhatWasInTheDrive) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.medium);
         prompts.clear();
+        // The user puts the last diskette in again.
+        drives->PlaceDiskette('A', 2, false);
         engine::TZipFile zip;
         ASSERT_TRUE(zip.Open("a:SET.ZIP"));
         answer = [&](const platform::DisketteRequest&) {
@@ -583,6 +586,7 @@ TEST_F(SpannedSet, AChangeThatNoLongerFitsOnTheLastDisketteLeavesTheSetAsItWas) 
         boxes.clear();
         // The blank image made for diskette 4 cannot take a label; then the user gives up.
         answer = [&](const platform::DisketteRequest& r) { return r.disk != 3 || prompts.size() < 2; };
+        restartDrive();
         engine::TZipFile zip;
         ASSERT_TRUE(zip.Open("a:SET.ZIP"));
         change.make(zip);

@@ -57,6 +57,7 @@ void SpanFixture::TearDown() {
 }
 
 void SpanFixture::mapDrive(unsigned sizeCode) {
+    sizeCode_ = sizeCode;
     std::string why;
     auto mapping = platform::fat12::DriveMapping::parse(scratch.file("disk%03d.img"), &why);
     ASSERT_TRUE(mapping) << why;

@@ -31,6 +31,8 @@ protected:
 
     // Drive A: of the given size code over scratch/diskNNN.img.
     void mapDrive(unsigned sizeCode);
+    // The drive as a new start of the program finds it, holding its image of the start.
+    void restartDrive() { mapDrive(sizeCode_); }
     std::string image(unsigned n) const;
     // A file of incompressible bytes in the scratch source folder.
     std::string sourceFile(const std::string& name, std::size_t size, std::uint32_t seed);
@@ -52,6 +54,7 @@ protected:
     bool formatOnRequest = true;
 
 private:
+    unsigned sizeCode_ = 144;
     platform::DisketteHook previousDiskette_;
     platform::MessageBoxHook previousBox_;
     platform::FormatterHook previousFormatter_;

@@ -6,6 +6,7 @@
 
 #include <functional>
 
+#include "platform/file_faults.h"
 #include "tool_fixtures.h"
 
 namespace {
@@ -83,6 +84,33 @@ TEST_F(KeptDataTest, EveryRewriteNamesTheDamagedEntryAndLeavesTheArchiveAsItWas)
             EXPECT_EQ(dir_.Read("kept.zip"), damage.bytes);
             EXPECT_EQ(LeftoverTempFiles(), 0);
         }
+    }
+}
+
+// A change of a comment copies the data in front of the directory as it is;
+// a read that fails there names the entry whose data it was.
+TEST_F(KeptDataTest, AReadErrorBeforeTheDirectoryNamesTheEntryOfTheData) {
+    const std::string bytes = Build({{"A.TXT", std::string(40000, 'a')}, {"B.TXT", std::string(40000, 'b')}}).bytes;
+    // The copy reads 32,000 bytes at a time: the first and the third read
+    // start in the data of A.TXT and B.TXT.
+    const struct {
+        int failingRead;
+        const char* entry;
+    } cases[] = {{1, "A.TXT"}, {3, "B.TXT"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.failingRead);
+        const std::string path = dir_.Write("comment.zip", bytes);
+        ASSERT_TRUE(zip_.Open(path));
+        zip_.SetArchiveComment("a new comment");
+        user_.ExpectBox(std::string("Damaged entry : ") + c.entry + "\r\n\r\nRead error : Input/output error !");
+        {
+            platform::faults::ScopedFaults faults;
+            platform::faults::FailReadAt(c.failingRead);
+            EXPECT_FALSE(zip_.Flush());
+        }
+        zip_.Close();
+        EXPECT_EQ(dir_.Read("comment.zip"), bytes);
+        EXPECT_EQ(LeftoverTempFiles(), 0);
     }
 }
 

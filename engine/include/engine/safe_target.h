@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "engine/zip_entry.h"
@@ -73,6 +74,8 @@ public:
     SharedFolder Find(const std::string& key) const;
     void Keep(const std::string& key, SharedFolder folder);
     void Forget();
+    // True the first time the extraction enters the folder `id` (device, inode).
+    bool FirstEntry(const std::pair<std::uint64_t, std::uint64_t>& id);
 
     static TargetFolderCache* current;
 
@@ -80,6 +83,7 @@ private:
     TargetFolderCache* outer_;
     std::string key_;
     SharedFolder folder_;
+    std::set<std::pair<std::uint64_t, std::uint64_t>> entered_;
 };
 
 // True when the folder `dir` is `root` itself or lies below it, by components

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "engine/entry_times.h"
 #include "engine/errors.h"
 #include "engine/extract_list.h"
 #include "engine/file_info.h"
@@ -40,6 +41,10 @@ enum class AesCheck : std::uint8_t { Sound, WrongPassword, AuthenticationFailed 
 
 using Eprogress = std::function<void(TZipFile* sender, std::uint16_t progress)>;
 using Estatus = std::function<void(TZipFile* sender, const std::string& msg)>;
+// A list run (ExtractList, for a test or an extraction) begins (`done` false)
+// and ends (`done` true) its work on the entry of catalogue index `index`. An
+// entry the run stopped inside of (a cancel, a diskette not given) has no end.
+using EentryWork = std::function<void(TZipFile* sender, std::size_t index, bool done)>;
 
 inline constexpr const char* kEngineCaption = "Dromik Ver 1.2";
 inline constexpr std::size_t kCopyBufferSize = 32000;
@@ -62,6 +67,7 @@ public:
     Eprogress OnProgress;
     Eprogress OnOVerallProgress;
     Estatus OnStatusMessage;
+    EentryWork OnEntryWork;
 
     // State.
     std::unique_ptr<TZipDialog> Dialog;
@@ -83,10 +89,28 @@ public:
     // the data), not as the files they lead to.
     bool StoreLinks = false;
     std::uint8_t OverwriteMode = 2;
+    // The answer "Yes to all" or "No to all" gave to the overwrite question: in
+    // force until the front end forgets it, at the start of its next command.
+    enum class OverwriteAnswer { Ask, ReplaceAll, KeepAll };
+    OverwriteAnswer RememberedOverwrite = OverwriteAnswer::Ask;
     std::uint8_t CompressionLevel = 9;
     // The cipher of entries added or recompressed with a password.
     EncryptionKind Encryption = EncryptionKind::Traditional;
     bool Spanned = false;
+    // A split archive: a spanned set whose "diskettes" are the host files
+    // NAME.z01, NAME.z02, ... beside NAME.zip, which holds the last one, as
+    // zip -s and 7-Zip write them. Found by Open; set by a split write.
+    bool Split = false;
+    // Writing a split archive (AddFilesSpanned): the most bytes a piece holds.
+    std::uint64_t SplitSize = 0;
+    static constexpr std::uint64_t kSmallestPiece = 64 * 1024;
+    // True while the pieces of a split archive are being written.
+    bool SplitWriting() const { return splitWriting_; }
+    // While a split archive is written, a header record of `size` bytes that
+    // no longer fits in the piece of `handle` makes the piece end there, so
+    // that the record starts the next one: readers of split archives expect
+    // every header whole within a piece. False when the next piece cannot be made.
+    bool KeepRecordWhole(HFILE& handle, std::uint64_t size);
     bool IsSfx = false;
     std::uint64_t SfxLength = 0;
     bool Cancel = false;
@@ -203,6 +227,9 @@ public:
     // The DOS date and time the entry is shown with: its exact time (extended
     // timestamp or NTFS field) in the local zone, else its stamp as stored.
     platform::DosDateTime EntryShownStamp(std::size_t index) const;
+    // The modification time (EntryModificationTime of entry_times.h): exact from
+    // an extra field, else the DOS stamp read in the local zone.
+    std::optional<EntryTime> EntryModified(std::size_t index) const;
     std::uint64_t EntrySize(std::size_t index) const;
     std::uint64_t EntryPackedSize(std::size_t index) const;
     std::string EntryMethodName(std::size_t index) const;
@@ -274,13 +301,20 @@ public:
     // The diskettes of the set being written, by index: what the drive held
     // when each was taken (platform::DisketteIdentity).
     std::vector<std::string> SetDiskettes;
-    // On a drive of an image set, puts in the image that ends the newest set
-    // of ArchiveName's name (or else the highest-numbered image), where
-    // opening the set begins.
+    // On a drive of an image set that holds its image of the start, puts in
+    // the image that ends the newest set of ArchiveName's name (or else the
+    // highest-numbered image, as at start), where opening the set begins.
     void PlaceNewestSetEnd();
     // After a set was written to an image set: names the images above its
     // last one that belong to an earlier set, which it left as they were.
     void ReportImagesLeftBehind();
+    // The file that holds diskette `disk` of a set: the archive's name on each
+    // diskette of a drive; for a split archive, its piece (NAME.zip for the last).
+    std::string DiskFileName(std::uint16_t disk) const;
+    // Piece `disk` (0-based) of a split archive: NAME.z01 for 0, its letter in
+    // the case of the archive's extension (NAME.ZIP: NAME.Z01), or in the
+    // other case with `otherCase` (zip writes .z01 beside NAME.ZIP).
+    std::string PieceName(std::uint16_t disk, bool otherCase = false) const;
     // The diskette drive letter of ArchiveName ('A' for "a:..."), or 0 for a host path.
     char ArchiveDrive() const;
 
@@ -384,6 +418,11 @@ private:
     // Replaces the archive by the finished new file; on success `rewritten`
     // and `end` describe the archive from then on.
     bool CommitRewrite(engine::Catalogue& rewritten, const engine::EndRecord& end, ArchiveRewrite& temp);
+    // While a split archive is written its last piece is a NAME.zNN too; it
+    // becomes NAME.zip once the end record is in it.
+    bool splitWriting_ = false;
+    // Writes what fits of `count` bytes on the diskette (or piece) of `handle`.
+    long WriteOnDisk(HFILE handle, const void* buffer, long count);
     // Set by CopyOver when its message told the user the source holds the archive.
     bool copyOverNamedSource_ = false;
     friend class ArchiveRewrite;

@@ -145,6 +145,7 @@ bool DisketteDrive::placeImage(unsigned n, bool forWriting, std::string* error, 
     }
     const unsigned size = geometryForSizeCode(blankSizeCode) ? blankSizeCode : sizeCode();
     pickedPath_.clear();
+    atStart_ = false;
     if (mapping_.kind() == MediumKind::ImageSet) image_ = n;
     if (mapping_.kind() == MediumKind::BlockDevice) return true;
     const std::string path = currentPath();
@@ -152,7 +153,10 @@ bool DisketteDrive::placeImage(unsigned n, bool forWriting, std::string* error, 
     return createBlankImage(path, geometryForSizeCode(size)->bytes(), error);
 }
 
-void DisketteDrive::placeFile(std::string path) { pickedPath_ = std::move(path); }
+void DisketteDrive::placeFile(std::string path) {
+    pickedPath_ = std::move(path);
+    atStart_ = false;
+}
 
 std::shared_ptr<BlockDevice> DisketteDrive::openMedium(std::string* error) const {
     const std::string path = currentPath();

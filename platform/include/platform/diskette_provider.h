@@ -106,12 +106,17 @@ std::shared_ptr<DisketteProvider> InstalledDiskettes();
 
 // Services on a drive root ("A:\"); a host root has no diskette behind it.
 bool IsDisketteRoot(const std::string& root);
+// True when the path starts with the letter and colon of a configured drive
+// ("a:NAME.ZIP", "A:\\DIR"): a name on a diskette, never a host path.
+bool OnDisketteDrive(const std::string& path);
 bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting);
 bool MakeBlankDisketteIfMissing(const std::string& root);
 bool DisketteInDrive(const std::string& root);
 // For a drive of an image set: the highest-numbered image that exists (0 when
 // none does, or the drive holds no image set) and the path of image n.
 unsigned HighestSetImage(const std::string& root);
+// True while the drive holds what it held at start (nothing was put in since).
+bool DisketteDriveAtStart(const std::string& root);
 std::string SetImagePath(const std::string& root, unsigned n);
 std::string DisketteIdentity(const std::string& root);
 std::optional<DisketteContents> DisketteContentsOf(const std::string& root);

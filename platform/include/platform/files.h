@@ -125,6 +125,10 @@ bool BufferReads(HFILE file, std::size_t capacity);
 HFILE RegisterHandle(std::unique_ptr<FileBackend> backend);
 std::size_t OpenHandleCount();
 
+// Creates a file that does not exist yet, for reading and writing: never one
+// that stands, or appeared meanwhile, under that name. HFILE_ERROR when the
+// name is taken or the file cannot be made.
+HFILE CreateNewFile(const std::string& path);
 bool DeleteFile(const std::string& path);
 bool RenameFile(const std::string& from, const std::string& to);
 bool FileExists(const std::string& path);

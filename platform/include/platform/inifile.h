@@ -48,9 +48,12 @@ std::string GetPrivateProfileString(const std::string& section, const std::strin
 bool WritePrivateProfileString(const std::string& section, const std::string& key,
                                const std::optional<std::string>& value, const std::string& file);
 
-// Where the program keeps its INI file: $TARVO_INI when set; else beside the
-// program (its name with the extension ".ini") when that directory is writable;
-// else $XDG_CONFIG_HOME/tarvo/tarvo.ini (default ~/.config).
+// Where every program of the project keeps its settings, the same file for
+// all: $TARVO_INI when set; else "tarvo.ini" beside the program only when such
+// a file exists there already (a portable copy); else
+// $XDG_CONFIG_HOME/tarvo/tarvo.ini (default ~/.config). Nothing is ever made
+// beside a program.
+inline constexpr const char* kIniFileName = "tarvo.ini";
 std::string IniFileLocation(const std::string& programPath);
 // The running program's own path (from /proc/self/exe).
 std::string ProgramPath();

@@ -1,9 +1,11 @@
 // Temporary files: always created exclusively under an unguessable name, so no
 // other process can plant a file or a link where the program will write. Each
-// name carries the id of the process that made it ("FSY<pid>-XXXXXX"), so that
-// a later run can tell the files of a run that was killed and remove them.
+// name carries the id of the process that made it ("FSY<pid>-XXXXXX", and the
+// ".tarvo-<pid>-<serial>.part" files of extraction), so that a later run can
+// tell the files of a run that was killed and remove them.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/files.h"
@@ -24,9 +26,17 @@ HFILE CreateTempFile(std::string& path, const std::string& prefix = "FSY");
 // `error` receives errno when the file cannot be made.
 HFILE CreateTempFileIn(const std::string& dir, bool hidden, std::string& path, int& error);
 
-// Removes from `dir` the temporary files ("FSY<pid>-XXXXXX", ".FSY<pid>-XXXXXX")
-// of this user's processes that no longer exist.
+// The name of a new file an extraction makes beside the final name of the
+// file it writes, until that file is complete: ".tarvo-<pid>-<serial>.part"
+// (the serial in 16 hex digits).
+std::string NewPartName(std::uint64_t serial);
+
+// Removes from `dir` the temporary files ("FSY<pid>-XXXXXX", ".FSY<pid>-XXXXXX",
+// ".tarvo-<pid>-<serial>.part") of this user's processes that no longer exist;
+// those of running processes stay.
 void RemoveStaleTempFiles(const std::string& dir);
+// The same in the open folder `folder` (a descriptor, which stays open).
+void RemoveStaleTempFilesAt(int folder);
 
 // RemoveStaleTempFiles of the temporary directory, once per process.
 void RemoveStaleTempFilesOnce();

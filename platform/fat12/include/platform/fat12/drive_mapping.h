@@ -49,6 +49,8 @@ public:
     const DriveMapping& mapping() const { return mapping_; }
     // At start: the highest-numbered image that exists, else image 1.
     unsigned currentImage() const { return image_; }
+    // True while the drive holds what it held at start: nothing was put in since.
+    bool atStart() const { return atStart_; }
     std::string currentPath() const;
 
     // Puts image n of a set into the drive. When writing and the image does
@@ -70,6 +72,7 @@ private:
     DriveMapping mapping_;
     mutable unsigned knownSizeCode_;
     unsigned image_ = 1;
+    bool atStart_ = true;
     std::string pickedPath_;
 };
 
