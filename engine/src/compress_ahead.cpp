@@ -28,9 +28,10 @@ constexpr std::size_t kBatchesPerWorker = 2;
 constexpr std::size_t kHeldLimit = 8u << 20;
 constexpr std::size_t kChunkBytes = 256u << 10;
 constexpr std::size_t kStepsPerChunk = 1024;
-// The last progress reports of a file travel with its outcome when there are
-// no more than this (a small file then costs one cache line of what its worker wrote).
-constexpr std::size_t kTailReports = 6;
+// The last steps of a file (reads and reports, no data) travel with its outcome
+// when there are no more than this (a small file then costs the main thread
+// one cache line of what its worker wrote).
+constexpr std::size_t kTailSteps = 8;
 
 }  // namespace
 
@@ -39,7 +40,7 @@ struct CompressBatch {
         // The worker's.
         CompressFacts facts;
         CompressOutcome outcome;
-        std::array<std::uint16_t, kTailReports> tail{};
+        std::array<std::uint32_t, kTailSteps> tail{};
         std::uint8_t tailCount = 0;
         // The main thread's.
         std::size_t position = 0;
@@ -87,9 +88,8 @@ public:
             o.read = read_;
         }
         if (fd >= 0) ::close(fd);
-        if (chunk_.data.empty() && chunk_.steps.size() <= kTailReports) {
-            for (std::size_t k = 0; k < chunk_.steps.size(); ++k)
-                s.tail[k] = static_cast<std::uint16_t>(chunk_.steps[k] & 0xFFFFu);
+        if (chunk_.data.empty() && chunk_.steps.size() <= kTailSteps) {
+            std::copy(chunk_.steps.begin(), chunk_.steps.end(), s.tail.begin());
             s.tailCount = static_cast<std::uint8_t>(chunk_.steps.size());
             chunk_.steps.clear();
         } else {
@@ -113,6 +113,7 @@ private:
     static std::int32_t ReadInput(void* self, std::uint8_t* buffer, std::int32_t count) {
         auto& w = *static_cast<WorkerCompression*>(self);
         if (w.Dropped() || count <= 0) return -1;
+        w.chunk_.Read();
         std::int32_t done = 0;
         while (done < count) {
             const ssize_t got = ::read(w.fd_, buffer + done, static_cast<std::size_t>(count - done));
@@ -168,19 +169,18 @@ CompressOutcome AheadCompression::Drain(CompressSink& sink) {
         outcome.stopped = true;
         return outcome;
     };
-    while (batch_->sync.Next(slot_, chunk)) {
-        // The library goes on past a write that fell short, as through the dialog.
-        const auto end = chunk.Replay([&] { return sink.Stopped(); },
-                                      [&](const std::uint8_t* data, std::size_t count) {
-                                          sink.Write(data, count);
-                                          return true;
-                                      },
-                                      [&](std::uint16_t percent) { return sink.Progress(percent); });
-        if (end != OutputChunk::End::Done) return stopped();
-    }
+    auto cancelled = [&] { return sink.Stopped(); };
+    // The library goes on past a write that fell short, as through the dialog.
+    auto write = [&](const std::uint8_t* data, std::size_t count) {
+        sink.Write(data, count);
+        return true;
+    };
+    auto report = [&](std::uint16_t percent) { sink.Progress(percent); };
+    while (batch_->sync.Next(slot_, chunk))
+        if (chunk.Replay(cancelled, write, report) != OutputChunk::End::Done) return stopped();
     const CompressBatch::Slot& s = batch_->slots[slot_];
-    for (std::size_t k = 0; k < s.tailCount; ++k)
-        if (sink.Stopped() || !sink.Progress(s.tail[k])) return stopped();
+    if (OutputChunk::ReplaySteps(s.tail.data(), s.tailCount, nullptr, cancelled, write, report) != OutputChunk::End::Done)
+        return stopped();
     drained_ = true;
     return s.outcome;
 }

@@ -36,10 +36,10 @@ constexpr std::uint64_t kMostAheadBytes = 256u << 20;
 constexpr std::size_t kHeldLimit = 16u << 20;
 constexpr std::size_t kChunkBytes = 256u << 10;
 constexpr std::size_t kStepsPerChunk = 1024;
-// The last progress reports of an entry travel with its result when there
-// are no more than this: a small entry then costs the main thread one cache
-// line of what its worker wrote.
-constexpr std::size_t kTailReports = 6;
+// The last steps of an entry (reads and reports, no data) travel with its
+// result when there are no more than this: a small entry then costs the main
+// thread one cache line of what its worker wrote.
+constexpr std::size_t kTailSteps = 8;
 
 }  // namespace
 
@@ -48,7 +48,7 @@ struct ExpandBatch {
         // The worker's.
         AheadFacts facts;
         AheadResult result;
-        std::array<std::uint16_t, kTailReports> tail{};  // after every published chunk
+        std::array<std::uint32_t, kTailSteps> tail{};  // after every published chunk
         std::uint8_t tailCount = 0;
         // The main thread's.
         std::size_t position = 0;
@@ -134,9 +134,8 @@ void WorkerExpansion::Run(VelunpackState* state) {
     const std::int16_t result = EXTRACTWITH(state, &stream, field(c.compressedSize), field(c.uncompressedSize), &crc,
                                             c.method, c.flags, s.password.c_str());
     s.result.expanded = ConcludeExpansion(result, c.uncompressedSize, wide_, crc, s.result.decode);
-    if (chunk_.data.empty() && chunk_.steps.size() <= kTailReports) {
-        for (std::size_t k = 0; k < chunk_.steps.size(); ++k)
-            s.tail[k] = static_cast<std::uint16_t>(chunk_.steps[k] & 0xFFFFu);
+    if (chunk_.data.empty() && chunk_.steps.size() <= kTailSteps) {
+        std::copy(chunk_.steps.begin(), chunk_.steps.end(), s.tail.begin());
         s.tailCount = static_cast<std::uint8_t>(chunk_.steps.size());
         chunk_.steps.clear();
     } else {
@@ -149,6 +148,7 @@ void WorkerExpansion::Run(VelunpackState* state) {
 std::int32_t WorkerExpansion::Read(void* self, std::uint8_t* buffer, std::int32_t count) {
     auto& w = *static_cast<WorkerExpansion*>(self);
     if (w.Dropped()) return -1;
+    w.chunk_.Read();
     const long want = w.wide_.Active() ? w.wide_.ReadRoom(count) : count;
     if (want <= 0) return 0;
     errno = 0;
@@ -202,27 +202,23 @@ const AheadFacts& AheadMember::Facts() {
 
 AheadResult AheadMember::Drain(AheadSink& sink) {
     OutputChunk chunk;
-    while (batch_->sync.Next(slot_, chunk)) {
-        // A write that falls short stops the library there, as a cancel does:
-        // nothing more is written or reported.
-        const auto end = chunk.Replay([&] { return sink.Stopped(); },
-                                      [&](const std::uint8_t* data, std::size_t count) { return sink.Write(data, count); },
-                                      [&](std::uint16_t percent) { return sink.Progress(percent); });
-        if (end != OutputChunk::End::Done) {
-            batch_->sync.Skip(slot_);
-            AheadResult stopped;
-            stopped.stopped = end == OutputChunk::End::Cancelled;
-            return stopped;
-        }
-    }
+    // A write that falls short stops the library there, as a cancel does:
+    // nothing more is written or reported.
+    auto cancelled = [&] { return sink.Stopped(); };
+    auto write = [&](const std::uint8_t* data, std::size_t count) { return sink.Write(data, count); };
+    auto report = [&](std::uint16_t percent) { sink.Progress(percent); };
+    auto stop = [&](OutputChunk::End end) {
+        batch_->sync.Skip(slot_);
+        AheadResult stopped;
+        stopped.stopped = end == OutputChunk::End::Cancelled;
+        return stopped;
+    };
+    while (batch_->sync.Next(slot_, chunk))
+        if (const auto end = chunk.Replay(cancelled, write, report); end != OutputChunk::End::Done) return stop(end);
     const ExpandBatch::Slot& s = batch_->slots[slot_];
-    for (std::size_t k = 0; k < s.tailCount; ++k) {
-        if (sink.Stopped() || !sink.Progress(s.tail[k])) {
-            AheadResult stopped;
-            stopped.stopped = true;
-            return stopped;
-        }
-    }
+    if (const auto end = OutputChunk::ReplaySteps(s.tail.data(), s.tailCount, nullptr, cancelled, write, report);
+        end != OutputChunk::End::Done)
+        return stop(end);
     drained_ = true;
     return s.result;
 }

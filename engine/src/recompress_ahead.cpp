@@ -84,6 +84,7 @@ private:
         stream.read = [](void* self, std::uint8_t* buffer, std::int32_t count) -> std::int32_t {
             auto& w = *static_cast<WorkerRecompression*>(self);
             if (!w.Wanted()) return -1;
+            w.expanded_.Read();
             errno = 0;
             const long got = w.reads_.Read(w.at_, buffer, static_cast<std::size_t>(std::max(count, 0)));
             const int error = errno;
@@ -117,6 +118,7 @@ private:
         stream.read = [](void* self, std::uint8_t* buffer, std::int32_t count) -> std::int32_t {
             auto& w = *static_cast<WorkerRecompression*>(self);
             if (!w.Wanted() || count <= 0) return -1;
+            w.stream_.Read();
             const std::vector<std::uint8_t>& data = w.expanded_.data;
             const std::size_t n = std::min(static_cast<std::size_t>(count), data.size() - w.read_);
             if (n) std::memcpy(buffer, data.data() + w.read_, n);

@@ -37,7 +37,7 @@ public:
     AheadRecompression(RecompressBatch& batch, std::size_t slot) : batch_(&batch), slot_(slot) {}
     // The expanded data to `write` in the library's writes (false: the output
     // failed, the expansion stops there), its reports between them to
-    // `progress` (false: cancelled), until `cancelled`; then the outcome.
+    // `progress`, until `cancelled` before a read or a write; then the outcome.
     RecompressExpansion TakeExpansion(const std::function<bool()>& cancelled,
                                       const std::function<bool(const std::uint8_t*, std::size_t)>& write,
                                       const std::function<bool(std::uint16_t)>& progress);

@@ -18,20 +18,25 @@
 
 namespace engine {
 
-// What a library did with a member's output on a worker: the bytes it wrote
-// and, in order, each of its writes and progress reports. The main thread does
+// What a library did with a member on a worker: the bytes it wrote and, in
+// order, each of its reads, writes and progress reports. The main thread does
 // them again step by step, so that the writes it makes are the very writes the
-// library would have made through it (a full disk stops at the same one) with
-// the same reports between them.
+// library would have made through it (a full disk stops at the same one), with
+// the same reports between them, and a cancel stops the member where it would
+// have stopped the library: at its next read or write, while a report that
+// came last leaves the member done.
 struct OutputChunk {
     std::vector<std::uint8_t> data;
-    // A write of n bytes of `data`: n (the library's counts are below 2^31);
-    // a report of p percent: kReportStep | p.
+    // A write of n bytes of `data`: n (a library writes a block or less at a
+    // time, far below kReadStep); a read: kReadStep; a report of p percent:
+    // kReportStep | p.
     std::vector<std::uint32_t> steps;
     std::uint8_t part = 0;  // which of a member's outputs (one that has several)
 
     static constexpr std::uint32_t kReportStep = 0x80000000u;
+    static constexpr std::uint32_t kReadStep = 0x40000000u;
 
+    void Read() { steps.push_back(kReadStep); }
     void Write(const std::uint8_t* bytes, std::size_t count) {
         if (count == 0) return;  // a write of nothing reaches no file
         data.insert(data.end(), bytes, bytes + count);
@@ -43,23 +48,31 @@ struct OutputChunk {
         data.clear();
         steps.clear();
     }
-    // How a replay ended: every step done, stopped by a cancel (before a step,
-    // or by a report), or by a write the output refused.
+
+    // How a replay ended: every step done, stopped by a cancel before a read
+    // or a write, or by a write the output refused.
     enum class End { Done, Cancelled, Refused };
-    // The steps again in order: cancelled() before each (the library does
-    // nothing more once the user cancelled), then write(bytes, count) -> bool
-    // or report(percent) -> bool (false: cancelled).
+    // The steps again in order: cancelled() before each read and write (the
+    // library does nothing more once the user cancelled), write(bytes, count)
+    // -> bool, report(percent).
     template <class Cancelled, class Write, class Report>
     End Replay(Cancelled&& cancelled, Write&& write, Report&& report) const {
+        return ReplaySteps(steps.data(), steps.size(), data.data(), cancelled, write, report);
+    }
+    template <class Cancelled, class Write, class Report>
+    static End ReplaySteps(const std::uint32_t* steps, std::size_t count, const std::uint8_t* data,
+                           Cancelled&& cancelled, Write&& write, Report&& report) {
         std::size_t at = 0;
-        for (const std::uint32_t step : steps) {
-            if (cancelled()) return End::Cancelled;
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::uint32_t step = steps[k];
             if (step & kReportStep) {
-                if (!report(static_cast<std::uint16_t>(step & 0xFFFFu))) return End::Cancelled;
-            } else {
-                if (!write(data.data() + at, static_cast<std::size_t>(step))) return End::Refused;
-                at += step;
+                report(static_cast<std::uint16_t>(step & 0xFFFFu));
+                continue;
             }
+            if (cancelled()) return End::Cancelled;
+            if (step == kReadStep) continue;
+            if (!write(data + at, static_cast<std::size_t>(step))) return End::Refused;
+            at += step;
         }
         return End::Done;
     }

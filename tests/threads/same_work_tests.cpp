@@ -32,8 +32,10 @@ namespace fs = std::filesystem;
 
 // Every run is compared with the run on one thread at these counts.
 constexpr unsigned kThreadCounts[] = {2, 5};
-// Random moments at which a run is cancelled, for the cases that are.
+// Random moments at which a run is cancelled, for the cases that are: at any
+// report, and at the last report of an entry.
 constexpr int kCancelsPerCase = 3;
+constexpr int kCancelsAtAnEnd = 2;
 constexpr unsigned kCancelSeed = 28;
 
 std::string Text(std::size_t size, unsigned seed) {
@@ -200,6 +202,7 @@ protected:
             else ::unsetenv("TMPDIR");
             fs::current_path(before);
             ticks_ = watch.Ticks();
+            lastReports_ = watch.LastReports();
         }
         for (const auto& e : fs::recursive_directory_iterator(folder)) {
             const std::string name = fs::relative(e.path(), folder).string();
@@ -212,6 +215,8 @@ protected:
     }
     // The gauge reports of the last run.
     long ticks_ = 0;
+    // Those of them that were an entry's last gauge report (100 %).
+    std::vector<long> lastReports_;
 
 private:
     // Records every report and box of an engine while it lives, answering each
@@ -247,6 +252,7 @@ private:
         Watch(const Watch&) = delete;
         Watch& operator=(const Watch&) = delete;
         long Ticks() const { return ticks_; }
+        const std::vector<long>& LastReports() const { return lastReports_; }
 
     private:
         void Event(std::string text) {
@@ -257,6 +263,7 @@ private:
             events_.push_back(std::move(text));
         }
         void Tick(std::string text) {
+            if (text == "gauge 100") lastReports_.push_back(ticks_ + 1);
             Event(std::move(text));
             if (++ticks_ == cancelAt_) {
                 zip_.Cancel = true;
@@ -268,6 +275,7 @@ private:
         std::vector<std::string>& events_;
         long cancelAt_;
         long ticks_ = 0;
+        std::vector<long> lastReports_;
         std::thread::id thread_;
         platform::MessageBoxHook previousBox_;
         platform::PasswordHook previousPassword_;
@@ -296,9 +304,15 @@ TEST_P(CancelledWork, AtRandomMomentsAsOnOneThread) {
     Run(1);
     const long ticks = ticks_;
     ASSERT_GT(ticks, 2) << "too few reports to cancel at";
+    ASSERT_FALSE(lastReports_.empty()) << "no entry reported its end";
+    // Any report, and an entry's last: its data came out whole before the cancel.
     std::mt19937 random(kCancelSeed);
-    for (int k = 0; k < kCancelsPerCase; ++k) {
-        const long at = std::uniform_int_distribution<long>(1, ticks)(random);
+    std::vector<long> moments;
+    for (int k = 0; k < kCancelsPerCase; ++k) moments.push_back(std::uniform_int_distribution<long>(1, ticks)(random));
+    const std::vector<long> lastReports = lastReports_;
+    for (int k = 0; k < kCancelsAtAnEnd; ++k)
+        moments.push_back(lastReports[std::uniform_int_distribution<std::size_t>(0, lastReports.size() - 1)(random)]);
+    for (const long at : moments) {
         const Outcome one = Run(1, at);
         EXPECT_TRUE(one.cancelled);
         for (unsigned threads : kThreadCounts)
