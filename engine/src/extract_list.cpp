@@ -103,12 +103,19 @@ public:
     bool AllSound() const { return allSound_; }
     // The entries of `list` are expanded ahead on up to `workers` threads,
     // when the archive allows: one for each megabyte of data, as threads cost
-    // more than they bring to a few small entries.
+    // more than they bring to a few small entries; none when the entries
+    // hold a few hundred bytes each, whose hand-over costs more than expanding them.
     void UseWorkers(const ExtractWorkList& list, unsigned workers) {
         constexpr std::uint64_t kBytesPerWorker = 1u << 20;
-        std::uint64_t data = 0;
-        for (const ExtractItem& item : list)
-            if (zip_.Catalogue.Valid(item.Index)) data += zip_.Catalogue[item.Index].Central.compressedSize;
+        constexpr std::uint64_t kLeastAverage = 512;
+        std::uint64_t data = 0, expanded = 0;
+        for (const ExtractItem& item : list) {
+            if (!zip_.Catalogue.Valid(item.Index)) continue;
+            const CentralHeader& c = zip_.Catalogue[item.Index].Central;
+            data += c.compressedSize;
+            expanded += c.uncompressedSize;
+        }
+        if (expanded < kLeastAverage * list.size()) return;
         const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(workers, std::max<std::uint64_t>(1, data / kBytesPerWorker)));
         ahead_ = std::make_unique<ExpandAhead>(zip_, list, testOnly_, wanted, archiveId_);
         if (!ahead_->Ok()) ahead_.reset();

@@ -121,13 +121,21 @@ private:
     static constexpr std::uint8_t kQueued = 0, kWorker = 1, kMainThread = 2;
     struct Member {
         std::atomic<std::uint8_t> owner{kQueued};
-        bool factsKnown = false;
-        bool finished = false;
+        // Set under the lock, read without it too.
+        std::atomic<bool> factsKnown{false};
+        std::atomic<bool> finished{false};
+        std::atomic<std::size_t> published{0};  // chunks ever published
         std::atomic<bool> skipped{false};
         std::vector<OutputChunk> chunks;  // from `taken` on not yet taken
         std::size_t taken = 0;
+        std::size_t consumed = 0;  // chunks ever taken (the main thread's)
     };
     bool Take(Member& m, OutputChunk& chunk);
+    // Waits a few microseconds for `ready`, without the lock: a member of a
+    // few bytes is done sooner than a thread sleeps and is woken. False when
+    // it did not come.
+    template <class Ready>
+    static bool ShortlyTrue(Ready&& ready);
 
     mutable std::mutex lock_;
     std::condition_variable changed_;
