@@ -29,6 +29,8 @@
 #include <QStandardItemModel>
 #include <QVBoxLayout>
 
+#include <exception>
+
 namespace {
 
 const char* const kIdleStatus = "Tarvo for Linux";
@@ -68,10 +70,13 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
     });
     auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
     drag->SetArchiveDragData([this] { return ArchiveDragData(); });
-    connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
-    connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
-    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::Internal1Click);
-    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::CtrldirsDblClick);
+    connect(drag, &TreeDrag::DirectoryTreeDropped, this, [this](TdirOutline* source) {
+        dropSource_ = source;
+        RunCommand(&TMDIChild::DropFromDirectoryTree);
+    });
+    connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { RunCommand(&TMDIChild::Extract2Click); });
+    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, [this] { RunCommand(&TMDIChild::Internal1Click); });
+    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, [this] { RunCommand(&TMDIChild::CtrldirsDblClick); });
 
     cancelpanel->hide();
     ShowCommentPanel(Settings().FileInformation);
@@ -268,7 +273,7 @@ void TMDIChild::BuildMenus() {
             addAction(a);  // the key works wherever the focus is in this window, not only in the open menu
         }
         if (!hint.isEmpty()) a->setStatusTip(hint);
-        connect(a, &QAction::triggered, this, handler);
+        connect(a, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
         commands_.insert(QLatin1String(name), a);
         return a;
     };
@@ -616,6 +621,22 @@ void TMDIChild::BeginCommand(bool cancellable) {
     repaint();
     busy_ = true;
     if (cancellable) ShowCancel(true);
+}
+
+void TMDIChild::RunCommand(void (TMDIChild::*handler)()) {
+    const bool idle = !busy_;
+    try {
+        (this->*handler)();
+    } catch (const std::exception& failure) {
+        // Only a command that this call began is ended here.
+        if (idle && busy_) EndCommand();
+        ErrorBox(QStringLiteral("The command stopped : %1").arg(QString::fromLocal8Bit(failure.what())));
+    }
+}
+
+void TMDIChild::DropFromDirectoryTree() {
+    if (dropSource_) CtrlZipFileDragDrop(dropSource_);
+    dropSource_ = nullptr;
 }
 
 void TMDIChild::EndCommand() {

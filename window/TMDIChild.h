@@ -78,6 +78,10 @@ public:
     // Cancel button when it can be cancelled) and after (back to idle).
     void BeginCommand(bool cancellable);
     void EndCommand();
+    // Runs a command from a menu, a key, a drop or a double click. A command
+    // that fails with an exception (no memory for a hostile archive, say) is
+    // reported and the window returns to idle instead of the program ending.
+    void RunCommand(void (TMDIChild::*handler)());
     bool Cancelled() const { return cancelled_; }
 
     void SpeedSearchChange(const QString& text);
@@ -159,6 +163,9 @@ private:
     void SwitchToConverted(const QString& output, const QString& question, const QString& missing);
     void ApplyHeaderToPanels();
     void Cancel();
+    // The drop of a directory tree's selection, as a command.
+    void DropFromDirectoryTree();
+    TdirOutline* dropSource_ = nullptr;
 
     // Extract: where extractions go (the directory tree's current directory).
     QString TargetDirectory() const;

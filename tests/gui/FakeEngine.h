@@ -6,6 +6,7 @@
 #include "ArchiveEngine.h"
 
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -118,12 +119,15 @@ public:
     int compressionLevel = -1;
     std::vector<std::string> calls;
     bool answer = true;
+    // When set, every operation fails with an exception instead (as one that runs out of memory).
+    bool throws = false;
     // What the user types at the engine's password prompt.
     std::string typedPassword;
 
 private:
     bool Call(const std::string& text) {
         calls.push_back(text);
+        if (throws) throw std::bad_alloc();
         return answer;
     }
 
