@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct TarvoSettings {
     // Configuration, section "Tarvo10", in the order they are written.
@@ -25,6 +26,15 @@ struct TarvoSettings {
 
     // The external ZIP tester, run as TESTER -t OPTIONS ARCHIVE.
     std::string ExternalTester = "unzip";
+    // An extraction that took at least this many seconds offers to open its
+    // folder in the file manager; a negative value never does.
+    int16_t OpenFolderAfter = 10;
+    // The frame's toolbar is shown.
+    bool ShowToolbar = true;
+
+    // The archives opened last, the latest first (section "Recent").
+    std::vector<std::string> RecentArchives;
+    static constexpr std::size_t kRecentArchives = 8;
 
     // Window placement.
     int16_t MainX = 0;

@@ -15,6 +15,7 @@
 #include "TreeDrag.h"
 #include "TzipViewer.h"
 #include "WindowPlacement.h"
+#include "platform/files.h"
 #include "platform/zip_names.h"
 
 #include <QApplication>
@@ -36,12 +37,16 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+
+#include <utility>
 #include <QVBoxLayout>
 
 namespace {
 
 const char* const kLongName = "Tarvo for Linux";
 const QKeySequence kCloseArchiveWindowKey(Qt::CTRL | Qt::Key_F4);
+// Open keeps the key the desktop gives it beside F2, which an archive window takes.
+const QKeySequence kOpenKey(Qt::CTRL | Qt::Key_O);
 
 void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) {
     for (qsizetype i = 0; i < group.size(); ++i) group[i]->setChecked(values[i] == value);
@@ -129,12 +134,22 @@ QAction* TMainForm::NamedAction(QMenu* menu, const char* name, const QString& te
 }
 
 void TMainForm::BuildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* file = fileMenu_;
     openItem_ = NamedAction(file, "FileOpenItem", QStringLiteral("&Open archive"), Qt::Key_F2,
                             QStringLiteral("Open an existing ZIP file or create a new one"));
+    openItem_->setShortcuts({QKeySequence(Qt::Key_F2), kOpenKey});
     newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2));
     formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4);
     file->addSeparator();
+    // The active archive's entries into a folder chosen with the desktop's folder dialog.
+    extractToItem_ = NamedAction(file, "ExtractTo1", QStringLiteral("Extract to..."), {},
+                                 QStringLiteral("Extract the archive into a folder you choose"));
+    connect(extractToItem_, &QAction::triggered, this, [this] {
+        if (TMDIChild* child = ActiveArchiveWindow()) child->RunCommand(&TMDIChild::ExtractTo1Click);
+    });
+    // The archives opened last come before this one, above Exit, each time the menu opens.
+    exitSeparator_ = file->addSeparator();
     // Ctrl+F4 closes the active archive window, wherever the focus is in it, as in
     // every multiple-document program here; the program ends with Ctrl+Q or Alt+F4.
     QAction* exit = NamedAction(file, "FileExitItem", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
@@ -149,6 +164,7 @@ void TMainForm::BuildMenus() {
     connect(newItem_, &QAction::triggered, this, &TMainForm::N1New1Click);
     connect(formatItem_, &QAction::triggered, this, &TMainForm::FormatDiskette1Click);
     connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(file, &QMenu::aboutToShow, this, &TMainForm::FillFileMenu);
 
     BuildConfigurationMenu(menuBar()->addMenu(QStringLiteral("&Configuration")));
 
@@ -351,6 +367,7 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
         return nullptr;
     }
     ApplyToArchiveWindows();
+    RememberRecent(fileName);
     // The comment editor opens once the window is up (kOpenEditorMessage).
     if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment)
         QMetaObject::invokeMethod(child, &TMDIChild::EditZipComment1Click, Qt::QueuedConnection);
@@ -420,6 +437,42 @@ void TMainForm::FillWindowMenu() {
     }
 }
 
+void TMainForm::RememberRecent(const QString& fileName) {
+    const std::string path = platform::FileExists(fileName.toStdString()) && QFileInfo(fileName).isRelative()
+                                 ? QFileInfo(fileName).absoluteFilePath().toStdString()
+                                 : fileName.toStdString();
+    std::vector<std::string>& recent = Settings().RecentArchives;
+    std::erase(recent, path);
+    recent.insert(recent.begin(), path);
+    if (recent.size() > TarvoSettings::kRecentArchives) recent.resize(TarvoSettings::kRecentArchives);
+    SaveSettings();
+}
+
+void TMainForm::FillFileMenu() {
+    extractToItem_->setEnabled(ActiveArchiveWindow() != nullptr);
+    for (QAction* a : std::exchange(recentItems_, {})) {
+        fileMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    // Archives that are gone are dropped from the list.
+    std::vector<std::string>& recent = Settings().RecentArchives;
+    const std::size_t before = recent.size();
+    std::erase_if(recent, [](const std::string& path) { return !platform::FileExists(path); });
+    if (recent.size() != before) SaveSettings();
+    if (!recent.empty()) recentItems_ << fileMenu_->insertSeparator(exitSeparator_);
+    int n = 1;
+    for (const std::string& stored : recent) {
+        const QString path = QString::fromStdString(stored);
+        const QString shown = fontMetrics().elidedText(path, Qt::ElideMiddle, 60 * fontMetrics().averageCharWidth());
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(n++).arg(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&"))), fileMenu_);
+        a->setObjectName(QStringLiteral("RecentArchive%1").arg(n - 1));
+        a->setStatusTip(path);
+        connect(a, &QAction::triggered, this, [this, path] { OpenArchiveWindow(path, false, 0, true); });
+        fileMenu_->insertAction(exitSeparator_, a);
+        recentItems_ << a;
+    }
+}
+
 void TMainForm::TileHorizontal() { TileShownWindows(mdi_, false); }
 
 void TMainForm::TileVertical() { TileShownWindows(mdi_, true); }
@@ -449,7 +502,8 @@ void TMainForm::ChildActivated(QMdiSubWindow* window) {
     childMenus_.clear();
     auto* child = window ? qobject_cast<TMDIChild*>(window->widget()) : nullptr;
     const bool childActive = child != nullptr;
-    openItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::Key_F2));
+    openItem_->setShortcuts(childActive ? QList<QKeySequence>{kOpenKey}
+                                        : QList<QKeySequence>{QKeySequence(Qt::Key_F2), kOpenKey});
     newItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_F2));
     formatItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::Key_F4));
     if (!child) return;

@@ -65,6 +65,9 @@ private:
     void ChildActivated(QMdiSubWindow* window);
     void ChildCommandFinished();
     void FillWindowMenu();
+    // The File menu as it drops down: Extract to... for the active archive, the archives opened last.
+    void FillFileMenu();
+    void RememberRecent(const QString& fileName);
     // True when the key is the shortcut of an enabled command of the frame or
     // of its active archive window.
     bool IsCommandKey(const QKeyEvent* key) const;
@@ -77,6 +80,10 @@ private:
     QMenu* windowMenu_ = nullptr;
     QList<QAction*> windowItems_;
     QList<QPointer<QAction>> childMenus_;
+    QMenu* fileMenu_ = nullptr;
+    QAction* extractToItem_ = nullptr;
+    QAction* exitSeparator_ = nullptr;
+    QList<QAction*> recentItems_;
     QAction* openItem_ = nullptr;
     QAction* newItem_ = nullptr;
     QAction* formatItem_ = nullptr;

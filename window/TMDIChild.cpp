@@ -617,6 +617,7 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
 
 void TMDIChild::BeginCommand(bool cancellable) {
     if (engine_) engine_->ForgetOverwriteAnswer();
+    commandTime_.start();
     SetWaitCursor(true);
     repaint();
     busy_ = true;

@@ -5,6 +5,7 @@
 
 #include "ArchiveEngine.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -105,6 +106,8 @@ public slots:
     // Extract (window/ExtractCommands.cpp).
     void Extract2Click();
     void ExtractAll1Click();
+    // Every entry, as All does, into a folder chosen with the desktop's folder dialog.
+    void ExtractTo1Click();
     // Add (window/AddCommands.cpp); the drop of a directory tree's selection.
     void Add3Click();
     void CtrlZipFileDragDrop(TdirOutline* source);
@@ -167,8 +170,12 @@ private:
     void DropFromDirectoryTree();
     TdirOutline* dropSource_ = nullptr;
 
-    // Extract: where extractions go (the directory tree's current directory).
+    // Extract: where extractions go (the folder Extract to... chose, else the
+    // directory tree's current directory).
     QString TargetDirectory() const;
+    // After an extraction into `folder` that took long: offers to show it in the file manager.
+    void OfferToOpenFolder(const QString& folder, bool extracted);
+    bool LongCommand() const;
     // Add: the steps after an option dialog (window/AddCommands.cpp). These
     // return false when the user cancelled the add. RunAdd adds the list of a
     // begun command and ends it: `failure` reports a failed add; moved files
@@ -214,5 +221,7 @@ private:
     // item changes then without the user, and the panels are not refilled.
     bool treeChanging_ = false;
     bool geometryApplied_ = false;
+    QString chosenTarget_;
+    QElapsedTimer commandTime_;
     bool closePending_ = false;
 };

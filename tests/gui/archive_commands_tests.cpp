@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -261,6 +262,54 @@ TEST_F(ArchiveCommands, YesToAllHoldsForTheRestOfTheCommandOnly) {
     ASSERT_EQ(user.Boxes().size(), 4u);
     EXPECT_EQ(user.Boxes()[3].text.rfind("Replace file :", 0), 0u);
     EXPECT_EQ(Read("out/one.txt"), "old again");
+}
+
+// Extract to... takes its folder from the folder dialog, whatever the directory
+// tree shows; an extraction that took long offers that folder to the file
+// manager, which gets it as one argument.
+TEST_F(ArchiveCommands, ExtractToAChosenFolderAndTheOfferToOpenIt) {
+    ASSERT_TRUE(Open("a.zip"));
+    SelectOnDisk(Path("out"));
+    const QString chosen = Path("chosen; $(echo) folder");
+    QDir().mkpath(chosen);
+    // The desktop's opener, as the test's own program on the path.
+    const QString bin = Path("bin");
+    QDir().mkpath(bin);
+    WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/opened\"\n");
+    QFile::setPermissions(Path("bin/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+    const struct {
+        int openAfter;  // seconds
+        bool offered;
+    } cases[] = {{3600, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.openAfter);
+        QDir(chosen).removeRecursively();
+        QDir().mkpath(chosen);
+        Settings().OpenFolderAfter = static_cast<int16_t>(c.openAfter);
+        WhenShown<QFileDialog>([&](QFileDialog& d) {
+            EXPECT_EQ(d.windowTitle(), "Extract to");
+            EXPECT_EQ(d.fileMode(), QFileDialog::Directory);
+            d.setDirectory(chosen);
+            d.selectFile(chosen);
+            QMetaObject::invokeMethod(&d, "accept");
+            AnswerString(QStringLiteral("*.*"));
+        });
+        user.ExpectBox(("Extract all files To : \"" + chosen + "\" ?").toStdString(), IDYES);
+        if (c.offered) {
+            user.ExpectBox(("The extraction has finished.\r\n\r\nOpen \"" + chosen + "\" in the file manager ?").toStdString(),
+                           IDYES);
+        }
+        window->ExtractTo1Click();
+        EXPECT_EQ(Read(QDir(chosen).filePath("src/docs/guide.txt").mid(dir.path().size() + 1)), Read("src/docs/guide.txt"));
+        EXPECT_FALSE(QFileInfo::exists(Path("out/src")));
+        if (c.offered) {
+            EXPECT_TRUE(WaitFor([&] { return Read("bin/opened") == (chosen + "|").toUtf8(); })) << Read("bin/opened").toStdString();
+        }
+        EXPECT_EQ(window->findChild<TdirOutline*>()->SelectedDirectory(), Path("out"));
+    }
+    qputenv("PATH", path);
 }
 
 // The password is asked once per command, however many encrypted entries follow.

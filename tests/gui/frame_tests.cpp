@@ -77,7 +77,8 @@ TEST_F(Frame, DefaultsGiveTitlesPlacementAndCheckMarks) {
         EXPECT_TRUE(Item(form, checked)->isChecked()) << checked;
     for (const char* clear : {"Never1", "allways3", "LowFast1", "High1", "Recursedirectories1", "Allways1"})
         EXPECT_FALSE(Item(form, clear)->isChecked()) << clear;
-    EXPECT_EQ(Item(form, "FileOpenItem")->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(Item(form, "FileOpenItem")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_O)}));
     EXPECT_EQ(Item(form, "FileExitItem")->shortcuts(),
               (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::ALT | Qt::Key_F4)}));
     EXPECT_EQ(Item(form, "Extra1")->text(), "E&xtra  (Slowest)");
@@ -132,8 +133,46 @@ TEST_F(Frame, OpensArchivesFromTheCommandLineAndRefusesANonArchive) {
     EXPECT_EQ(form.ArchiveWindows()[0]->ZipTree()->ItemCount(), 3);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.substr(0, 18), "Invalid Zip file !");
-    // The archive window's menus joined the bar, and its F2 wins over the frame's.
-    EXPECT_TRUE(Item(form, "FileOpenItem")->shortcut().isEmpty());
+    // The archive window's menus joined the bar, and its F2 wins over the frame's; Ctrl+O still opens.
+    EXPECT_EQ(Item(form, "FileOpenItem")->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_O)});
+}
+
+// The File menu lists the archives opened last, the latest first, eight at most;
+// one that is gone is dropped from the list when the menu opens.
+TEST_F(Frame, TheFileMenuListsTheArchivesOpenedLast) {
+    TMainForm form;
+    form.show();
+    QStringList opened;
+    for (int i = 1; i <= 10; ++i) {
+        opened.prepend(MakeArchive(QStringLiteral("a%1.zip").arg(i).toLatin1().constData(), {"x"}));
+        ASSERT_NE(form.OpenArchiveWindow(opened.first(), false), nullptr);
+    }
+    ASSERT_NE(form.OpenArchiveWindow(opened[5], false), nullptr);  // again: to the front
+    QFile::remove(opened[2]);
+    QMenu* file = qobject_cast<QMenu*>(Item(form, "FileOpenItem")->parent());
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    const QStringList expected{opened[5], opened[0], opened[1], opened[3], opened[4], opened[6], opened[7]};
+    QStringList listed, texts;
+    for (QAction* a : file->actions())
+        if (a->objectName().startsWith(QLatin1String("RecentArchive"))) {
+            listed << a->statusTip();
+            texts << a->text();
+        }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(texts.first(), QStringLiteral("&1 ") + opened[5]);
+    std::vector<std::string> stored;
+    for (const QString& path : expected) stored.push_back(path.toStdString());
+    EXPECT_EQ(Settings().RecentArchives, stored);
+    EXPECT_GE(saves, 1);
+    // Above Exit, and an entry opens its archive.
+    QList<QAction*> actions = file->actions();
+    EXPECT_LT(actions.indexOf(file->findChild<QAction*>("RecentArchive7")), actions.indexOf(Item(form, "FileExitItem")));
+    const qsizetype before = form.ArchiveWindows().size();
+    file->findChild<QAction*>("RecentArchive2")->trigger();
+    ASSERT_EQ(form.ArchiveWindows().size(), before + 1);
+    EXPECT_EQ(form.ArchiveWindows().last()->ArchivePath(), opened[0]);
+    EXPECT_EQ(Settings().RecentArchives.front(), opened[0].toStdString());
 }
 
 TEST_F(Frame, WindowMenuIsEnabledOnlyWithArchiveWindowsAndMinimizeAllMinimizesThem) {
