@@ -88,6 +88,7 @@ const Key kConfigurationKeys[] = {
     {"DefAddDir", &TarvoSettings::DefAddDir},
     {"Encryption", &TarvoSettings::Encryption, Rule::OneOrZero},
     {"ExternalTester", &TarvoSettings::ExternalTester},
+    {"ArchiveView", &TarvoSettings::ArchiveView, Rule::OneOrZero},
     {"OpenFolderAfter", &TarvoSettings::OpenFolderAfter},
     {"Toolbar", &TarvoSettings::ShowToolbar, Rule::Flag8},
 };
@@ -104,6 +105,7 @@ const Key kPlacementKeys[] = {
     {"Section0", &TarvoSettings::Section0},
     {"Section1", &TarvoSettings::Section1},
     {"MdiState", &TarvoSettings::MdiState, Rule::Flag8},
+    {"ArchiveShare", &TarvoSettings::ArchiveShare},
 };
 
 template <std::size_t N>

@@ -29,8 +29,18 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
+def start_window_manager(env, folder):
+    """openbox on the session's display, once it manages windows."""
+    ready = os.path.join(folder, "window-manager-ready")
+    wm = subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + ready], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not wait_until(lambda: os.path.exists(ready) or wm.poll() is not None, 30) or wm.poll() is not None:
+        raise RuntimeError("openbox did not start")
+    return wm
+
+
 class Desktop:
-    def __init__(self, program, settings=None):
+    def __init__(self, program, settings=None, window_manager=False):
         self.program = program
         self.root = tempfile.mkdtemp(prefix="tarvo-e2e-")
         self.home = os.path.join(self.root, "home")
@@ -55,12 +65,14 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, HOME=self.home,
                         TARVO_INI=self.ini, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", TMPDIR=temp)
         self.env.pop("WAYLAND_DISPLAY", None)
+        # With a window manager windows have frames, and the focus goes where a user's would.
+        self.wm = start_window_manager(self.env, self.root) if window_manager else None
         self.app = None
         self.frame = None
         self.shots = os.environ.get("TARVO_SHOTS")
 
     def close(self):
-        for p in (self.app, self.xvfb):
+        for p in (self.app, self.wm, self.xvfb):
             if p and p.poll() is None:
                 p.terminate()
                 try:
