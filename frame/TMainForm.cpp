@@ -37,6 +37,9 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QToolBar>
+#include <QStyle>
+#include <QIcon>
 
 #include <utility>
 #include <QVBoxLayout>
@@ -100,6 +103,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     });
     LoadSettings();
     BuildMenus();
+    BuildToolbar();
     SetCheckMarks();
     LoadPlacement();
     const TarvoSettings& s = Settings();
@@ -190,6 +194,61 @@ void TMainForm::BuildMenus() {
             &TMainForm::HelpAboutItemClick);
 }
 
+namespace {
+
+// An icon of the desktop's theme, else the first of the fallbacks it has, else the style's own.
+QIcon ThemeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap fallback) {
+    for (const char* name : names)
+        if (QIcon::hasThemeIcon(QString::fromLatin1(name))) return QIcon::fromTheme(QString::fromLatin1(name));
+    return QApplication::style()->standardIcon(fallback);
+}
+
+}  // namespace
+
+// The commands used most, for the active archive window; the keys stay the menus'.
+void TMainForm::BuildToolbar() {
+    toolbar_ = addToolBar(QStringLiteral("Toolbar"));
+    toolbar_->setObjectName(QStringLiteral("Toolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto* open = toolbar_->addAction(ThemeIcon({"document-open"}, QStyle::SP_DialogOpenButton), QStringLiteral("Open"));
+    open->setObjectName(QStringLiteral("ToolOpen"));
+    open->setStatusTip(openItem_->statusTip());
+    connect(open, &QAction::triggered, this, &TMainForm::FileOpenItemClick);
+    using Handler = void (TMDIChild::*)();
+    const struct {
+        const char* name;
+        const char* text;
+        std::initializer_list<const char*> icons;
+        QStyle::StandardPixmap fallback;
+        Handler handler;
+        const char* hint;
+    } tools[] = {
+        {"ToolExtract", "Extract", {"archive-extract", "document-save"}, QStyle::SP_DialogSaveButton,
+         &TMDIChild::Extract2Click, "Extract the selected file or directory"},
+        {"ToolExtractAll", "Extract all", {"archive-extract", "folder-download", "go-down"}, QStyle::SP_ArrowDown,
+         &TMDIChild::ExtractAll1Click, "Extract every file of the archive"},
+        {"ToolAdd", "Add", {"archive-insert", "list-add"}, QStyle::SP_FileDialogNewFolder, &TMDIChild::Add3Click,
+         "Add the file or directory selected on the right"},
+        {"ToolTest", "Test", {"dialog-ok-apply", "dialog-ok", "emblem-default"}, QStyle::SP_DialogApplyButton,
+         &TMDIChild::Testarchive1Click, "Test files in archive"},
+        {"ToolRemove", "Remove", {"archive-remove", "list-remove", "edit-delete"}, QStyle::SP_TrashIcon,
+         &TMDIChild::Remove1Click, "Remove the selected file or directory from the archive"},
+    };
+    for (const auto& t : tools) {
+        QAction* a = toolbar_->addAction(ThemeIcon(t.icons, t.fallback), QString::fromLatin1(t.text));
+        a->setObjectName(QString::fromLatin1(t.name));
+        a->setStatusTip(QString::fromLatin1(t.hint));
+        a->setEnabled(false);
+        const Handler handler = t.handler;
+        connect(a, &QAction::triggered, this, [this, handler] {
+            if (TMDIChild* child = ActiveArchiveWindow()) child->RunCommand(handler);
+        });
+        archiveTools_ << a;
+    }
+    toolbar_->setVisible(Settings().ShowToolbar);
+}
+
 // How the archive windows show their archives, for all of them and the next ones.
 void TMainForm::BuildViewMenu(QMenu* menu) {
     const std::pair<const char*, QString> items[] = {
@@ -209,6 +268,16 @@ void TMainForm::BuildViewMenu(QMenu* menu) {
             ApplyToArchiveWindows();
         });
     }
+    menu->addSeparator();
+    viewToolbar_ = NamedAction(menu, "ViewToolbar1", QStringLiteral("Tool&bar"), {},
+                               QStringLiteral("Show or hide the toolbar"));
+    viewToolbar_->setCheckable(true);
+    viewToolbar_->setChecked(Settings().ShowToolbar);
+    connect(viewToolbar_, &QAction::triggered, this, [this](bool on) {
+        Settings().ShowToolbar = on;
+        toolbar_->setVisible(on);
+        SaveSettings();
+    });
 }
 
 void TMainForm::BuildConfigurationMenu(QMenu* menu) {
@@ -530,6 +599,9 @@ void TMainForm::ChildActivated(QMdiSubWindow* window) {
                                         : QList<QKeySequence>{QKeySequence(Qt::Key_F2), kOpenKey});
     newItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_F2));
     formatItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::Key_F4));
+    // The frame itself lost the focus (another window of the program): its archive window stays current.
+    const bool archiveCurrent = childActive || (!window && !isActiveWindow() && ActiveArchiveWindow());
+    for (QAction* a : archiveTools_) a->setEnabled(archiveCurrent);
     if (!child) return;
     QAction* before = windowMenu_->menuAction();
     menuBar()->insertMenu(before, child->ArchiveMenu());

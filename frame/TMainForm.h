@@ -13,6 +13,7 @@ class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QToolBar;
 class TMDIChild;
 class HelpWindow;
 
@@ -62,6 +63,7 @@ private:
     void BuildMenus();
     void BuildViewMenu(QMenu* menu);
     void BuildConfigurationMenu(QMenu* menu);
+    void BuildToolbar();
     void SetCheckMarks();
     void ChildActivated(QMdiSubWindow* window);
     void ChildCommandFinished();
@@ -82,6 +84,10 @@ private:
     QList<QAction*> windowItems_;
     QList<QPointer<QAction>> childMenus_;
     QMenu* fileMenu_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QAction* viewToolbar_ = nullptr;
+    // The toolbar's commands of the active archive window.
+    QList<QAction*> archiveTools_;
     QAction* extractToItem_ = nullptr;
     QAction* exitSeparator_ = nullptr;
     QList<QAction*> recentItems_;

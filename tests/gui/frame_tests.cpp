@@ -23,6 +23,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -173,6 +174,45 @@ TEST_F(Frame, TheFileMenuListsTheArchivesOpenedLast) {
     ASSERT_EQ(form.ArchiveWindows().size(), before + 1);
     EXPECT_EQ(form.ArchiveWindows().last()->ArchivePath(), opened[0]);
     EXPECT_EQ(Settings().RecentArchives.front(), opened[0].toStdString());
+}
+
+// The toolbar: the commands used most, for the active archive window, shown
+// or hidden from the View menu and remembered.
+TEST_F(Frame, TheToolbarRunsTheActiveWindowsCommandsAndIsShownAsRemembered) {
+    const char* const tools[] = {"ToolOpen", "ToolExtract", "ToolExtractAll", "ToolAdd", "ToolTest", "ToolRemove"};
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    auto* toolbar = form->findChild<QToolBar*>("Toolbar");
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->isVisible());
+    QStringList texts;
+    for (QAction* a : toolbar->actions()) {
+        texts << a->text();
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        EXPECT_TRUE(a->shortcuts().isEmpty()) << a->text().toStdString();  // the keys are the menus'
+    }
+    EXPECT_EQ(texts, (QStringList{"Open", "Extract", "Extract all", "Add", "Test", "Remove"}));
+    for (const char* name : tools) EXPECT_EQ(Item(*form, name)->isEnabled(), name == std::string("ToolOpen")) << name;
+
+    TMDIChild* child = form->OpenArchiveWindow(MakeArchive("tools.zip", {"a.txt", "b.txt"}), false);
+    ASSERT_NE(child, nullptr);
+    for (const char* name : tools) EXPECT_TRUE(Item(*form, name)->isEnabled()) << name;
+    Item(*form, "ToolTest")->trigger();
+    auto* engine = static_cast<FakeEngine*>(child->Engine());
+    ASSERT_FALSE(engine->calls.empty());
+    EXPECT_EQ(engine->calls.back().rfind("TestList 0 1", 0), 0u);
+    EXPECT_EQ(boxes.back().text, "Zip file verified !");
+
+    Item(*form, "ViewToolbar1")->trigger();
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_FALSE(Settings().ShowToolbar);
+    const int saved = saves;
+    EXPECT_GE(saved, 1);
+    form.reset();
+    TMainForm again;
+    again.show();
+    EXPECT_FALSE(again.findChild<QToolBar*>("Toolbar")->isVisible());
+    EXPECT_FALSE(Item(again, "ViewToolbar1")->isChecked());
 }
 
 TEST_F(Frame, WindowMenuIsEnabledOnlyWithArchiveWindowsAndMinimizeAllMinimizesThem) {
