@@ -147,7 +147,7 @@ void TMainForm::BuildMenus() {
     formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4);
     file->addSeparator();
     // The active archive's entries into a folder chosen with the desktop's folder dialog.
-    extractToItem_ = NamedAction(file, "ExtractTo1", QStringLiteral("Extract to..."), {},
+    extractToItem_ = NamedAction(file, "ExtractTo1", QStringLiteral("&Extract to..."), {},
                                  QStringLiteral("Extract the archive into a folder you choose"));
     connect(extractToItem_, &QAction::triggered, this, [this] {
         if (TMDIChild* child = ActiveArchiveWindow()) child->RunCommand(&TMDIChild::ExtractTo1Click);
@@ -461,6 +461,10 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
     }
     ApplyToArchiveWindows();
     RememberRecent(fileName);
+    // What the user types next goes to the new window's speed search, also when
+    // the frame gets the focus only after the window was opened.
+    mdi_->setActiveSubWindow(window);
+    child->setFocus();
     // The comment editor opens once the window is up (kOpenEditorMessage).
     if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment)
         QMetaObject::invokeMethod(child, &TMDIChild::EditZipComment1Click, Qt::QueuedConnection);
