@@ -73,6 +73,8 @@ class Desktop:
         values.update(settings or {})
         lines = ["[Tarvo10]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in values.items()]
         self.ini = os.path.join(self.root, "tarvo.ini")
+        # The program's standard error: where a sanitizer build reports.
+        self.errors = os.path.join(self.root, "tarvo.stderr")
         with open(self.ini, "w") as f:
             f.write("\n".join(lines) + "\n")
         # Files beside the INI file (win.ini, say): name -> text.
@@ -100,6 +102,7 @@ class Desktop:
             raise RuntimeError("the window manager did not start")
 
     def close(self):
+        """Ends the session; what a sanitizer reported in the program fails the test."""
         for p in (self.app, self.wm, self.xvfb):
             if p and p.poll() is None:
                 p.terminate()
@@ -108,7 +111,13 @@ class Desktop:
                 except subprocess.TimeoutExpired:
                     p.kill()
                     p.wait()
+        report = ""
+        if os.path.exists(self.errors):
+            with open(self.errors, errors="replace") as f:
+                report = f.read()
         shutil.rmtree(self.root, ignore_errors=True)
+        if re.search(r"ERROR: (Address|Leak)Sanitizer|runtime error:", report):
+            raise AssertionError("the program's sanitizer report:\n" + report[-6000:])
 
     def path(self, *parts):
         return os.path.join(self.work, *parts)
@@ -127,8 +136,9 @@ class Desktop:
     def start(self, *args):
         """Starts the program and waits until its frame is up and, when archives are named, the
         last of them is open in an archive window."""
-        self.app = subprocess.Popen([self.program, *args], cwd=self.work, env=self.env, stdout=subprocess.DEVNULL,
-                                    stderr=subprocess.DEVNULL)
+        with open(self.errors, "ab") as errors:
+            self.app = subprocess.Popen([self.program, *args], cwd=self.work, env=self.env,
+                                        stdout=subprocess.DEVNULL, stderr=errors)
         self.frame = self.wait_window("Tarvo 1.8", other_than_frame=False)
         if args:
             self.wait_archive_window()
