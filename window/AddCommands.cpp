@@ -63,6 +63,14 @@ QString NotAddedText(const std::vector<std::string>& notAdded) {
     return text;
 }
 
+// Where the name of `folder` begins in its path: past the last "/" that is
+// not at its end.
+std::size_t FolderNameAt(std::string folder) {
+    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+    const std::size_t slash = folder.find_last_of('/');
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
 bool RefuseSpanned(TMDIChild& window) {
     if (!window.Engine() || !window.Engine()->Spanned()) return false;
     ErrorBox(QStringLiteral("Cannot update Spanned file !"));
@@ -159,9 +167,15 @@ bool TMDIChild::AddDirectories(const QStringList& directories, const QString& ma
     CtrlZipFileStatusMessage(QStringLiteral("Building file list..."));
     engine::FileList list;
     const std::uint8_t attributes = options.HidSys ? engine::kListHiddenSystem : engine::kListFiles;
-    for (const QString& directory : directories)
+    for (const QString& directory : directories) {
+        const std::size_t first = list.size();
         for (const std::string& mask : engine::SplitMasks(masks.toStdString()))
             BuildFileList(list, directory, QString::fromStdString(mask), options.Recurse, attributes);
+        // A folder added with its subfolders is stored from its own name on, as
+        // zip -r run in its parent stores it.
+        if (options.Recurse && options.FullPath)
+            for (std::size_t i = first; i < list.size(); ++i) list[i].StoredFrom = FolderNameAt(directory.toStdString());
+    }
     // A file that two masks both match goes in once.
     QSet<QString> seen;
     std::erase_if(list, [&seen](const engine::FileListItem& item) {

@@ -313,9 +313,9 @@ TEST_F(ArchiveCommands, ADirectoryWithRecursionAndFullPathsAddsTheTree) {
         d.OkButton->click();
     });
     window->Add3Click();
-    const QString stored = Path("tree").mid(1);  // the full path without its drive part "/"
+    // Stored from the folder's own name on.
     QStringList names = Names("a.zip").filter(QStringLiteral("tree/"));
-    EXPECT_EQ(names, (QStringList{stored + "/inner/three.txt", stored + "/one.txt", stored + "/two.TXT"}));
+    EXPECT_EQ(names, (QStringList{"tree/inner/three.txt", "tree/one.txt", "tree/two.TXT"}));
     UnzipTestPasses("a.zip");
     // Moved: the files that went in are gone, the rest and the directories stay.
     EXPECT_FALSE(QFileInfo::exists(Path("tree/one.txt")));
@@ -325,6 +325,57 @@ TEST_F(ArchiveCommands, ADirectoryWithRecursionAndFullPathsAddsTheTree) {
     EXPECT_EQ(Read("tree/.hidden.txt"), "h");
     // The typed masks joined the list beside the settings file.
     EXPECT_EQ(Read("pathmask.lst"), "*.txt;*.TXT\r\n");
+}
+
+// A folder added with its subfolders is stored from its own name on, as zip -r
+// in its parent stores it, whether chosen in the directory tree or dropped
+// (each dropped folder from its own name); an update finds those names again.
+// Without subfolders full paths are the host path without its drive part.
+TEST_F(ArchiveCommands, AFolderWithItsSubfoldersIsStoredFromItsOwnName) {
+    WriteFile("x/src/docs/a.txt", "a\n");
+    WriteFile("x/src/docs/sub/b.txt", "b\n");
+    WriteFile("y/other/c.txt", "c\n");
+    const QString docs = Path("x/src/docs").mid(1);
+    const struct {
+        const char* what;
+        bool dropped;
+        bool recurse;
+        bool fullPath;
+        QStringList names;
+    } cases[] = {
+        {"with subfolders", false, true, true, {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt"}},
+        {"dropped, with subfolders", true, true, true,
+         {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt", "other/", "other/c.txt"}},
+        {"alone, full paths", false, false, true, {docs + "/", docs + "/a.txt"}},
+        {"alone, no paths", false, false, false, {"a.txt"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString archive = QStringLiteral("stored%1.zip").arg(n++);
+        window = form.OpenArchiveWindow(Path(archive), true);
+        ASSERT_NE(window, nullptr) << c.what;
+        auto answer = [this, &c] {
+            WhenShown<TAddDiroptFrm>([&c](TAddDiroptFrm& d) {
+                d.ApplySettings(c.recurse, c.fullPath);
+                d.OkButton->click();
+            });
+        };
+        answer();
+        if (c.dropped) {
+            window->DropFiles({Path("x/src/docs"), Path("y/other")});
+        } else {
+            SelectOnDisk(Path("x/src/docs"));
+            window->Add3Click();
+        }
+        EXPECT_EQ(Names(archive), c.names) << c.what;
+        UnzipTestPasses(archive);
+        if (!c.dropped && c.recurse) {
+            // The update compares the same stored names: nothing is new.
+            answer();
+            user.ExpectBox("Nothing to do !");
+            window->Add3Click();
+        }
+    }
 }
 
 // Files dropped that cannot be stored are named, with why, in the add's

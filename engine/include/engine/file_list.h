@@ -3,6 +3,7 @@
 // by the desktop program and the command line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,11 @@ inline constexpr int kDirectoryObject = 2;
 struct FileListItem {
     std::string Path;
     int Object = kFileObject;
+    // Where, with paths stored, the stored path begins in Path: at the name of
+    // the folder an add of a folder with its subfolders started from
+    // ("docs/a.txt" of "/home/u/docs/a.txt"). 0: the whole path without its
+    // drive part.
+    std::size_t StoredFrom = 0;
 };
 using FileList = std::vector<FileListItem>;
 

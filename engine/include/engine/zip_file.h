@@ -162,8 +162,8 @@ public:
                  std::uint64_t uncompressedSize, std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
                  HFILE src);
 
-    // 1-based index of the entry stored for `path`, 0 when there is none.
-    std::size_t FindEntry(const std::string& path, bool storePaths) const;
+    // 1-based index of the entry stored for the listed `item`, 0 when there is none.
+    std::size_t FindEntry(const FileListItem& item, bool storePaths) const;
     // True when entry `index` is not older than the file; fills CurrentFile.
     bool NotNewer(const std::string& path, std::size_t index);
     static bool InAddList(const FileList& files, const std::string& name, bool storePaths);
@@ -173,6 +173,10 @@ public:
     // The same as the host's bytes ("/" separators), which a new entry's name
     // is made of: a host name that is no UTF-8 goes in as it is.
     static std::string ArchivePathOf(const std::string& path, bool storePaths);
+    // The same for a listed item: from its StoredFrom on when paths are
+    // stored; a volume label item's under its title alone.
+    static std::string StoredNameOf(const FileListItem& item, bool storePaths);
+    static std::string ArchivePathOf(const FileListItem& item, bool storePaths);
 
     // Archive tools (rebuild.cpp, sort.cpp, recompress.cpp). Rebuild recreates
     // the catalogue from the local headers and rewrites the archive; Sort orders
