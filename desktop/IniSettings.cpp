@@ -88,6 +88,7 @@ const Key kConfigurationKeys[] = {
     {"DefAddDir", &TarvoSettings::DefAddDir},
     {"Encryption", &TarvoSettings::Encryption, Rule::OneOrZero},
     {"ExternalTester", &TarvoSettings::ExternalTester},
+    {"StoreLinks", &TarvoSettings::StoreLinks, Rule::Flag8},
 };
 
 const Key kPlacementKeys[] = {

@@ -22,6 +22,7 @@ struct TarvoSettings {
     std::string DefOpenDir;
     std::string DefAddDir;
     uint8_t Encryption = 0;  // of entries added with a password: 0 traditional, 1 AES-256
+    bool StoreLinks = false;  // the add dialogs store symbolic links as links
 
     // The external ZIP tester, run as TESTER -t OPTIONS ARCHIVE.
     std::string ExternalTester = "unzip";

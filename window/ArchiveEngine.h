@@ -31,8 +31,10 @@ public:
     virtual void SetOverwriteMode(int mode) = 0;
     virtual void SetCompressionLevel(int level) = 0;
     virtual bool CreateNew(const std::string& fileName) = 0;
-    // The host system written into new entries (0 MS-DOS).
+    // The host system written into new entries (0 MS-DOS, 3 Unix).
     virtual void SetOsType(uint8_t) {}
+    // Symbolic links listed for an add go in as links, not as what they lead to.
+    virtual void SetStoreLinks(bool) {}
     // The cipher of entries added with a password: 0 traditional, 1 AES-256.
     virtual void SetEncryption(uint8_t) {}
 

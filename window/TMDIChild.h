@@ -165,9 +165,10 @@ private:
     // Add: the steps after an option dialog (window/AddCommands.cpp). These
     // return false when the user cancelled the add. RunAdd adds the list of a
     // begun command and ends it: `failure` reports a failed add; moved files
-    // are deleted, the archive read again and a test offered after a sound one.
+    // are deleted, the archive read again and a test offered after a sound one;
+    // `linksMet` (links the listing followed or left out) joins the final word.
     bool RunAdd(std::vector<engine::FileListItem>& list, const TAddOptions& options, bool withVolume,
-                const QString& failure);
+                const QString& failure, const QStringList& linksMet = {});
     bool AddSingleFiles(const QStringList& files, const TAddOptions& options);
     bool AddDirectories(const QStringList& directories, const QString& masks, const TAddOptions& options);
     void DeleteMovedFiles(std::vector<engine::FileListItem>& list);

@@ -26,6 +26,7 @@ public:
     void SetCompressionLevel(int level) override { zip_.CompressionLevel = static_cast<uint8_t>(level); }
     bool CreateNew(const std::string& fileName) override;
     void SetOsType(uint8_t value) override { zip_.SetOsType(value); }
+    void SetStoreLinks(bool on) override { zip_.StoreLinks = on; }
     void SetEncryption(uint8_t kind) override {
         zip_.Encryption = kind == 1 ? engine::EncryptionKind::Aes256 : engine::EncryptionKind::Traditional;
     }

@@ -42,6 +42,8 @@ enum class LinkMet {
     ToFolder,   // a link to a directory: left out
     ToNothing,  // a link that leads nowhere: left out
 };
+// What became of such a link, as the front ends tell it ("a link to a folder, not added").
+const char* LinkMetText(LinkMet what);
 // What an add listing does beyond masks and attributes, and what it tells.
 struct ListRule {
     // Links are listed as themselves, whatever they lead to (for an add with
