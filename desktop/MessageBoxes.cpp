@@ -2,6 +2,7 @@
 
 #include "platform/msgbox.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFontMetrics>
 #include <QGridLayout>
@@ -56,7 +57,14 @@ int ShowQtBox(const platform::MessageBoxRequest& request) {
     switch (request.type & MB_BUTTONS_MASK) {
         case MB_OKCANCEL: buttons = {{QMessageBox::Ok, IDOK}, {QMessageBox::Cancel, IDCANCEL}}; break;
         case MB_YESNOCANCEL:
-            buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
+            if (request.type & MB_TOALL)
+                buttons = {{QMessageBox::Yes, IDYES},
+                           {QMessageBox::YesToAll, IDYESTOALL},
+                           {QMessageBox::No, IDNO},
+                           {QMessageBox::NoToAll, IDNOTOALL},
+                           {QMessageBox::Cancel, IDCANCEL}};
+            else
+                buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}, {QMessageBox::Cancel, IDCANCEL}};
             break;
         case MB_YESNO: buttons = {{QMessageBox::Yes, IDYES}, {QMessageBox::No, IDNO}}; break;
         case MB_RETRYCANCEL: buttons = {{QMessageBox::Retry, IDRETRY}, {QMessageBox::Cancel, IDCANCEL}}; break;
@@ -65,6 +73,8 @@ int ShowQtBox(const platform::MessageBoxRequest& request) {
     QMessageBox::StandardButtons set;
     for (const Button& b : buttons) set |= b.button;
     box.setStandardButtons(set);
+    if (QAbstractButton* all = box.button(QMessageBox::YesToAll)) all->setText(QStringLiteral("Yes to &all"));
+    if (QAbstractButton* none = box.button(QMessageBox::NoToAll)) none->setText(QStringLiteral("N&o to all"));
     box.setDefaultButton(buttons[(request.type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0].button);
     KeepCaptionWhole(box);
     const int clicked = box.exec();

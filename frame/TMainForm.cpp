@@ -25,6 +25,7 @@
 #include <QFileInfo>
 #include <QFontDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -86,6 +87,8 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     statusBar()->setSizeGripEnabled(true);
 
     setAcceptDrops(true);
+    // Sees the shortcut claims of every widget (see eventFilter).
+    qApp->installEventFilter(this);
     // A list being built shows its progress in the active archive window.
     SetStatusSink([frame = QPointer<TMainForm>(this)](const QString& text) {
         if (TMDIChild* window = frame ? frame->ActiveArchiveWindow() : nullptr) window->CtrlZipFileStatusMessage(text);
@@ -495,6 +498,38 @@ void TMainForm::DroppedFiles(const QStringList& files) {
         mdi_->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(windows[chosen]->parentWidget()));
     }
     if (TMDIChild* target = ActiveArchiveWindow()) target->DropFiles(files);
+}
+
+namespace {
+
+void CollectKeyedActions(const QList<QAction*>& actions, QList<const QAction*>& out) {
+    for (const QAction* a : actions) {
+        if (const QMenu* menu = a->menu()) CollectKeyedActions(menu->actions(), out);
+        else if (!a->shortcuts().isEmpty()) out << a;
+    }
+}
+
+}  // namespace
+
+bool TMainForm::IsCommandKey(const QKeyEvent* key) const {
+    const QKeySequence pressed(key->keyCombination());
+    QList<const QAction*> actions;
+    CollectKeyedActions(menuBar()->actions(), actions);
+    CollectKeyedActions(this->actions(), actions);
+    if (const TMDIChild* child = ActiveArchiveWindow()) CollectKeyedActions(child->actions(), actions);
+    for (const QAction* a : actions)
+        if (a->isEnabled() && a->shortcuts().contains(pressed)) return true;
+    return false;
+}
+
+// A key that a command of the menus has is that command's wherever the focus is
+// in the frame: a widget that would take it for itself (the speed search, Ctrl+Z
+// as undo) does not get it.
+bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::ShortcutOverride && watched->isWidgetType() &&
+        static_cast<QWidget*>(watched)->window() == this && IsCommandKey(static_cast<QKeyEvent*>(event)))
+        return true;
+    return QMainWindow::eventFilter(watched, event);
 }
 
 bool TMainForm::event(QEvent* event) {

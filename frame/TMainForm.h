@@ -9,6 +9,7 @@
 #include <cstdint>
 
 class QActionGroup;
+class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
@@ -51,6 +52,7 @@ public slots:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -63,6 +65,9 @@ private:
     void ChildActivated(QMdiSubWindow* window);
     void ChildCommandFinished();
     void FillWindowMenu();
+    // True when the key is the shortcut of an enabled command of the frame or
+    // of its active archive window.
+    bool IsCommandKey(const QKeyEvent* key) const;
     void ChooseDirectory(std::string& setting);
     QAction* NamedAction(QMenu* menu, const char* name, const QString& text, const QKeySequence& key = {},
                          const QString& hint = {});

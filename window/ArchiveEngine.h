@@ -29,6 +29,8 @@ public:
     virtual bool Spanned() const = 0;
     virtual void SetCancel(bool on) = 0;
     virtual void SetOverwriteMode(int mode) = 0;
+    // "Yes to all" or "No to all" of the overwrite question holds for one command.
+    virtual void ForgetOverwriteAnswer() {}
     virtual void SetCompressionLevel(int level) = 0;
     virtual bool CreateNew(const std::string& fileName) = 0;
     // The host system written into new entries (0 MS-DOS, 3 Unix).

@@ -306,8 +306,8 @@ void TMDIChild::BuildMenus() {
     zipFileMenu_ = new QMenu(QStringLiteral("Zip File"), this);
     zipFileMenu_->setStatusTip(QStringLiteral("Archive related commands"));
     command(zipFileMenu_, QStringLiteral("&Properties"), "FilePropClick", &TMDIChild::FilePropClick);
-    QAction* add = command(zipFileMenu_, QStringLiteral("&Add / Move"), "Add3Click", &TMDIChild::Add3Click);
-    add->setText(QStringLiteral("&Add / Move\tF3"));  // shown, but F3 belongs to Find next
+    // No key: F3 is Find next's.
+    command(zipFileMenu_, QStringLiteral("&Add / Move"), "Add3Click", &TMDIChild::Add3Click);
     QMenu* extract = zipFileMenu_->addMenu(QStringLiteral("&Extract"));
     command(extract, QStringLiteral("&File/Dir"), "Extract2Click", &TMDIChild::Extract2Click, QKeySequence(Qt::Key_F2));
     command(extract, QStringLiteral("&All"), "ExtractAll1Click", &TMDIChild::ExtractAll1Click,
@@ -611,6 +611,7 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
 }
 
 void TMDIChild::BeginCommand(bool cancellable) {
+    if (engine_) engine_->ForgetOverwriteAnswer();
     SetWaitCursor(true);
     repaint();
     busy_ = true;

@@ -23,6 +23,7 @@ public:
     bool Spanned() const override { return zip_.Spanned; }
     void SetCancel(bool on) override { zip_.Cancel = on; }
     void SetOverwriteMode(int mode) override { zip_.OverwriteMode = static_cast<uint8_t>(mode); }
+    void ForgetOverwriteAnswer() override { zip_.RememberedOverwrite = engine::TZipFile::OverwriteAnswer::Ask; }
     void SetCompressionLevel(int level) override { zip_.CompressionLevel = static_cast<uint8_t>(level); }
     bool CreateNew(const std::string& fileName) override;
     void SetOsType(uint8_t value) override { zip_.SetOsType(value); }

@@ -94,12 +94,18 @@ bool ExtractWorkFile(TMDIChild& window, EntryWorkFile& work, std::string& passwo
 }
 
 // Hands the working copy to `program` and keeps it until the user says that
-// program is done with it (or the window is closing). False when it did not start.
+// program is done with it (or the window is closing). False when the program
+// did not open it: it could not be started, or it ended reporting a failure,
+// as the desktop's opener does when it finds no program for the file or the
+// one it found did not start.
 bool OpenWithProgram(TMDIChild& window, const QString& program, const EntryWorkFile& work, bool writesBack) {
-    if (!RunProgram(AssociatedCommand(program, work.Path()), false, true)) return false;
+    int status = -1;
+    if (!RunProgram(AssociatedCommand(program, work.Path()), false, true, &status) || status != 0) return false;
     WaitUntilDoneEditing(&window, work.Name(), writesBack, [&window] { return window.Cancelled(); });
     return true;
 }
+
+QString NotOpenedText(const QString& name) { return QStringLiteral("The associated program did not open : ") + name; }
 
 // The editor on the working copy's text. A changed text is written back over
 // the copy in the form it was read in; a text the editor cannot show exactly
@@ -192,7 +198,7 @@ void TMDIChild::Internal1Click() {
     if (IsProgram(work.Name())) {
         const QString program = AssociatedProgram(work.Name());
         if (program.isEmpty()) return FailCommand(*this, QStringLiteral("No association for : ") + work.Name());
-        OpenWithProgram(*this, program, work, false);
+        if (!OpenWithProgram(*this, program, work, false)) return FailCommand(*this, NotOpenedText(work.Name()));
         EndCommand();
         return;
     }
@@ -242,8 +248,8 @@ void TMDIChild::Associatedprogram1Click() {
     const QString program = AssociatedProgram(work.Name());
     if (program.isEmpty()) return FailCommand(*this, QStringLiteral("No association for : ") + work.Name());
     if (!ExtractWorkFile(*this, work, password.text)) return;
-    // A program that does not start is not reported; there is then nothing to wait for.
-    OpenWithProgram(*this, program, work, true);
+    // What a program that did not open the file may have left in it is not the user's work.
+    if (!OpenWithProgram(*this, program, work, true)) return FailCommand(*this, NotOpenedText(work.Name()));
     const bool changed = work.Changed();
     if (changed) WriteBack(target->zip, target->index, work.Path().toStdString(), password.text);
     EndCommand();

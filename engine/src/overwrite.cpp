@@ -27,13 +27,16 @@ bool TZipFile::ShouldReplace(const std::string& target, std::size_t index, HWND 
     case 1:
         return !FileNewerThanEntry(Catalogue[index].Central, Catalogue[index].Extra, CurrentFile.Modified, false);
     default: {
+        if (RememberedOverwrite != OverwriteAnswer::Ask) return RememberedOverwrite == OverwriteAnswer::ReplaceAll;
         const std::string quote = "\"";
         std::string text = "Replace file :\r\n\r\n" + quote + target + quote + "\r\n" + existingSize + " Ko - [" +
                            CurrentFile.DateText + "] [" + CurrentFile.TimeText + "]" + "\r\n" + "\r\n" +
                            "With file from archive :" + "\r\n" + "\r\n" + quote + EntryTitle(index) + quote + "  " +
                            entrySize + " Ko - " + "[" + EntryDateText(index) + "] [" + EntryTimeText(index) + "]";
-        int answer = EngineBox(window, text, MB_YESNOCANCEL);
-        if (answer == IDYES) return true;
+        const int answer = EngineBox(window, text, MB_YESNOCANCEL | MB_TOALL);
+        if (answer == IDYESTOALL) RememberedOverwrite = OverwriteAnswer::ReplaceAll;
+        if (answer == IDNOTOALL) RememberedOverwrite = OverwriteAnswer::KeepAll;
+        if (answer == IDYES || answer == IDYESTOALL) return true;
         if (answer == IDCANCEL) Cancel = true;
         return false;
     }

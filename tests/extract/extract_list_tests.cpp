@@ -132,6 +132,41 @@ TEST_F(ExtractFixture, OverwriteQuestionShowsBothFilesAndCancelStopsTheList) {
     EXPECT_EQ(user.Boxes()[0].icon, 0u);
 }
 
+// "Yes to all" and "No to all" answer the question for the file asked about and
+// every later one, also in the next list of the same command, until forgotten.
+TEST_F(ExtractFixture, AnAnswerForAllFilesHoldsUntilItIsForgotten) {
+    struct Case {
+        int answer;
+        const char* kept;  // what the three existing files hold afterwards
+    };
+    for (const Case c : {Case{IDYESTOALL, "new"}, Case{IDNOTOALL, "old"}}) {
+        SCOPED_TRACE(c.answer);
+        fs::create_directories(out());
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) WriteFile(out() + "/" + name, "old");
+        OpenArchive({Stored("a.txt", "new"), Stored("b.txt", "new"), Stored("c.txt", "new")});
+        user.ExpectBox("", c.answer);
+        std::string password;
+        engine::ExtractWorkList first{{out(), 0, out()}, {out(), 1, out()}}, second{{out(), 2, out()}};
+        zip.ExtractList(nullptr, first, password, 255, false);
+        zip.ExtractList(nullptr, second, password, 255, false);
+        ASSERT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes()[0].text.rfind("Replace file :\r\n\r\n\"" + out() + "/a.txt\"", 0), 0u);
+        EXPECT_EQ(user.Boxes()[0].buttons, MB_YESNOCANCEL);
+        EXPECT_FALSE(zip.Cancel);
+        for (const char* name : {"a.txt", "b.txt", "c.txt"}) EXPECT_EQ(ReadFile(out() + "/" + name), c.kept) << name;
+
+        // Forgotten: the next file is asked about again.
+        zip.RememberedOverwrite = engine::TZipFile::OverwriteAnswer::Ask;
+        user.ExpectBox("", IDNO);
+        zip.ExtractList(nullptr, second, password, 255, false);
+        ASSERT_EQ(user.Boxes().size(), 2u);
+        EXPECT_EQ(user.Boxes()[1].text.rfind("Replace file :\r\n\r\n\"" + out() + "/c.txt\"", 0), 0u);
+        zip.Close();
+        fs::remove_all(out());
+        user.Clear();
+    }
+}
+
 TEST_F(ExtractFixture, OverwriteModesDecideWithoutAsking) {
     struct Case {
         std::uint8_t mode;

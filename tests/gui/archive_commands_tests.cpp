@@ -268,6 +268,37 @@ TEST_F(ArchiveCommands, ExtractAllTakesTopLevelFilesWhateverTheMasks) {
     EXPECT_FALSE(window->IsBusy());
 }
 
+// "Yes to all" answers for the rest of the command, across its top-level
+// directories; the next command asks again.
+TEST_F(ArchiveCommands, YesToAllHoldsForTheRestOfTheCommandOnly) {
+    WriteFile("top/one.txt", "one");
+    WriteFile("top/a/two.txt", "two");
+    WriteFile("top/b/three.txt", "three");
+    ASSERT_TRUE(Open("all.zip", {"one.txt", "a", "b"}, "top"));
+    Settings().Extract_Overwrite = 2;
+    window->Engine()->SetOverwriteMode(2);
+    for (const char* name : {"out/one.txt", "out/a/two.txt", "out/b/three.txt"}) WriteFile(name, "old");
+    SelectOnDisk(Path("out"));
+    AnswerString(QStringLiteral("*.*"));
+    user.ExpectBox("", IDYES);
+    user.ExpectBox("", IDYESTOALL);
+    window->ExtractAll1Click();
+    ASSERT_EQ(user.Boxes().size(), 2u);
+    EXPECT_EQ(user.Boxes()[1].text.rfind("Replace file :", 0), 0u);
+    EXPECT_EQ(Read("out/one.txt"), "one");
+    EXPECT_EQ(Read("out/a/two.txt"), "two");
+    EXPECT_EQ(Read("out/b/three.txt"), "three");
+
+    WriteFile("out/one.txt", "old again");
+    SelectEntry("one.txt");
+    user.ExpectBox("", IDYES);
+    user.ExpectBox("", IDNO);
+    window->Extract2Click();
+    ASSERT_EQ(user.Boxes().size(), 4u);
+    EXPECT_EQ(user.Boxes()[3].text.rfind("Replace file :", 0), 0u);
+    EXPECT_EQ(Read("out/one.txt"), "old again");
+}
+
 // The password is asked once per command, however many encrypted entries follow.
 TEST_F(ArchiveCommands, AnEncryptedArchiveAsksForThePasswordOnce) {
     ASSERT_TRUE(Open("enc.zip", {"-P", "secret", "src"}));

@@ -80,6 +80,9 @@ protected:
     void TearDown() override { platform::SetMessageBoxHook(nullptr); }
 };
 
+const QList<QMessageBox::StandardButton> kAllButtons{QMessageBox::Yes, QMessageBox::YesToAll, QMessageBox::No,
+                                                           QMessageBox::NoToAll, QMessageBox::Cancel};
+
 TEST_P(QtMessageBoxes, CaptionIconButtonsAndAnswer) {
     const BoxCase c = GetParam();
     WhenShown<QMessageBox>([c](QMessageBox& box) {
@@ -102,7 +105,26 @@ INSTANTIATE_TEST_SUITE_P(
                     BoxCase{MB_YESNOCANCEL, QMessageBox::NoIcon,
                             {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Cancel, IDCANCEL},
                     BoxCase{MB_OKCANCEL | MB_ICONEXCLAMATION, QMessageBox::Warning,
-                            {QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Ok, IDOK}));
+                            {QMessageBox::Ok, QMessageBox::Cancel}, QMessageBox::Ok, IDOK},
+                    BoxCase{MB_YESNOCANCEL | MB_TOALL, QMessageBox::NoIcon, kAllButtons, QMessageBox::YesToAll,
+                            IDYESTOALL},
+                    BoxCase{MB_YESNOCANCEL | MB_TOALL, QMessageBox::NoIcon, kAllButtons, QMessageBox::NoToAll,
+                            IDNOTOALL},
+                    BoxCase{MB_YESNOCANCEL | MB_TOALL, QMessageBox::NoIcon, kAllButtons, QMessageBox::No, IDNO}));
+
+// The overwrite question's five buttons, left to right, each with its own letter.
+TEST_F(QtMessageBoxes, TheQuestionForEveryFileHasFiveButtonsInOrder) {
+    WhenShown<QMessageBox>([](QMessageBox& box) {
+        QList<QAbstractButton*> buttons = box.buttons();
+        std::sort(buttons.begin(), buttons.end(),
+                  [](QAbstractButton* a, QAbstractButton* b) { return a->x() < b->x(); });
+        QStringList texts;
+        for (QAbstractButton* b : buttons) texts << b->text();
+        EXPECT_EQ(texts.join('|').toStdString(), "&Yes|Yes to &all|&No|N&o to all|Cancel");
+        box.button(QMessageBox::Cancel)->click();
+    });
+    EXPECT_EQ(MessageBox(nullptr, "Replace file :", "Tarvo 1.8", MB_YESNOCANCEL | MB_TOALL), IDCANCEL);
+}
 
 // A short text must not leave the window manager too narrow a title bar for
 // the caption (it showed "Ta...8").

@@ -591,6 +591,47 @@ TEST_F(ViewCommands, AssociatedProgramThatSavesTheSameBytesChangesNothing) {
     EXPECT_EQ(Bytes(archive), original);
 }
 
+// A program that did not open the file (none to start, or one that reports a
+// failure, as the desktop's opener does without a handler) is reported; no
+// "is open in another program" prompt, and nothing goes back into the archive
+// even when the failing program touched the working copy.
+TEST_F(ViewCommands, AProgramThatDidNotOpenTheFileIsReportedAndNothingIsWrittenBack) {
+    const struct {
+        const char* what;
+        QByteArray program;  // a script body, or empty for a program that does not exist
+    } cases[] = {
+        {"no such program", {}},
+        {"the opener found no handler", "printf 'changed' > \"$1\"; exit 3"},
+        {"the opener failed", "exit 4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(dir.filePath("win.ini"));
+        Associate("txt", c.program.isEmpty() ? dir.filePath("missing-program") : Script("fail.sh", c.program));
+        auto window = OpenEntry("note.txt", "before\n");
+        // Should the prompt come all the same, it is noted and ended.
+        bool prompted = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&prompted] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* done = qobject_cast<TDoneEditingFrm*>(w); done && done->isVisible()) {
+                    prompted = true;
+                    done->DoneButton->click();
+                }
+        });
+        watch.start(10);
+        user.ExpectBox("The associated program did not open : note.txt");
+        window->Associatedprogram1Click();
+        EXPECT_FALSE(prompted);
+        ASSERT_EQ(user.Boxes().size(), 1u);
+        EXPECT_EQ(user.Boxes()[0].caption, "Tarvo 1.8 [Error]");
+        EXPECT_EQ(Bytes(archive), original);
+        EXPECT_FALSE(window->IsBusy());
+        EXPECT_TRUE(Leftovers().isEmpty());
+        user.Clear();
+    }
+}
+
 TEST_F(ViewCommands, NoAssociationIsReported) {
     auto window = OpenEntry("data.xyz", "x");
     user.ExpectBox("No association for : data.xyz");

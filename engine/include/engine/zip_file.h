@@ -80,6 +80,10 @@ public:
     // the data), not as the files they lead to.
     bool StoreLinks = false;
     std::uint8_t OverwriteMode = 2;
+    // The answer "Yes to all" or "No to all" gave to the overwrite question: in
+    // force until the front end forgets it, at the start of its next command.
+    enum class OverwriteAnswer { Ask, ReplaceAll, KeepAll };
+    OverwriteAnswer RememberedOverwrite = OverwriteAnswer::Ask;
     std::uint8_t CompressionLevel = 9;
     // The cipher of entries added or recompressed with a password.
     EncryptionKind Encryption = EncryptionKind::Traditional;

@@ -22,6 +22,10 @@ inline constexpr unsigned MB_ICONINFORMATION = 0x0040;
 // The second button (No, Cancel) is the default: the question is one that an
 // unattended front end never answers Yes on the user's behalf.
 inline constexpr unsigned MB_DEFBUTTON2 = 0x0100;
+// With MB_YESNOCANCEL: the question may also be answered for every file that
+// follows ("Yes to all", "No to all"). A front end that offers no such buttons
+// leaves the flag alone and answers Yes, No or Cancel.
+inline constexpr unsigned MB_TOALL = 0x1000;
 inline constexpr unsigned MB_BUTTONS_MASK = 0x000F;
 inline constexpr unsigned MB_ICON_MASK = 0x00F0;
 
@@ -31,6 +35,8 @@ inline constexpr int IDCANCEL = 2;
 inline constexpr int IDRETRY = 4;
 inline constexpr int IDYES = 6;
 inline constexpr int IDNO = 7;
+inline constexpr int IDYESTOALL = 20;
+inline constexpr int IDNOTOALL = 21;
 
 namespace platform {
 
