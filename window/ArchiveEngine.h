@@ -58,6 +58,10 @@ public:
     virtual bool EntryEncrypted(std::size_t index) const = 0;
     virtual std::uint16_t EntryAttributes(std::size_t index) const = 0;
     virtual void SetEntryAttributes(std::size_t index, std::uint16_t attributes) = 0;
+    // The Unix mode of an entry made on Unix, and its permission bits (the
+    // other bits stay); nothing for other entries.
+    virtual std::optional<std::uint16_t> EntryMode(std::size_t) const { return std::nullopt; }
+    virtual void SetEntryPermissions(std::size_t, std::uint16_t) {}
     virtual std::uint32_t EntryCrc(std::size_t index) const = 0;
     virtual bool EntryChanged(std::size_t index, const std::string& path) = 0;
     virtual std::string EntryCommentText(std::size_t index) const = 0;

@@ -45,6 +45,10 @@ public:
     void SetEntryAttributes(std::size_t index, std::uint16_t attributes) override {
         zip_.SetEntryAttributes(index, attributes);
     }
+    std::optional<std::uint16_t> EntryMode(std::size_t index) const override { return zip_.EntryMode(index); }
+    void SetEntryPermissions(std::size_t index, std::uint16_t permissions) override {
+        zip_.SetEntryPermissions(index, permissions);
+    }
     std::uint32_t EntryCrc(std::size_t index) const override { return zip_.EntryCrc(index); }
     bool EntryChanged(std::size_t index, const std::string& path) override { return zip_.EntryChanged(index, path); }
     std::string EntryCommentText(std::size_t index) const override { return zip_.EntryCommentText(index); }

@@ -218,6 +218,14 @@ public:
     // The DOS attributes become exactly `attributes`; an entry made on Unix keeps
     // its mode in the high word, with write bits following the read-only bit.
     void SetEntryAttributes(std::size_t index, std::uint16_t attributes);
+    // The Unix mode (file type, setuid, setgid and sticky bits, permissions)
+    // of an entry made on Unix; nothing for an entry of another system.
+    std::optional<std::uint16_t> EntryMode(std::size_t index) const;
+    // The permission bits (0777) of an entry made on Unix become those of
+    // `permissions`; its file type, setuid, setgid and sticky bits and its DOS
+    // attributes stay. A mode that names no file type gets that of a file (of
+    // a folder for a name ending in a separator), so that peers take the bits.
+    void SetEntryPermissions(std::size_t index, std::uint16_t permissions);
     bool EntryEncrypted(std::size_t index) const;
     std::uint32_t EntryCrc(std::size_t index) const;
     // Comments: the stored text, or nothing when absent.
