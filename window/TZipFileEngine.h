@@ -15,6 +15,9 @@ public:
     void Close() override;
     int Count() const override;
     std::string EntryName(int i) const override;
+    std::optional<std::string> LinkTarget(int i) override {
+        return i < 0 ? std::nullopt : zip_.EntryLinkTarget(static_cast<std::size_t>(i));
+    }
     void SetEvents(ArchiveEvents* events) override { events_ = events; }
 
     EntryInfo Entry(int i) const override;

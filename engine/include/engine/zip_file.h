@@ -227,6 +227,10 @@ public:
     // a folder for a name ending in a separator), so that peers take the bits.
     void SetEntryPermissions(std::size_t index, std::uint16_t permissions);
     bool EntryEncrypted(std::size_t index) const;
+    // The target of a symbolic link entry (made on Unix), read quietly for
+    // display: empty when it cannot be read without a question (encrypted, in
+    // a set of diskettes, damaged); nothing for an entry that is no link.
+    std::optional<std::string> EntryLinkTarget(std::size_t index);
     std::uint32_t EntryCrc(std::size_t index) const;
     // Comments: the stored text, or nothing when absent.
     const std::string* EntryComment(std::size_t index) const;
