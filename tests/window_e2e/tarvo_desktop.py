@@ -3,7 +3,8 @@ keys and mouse through xdotool, results read from the disk.
 
 Each session has its own Xvfb (display chosen by -displayfd), its own
 XDG_RUNTIME_DIR, HOME and TARVO_INI, so sessions never share a running
-instance. Set TARVO_SHOTS=DIR to keep a screenshot of every window waited for.
+instance; a session may run a window manager (openbox) as a desktop would.
+Set TARVO_SHOTS=DIR to keep a screenshot of every window waited for.
 """
 import os
 import shutil
@@ -30,7 +31,7 @@ def start_xvfb():
 
 
 class Desktop:
-    def __init__(self, program, settings=None):
+    def __init__(self, program, settings=None, window_manager=False, zone=None):
         self.program = program
         self.root = tempfile.mkdtemp(prefix="tarvo-e2e-")
         self.home = os.path.join(self.root, "home")
@@ -55,12 +56,22 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, HOME=self.home,
                         TARVO_INI=self.ini, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", TMPDIR=temp)
         self.env.pop("WAYLAND_DISPLAY", None)
+        if zone:
+            self.env["TZ"] = zone
         self.app = None
+        self.wm = None
+        if window_manager:
+            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.DEVNULL)
+            # Running once it has announced itself on the root window.
+            if not wait_until(lambda: b"window id" in subprocess.run(
+                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True).stdout):
+                raise RuntimeError("the window manager did not start")
         self.frame = None
         self.shots = os.environ.get("TARVO_SHOTS")
 
     def close(self):
-        for p in (self.app, self.xvfb):
+        for p in (self.app, self.wm, self.xvfb):
             if p and p.poll() is None:
                 p.terminate()
                 try:
@@ -75,6 +86,15 @@ class Desktop:
 
     def run(self, argv, cwd=None):
         return subprocess.run(argv, cwd=cwd or self.work, env=self.env, check=True, capture_output=True, text=True).stdout
+
+    def stop(self):
+        """Ends the program (as a logout would) and waits until it is gone."""
+        if self.app and self.app.poll() is None:
+            self.app.terminate()
+            self.app.wait(10)
+        # A new program may be given the same window ids.
+        self.app = None
+        self.frame = None
 
     def start(self, *args):
         self.app = subprocess.Popen([self.program, *args], cwd=self.work, env=self.env, stdout=subprocess.DEVNULL,
