@@ -88,6 +88,7 @@ const Key kConfigurationKeys[] = {
     {"DefAddDir", &TarvoSettings::DefAddDir},
     {"Encryption", &TarvoSettings::Encryption, Rule::OneOrZero},
     {"ExternalTester", &TarvoSettings::ExternalTester},
+    {"ArchiveView", &TarvoSettings::ArchiveView, Rule::OneOrZero},
     {"StoreLinks", &TarvoSettings::StoreLinks, Rule::Flag8},
 };
 
@@ -101,6 +102,7 @@ const Key kPlacementKeys[] = {
     {"Section0", &TarvoSettings::Section0},
     {"Section1", &TarvoSettings::Section1},
     {"MdiState", &TarvoSettings::MdiState, Rule::Flag8},
+    {"ArchiveShare", &TarvoSettings::ArchiveShare},
 };
 
 template <std::size_t N>

@@ -22,6 +22,7 @@ struct TarvoSettings {
     std::string DefOpenDir;
     std::string DefAddDir;
     uint8_t Encryption = 0;  // of entries added with a password: 0 traditional, 1 AES-256
+    uint8_t ArchiveView = 0;  // how archive windows show the archive: 0 the tree, 1 the details view
     bool StoreLinks = false;  // the add dialogs store symbolic links as links
 
     // The external ZIP tester, run as TESTER -t OPTIONS ARCHIVE.
@@ -37,6 +38,9 @@ struct TarvoSettings {
     int16_t Section0 = 270;
     int16_t Section1 = 165;
     bool MdiState = false;
+    // The archive tree's share of the width beside the directory tree, per mille
+    // (0: not yet saved, the first header section's width stands for it).
+    int16_t ArchiveShare = 0;
 };
 
 TarvoSettings& Settings();

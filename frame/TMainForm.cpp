@@ -48,7 +48,7 @@ void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) 
 }
 
 const QList<int> kTestAfterValues{0, 1, 2}, kOverwriteValues{0, 1, 2}, kLevelValues{1, 3, 6, 9},
-    kMultiTaskValues{0, 1, 2, 3}, kEncryptionValues{0, 1};
+    kMultiTaskValues{0, 1, 2, 3}, kEncryptionValues{0, 1}, kArchiveViewValues{0, 1};
 
 // The windows that are not minimized share the area evenly: side by side, or
 // one above the other with each as wide as the area.
@@ -150,6 +150,7 @@ void TMainForm::BuildMenus() {
     connect(formatItem_, &QAction::triggered, this, &TMainForm::FormatDiskette1Click);
     connect(exit, &QAction::triggered, this, &QWidget::close);
 
+    BuildViewMenu(menuBar()->addMenu(QStringLiteral("&View")));
     BuildConfigurationMenu(menuBar()->addMenu(QStringLiteral("&Configuration")));
 
     windowMenu_ = menuBar()->addMenu(QStringLiteral("&Window"));
@@ -171,6 +172,27 @@ void TMainForm::BuildMenus() {
             &TMainForm::Help2Click);
     connect(NamedAction(help, "HelpAboutItem", QStringLiteral("&About")), &QAction::triggered, this,
             &TMainForm::HelpAboutItemClick);
+}
+
+// How the archive windows show their archives, for all of them and the next ones.
+void TMainForm::BuildViewMenu(QMenu* menu) {
+    const std::pair<const char*, QString> items[] = {
+        {"ViewTree1", QStringLiteral("&Tree")},
+        {"ViewDetails1", QStringLiteral("&Details")},
+    };
+    const QString hints[] = {QStringLiteral("Show the archive as a tree of directories and files"),
+                             QStringLiteral("Show the archive as a list of every entry with its details")};
+    for (int view = 0; view < 2; ++view) {
+        QAction* a = NamedAction(menu, items[view].first, items[view].second, {}, hints[view]);
+        a->setCheckable(true);
+        archiveView_ << a;
+        connect(a, &QAction::triggered, this, [this, view] {
+            Settings().ArchiveView = static_cast<uint8_t>(view);
+            SetMark(archiveView_, kArchiveViewValues, view);
+            SaveSettings();
+            ApplyToArchiveWindows();
+        });
+    }
 }
 
 void TMainForm::BuildConfigurationMenu(QMenu* menu) {
@@ -284,6 +306,7 @@ void TMainForm::SetCheckMarks() {
     SetMark(level_, kLevelValues, s.Compression);
     SetMark(encryption_, kEncryptionValues, s.Encryption);
     SetMark(multiTask_, kMultiTaskValues, s.MultiTask);
+    SetMark(archiveView_, kArchiveViewValues, s.ArchiveView);
     storePath_->setChecked(s.storepath);
     recurse_->setChecked(s.recursedir);
 }
@@ -302,6 +325,7 @@ void TMainForm::ApplyToArchiveWindows() {
             engine->SetOverwriteMode(s.Extract_Overwrite);
         }
         child->ShowCommentPanel(s.FileInformation);
+        child->ShowArchiveView(s.ArchiveView);
     }
 }
 

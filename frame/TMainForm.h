@@ -1,5 +1,5 @@
 // The frame window: a multiple-document area of archive windows with the File,
-// Configuration, Window and Help menus and a status panel showing menu hints.
+// View, Configuration, Window and Help menus and a status panel showing menu hints.
 #pragma once
 
 #include <QMainWindow>
@@ -60,6 +60,7 @@ protected:
 
 private:
     void BuildMenus();
+    void BuildViewMenu(QMenu* menu);
     void BuildConfigurationMenu(QMenu* menu);
     void SetCheckMarks();
     void ChildActivated(QMdiSubWindow* window);
@@ -82,6 +83,7 @@ private:
     QAction* formatItem_ = nullptr;
     // Check-marked groups of the Configuration menu, by value.
     QList<QAction*> testAfter_, overwrite_, level_, multiTask_, encryption_;
+    QList<QAction*> archiveView_;  // the View menu's Tree and Details
     QAction* viewFileInfo_ = nullptr;
     QAction* viewZipComments_ = nullptr;
     QAction* recurse_ = nullptr;

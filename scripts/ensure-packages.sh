@@ -16,7 +16,7 @@ TARVO_PROGRAM_PACKAGES=(
 )
 
 # The tests and their peers, benchmarks and fuzzers, the display the GUI tests
-# drive (with a window manager, and xprop to see it running), the manual pages' formatter, the desktop files' validators, the
+# drive, the manual pages' formatter, the desktop files' validators, the
 # packaging tools and their checkers (lintian, hardening-check of devscripts,
 # debootstrap for the install into a clean system). The Windows self-extractors
 # are built with the mingw-w64 cross compiler whenever it is installed, and run
@@ -27,7 +27,7 @@ TARVO_TEST_PACKAGES=(
   zlib1g-dev libdeflate-dev
   zip 7zip libarchive-tools python3 zstd
   dosfstools mtools
-  xvfb xauth xdotool openbox x11-utils
+  xvfb xauth xdotool openbox
   groff-base
   appstream desktop-file-utils dpkg-dev file lintian devscripts debootstrap
   g++-mingw-w64-x86-64-win32 wine64

@@ -29,6 +29,8 @@ private:
 
 }  // namespace
 
+#include <vector>
+
 TzipViewer::TzipViewer(QWidget* parent) : TDirFileOutline(parent) {
     // Top-level directories get their expand mark like every other level.
     setRootIsDecorated(true);
@@ -86,6 +88,7 @@ void TzipViewer::ReadFileNames() {
     DoStatusMessage(QString());
     DoProgress(0);
     FullExpand();
+    if (!filter_.IsEmpty()) ApplyFilter(filter_);
     setUpdatesEnabled(true);
 }
 
@@ -95,13 +98,52 @@ void TzipViewer::LocateItem(const QString& prefix, bool fromTop) {
     if (count == 0) return;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int start = fromTop ? 1 : SelectedItem() + 1;
+    const bool filtered = !filter_.IsEmpty();
     for (int i = start; i <= count; ++i) {
-        if (AsciiLower(ItemAt(i)->text(0)).startsWith(wanted)) {
+        QTreeWidgetItem* item = ItemAt(i);
+        if (AsciiLower(item->text(0)).startsWith(wanted) && !(filtered && FilteredOut(item))) {
             SetSelectedItem(i);
             break;
         }
     }
     QApplication::restoreOverrideCursor();
+}
+
+void TzipViewer::ApplyFilter(const NameFilter& filter) {
+    filter_ = filter;
+    const bool updates = updatesEnabled();
+    setUpdatesEnabled(false);
+    FilterBranch(invisibleRootItem(), QModelIndex(), true);
+    if (QTreeWidgetItem* current = currentItem(); current && FilteredOut(current)) {
+        clearSelection();
+        setCurrentItem(nullptr);
+    }
+    setUpdatesEnabled(updates);
+}
+
+bool TzipViewer::FilterBranch(QTreeWidgetItem* parent, const QModelIndex& parentIndex, bool always) {
+    const int n = parent->childCount();
+    std::vector<char> shown(static_cast<size_t>(n));
+    bool any = false;
+    for (int row = 0; row < n; ++row) {
+        QTreeWidgetItem* child = parent->child(row);
+        const bool visible = child->childCount() > 0 ? FilterBranch(child, model()->index(row, 0, parentIndex), false)
+                                                     : filter_.Matches(child->text(0));
+        shown[static_cast<size_t>(row)] = visible;
+        any = any || visible;
+    }
+    if (any || always)
+        for (int row = 0; row < n; ++row) {
+            const bool hide = !shown[static_cast<size_t>(row)];
+            if (isRowHidden(row, parentIndex) != hide) setRowHidden(row, parentIndex, hide);
+        }
+    return any;
+}
+
+bool TzipViewer::FilteredOut(const QTreeWidgetItem* item) const {
+    for (; item; item = item->parent())
+        if (item->isHidden()) return true;
+    return false;
 }
 
 void TzipViewer::DoProgress(uint16_t percent) { emit Progress(this, percent); }

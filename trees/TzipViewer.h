@@ -5,6 +5,7 @@
 #pragma once
 
 #include "ArchiveCatalog.h"
+#include "NameFilter.h"
 #include "TDirFileOutline.h"
 
 #include <memory>
@@ -33,8 +34,17 @@ public:
     // The text an item shows: its own, and " → TARGET" for a link that says
     // where it leads (the item's kLinkTargetRole data).
     static QString ShownText(const QString& text, const QVariant& linkTarget);
-    // Selects the next item whose own text starts with Prefix (case of A-Z ignored).
+    // Selects the next shown item whose own text starts with Prefix (case of A-Z ignored).
     void LocateItem(const QString& prefix, bool fromTop);
+
+    // Shows the file items whose names the filter lets through and the
+    // directories above them, hides the rest; the empty filter shows every
+    // item. The items stay in the outline (ItemCount and the numbering do not
+    // change); a selected item that goes out of sight is no longer selected.
+    void ApplyFilter(const NameFilter& filter);
+    const NameFilter& Filter() const { return filter_; }
+    // Whether the filter hides the item (or a directory above it).
+    bool FilteredOut(const QTreeWidgetItem* item) const;
 
     // The forwarders, also usable by the owner to report through the same path.
     void DoProgress(uint16_t percent);
@@ -51,6 +61,12 @@ private:
     void OnOverallProgress(uint16_t percent) override { DoOverAllProgress(percent); }
     void OnStatusMessage(const std::string& text) override { DoStatusMessage(QString::fromStdString(text)); }
 
+    // Decides the children of `parent`; sets their hidden marks only when one
+    // of them is shown (`always` at the top), as a hidden directory hides them
+    // all anyway. True when one is shown.
+    bool FilterBranch(QTreeWidgetItem* parent, const QModelIndex& parentIndex, bool always);
+
     std::unique_ptr<ArchiveCatalog> zipFile_;
+    NameFilter filter_;
     QString filename_;
 };

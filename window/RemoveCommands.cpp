@@ -11,6 +11,7 @@
 
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 
 #include <algorithm>
 
@@ -26,6 +27,13 @@ bool RefuseSpannedRemoval(const ArchiveEngine* engine) {
 
 int Percent(std::size_t part, std::size_t whole) {
     return whole == 0 ? 0 : static_cast<int>(part * 100 / whole);
+}
+
+// Our addition: how many entries the masks would take, asked once before any goes.
+QString RemoveByMaskQuestion(std::size_t count) {
+    const QString number = QLocale().toString(static_cast<qulonglong>(count));
+    return QStringLiteral("Permanently remove ") + number +
+           (count == 1 ? QStringLiteral(" entry") : QStringLiteral(" entries")) + QStringLiteral(" from zip file ?");
 }
 
 }  // namespace
@@ -86,16 +94,23 @@ void TMDIChild::Bywildcard1Click() {
     const std::optional<QString> masks = GetString(this, QStringLiteral("Select mask : (*.TXT;*.ME;...)"), QString());
     if (!masks) return;
     BeginCommand(false);
-    bool found = false;
+    // Every mask is looked for first; an entry two masks match counts once.
+    const auto count = static_cast<std::size_t>(zip->Count());
+    std::vector<bool> matched(count, false);
     for (const std::string& mask : engine::SplitMasks(masks->toStdString())) {
         CtrlZipFileStatusMessage(QStringLiteral("Searching file... (") + QString::fromStdString(mask) +
                                  QLatin1Char(')'));
-        std::vector<std::size_t> matches;
-        const auto count = static_cast<std::size_t>(zip->Count());
         for (std::size_t i = 0; i < count; ++i) {
-            if (engine::TZipFile::MatchesMask(zip->EntryTitle(i), mask)) matches.push_back(i);
+            if (!matched[i] && engine::TZipFile::MatchesMask(zip->EntryTitle(i), mask)) matched[i] = true;
             CtrlZipFileProgress(static_cast<quint16>(Percent(i + 1, count)));
         }
+    }
+    std::vector<std::size_t> matches;
+    for (std::size_t i = 0; i < count; ++i)
+        if (matched[i]) matches.push_back(i);
+    if (matches.empty()) {
+        ErrorBox(QStringLiteral("No files found !"));
+    } else if (AskYesNo(RemoveByMaskQuestion(matches.size()))) {
         // Reported last to first; the entries leave the catalogue together.
         for (std::size_t j = matches.size(); j-- > 0;) {
             const std::string name = zip->EntryName(static_cast<int>(matches[j]));
@@ -103,16 +118,11 @@ void TMDIChild::Bywildcard1Click() {
             CtrlZipFileProgress(static_cast<quint16>(Percent(matches.size() - j, matches.size())));
         }
         zip->DeleteEntries(matches);
-        found = found || !matches.empty();
-    }
-    if (found) {
         zip->Compact();
         treeChanging_ = true;
         CtrlZipFile->Clear();
         treeChanging_ = false;
         Reload();
-    } else {
-        ErrorBox(QStringLiteral("No files found !"));
     }
     EndCommand();
 }

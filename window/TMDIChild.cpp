@@ -1,5 +1,6 @@
 #include "TMDIChild.h"
 
+#include "ArchiveDetailsView.h"
 #include "DesktopFont.h"
 #include "MessageBoxes.h"
 #include "TQueltGauge.h"
@@ -26,12 +27,20 @@
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSplitter>
+#include <QStackedWidget>
 #include <QStandardItemModel>
 #include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
 const char* const kIdleStatus = "Tarvo for Linux";
+// Neither tree is squeezed out of sight by the splitter or the header.
+constexpr int kSmallestPaneWidth = 60;
+constexpr double kDefaultArchiveShare = 0.45;
 
 // The forms' pixel sizes, grown or shrunk with the desktop's font size.
 QFont SystemFont(int pixels, bool bold) { return DesktopScaledFont(pixels, bold); }
@@ -64,17 +73,22 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
     connect(CtrlZipFile, &TzipViewer::StatusMessage, this,
             [this](TzipViewer*, const QString& m) { CtrlZipFileStatusMessage(m); });
     connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] {
-        if (!treeChanging_) ShowEntryInfo();
+        if (treeChanging_) return;
+        ShowEntryInfo();
+        TreeSelectionToDetails();
     });
     auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
+    drag->AddArchiveView(CtrlZipDetails);
     drag->SetArchiveDragData([this] { return ArchiveDragData(); });
     connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
     connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
     connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::Internal1Click);
+    connect(CtrlZipDetails, &QAbstractItemView::doubleClicked, this, &TMDIChild::Internal1Click);
     connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::CtrldirsDblClick);
 
     cancelpanel->hide();
     ShowCommentPanel(Settings().FileInformation);
+    ShowArchiveView(Settings().ArchiveView);
 }
 
 // The trees still signal while their children are torn down; this window must not hear it.
@@ -136,7 +150,7 @@ void TMDIChild::BuildLayout() {
     Header1->setFixedHeight(Header1->sizeHint().height());
     Header1->resizeSection(0, 244);
     connect(Header1, &QHeaderView::sectionResized, this, [this](int section) {
-        if (section == 0) ApplyHeaderToPanels();
+        if (section == 0 && !syncingHeader_) ApplyHeaderToPanels();
     });
 
     auto* top = new QVBoxLayout(Panel5);
@@ -163,14 +177,20 @@ void TMDIChild::BuildLayout() {
     SpeedSearch->setPlaceholderText(QStringLiteral("Speed search"));
     SpeedSearch->installEventFilter(this);
     connect(SpeedSearch, &QLineEdit::textChanged, this, &TMDIChild::SpeedSearchChange);
+    BuildArchiveViews();
     auto* left = new QVBoxLayout(CtrlZipFilePanel);
     left->setContentsMargins(0, 0, 0, 0);
     left->setSpacing(2);
-    left->addWidget(CtrlZipFile, 1);
-    left->addWidget(SpeedSearch);
+    left->addWidget(archiveViews_, 1);
+    // Below the archive, as file managers have their filter bar: the speed
+    // search, which jumps to a name, and the filter, which narrows to names.
+    auto* searches = new QHBoxLayout;
+    searches->setSpacing(2);
+    searches->addWidget(SpeedSearch, 1);
+    searches->addWidget(FilterEdit, 1);
+    left->addLayout(searches);
 
     CtrlDirPanel = new QWidget;
-
     CtrlDirPanel->setObjectName(QStringLiteral("CtrlDirPanel"));
     Ctrldirs = new TdirOutline;
     Ctrldirs->setObjectName(QStringLiteral("Ctrldirs"));
@@ -182,12 +202,19 @@ void TMDIChild::BuildLayout() {
     auto* right = new QVBoxLayout(CtrlDirPanel);
     right->setContentsMargins(0, 0, 0, 0);
     right->addWidget(Ctrldirs);
-    CtrlDirPanel->setFixedWidth(247);
 
-    auto* middle = new QHBoxLayout;
-    middle->setSpacing(0);
-    middle->addWidget(CtrlZipFilePanel, 1);
-    middle->addWidget(CtrlDirPanel);
+    // The user moves the border between the trees; a wider window widens both
+    // by their shares (the splitter keeps its children's proportions).
+    TreeSplitter = new QSplitter(Qt::Horizontal);
+    TreeSplitter->setObjectName(QStringLiteral("TreeSplitter"));
+    TreeSplitter->setChildrenCollapsible(false);
+    TreeSplitter->addWidget(CtrlZipFilePanel);
+    TreeSplitter->addWidget(CtrlDirPanel);
+    CtrlZipFilePanel->setMinimumWidth(kSmallestPaneWidth);
+    CtrlDirPanel->setMinimumWidth(kSmallestPaneWidth);
+    SetArchiveShare(kDefaultArchiveShare);
+    connect(TreeSplitter, &QSplitter::splitterMoved, this, [this] { ApplyPanelsToHeader(); });
+    CtrlZipFilePanel->installEventFilter(this);
 
     // The selected entry's comment.
     Panel4 = new QWidget;
@@ -250,7 +277,7 @@ void TMDIChild::BuildLayout() {
     form->setContentsMargins(2, 2, 2, 2);
     form->setSpacing(2);
     form->addWidget(Panel5);
-    form->addLayout(middle, 1);
+    form->addWidget(TreeSplitter, 1);
     form->addWidget(Panel4);
     form->addWidget(Panel3);
     setFocusProxy(SpeedSearch);
@@ -383,7 +410,7 @@ void TMDIChild::SetArchivePath(const QString& path) {
 void TMDIChild::SetWaitCursor(bool waiting) {
     const QCursor cursor = waiting ? QCursor(Qt::WaitCursor) : QCursor(Qt::ArrowCursor);
     for (QWidget* w : {static_cast<QWidget*>(this), static_cast<QWidget*>(CtrlZipFile), static_cast<QWidget*>(Ctrldirs),
-                       static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Header1)})
+                       static_cast<QWidget*>(CtrlZipDetails), static_cast<QWidget*>(Memo1), static_cast<QWidget*>(Header1)})
         waiting ? w->setCursor(cursor) : w->unsetCursor();
 }
 
@@ -432,6 +459,7 @@ bool TMDIChild::OpenArchive() {
     ReadTree();
     busy_ = false;
     SetWaitCursor(false);
+    if (filterPending_) FilterChange(FilterEdit->text());
     ShowEntryInfo();
     if (engine_) engine_->SetOverwriteMode(Settings().Extract_Overwrite);
     update();
@@ -450,6 +478,8 @@ void TMDIChild::ReadTree() {
     readingNames_ = false;
     QueltGauge1->SetProgress(0);
     CtrlZipFile->FullExpand();
+    IndexEntryItems();
+    LoadDetails();
     treeChanging_ = false;
 }
 
@@ -531,9 +561,35 @@ void TMDIChild::SpeedSearchEnter() {
 
 void TMDIChild::FindNext() { CtrlZipFile->LocateItem(SpeedSearch->text(), false); }
 
+// Header1's first section spans the archive pane and the splitter's handle,
+// so its border sits where the directory tree begins.
+void TMDIChild::ApplyPanelsToHeader() {
+    syncingHeader_ = true;
+    Header1->resizeSection(0, CtrlZipFilePanel->width() + TreeSplitter->handleWidth());
+    syncingHeader_ = false;
+}
+
+// The user dragged the header's border: the trees follow it.
 void TMDIChild::ApplyHeaderToPanels() {
-    const int dirWidth = std::max(60, width() - 4 - Header1->sectionSize(0));
-    CtrlDirPanel->setFixedWidth(dirWidth);
+    const int total = TreeSplitter->width() - TreeSplitter->handleWidth();
+    const int archive = std::clamp(Header1->sectionSize(0) - TreeSplitter->handleWidth(), kSmallestPaneWidth,
+                                   std::max(kSmallestPaneWidth, total - kSmallestPaneWidth));
+    TreeSplitter->setSizes({archive, std::max(0, total - archive)});
+    ApplyPanelsToHeader();
+}
+
+void TMDIChild::SetArchiveShare(double share) {
+    share = std::clamp(share, 0.05, 0.95);
+    // Sizes in a large unit: the splitter keeps their proportion whatever its width.
+    constexpr int kWhole = 100000;
+    const int archive = static_cast<int>(share * kWhole);
+    TreeSplitter->setSizes({archive, kWhole - archive});
+}
+
+double TMDIChild::ArchiveShare() const {
+    const QList<int> sizes = TreeSplitter->sizes();
+    const int total = sizes.value(0) + sizes.value(1);
+    return total > 0 ? static_cast<double>(sizes.value(0)) / total : kDefaultArchiveShare;
 }
 
 void TMDIChild::resizeEvent(QResizeEvent* event) {
@@ -544,10 +600,13 @@ void TMDIChild::resizeEvent(QResizeEvent* event) {
         QWidget* frame = parentWidget() ? parentWidget() : this;
         frame->resize(s.MdiWidth, s.MdiHeight);
         if (s.MdiState) frame->showMaximized();
-        Header1->resizeSection(0, s.Section0);
         Header1->resizeSection(1, s.Section1);
+        // The share the archive had when a window was last closed; before any
+        // was, the first header section's width within the saved window width.
+        SetArchiveShare(s.ArchiveShare > 0 ? s.ArchiveShare / 1000.0
+                                           : static_cast<double>(s.Section0) / std::max<int>(1, s.MdiWidth));
     }
-    ApplyHeaderToPanels();
+    ApplyPanelsToHeader();
 }
 
 void TMDIChild::showEvent(QShowEvent* event) {
@@ -557,7 +616,9 @@ void TMDIChild::showEvent(QShowEvent* event) {
 }
 
 bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == Panel5 && event->type() == QEvent::Resize) {
+    if (watched == CtrlZipFilePanel && event->type() == QEvent::Resize) {
+        ApplyPanelsToHeader();
+    } else if (watched == Panel5 && event->type() == QEvent::Resize) {
         CtrlPanel->adjustSize();
         CtrlPanel->move(std::max(0, (Panel5->width() - CtrlPanel->width()) / 2), 0);
     } else if (watched == SpeedSearch && event->type() == QEvent::KeyPress) {
@@ -569,6 +630,12 @@ bool TMDIChild::eventFilter(QObject* watched, QEvent* event) {
     } else if (event->type() == QEvent::MouseButtonRelease) {
         auto* mouse = static_cast<QMouseEvent*>(event);
         if (mouse->button() == Qt::RightButton) {
+            if (watched == CtrlZipDetails->viewport()) {
+                const QModelIndex under = CtrlZipDetails->indexAt(mouse->position().toPoint());
+                if (under.isValid()) CtrlZipDetails->setCurrentIndex(under);
+                popupMenu1_->popup(mouse->globalPosition().toPoint());
+                return true;
+            }
             TQueltOutline* tree = watched == CtrlZipFile->viewport() ? static_cast<TQueltOutline*>(CtrlZipFile)
                                   : watched == Ctrldirs->viewport()  ? static_cast<TQueltOutline*>(Ctrldirs)
                                                                      : nullptr;
@@ -590,6 +657,7 @@ void TMDIChild::SaveGeometryToSettings() {
     s.MdiHeight = static_cast<int16_t>(frame->height());
     s.Section0 = static_cast<int16_t>(Header1->sectionSize(0));
     s.Section1 = static_cast<int16_t>(Header1->sectionSize(1));
+    s.ArchiveShare = static_cast<int16_t>(std::lround(ArchiveShare() * 1000));
     s.MdiState = frame->isMaximized();
 }
 
@@ -624,6 +692,7 @@ void TMDIChild::EndCommand() {
     QueltGauge1->SetProgress(0);
     SetWaitCursor(false);
     busy_ = false;
+    if (filterPending_) FilterChange(FilterEdit->text());
     emit CommandFinished();
     if (closePending_) {
         closePending_ = false;

@@ -13,12 +13,17 @@
 #include <optional>
 #include <vector>
 
+class ArchiveDetailsModel;
+class ArchiveDetailsView;
 class QHeaderView;
+class QStackedWidget;
+class QTreeWidgetItem;
 class QLabel;
 class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QStandardItemModel;
 class TQueltGauge;
 class TdirOutline;
@@ -46,6 +51,9 @@ public:
     ArchiveEngine* Engine() const { return engine_; }
     // The real archive engine behind the window, or null when a stand-in serves.
     TzipViewer* ZipTree() const { return CtrlZipFile; }
+    // The details view beside the tree, and the filter over both (window/ArchiveViews.cpp).
+    ArchiveDetailsView* DetailsView() const { return CtrlZipDetails; }
+    QLineEdit* FilterField() const { return FilterEdit; }
     TdirOutline* DirTree() const { return Ctrldirs; }
     QMenu* ArchiveMenu() const { return archiveMenu_; }
     QMenu* ZipFileMenu() const { return zipFileMenu_; }
@@ -56,6 +64,11 @@ public:
     void SetWaitCursor(bool waiting);
     void ShowEntryInfo();
     void ShowCommentPanel(bool on);
+    // The archive as the tree (0) or as the details view (1).
+    void ShowArchiveView(int view);
+    int ArchiveView() const;
+    // Narrows the tree and the details view to the names the text lets through (NameFilter).
+    void FilterChange(const QString& text);
     bool IsBusy() const { return busy_; }
     // Files and directories dropped from the file manager, to be added to the archive.
     void DropFiles(const QStringList& files);
@@ -142,6 +155,16 @@ protected:
 
 private:
     void BuildLayout();
+    // The filter field and the stack of the tree and the details view.
+    void BuildArchiveViews();
+    // Which tree item shows each catalogue entry: a file's item, a folder
+    // entry's directory item (none when it has no item).
+    void IndexEntryItems();
+    // The details view filled again, or marked for it while the tree is shown.
+    void LoadDetails();
+    // The selection of one view made the other's.
+    void TreeSelectionToDetails();
+    void DetailsSelectionToTree(int entry);
     void BuildMenus();
     // The archive tree filled again from the engine's catalogue.
     void ReadTree();
@@ -157,7 +180,12 @@ private:
     bool SelfExtracting() const;
     // Shows the file a conversion wrote, after asking whether the original goes.
     void SwitchToConverted(const QString& output, const QString& question, const QString& missing);
+    // The header's first section and the splitter between the trees follow each other.
     void ApplyHeaderToPanels();
+    void ApplyPanelsToHeader();
+    // The archive pane's part of the splitter's width, 0 to 1.
+    void SetArchiveShare(double share);
+    double ArchiveShare() const;
     void Cancel();
 
     // Extract: where extractions go (the directory tree's current directory).
@@ -176,11 +204,21 @@ private:
     void CollectBranch(int item, std::vector<int>& indices) const;
 
     TzipViewer* CtrlZipFile = nullptr;
+    ArchiveDetailsModel* detailsModel_ = nullptr;
+    ArchiveDetailsView* CtrlZipDetails = nullptr;
+    QStackedWidget* archiveViews_ = nullptr;
+    QLineEdit* FilterEdit = nullptr;
+    std::vector<QTreeWidgetItem*> entryItems_;   // catalogue index -> its item, or null
+    QHash<const QTreeWidgetItem*, int> itemEntries_;  // directory item -> the folder entry it shows
+    bool detailsStale_ = true;
+    bool syncingViews_ = false;
+    bool filterPending_ = false;
     TdirOutline* Ctrldirs = nullptr;
     QWidget* CtrlPanel = nullptr;
     QWidget* Panel5 = nullptr;
     QWidget* CtrlZipFilePanel = nullptr;
     QWidget* CtrlDirPanel = nullptr;
+    QSplitter* TreeSplitter = nullptr;
     QWidget* Panel4 = nullptr;
     QHeaderView* Header1 = nullptr;
     QStandardItemModel* headerModel_ = nullptr;
@@ -208,5 +246,6 @@ private:
     // item changes then without the user, and the panels are not refilled.
     bool treeChanging_ = false;
     bool geometryApplied_ = false;
+    bool syncingHeader_ = false;
     bool closePending_ = false;
 };

@@ -49,6 +49,13 @@ EntryInfo TZipFileEngine::Entry(int i) const {
     info.dosDate = shown.date;
     info.dosTime = shown.time;
     info.comment = zip_.EntryCommentText(index);
+    info.hostSystem = c.hostSystem;
+    info.unixMode = c.externalAttributes >> 16;
+    info.crc = zip_.EntryCrc(index);
+    if (const std::optional<engine::EntryTime> when = zip_.EntryModified(index)) {
+        info.modified = static_cast<int64_t>(when->when);
+        info.exactTime = when->exact;
+    }
     return info;
 }
 

@@ -3,6 +3,7 @@
 #include "TdirOutline.h"
 #include "TzipViewer.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QDrag>
 #include <QDragMoveEvent>
@@ -13,70 +14,90 @@
 
 namespace {
 
-QPointer<QTreeWidget>& CurrentSource() {
-    static QPointer<QTreeWidget> source;
+QPointer<QAbstractItemView>& CurrentSource() {
+    static QPointer<QAbstractItemView> source;
     return source;
+}
+
+// Whether the drag in progress came from a view of an archive (this window's or another's).
+bool& SourceIsArchive() {
+    static bool archive = false;
+    return archive;
 }
 
 }  // namespace
 
 TreeDrag::TreeDrag(TzipViewer* zipTree, TdirOutline* dirTree, QObject* parent)
-    : QObject(parent), zipTree_(zipTree), dirTree_(dirTree), zipViewport_(zipTree->viewport()),
-      dirViewport_(dirTree->viewport()) {
-    for (QTreeWidget* tree : {static_cast<QTreeWidget*>(zipTree), static_cast<QTreeWidget*>(dirTree)}) {
-        tree->viewport()->setAcceptDrops(true);
-        tree->viewport()->installEventFilter(this);
-    }
+    : QObject(parent), zipTree_(zipTree), dirTree_(dirTree) {
+    AddArchiveView(zipTree);
+    dirTree->viewport()->setAcceptDrops(true);
+    dirTree->viewport()->installEventFilter(this);
+    viewports_.append({dirTree->viewport(), dirTree});
 }
 
-QTreeWidget* TreeDrag::DragSource() { return CurrentSource().data(); }
+void TreeDrag::AddArchiveView(QAbstractItemView* view) {
+    view->viewport()->setAcceptDrops(true);
+    view->viewport()->installEventFilter(this);
+    viewports_.append({view->viewport(), view});
+}
 
-void TreeDrag::StartDrag(QTreeWidget* tree) {
-    if (!tree->currentItem()) return;
-    QMimeData* data = tree == zipTree_ && archiveData_ ? archiveData_() : nullptr;
+QAbstractItemView* TreeDrag::DragSource() { return CurrentSource().data(); }
+
+QAbstractItemView* TreeDrag::ViewOf(const QObject* watched) const {
+    for (const auto& [viewport, view] : viewports_)
+        if (viewport == watched) return view;
+    return nullptr;
+}
+
+bool TreeDrag::IsArchiveView(const QAbstractItemView* view) const { return view != dirTree_; }
+
+void TreeDrag::StartDrag(QAbstractItemView* view) {
+    if (!view->currentIndex().isValid()) return;
+    const bool archive = IsArchiveView(view);
+    QMimeData* data = archive && archiveData_ ? archiveData_() : nullptr;
     if (!data) {
         data = new QMimeData;
-        data->setData(MimeType(), QByteArray(tree == zipTree_ ? "archive" : "directory"));
+        data->setData(MimeType(), QByteArray(archive ? "archive" : "directory"));
     }
-    auto* drag = new QDrag(tree);
+    auto* drag = new QDrag(view);
     drag->setMimeData(data);
-    CurrentSource() = tree;
+    CurrentSource() = view;
+    SourceIsArchive() = archive;
     drag->exec(Qt::CopyAction);
     CurrentSource() = nullptr;
 }
 
-// Only drags of this program, from the other kind of tree.
-bool TreeDrag::Accepts(QTreeWidget* target) const {
-    QTreeWidget* source = DragSource();
+// Only drags of this program, from the other kind of view.
+bool TreeDrag::Accepts(QAbstractItemView* target) const {
+    QAbstractItemView* source = DragSource();
     if (!source) return false;
-    if (target == zipTree_) return qobject_cast<TdirOutline*>(source) != nullptr;
-    return qobject_cast<TzipViewer*>(source) != nullptr;
+    if (IsArchiveView(target)) return qobject_cast<TdirOutline*>(source) != nullptr;
+    return SourceIsArchive();
 }
 
 bool TreeDrag::eventFilter(QObject* watched, QEvent* event) {
-    // Compared, never asked: while the window is torn down one tree may be gone
-    // already when the other's viewport still sends events.
-    QTreeWidget* tree = watched == zipViewport_   ? static_cast<QTreeWidget*>(zipTree_)
-                        : watched == dirViewport_ ? static_cast<QTreeWidget*>(dirTree_)
-                                                  : nullptr;
-    if (!tree) return QObject::eventFilter(watched, event);
+    // Compared, never asked: while the window is torn down one view may be gone
+    // already when another's viewport still sends events.
+    QAbstractItemView* view = ViewOf(watched);
+    if (!view) return QObject::eventFilter(watched, event);
     switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
             if (mouse->button() == Qt::LeftButton) {
                 pressPos_ = mouse->position().toPoint();
-                pressed_ = tree;
+                pressed_ = view;
             } else if (mouse->button() == Qt::RightButton) {
-                if (QTreeWidgetItem* item = tree->itemAt(mouse->position().toPoint())) tree->setCurrentItem(item);
+                const QModelIndex under = view->indexAt(mouse->position().toPoint());
+                if (under.isValid()) view->setCurrentIndex(under);
             }
             break;
         }
         case QEvent::MouseMove: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (pressed_ == tree && (mouse->buttons() & Qt::LeftButton) &&
+            if (pressed_ == view && (mouse->buttons() & Qt::LeftButton) &&
                 (mouse->position().toPoint() - pressPos_).manhattanLength() >= QApplication::startDragDistance()) {
                 pressed_ = nullptr;
-                StartDrag(tree);
+                StartDrag(view);
                 return true;
             }
             break;
@@ -87,23 +108,23 @@ bool TreeDrag::eventFilter(QObject* watched, QEvent* event) {
         case QEvent::DragEnter:
         case QEvent::DragMove: {
             auto* drag = static_cast<QDragMoveEvent*>(event);
-            if (!drag->mimeData()->hasFormat(MimeType()) || !Accepts(tree)) {
+            if (!drag->mimeData()->hasFormat(MimeType()) || !Accepts(view)) {
                 drag->ignore();
                 return true;
             }
             // The directory under the mouse is where the drop goes; show it.
-            if (tree == dirTree_)
-                if (QTreeWidgetItem* item = tree->itemAt(drag->position().toPoint())) tree->setCurrentItem(item);
+            if (view == dirTree_)
+                if (QTreeWidgetItem* item = dirTree_->itemAt(drag->position().toPoint())) dirTree_->setCurrentItem(item);
             drag->acceptProposedAction();
             return true;
         }
         case QEvent::Drop: {
             auto* drop = static_cast<QDropEvent*>(event);
-            if (!drop->mimeData()->hasFormat(MimeType()) || !Accepts(tree)) return true;
+            if (!drop->mimeData()->hasFormat(MimeType()) || !Accepts(view)) return true;
             drop->acceptProposedAction();
             // The command runs after the drag has ended, not inside it.
-            QPointer<QTreeWidget> source = DragSource();
-            const bool ontoArchive = tree == zipTree_;
+            QPointer<QAbstractItemView> source = DragSource();
+            const bool ontoArchive = IsArchiveView(view);
             QTimer::singleShot(0, this, [this, source, ontoArchive] {
                 if (!source) return;
                 if (ontoArchive)

@@ -44,6 +44,10 @@ platform::DosDateTime TZipFile::EntryShownStamp(std::size_t i) const {
                               : platform::DosDateTime{};
 }
 
+std::optional<EntryTime> TZipFile::EntryModified(std::size_t i) const {
+    return Catalogue.Valid(i) ? EntryModificationTime(Catalogue[i].Central, Catalogue[i].Extra) : std::nullopt;
+}
+
 std::uint64_t TZipFile::EntrySize(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].Central.uncompressedSize : 0; }
 
 std::uint64_t TZipFile::EntryPackedSize(std::size_t i) const {

@@ -773,10 +773,19 @@ TEST_F(ArchiveCommands, RemovingByWildcardTakesExactlyTheTitlesThatMatch) {
     QStringList left = Names("w.zip");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.masks);
-        AnswerString(QString::fromLatin1(c.masks));
-        window->Bywildcard1Click();
-        for (const QString& gone : c.removed) left.removeAll(gone);
-        EXPECT_EQ(Names("w.zip"), left);
+        // No first: the archive stays as it was; then Yes.
+        for (const int answer : {IDNO, IDYES}) {
+            AnswerString(QString::fromLatin1(c.masks));
+            user.ExpectBox(QStringLiteral("Permanently remove %1 %2 from zip file ?")
+                               .arg(c.removed.size())
+                               .arg(c.removed.size() == 1 ? "entry" : "entries")
+                               .toStdString(),
+                           answer);
+            window->Bywildcard1Click();
+            if (answer == IDYES)
+                for (const QString& gone : c.removed) left.removeAll(gone);
+            EXPECT_EQ(Names("w.zip"), left);
+        }
     }
     EXPECT_EQ(prompts.first(), "Select mask : (*.TXT;*.ME;...)");
     EXPECT_EQ(initial.first(), "");

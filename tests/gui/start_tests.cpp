@@ -229,14 +229,16 @@ namespace {
 TEST_F(Start, DeletingTheActiveWindowLeavesTheMenuBarSound) {
     TMainForm form;
     form.show();
+    const qsizetype frameMenus = form.menuBar()->actions().size();
     TMDIChild* window = form.OpenArchiveWindow(Archive("gone.zip"), false);
     ASSERT_NE(window, nullptr);
     form.MdiArea()->setActiveSubWindow(qobject_cast<QMdiSubWindow*>(window->parentWidget()));
     QCoreApplication::processEvents();
+    EXPECT_EQ(form.menuBar()->actions().size(), frameMenus + 2);  // Archive and Zip File
     delete window->parentWidget();
     QCoreApplication::processEvents();
     EXPECT_TRUE(form.ArchiveWindows().isEmpty());
-    EXPECT_EQ(form.menuBar()->actions().size(), 4);
+    EXPECT_EQ(form.menuBar()->actions().size(), frameMenus);
 }
 
 }  // namespace

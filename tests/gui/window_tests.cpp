@@ -284,20 +284,28 @@ TEST_F(ArchiveWindow, RemoveAllDeletesFromTheLastEntryAndCompactsOnce) {
                                                        "DeleteEntry 0", "Compact"}));
 }
 
-// Each mask removes the titles it matches, in any case, in one call; nothing
-// matched is told and changes nothing.
-TEST_F(ArchiveWindow, RemovingByWildcardDeletesWhatEachMaskMatches) {
+// The masks' matches, in any case and each once, are counted and asked about
+// once; Yes removes them in one call and compacts, No leaves the archive as it
+// was; nothing matched is told and asks nothing.
+TEST_F(ArchiveWindow, RemovingByWildcardAsksOnceWithTheCountOfWhatTheMasksMatch) {
     const struct {
         const char* masks;
+        int answer;
         std::vector<std::string> calls;
         std::vector<std::string> boxes;
+        const char* caption;
     } cases[] = {
-        {"*.TXT;*.1st", {"DeleteEntries 1 2", "DeleteEntries 0", "Compact"}, {}},
-        {"*.h", {"DeleteEntries"}, {"No files found !"}},
+        {"*.TXT;*.1st", IDYES, {"DeleteEntries 0 1 2", "Compact"}, {"Permanently remove 3 entries from zip file ?"},
+         "Tarvo 1.8"},
+        {"*.TXT;*.1st", IDNO, {}, {"Permanently remove 3 entries from zip file ?"}, "Tarvo 1.8"},
+        {"*.txt;report.*", IDYES, {"DeleteEntries 1 2", "Compact"}, {"Permanently remove 2 entries from zip file ?"},
+         "Tarvo 1.8"},
+        {"other.c", IDYES, {"DeleteEntries 3", "Compact"}, {"Permanently remove 1 entry from zip file ?"}, "Tarvo 1.8"},
+        {"*.h", IDYES, {}, {"No files found !"}, "Tarvo 1.8 [Error]"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.masks);
-        boxes.clear();
+        SCOPED_TRACE(std::string(c.masks) + (c.answer == IDYES ? " yes" : " no"));
+        test_support::BoxRecorder answers(c.answer);
         TMDIChild window;
         window.SetArchivePath(path);
         ASSERT_TRUE(window.OpenArchive());
@@ -311,8 +319,12 @@ TEST_F(ArchiveWindow, RemovingByWildcardDeletesWhatEachMaskMatches) {
         window.Bywildcard1Click();
         EXPECT_EQ(engine->calls, c.calls);
         std::vector<std::string> shown;
-        for (const auto& box : boxes) shown.push_back(box.text);
+        for (const auto& box : answers.boxes) shown.push_back(box.text);
         EXPECT_EQ(shown, c.boxes);
+        ASSERT_FALSE(answers.boxes.empty());
+        EXPECT_EQ(answers.boxes[0].caption, c.caption);
+        EXPECT_FALSE(window.IsBusy());
+        EXPECT_EQ(window.StatusText(), "Tarvo for Linux");
     }
 }
 

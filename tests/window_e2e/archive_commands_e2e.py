@@ -153,6 +153,7 @@ class Remove(Session):
         self.desk.answer("Enter Information", shot="remove-wildcard")
         self.desk.type("*report*.txt;*.tar.gz")
         self.desk.keys("Return")
+        self.desk.answer("Tarvo 1.8", "Return", shot="remove-wildcard-question")  # Yes: 3 entries
         left = sorted(["other.txt", "b.gz", "notes.txt~", "sub/report.log"])
         self.assertTrue(wait_until(lambda: self.desk.names(archive) == left), self.desk.names(archive))
         self.assertEqual(self.desk.unzip_test(archive).returncode, 0)

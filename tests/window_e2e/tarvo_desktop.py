@@ -3,8 +3,7 @@ keys and mouse through xdotool, results read from the disk.
 
 Each session has its own Xvfb (display chosen by -displayfd), its own
 XDG_RUNTIME_DIR, HOME and TARVO_INI, so sessions never share a running
-instance; a session may run a window manager (openbox) as a desktop would.
-Set TARVO_SHOTS=DIR to keep a screenshot of every window waited for.
+instance. Set TARVO_SHOTS=DIR to keep a screenshot of every window waited for.
 """
 import os
 import shutil
@@ -28,6 +27,16 @@ def start_xvfb():
         number += chunk
     os.close(read)
     return xvfb, ":" + number.decode().strip()
+
+
+def start_window_manager(env, folder):
+    """openbox on the session's display, once it manages windows."""
+    ready = os.path.join(folder, "window-manager-ready")
+    wm = subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + ready], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    if not wait_until(lambda: os.path.exists(ready) or wm.poll() is not None, 30) or wm.poll() is not None:
+        raise RuntimeError("openbox did not start")
+    return wm
 
 
 class Desktop:
@@ -58,15 +67,9 @@ class Desktop:
         self.env.pop("WAYLAND_DISPLAY", None)
         if zone:
             self.env["TZ"] = zone
+        # With a window manager windows have frames, and the focus goes where a user's would.
+        self.wm = start_window_manager(self.env, self.root) if window_manager else None
         self.app = None
-        self.wm = None
-        if window_manager:
-            self.wm = subprocess.Popen(["openbox", "--sm-disable"], env=self.env, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.DEVNULL)
-            # Running once it has announced itself on the root window.
-            if not wait_until(lambda: b"window id" in subprocess.run(
-                    ["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env, capture_output=True).stdout):
-                raise RuntimeError("the window manager did not start")
         self.frame = None
         self.shots = os.environ.get("TARVO_SHOTS")
 

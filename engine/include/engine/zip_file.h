@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/catalogue.h"
+#include "engine/entry_times.h"
 #include "engine/errors.h"
 #include "engine/extract_list.h"
 #include "engine/file_info.h"
@@ -211,6 +212,9 @@ public:
     // The DOS date and time the entry is shown with: its exact time (extended
     // timestamp or NTFS field) in the local zone, else its stamp as stored.
     platform::DosDateTime EntryShownStamp(std::size_t index) const;
+    // The modification time (EntryModificationTime of entry_times.h): exact from
+    // an extra field, else the DOS stamp read in the local zone.
+    std::optional<EntryTime> EntryModified(std::size_t index) const;
     std::uint64_t EntrySize(std::size_t index) const;
     std::uint64_t EntryPackedSize(std::size_t index) const;
     std::string EntryMethodName(std::size_t index) const;
