@@ -16,8 +16,9 @@ TARVO_PROGRAM_PACKAGES=(
 )
 
 # The tests and their peers, benchmarks and fuzzers, the display the GUI tests
-# drive, the manual pages' formatter, the desktop files' validators, the
-# packaging tools and their checkers (lintian, hardening-check of devscripts,
+# drive (and a window manager on it), the manual pages' formatter, the
+# desktop files' validators, the packaging tools and their checkers (lintian,
+# hardening-check of devscripts,
 # debootstrap for the install into a clean system). The Windows self-extractors
 # are built with the mingw-w64 cross compiler whenever it is installed, and run
 # under wine.

@@ -3,6 +3,7 @@
 // The engine itself knows nothing of Qt; an adapter gives it this shape.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -13,6 +14,9 @@ public:
     virtual void OnProgress(uint16_t percent) = 0;
     virtual void OnOverallProgress(uint16_t percent) = 0;
     virtual void OnStatusMessage(const std::string& text) = 0;
+    // A test or an extraction begins (`done` false) and ends (`done` true) the
+    // work on entry `index`; one stopped inside has no end.
+    virtual void OnEntryWork(std::size_t /*index*/, bool /*done*/) {}
 };
 
 class ArchiveCatalog {

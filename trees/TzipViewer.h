@@ -55,11 +55,13 @@ signals:
     void Progress(TzipViewer* sender, quint16 percent);
     void OverAllProgress(TzipViewer* sender, quint16 percent);
     void StatusMessage(TzipViewer* sender, const QString& text);
+    void EntryWork(TzipViewer* sender, int index, bool done);
 
 private:
     void OnProgress(uint16_t percent) override { DoProgress(percent); }
     void OnOverallProgress(uint16_t percent) override { DoOverAllProgress(percent); }
     void OnStatusMessage(const std::string& text) override { DoStatusMessage(QString::fromStdString(text)); }
+    void OnEntryWork(std::size_t index, bool done) override { emit EntryWork(this, static_cast<int>(index), done); }
 
     // Decides the children of `parent`; sets their hidden marks only when one
     // of them is shown (`always` at the top), as a hidden directory hides them

@@ -53,7 +53,8 @@ private:
         int index = 0;
         bool hasComment = false;
     };
-    bool Less(const Row& a, const Row& b) const;
+    // Below 0, 0 or above 0 as a sorts before, with or after b by the sort column.
+    int Compare(const Row& a, const Row& b) const;
     // The sorted order of every row, then the rows the filter lets through.
     void Order();
     void Narrow();

@@ -5,6 +5,7 @@
 
 #include "ArchiveEngine.h"
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -79,10 +80,12 @@ public:
                      bool testOnly) override {
         std::string text = testOnly ? "TestList" : "ExtractList";
         for (const engine::ExtractItem& item : list) text += " " + std::to_string(item.Index);
+        if (duringWork) duringWork(*this);
         return Call(text + " password \"" + password + "\" up to " + std::to_string(maxLength));
     }
     bool ExtractMatching(HWND, const std::string&, const std::string& archiveDir, const std::string& masks, int level,
                          std::string&, std::size_t maxLength) override {
+        if (duringWork) duringWork(*this);
         return Call("ExtractMatching " + archiveDir + " " + masks + " level " + std::to_string(level) + " up to " +
                     std::to_string(maxLength));
     }
@@ -113,6 +116,9 @@ public:
         return Call("Recompress level " + std::to_string(level));
     }
 
+    // Runs inside every test and extraction, before it returns: what the engine reports meanwhile.
+    std::function<void(FakeEngine&)> duringWork;
+    ArchiveEvents* Events() const { return events_; }
     bool cancel = false;
     int overwriteMode = -1;
     int compressionLevel = -1;

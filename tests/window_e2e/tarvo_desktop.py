@@ -40,7 +40,7 @@ def start_window_manager(env, folder):
 
 
 class Desktop:
-    def __init__(self, program, settings=None, window_manager=False, zone=None):
+    def __init__(self, program, settings=None, drives=None, window_manager=False, zone=None):
         self.program = program
         self.root = tempfile.mkdtemp(prefix="tarvo-e2e-")
         self.home = os.path.join(self.root, "home")
@@ -58,6 +58,9 @@ class Desktop:
                   "MainX": "0", "MainY": "0", "MainWidth": "700", "MainHeight": "500"}
         values.update(settings or {})
         lines = ["[Tarvo10]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in values.items()]
+        # Diskette drives, {"A": "{work}/disk%03d.img"}: an image set the program formats and spans onto.
+        if drives:
+            lines += ["[Drives]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in drives.items()]
         self.ini = os.path.join(self.root, "tarvo.ini")
         with open(self.ini, "w") as f:
             f.write("\n".join(lines) + "\n")

@@ -38,6 +38,10 @@ enum class AesCheck : std::uint8_t { Sound, WrongPassword, AuthenticationFailed 
 
 using Eprogress = std::function<void(TZipFile* sender, std::uint16_t progress)>;
 using Estatus = std::function<void(TZipFile* sender, const std::string& msg)>;
+// A list run (ExtractList, for a test or an extraction) begins (`done` false)
+// and ends (`done` true) its work on the entry of catalogue index `index`. An
+// entry the run stopped inside of (a cancel, a diskette not given) has no end.
+using EentryWork = std::function<void(TZipFile* sender, std::size_t index, bool done)>;
 
 inline constexpr const char* kEngineCaption = "Dromik Ver 1.2";
 inline constexpr std::size_t kCopyBufferSize = 32000;
@@ -60,6 +64,7 @@ public:
     Eprogress OnProgress;
     Eprogress OnOVerallProgress;
     Estatus OnStatusMessage;
+    EentryWork OnEntryWork;
 
     // State.
     std::unique_ptr<TZipDialog> Dialog;
