@@ -1,9 +1,9 @@
 #include "TzipViewer.h"
 
 #include "AsciiCase.h"
+#include "LinkMark.h"
 
 #include <QApplication>
-#include <QStyle>
 
 namespace {
 
@@ -18,8 +18,8 @@ protected:
         TOutlineDelegate::initStyleOption(option, index);
         const QVariant target = index.data(TzipViewer::kLinkTargetRole);
         if (!target.isValid()) return;
-        option->text = TzipViewer::ShownText(option->text, target);
-        option->icon = tree_->style()->standardIcon(QStyle::SP_FileLinkIcon, nullptr, tree_);
+        option->text = LinkShownText(option->text, target.toString());
+        option->icon = LinkMarkIcon(tree_->style());
         option->features |= QStyleOptionViewItem::HasDecoration;
     }
 
@@ -37,10 +37,6 @@ TzipViewer::TzipViewer(QWidget* parent) : TDirFileOutline(parent) {
     setItemDelegate(new LinkMarkDelegate(this));
 }
 
-QString TzipViewer::ShownText(const QString& text, const QVariant& linkTarget) {
-    if (!linkTarget.isValid() || linkTarget.toString().isEmpty()) return text;
-    return text + QStringLiteral(" \u2192 ") + linkTarget.toString();
-}
 
 TzipViewer::~TzipViewer() {
     if (zipFile_) zipFile_->SetEvents(nullptr);

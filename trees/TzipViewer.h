@@ -29,11 +29,8 @@ public:
 
     void ReadFileNames();
     // The item data role that holds where a link item leads (a QString, empty
-    // when unknown); items of other entries have none.
+    // when unknown; LinkMark.h says how it shows); items of other entries have none.
     static constexpr int kLinkTargetRole = Qt::UserRole + 1;
-    // The text an item shows: its own, and " → TARGET" for a link that says
-    // where it leads (the item's kLinkTargetRole data).
-    static QString ShownText(const QString& text, const QVariant& linkTarget);
     // Selects the next shown item whose own text starts with Prefix (case of A-Z ignored).
     void LocateItem(const QString& prefix, bool fromTop);
 

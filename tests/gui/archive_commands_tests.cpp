@@ -677,7 +677,7 @@ TEST_F(ArchiveCommands, ASpannedArchiveIsNeverUpdated) {
     EngineFactory() = [] { return std::make_unique<FakeEngine>(); };
     const QString path = Path("set.zip");
     WriteFile("set.zip", "x");
-    FakeArchives()[path.toStdString()] = {{"a.txt"}, {EntryInfo{}}, true};
+    FakeArchives()[path.toStdString()] = {{"a.txt"}, {EntryInfo{}}, true, {}};
     window = form.OpenArchiveWindow(path, false);
     ASSERT_NE(window, nullptr);
     window->ZipTree()->SetSelectedItem(1);

@@ -6,6 +6,7 @@
 #include "RealEngine.h"
 #include "TZipFileEngine.h"
 #include "TarvoSettings.h"
+#include "LinkMark.h"
 #include "TzipViewer.h"
 #include "platform/scripted_responder.h"
 
@@ -147,7 +148,7 @@ TEST_F(RealArchives, TheTreeShowsLinksAsLinks) {
     QStringList shown;
     for (int i = 1; i <= tree->ItemCount(); ++i)
         shown << QString(tree->ItemLevel(i) - 1, QLatin1Char(' ')) +
-                     TzipViewer::ShownText(tree->ItemText(i), tree->ItemAt(i)->data(0, TzipViewer::kLinkTargetRole));
+                     LinkShownText(tree->ItemText(i), tree->ItemAt(i)->data(0, TzipViewer::kLinkTargetRole).toString());
     shown.sort();
     EXPECT_EQ(shown, (QStringList{"  data.bin", "  empty.txt", "  guide.txt", " bin", " docs", " readme.txt",
                                   " to-docs \u2192 docs", " to-guide \u2192 docs/guide.txt", "src"}));

@@ -1,4 +1,5 @@
 #include "FakeCatalog.h"
+#include "LinkMark.h"
 #include "TzipViewer.h"
 
 #include <QSignalSpy>
@@ -270,7 +271,7 @@ TEST(ArchiveTree, LinkItemsAreMarkedWithWhereTheyLead) {
         ASSERT_NE(item, 0) << c.path;
         const QVariant target = tree.ItemAt(item)->data(0, TzipViewer::kLinkTargetRole);
         EXPECT_EQ(target.isValid(), c.marked) << c.path;
-        EXPECT_EQ(TzipViewer::ShownText(tree.ItemText(item), target), QString::fromUtf8(c.shown)) << c.path;
+        EXPECT_EQ(LinkShownText(tree.ItemText(item), target.toString()), QString::fromUtf8(c.shown)) << c.path;
     }
     tree.LocateItem(QStringLiteral("to-f"), true);
     EXPECT_EQ(tree.GetItemFullPath(tree.SelectedItem()), "d\\to-file");
