@@ -10,10 +10,12 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class ArchiveDetailsModel;
+class CommandProgress;
 class ArchiveDetailsView;
 class QHeaderView;
 class QStackedWidget;
@@ -91,6 +93,13 @@ public:
     // Cancel button when it can be cancelled) and after (back to idle).
     void BeginCommand(bool cancellable);
     void EndCommand();
+    // For a command over entries, after BeginCommand: the status line shows
+    // which file of the entries is at work, the speed and the time left, the
+    // overall gauge the share of their bytes; a cancel ends the command with
+    // "N of M files <verb>" in the status line.
+    void TrackEntries(const std::vector<std::size_t>& entries, const QString& verb);
+    // The status line's part that TrackEntries fills.
+    QString ProgressText() const;
     bool Cancelled() const { return cancelled_; }
 
     void SpeedSearchChange(const QString& text);
@@ -186,6 +195,8 @@ private:
     // The header's first section and the splitter between the trees follow each other.
     void ApplyHeaderToPanels();
     void ApplyPanelsToHeader();
+    // The overall gauge and the progress line from work_.
+    void ShowWork();
     // The archive pane's part of the splitter's width, 0 to 1.
     void SetArchiveShare(double share);
     double ArchiveShare() const;
@@ -196,14 +207,17 @@ private:
     // Add: the steps after an option dialog (window/AddCommands.cpp). These
     // return false when the user cancelled the add. RunAdd adds the list of a
     // begun command and ends it: `failure` reports a failed add; moved files
-    // are deleted, the archive read again and a test offered after a sound one.
+    // are deleted, the archive read again and a test offered after a sound one;
+    // `linksMet` (links the listing followed or left out) joins the final word.
     bool RunAdd(std::vector<engine::FileListItem>& list, const TAddOptions& options, bool withVolume,
-                const QString& failure);
+                const QString& failure, const QStringList& linksMet = {});
     bool AddSingleFiles(const QStringList& files, const TAddOptions& options);
     bool AddDirectories(const QStringList& directories, const QString& masks, const TAddOptions& options);
     void DeleteMovedFiles(std::vector<engine::FileListItem>& list);
     // Remove: the entries below a directory item of the archive tree.
     void CollectBranch(int item, std::vector<int>& indices) const;
+    // Extract: the entries below a directory item whose titles match one of the masks.
+    std::vector<std::size_t> EntriesBelow(int item, const QString& masks) const;
 
     TzipViewer* CtrlZipFile = nullptr;
     ArchiveDetailsModel* detailsModel_ = nullptr;
@@ -228,6 +242,7 @@ private:
     QLineEdit* SpeedSearch = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QLabel* StatusLine = nullptr;
+    QLabel* ProgressLine = nullptr;
     QWidget* cancelpanel = nullptr;
     QPushButton* Button1 = nullptr;
     TQueltGauge* QueltGauge1 = nullptr;
@@ -238,6 +253,8 @@ private:
     QMenu* popupMenu3_ = nullptr;
 
     QMultiHash<QString, QAction*> commands_;
+    std::unique_ptr<CommandProgress> work_;
+    QString workVerb_;
     ArchiveEngine* engine_ = nullptr;  // owned by the archive tree
     QString archivePath_;
     bool mustExist_ = false;

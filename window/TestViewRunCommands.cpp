@@ -159,11 +159,15 @@ void TMDIChild::Testarchive1Click() {
             zip->AskPassword(password.text, engine::kPasswordLength);
         list.push_back({std::string(), i, std::string()});
     }
+    std::vector<std::size_t> entries(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) entries[k] = list[k].Index;
+    TrackEntries(entries, QStringLiteral("tested"));
     const bool ok = zip->ExtractList(nullptr, list, password.text, engine::kPasswordLength, true);
     // The entries on a diskette that never came were not tested: no verdict on them.
     if (const auto disk = zip->DiskNotGiven())
         NoticeBox(QString::fromStdString(engine::DiskNotGivenText(*disk)));
-    else
+    // A cancelled test has no verdict either: the status line says how far it came.
+    else if (!Cancelled() && !zip->Cancelled())
         NoticeBox(ok ? QStringLiteral("Zip file verified !") : QStringLiteral("Zip file has errors !"));
     EndCommand();
 }

@@ -316,13 +316,18 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
                               : !truncatedCipher && zip_.Expand(archive_, output, c.compressedSize,
                                                                 c.uncompressedSize, c.method, c.flags, crc, password_);
     zip_.Dialog->ExpandingToTarget = false;
-    // Cancelled inside the entry: what came out is no file, and there is nothing to ask.
-    if (zip_.Cancel) return Outcome::Stop;
+    const TransferFaults faults = truncatedCipher ? TransferFaults{} : zip_.Dialog->LastTransfer;
+    // Cancelled inside the entry: what came out is no file, and there is nothing
+    // to ask. An entry whose data all came out sound before the cancel was seen
+    // (it comes at the gauge's last step) is complete: it is kept, and the list
+    // stops before the next one.
+    const bool whole = expanded && !truncatedCipher && aesCheck == AesCheck::Sound && !faults.readShort &&
+                       !faults.writeShort && (!StoresCrc(entry) || crc == c.crc32);
+    if (zip_.Cancel && !whole) return Outcome::Stop;
     if (aesCheck == AesCheck::WrongPassword) {
         out.Discard();
         return refusePassword();
     }
-    const TransferFaults faults = truncatedCipher ? TransferFaults{} : zip_.Dialog->LastTransfer;
 
     if (faults.readShort) return Damaged(entryName, ReadFaultCause(faults.readError));
     if (!testOnly_ && faults.writeShort) return WriteFailed(target, faults.writeError, toHandle);
@@ -397,7 +402,13 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
             Overall("", 0, 0);
             return false;
         }
-        switch (run.Process(list[i])) {
+        if (OnEntryWork) OnEntryWork(this, list[i].Index, false);
+        const ListRun::Outcome outcome = run.Process(list[i]);
+        // An entry that ended its way (done, passed over, or failing and said so) has
+        // its end; one the run was stopped inside of has none.
+        const bool ended = outcome == ListRun::Outcome::Next || (outcome == ListRun::Outcome::Stop && !Cancel);
+        if (ended && OnEntryWork) OnEntryWork(this, list[i].Index, true);
+        switch (outcome) {
         case ListRun::Outcome::Next:
             break;
         case ListRun::Outcome::StopQuietly:
