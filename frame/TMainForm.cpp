@@ -134,9 +134,11 @@ QAction* TMainForm::NamedAction(QMenu* menu, const char* name, const QString& te
 void TMainForm::BuildMenus() {
     QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
     openItem_ = NamedAction(file, "FileOpenItem", QStringLiteral("&Open archive"), Qt::Key_F2,
-                            QStringLiteral("Open an existing ZIP file or create a new one"));
-    newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2));
-    formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4);
+                            QStringLiteral("Open an existing ZIP file, also one on a diskette drive (a:NAME.ZIP)"));
+    newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2),
+                           QStringLiteral("Create a new ZIP file; on a diskette drive (a:NAME.ZIP) it can span disks"));
+    formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4,
+                              QStringLiteral("Format a diskette in a drive of the settings file"));
     file->addSeparator();
     // Ctrl+F4 closes the active archive window, wherever the focus is in it, as in
     // every multiple-document program here; the program ends with Ctrl+Q or Alt+F4.
@@ -399,7 +401,9 @@ void TMainForm::FileOpenItemClick() {
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix(QStringLiteral("zip"));
     if (dialog.exec() != QDialog::Accepted) return;
-    for (const QString& name : dialog.ChosenArchives()) OpenArchiveWindow(name, false, 0);
+    // A name that is no file is refused, by the dialog for host names; on a
+    // diskette it may be the wrong diskette in the drive, which the window says.
+    for (const QString& name : dialog.ChosenArchives()) OpenArchiveWindow(name, false, 0, IsDisketteName(name));
 }
 
 void TMainForm::N1New1Click() {

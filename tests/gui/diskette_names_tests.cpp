@@ -145,6 +145,13 @@ TEST_F(DisketteNames, OpenTakesTheArchiveOnTheDiskette) {
         ASSERT_TRUE(WaitFor([&] { return form.ArchiveWindows().isEmpty(); }));
     }
     EXPECT_EQ(HostFilesHere(), QStringList{});
+    // A name the diskette does not hold: perhaps the wrong diskette, as the box says; no new archive.
+    user.ExpectBox("Invalid zip, \"EndOfZip Marker\" not found !");
+    user.ExpectBox("Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\n"
+                   "please insert last disk of backup set.");
+    TypeIntoDialog(QStringLiteral("a:MISSING.ZIP"));
+    form.FileOpenItemClick();
+    EXPECT_TRUE(form.ArchiveWindows().isEmpty());
 }
 
 TEST_F(DisketteNames, NewCreatesTheArchiveOnTheDisketteAndOffersSpanning) {

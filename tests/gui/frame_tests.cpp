@@ -113,7 +113,8 @@ TEST_F(Frame, MenuHintsShowInTheStatusPanel) {
     TMainForm form;
     QStatusTipEvent tip(Item(form, "FileOpenItem")->statusTip());
     QApplication::sendEvent(&form, &tip);
-    EXPECT_EQ(form.StatusPanelText(), "Open an existing ZIP file or create a new one");
+    // Open refuses a name that is no file: the hint says what it does.
+    EXPECT_EQ(form.StatusPanelText(), "Open an existing ZIP file, also one on a diskette drive (a:NAME.ZIP)");
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(&form, &none);
     EXPECT_EQ(form.StatusPanelText(), "Tarvo for Linux");
@@ -213,6 +214,12 @@ TEST_F(Frame, HelpShowsTheProgramsHelpDocument) {
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
     for (const char* old : {"Windows 3", "Tarvo for Windows"})
         EXPECT_FALSE(text.contains(QLatin1String(old))) << "a text naming the old platform";
+    // What the program does, not what it does not: Open refuses a name that is
+    // no file, the formatter's dialog has no label field, diskette names are typed.
+    for (const char* wrong : {"does not exist yet to start a new", "optional volume label"})
+        EXPECT_FALSE(text.contains(QLatin1String(wrong))) << wrong;
+    for (const char* part : {"\"File not found\"", "The dialog sets no volume label", "a:SPAN.ZIP", "COPYRIGH"})
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
 }
 
 // The frame with one archive window, rendered; written out for a look when
