@@ -385,9 +385,6 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
         return nullptr;
     }
     ApplyToArchiveWindows();
-    // The keys go to the new window, also when it was asked for from another one.
-    mdi_->setActiveSubWindow(window);
-    child->setFocus(Qt::ActiveWindowFocusReason);
     // The comment editor opens once the window is up (kOpenEditorMessage).
     if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment)
         QMetaObject::invokeMethod(child, &TMDIChild::EditZipComment1Click, Qt::QueuedConnection);
