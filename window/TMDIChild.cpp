@@ -195,6 +195,7 @@ void TMDIChild::BuildLayout() {
     searches->addWidget(SpeedSearch, 1);
     searches->addWidget(FilterEdit, 1);
     left->addLayout(searches);
+    setTabOrder(SpeedSearch, FilterEdit);
 
     CtrlDirPanel = new QWidget;
     CtrlDirPanel->setObjectName(QStringLiteral("CtrlDirPanel"));
