@@ -35,7 +35,7 @@ void TMDIChild::BuildArchiveViews() {
     FilterEdit->setPlaceholderText(QStringLiteral("Filter names"));
     FilterEdit->setClearButtonEnabled(true);
     const QString hint =
-        QStringLiteral("Filter, shows only the names that hold the text or match a mask (*.TXT;*.ME)");
+        QStringLiteral("Filter, shows only the names that hold the text or match a mask (*.TXT;*.ME) (Ctrl+F)");
     FilterEdit->setStatusTip(hint);
     FilterEdit->setToolTip(hint);
     connect(FilterEdit, &QLineEdit::textChanged, this, &TMDIChild::FilterChange);
@@ -57,6 +57,9 @@ void TMDIChild::ShowArchiveView(int view) {
     const bool details = view == kDetailsView;
     const bool focused = archiveViews_->currentWidget()->hasFocus();
     archiveViews_->setCurrentWidget(details ? static_cast<QWidget*>(CtrlZipDetails) : CtrlZipFile);
+    // The view out of sight takes no focus: the window's first focus goes to the one shown.
+    CtrlZipFile->setFocusPolicy(details ? Qt::NoFocus : Qt::StrongFocus);
+    CtrlZipDetails->setFocusPolicy(details ? Qt::StrongFocus : Qt::NoFocus);
     if (details) {
         LoadDetails();
         TreeSelectionToDetails();

@@ -344,6 +344,16 @@ void TMDIChild::BuildMenus() {
     findNext->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(findNext, &QAction::triggered, this, &TMDIChild::FindNext);
     addAction(findNext);
+    // The filter field, as the key is for a filter in the desktop's file managers.
+    auto* toFilter = new QAction(this);
+    toFilter->setObjectName(QStringLiteral("FocusFilter"));
+    toFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    toFilter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(toFilter, &QAction::triggered, this, [this] {
+        FilterEdit->setFocus(Qt::ShortcutFocusReason);
+        FilterEdit->selectAll();
+    });
+    addAction(toFilter);
 
     zipFileMenu_ = new QMenu(QStringLiteral("Zip File"), this);
     zipFileMenu_->setStatusTip(QStringLiteral("Archive related commands"));

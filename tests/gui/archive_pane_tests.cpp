@@ -9,9 +9,11 @@
 #include "TMainForm.h"
 #include "TarvoSettings.h"
 #include "TzipViewer.h"
+#include "WaitFor.h"
 #include "test_support/box_recorder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -347,6 +349,24 @@ TEST_F(DetailsWindow, TheChosenRowIsTheSelectionOfTheCommands) {
     window->SpeedSearchChange(QStringLiteral("gui"));
     EXPECT_EQ(details->CurrentEntry(), 1);
     EXPECT_EQ(details->currentIndex().row(), 1);
+}
+
+// The window's first focus goes to the view shown, which takes the keys typed
+// at once (its own search by the start of a name).
+TEST_F(DetailsWindow, TheViewShownHasTheFocusOfANewWindow) {
+    for (const int view : {0, 1}) {
+        SCOPED_TRACE(view);
+        Settings().ArchiveView = static_cast<uint8_t>(view);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        TMDIChild* window = Open();
+        ASSERT_NE(window, nullptr);
+        QWidget* shown = view == 1 ? static_cast<QWidget*>(window->DetailsView()) : window->ZipTree();
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == shown; }));
+        QTest::keyClicks(shown, "mai");
+        EXPECT_EQ(window->ZipTree()->ItemText(window->ZipTree()->SelectedItem()), "main.c");
+        delete window->parentWidget();
+    }
 }
 
 // A click on a column's header sorts by it, the next click the other way.

@@ -65,9 +65,9 @@ class Views(Session):
         archive = self.desk.path("f.zip")
         make_zip(archive, members)
         self.desk.start(archive)
-        self.desk.keys("Tab")  # from the speed search to the filter field
+        self.desk.frame_keys("ctrl+f")  # to the filter field
         self.desk.type("*.c")
-        self.desk.keys("shift+Tab")
+        self.desk.keys("shift+Tab")  # back to the speed search, which stands before it
         self.desk.type("a")  # alpha.txt comes first, but the filter hides it
         target = self.extract_selected("apple.c")
         self.assertTrue(wait_until(lambda: read(target) == members["apple.c"]))
