@@ -56,10 +56,10 @@ void TMDIChild::BuildArchiveViews() {
 void TMDIChild::ShowArchiveView(int view) {
     const bool details = view == kDetailsView;
     const bool focused = archiveViews_->currentWidget()->hasFocus();
-    archiveViews_->setCurrentWidget(details ? static_cast<QWidget*>(CtrlZipDetails) : CtrlZipFile);
     // The view out of sight takes no focus: the window's first focus goes to the one shown.
     CtrlZipFile->setFocusPolicy(details ? Qt::NoFocus : Qt::StrongFocus);
     CtrlZipDetails->setFocusPolicy(details ? Qt::StrongFocus : Qt::NoFocus);
+    archiveViews_->setCurrentWidget(details ? static_cast<QWidget*>(CtrlZipDetails) : CtrlZipFile);
     if (details) {
         LoadDetails();
         TreeSelectionToDetails();
