@@ -253,9 +253,10 @@ void TMDIChild::BuildLayout() {
     ProgressLine->hide();
     cancelpanel = new QWidget;
     cancelpanel->setObjectName(QStringLiteral("cancelpanel"));
-    cancelpanel->setFixedWidth(58);
     Button1 = new QPushButton(QStringLiteral("&Cancel"), cancelpanel);
     Button1->setObjectName(QStringLiteral("Button1"));
+    // As wide as the style and the font need for the whole caption.
+    cancelpanel->setFixedWidth(std::max(58, Button1->sizeHint().width()));
     Button1->setStatusTip(QStringLiteral("cancel processing"));
     auto* cancelLayout = new QHBoxLayout(cancelpanel);
     cancelLayout->setContentsMargins(0, 0, 0, 0);
