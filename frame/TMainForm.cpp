@@ -1,5 +1,7 @@
 #include "TMainForm.h"
 
+#include "ArchiveFileDialog.h"
+#include "ArchiveNames.h"
 #include "DialogCentring.h"
 #include "FileLists.h"
 #include "HelpWindow.h"
@@ -20,6 +22,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -368,6 +371,11 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
     window->move(std::max(0, std::min(placed.left(), area.width() - placed.width())),
                  std::max(0, std::min(placed.top(), area.height() - placed.height())));
     connect(child, &TMDIChild::CommandFinished, this, &TMainForm::ChildCommandFinished);
+    // Once the double click that asked has finished, as a drop is handled.
+    connect(
+        child, &TMDIChild::ArchiveOpenAsked, this,
+        [this](const QString& name) { OpenArchiveWindow(ArchiveNameOf(name, QDir::currentPath()), false, 0, true); },
+        Qt::QueuedConnection);
     if (!child->OpenArchive()) {
         mdi_->removeSubWindow(window);
         delete window;
@@ -375,6 +383,9 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
         return nullptr;
     }
     ApplyToArchiveWindows();
+    // The keys go to the new window, also when it was asked for from another one.
+    mdi_->setActiveSubWindow(window);
+    child->setFocus(Qt::ActiveWindowFocusReason);
     // The comment editor opens once the window is up (kOpenEditorMessage).
     if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment)
         QMetaObject::invokeMethod(child, &TMDIChild::EditZipComment1Click, Qt::QueuedConnection);
@@ -383,21 +394,21 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
 }
 
 void TMainForm::FileOpenItemClick() {
-    QFileDialog dialog(this, QStringLiteral("Open Zip File"), QString::fromStdString(Settings().DefOpenDir));
+    ArchiveFileDialog dialog(this, QStringLiteral("Open Zip File"), QString::fromStdString(Settings().DefOpenDir));
     dialog.setNameFilters({QStringLiteral("Zip Files (*.zip *.exe)"), QStringLiteral("All files (*)")});
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix(QStringLiteral("zip"));
     if (dialog.exec() != QDialog::Accepted) return;
-    for (const QString& name : dialog.selectedFiles()) OpenArchiveWindow(name, false, 0);
+    for (const QString& name : dialog.ChosenArchives()) OpenArchiveWindow(name, false, 0);
 }
 
 void TMainForm::N1New1Click() {
-    QFileDialog dialog(this, QStringLiteral("Create Zip File"), QString::fromStdString(Settings().DefOpenDir));
+    ArchiveFileDialog dialog(this, QStringLiteral("Create Zip File"), QString::fromStdString(Settings().DefOpenDir));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("Zip Files (*.zip)"));
     dialog.setDefaultSuffix(QStringLiteral("zip"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    OpenArchiveWindow(dialog.selectedFiles().first(), true, platform::ZIP_HOST_UNIX);
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenArchives().isEmpty()) return;
+    OpenArchiveWindow(dialog.ChosenArchives().first(), true, platform::ZIP_HOST_UNIX);
 }
 
 void TMainForm::FormatDiskette1Click() { ShowFormatter(this); }
@@ -498,7 +509,7 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
 void TMainForm::dropEvent(QDropEvent* event) {
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (const QString name = DroppedArchiveName(url); !name.isEmpty()) files << name;
     event->acceptProposedAction();
     // Handled after the drop has finished, so no archive work runs inside it.
     if (!files.isEmpty()) QTimer::singleShot(0, this, [this, files] { DroppedFiles(files); });

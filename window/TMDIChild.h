@@ -118,6 +118,9 @@ public:
 signals:
     // A command has returned to idle.
     void CommandFinished();
+    // The directory tree's double click on an archive that only this program
+    // can open (one on a diskette): the frame opens it in a window of its own.
+    void ArchiveOpenAsked(const QString& fileName);
 
 public slots:
     // Extract (window/ExtractCommands.cpp).
@@ -204,9 +207,10 @@ private:
     // Add: the steps after an option dialog (window/AddCommands.cpp). These
     // return false when the user cancelled the add. RunAdd adds the list of a
     // begun command and ends it: `failure` reports a failed add; moved files
-    // are deleted, the archive read again and a test offered after a sound one.
+    // are deleted, the archive read again and a test offered after a sound one;
+    // `linksMet` (links the listing followed or left out) joins the final word.
     bool RunAdd(std::vector<engine::FileListItem>& list, const TAddOptions& options, bool withVolume,
-                const QString& failure);
+                const QString& failure, const QStringList& linksMet = {});
     bool AddSingleFiles(const QStringList& files, const TAddOptions& options);
     bool AddDirectories(const QStringList& directories, const QString& masks, const TAddOptions& options);
     void DeleteMovedFiles(std::vector<engine::FileListItem>& list);

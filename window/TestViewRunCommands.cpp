@@ -23,6 +23,7 @@
 #include "engine/fault_texts.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
+#include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
 #include "platform/wiped_password.h"
 
@@ -265,8 +266,13 @@ void TMDIChild::CtrldirsDblClick() {
     TdirOutline* tree = DirTree();
     const int selected = tree->SelectedItem();
     if (selected < 1 || tree->HasItems(selected)) return;
-    // Only a file of the host: outside programs cannot read one inside a diskette image.
     const QString file = tree->GetItemFullPath(selected);
+    // Outside programs cannot read a file inside a diskette image; an archive
+    // there is this program's to open.
+    if (platform::OnDisketteDrive(file.toStdString())) {
+        if (file.endsWith(QLatin1String(".ZIP"), Qt::CaseInsensitive)) emit ArchiveOpenAsked(file);
+        return;
+    }
     if (!QFileInfo(file).isFile()) return;
     const QString program = AssociatedProgram(file);
     RunProgram(program.isEmpty() ? QStringList{file} : AssociatedCommand(program, file), false, false);

@@ -136,6 +136,15 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
     }
 }
 
+const char* LinkMetText(LinkMet what) {
+    switch (what) {
+        case LinkMet::Followed: return "a link, its file added";
+        case LinkMet::ToFolder: return "a link to a folder, not added";
+        case LinkMet::ToNothing: break;
+    }
+    return "a link to nothing, not added";
+}
+
 bool HoldsNothing(const std::string& directory) {
     DIR* dir = ::opendir(directory.c_str());
     if (!dir) return false;

@@ -348,6 +348,8 @@ bool IsDisketteRoot(const std::string& root) {
     return ProviderForRoot(root, &letter) != nullptr;
 }
 
+bool OnDisketteDrive(const std::string& path) { return fat12::hasDriveLetter(path) && IsDisketteRoot(path); }
+
 bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting) {
     char letter = 0;
     auto provider = ProviderForRoot(root, &letter);

@@ -14,6 +14,7 @@ struct FakeArchive {
     std::vector<std::string> names;
     std::vector<EntryInfo> entries;  // parallel to names
     bool spanned = false;
+    std::map<int, std::string> links;  // entry index -> where the link leads
 };
 
 inline std::map<std::string, FakeArchive>& FakeArchives() {
@@ -32,6 +33,10 @@ public:
     void Close() override { current_ = {}; }
     int Count() const override { return static_cast<int>(current_.names.size()); }
     std::string EntryName(int i) const override { return current_.names.at(static_cast<size_t>(i)); }
+    std::optional<std::string> LinkTarget(int i) override {
+        auto it = current_.links.find(i);
+        return it == current_.links.end() ? std::nullopt : std::optional(it->second);
+    }
     void SetEvents(ArchiveEvents* events) override { events_ = events; }
     EntryInfo Entry(int i) const override { return current_.entries.at(static_cast<size_t>(i)); }
     std::string ArchiveComment() const override { return {}; }

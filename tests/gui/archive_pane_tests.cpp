@@ -208,6 +208,37 @@ TEST_F(DetailsModel, OneRowPerEntryWithTheTextsOfItsColumns) {
     EXPECT_EQ(model.headerData(ArchiveDetailsModel::Size, Qt::Horizontal).toString(), "Size");
 }
 
+// Link entries carry the link mark and, after their names, where they lead;
+// the filter and the name sort go by the name alone.
+TEST(DetailsLinks, LinkRowsAreMarkedWithWhereTheyLead) {
+    FakeArchive a;
+    a.names = {"docs\\to-guide", "docs\\locked", "plain"};
+    a.entries.resize(3);
+    a.links = {{0, "guide.txt"}, {1, ""}};
+    FakeArchives()["links.zip"] = a;
+    FakeEngine engine;
+    ASSERT_TRUE(engine.Open("links.zip"));
+    ArchiveDetailsModel model;
+    model.Load(&engine);
+    const struct {
+        const char* shown;
+        bool marked;
+    } rows[] = {{"to-guide \u2192 guide.txt", true}, {"locked", true}, {"plain", false}};
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex name = model.index(row, ArchiveDetailsModel::Name);
+        EXPECT_EQ(model.data(name).toString(), QString::fromUtf8(rows[row].shown)) << row;
+        EXPECT_EQ(model.data(name, Qt::DecorationRole).isValid(), rows[row].marked) << row;
+        EXPECT_FALSE(model.data(model.index(row, ArchiveDetailsModel::Folder), Qt::DecorationRole).isValid()) << row;
+    }
+    model.SetFilter(NameFilter(QStringLiteral("*.txt")));
+    EXPECT_EQ(model.rowCount(), 0);  // "guide.txt" is where a link leads, not its name
+    model.SetFilter(NameFilter());
+    model.sort(ArchiveDetailsModel::Name);
+    EXPECT_EQ(model.EntryAt(0), 1);
+    EXPECT_EQ(model.EntryAt(2), 0);
+    FakeArchives().erase("links.zip");
+}
+
 struct SortCase {
     ArchiveDetailsModel::Column column;
     std::vector<int> ascending;  // entries; descending is the reverse but for equal values

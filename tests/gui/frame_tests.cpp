@@ -311,6 +311,41 @@ TEST(SingleInstanceHandOver, ASecondProcessDeliversEveryArchiveAbsoluteAndEnds) 
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 
+// A later start hands over a name on a drive its settings configure as that
+// diskette's file; a letter that is no drive is part of a host file's name.
+TEST(SingleInstanceHandOver, ADisketteNameStaysOneOnTheWay) {
+    QTemporaryDir runtime, elsewhere;
+    ASSERT_TRUE(runtime.isValid() && elsewhere.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString ini = elsewhere.filePath("tarvo.ini");
+    QFile settings(ini);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Drives]\nA=" + QFile::encodeName(elsewhere.filePath("disk%03d.img")) + "\n");
+    settings.close();
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    {
+        SingleInstance first;
+        ASSERT_EQ(first.Start({}, QGuiApplication::platformName()), SingleInstance::Role::First);
+        QSignalSpy handed(&first, &SingleInstance::HandOver);
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
+        env.insert("TARVO_INI", ini);
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(elsewhere.path());
+        second.start(TARVO_PROGRAM, {"a:span.zip", "A:\\DIR\\SET.ZIP", "b:other.zip"});
+        ASSERT_TRUE(second.waitForStarted(5000));
+        ASSERT_TRUE(second.waitForFinished(10000));
+        EXPECT_EQ(second.exitCode(), 0);
+        for (int i = 0; handed.count() < 3 && i < 100; ++i) handed.wait(100);
+        QStringList got;
+        while (!handed.isEmpty()) got << handed.takeFirst().at(0).toString();
+        EXPECT_EQ(got, (QStringList{"A:\\SPAN.ZIP", "A:\\DIR\\SET.ZIP", elsewhere.filePath("b:other.zip")}));
+    }
+    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
 // Copies on two displays of one session do not see each other's socket.
 TEST(SingleInstanceHandOver, TheSocketNameNamesTheDisplay) {
     const QByteArray display = qgetenv("DISPLAY"), wayland = qgetenv("WAYLAND_DISPLAY");

@@ -111,7 +111,7 @@ class Add(Session):
         # Recurse (which checks and locks full paths), Move, Ok.
         self.desk.answer("Add Directory", "alt+r", "alt+m", shot="add-directory")
         self.desk.keys("Return")
-        stored = self.desk.path("data").lstrip("/")
+        stored = "data"  # a folder with its subfolders is stored from its own name on
         # Every folder walked has its entry, with its mode and time.
         folders = [stored + "/", stored + "/sub/", stored + "/sub/deeper/"]
         expected = sorted(["src/", "src/readme.txt"] + folders + [stored + name[len("data"):] for name in files])

@@ -40,7 +40,7 @@ def start_window_manager(env, folder):
 
 
 class Desktop:
-    def __init__(self, program, settings=None, window_manager=False):
+    def __init__(self, program, settings=None, drives=None, window_manager=False, zone=None):
         self.program = program
         self.root = tempfile.mkdtemp(prefix="tarvo-e2e-")
         self.home = os.path.join(self.root, "home")
@@ -58,6 +58,9 @@ class Desktop:
                   "MainX": "0", "MainY": "0", "MainWidth": "700", "MainHeight": "500"}
         values.update(settings or {})
         lines = ["[Tarvo10]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in values.items()]
+        # Diskette drives, {"A": "{work}/disk%03d.img"}: an image set the program formats and spans onto.
+        if drives:
+            lines += ["[Drives]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in drives.items()]
         self.ini = os.path.join(self.root, "tarvo.ini")
         with open(self.ini, "w") as f:
             f.write("\n".join(lines) + "\n")
@@ -65,6 +68,8 @@ class Desktop:
         self.env = dict(os.environ, DISPLAY=display, XDG_RUNTIME_DIR=runtime, HOME=self.home,
                         TARVO_INI=self.ini, QT_QPA_PLATFORM="xcb", LC_ALL="C.UTF-8", TMPDIR=temp)
         self.env.pop("WAYLAND_DISPLAY", None)
+        if zone:
+            self.env["TZ"] = zone
         # With a window manager windows have frames, and the focus goes where a user's would.
         self.wm = start_window_manager(self.env, self.root) if window_manager else None
         self.app = None
@@ -87,6 +92,15 @@ class Desktop:
 
     def run(self, argv, cwd=None):
         return subprocess.run(argv, cwd=cwd or self.work, env=self.env, check=True, capture_output=True, text=True).stdout
+
+    def stop(self):
+        """Ends the program (as a logout would) and waits until it is gone."""
+        if self.app and self.app.poll() is None:
+            self.app.terminate()
+            self.app.wait(10)
+        # A new program may be given the same window ids.
+        self.app = None
+        self.frame = None
 
     def start(self, *args):
         self.app = subprocess.Popen([self.program, *args], cwd=self.work, env=self.env, stdout=subprocess.DEVNULL,

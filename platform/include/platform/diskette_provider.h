@@ -106,6 +106,9 @@ std::shared_ptr<DisketteProvider> InstalledDiskettes();
 
 // Services on a drive root ("A:\"); a host root has no diskette behind it.
 bool IsDisketteRoot(const std::string& root);
+// True when the path starts with the letter and colon of a configured drive
+// ("a:NAME.ZIP", "A:\\DIR"): a name on a diskette, never a host path.
+bool OnDisketteDrive(const std::string& path);
 bool PlaceDisketteFor(const std::string& root, unsigned disk, bool forWriting);
 bool MakeBlankDisketteIfMissing(const std::string& root);
 bool DisketteInDrive(const std::string& root);
