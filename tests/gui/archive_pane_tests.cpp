@@ -382,9 +382,9 @@ TEST_F(DetailsWindow, TheChosenRowIsTheSelectionOfTheCommands) {
     EXPECT_EQ(details->currentIndex().row(), 1);
 }
 
-// The window's first focus goes to the view shown, which takes the keys typed
-// at once (its own search by the start of a name).
-TEST_F(DetailsWindow, TheViewShownHasTheFocusOfANewWindow) {
+// A new window's keys go to its speed search, which chooses in the view shown;
+// the view out of sight takes no focus, Tab goes from the view shown to the search.
+TEST_F(DetailsWindow, TheKeysOfANewWindowChooseInTheViewShown) {
     for (const int view : {0, 1}) {
         SCOPED_TRACE(view);
         Settings().ArchiveView = static_cast<uint8_t>(view);
@@ -392,10 +392,18 @@ TEST_F(DetailsWindow, TheViewShownHasTheFocusOfANewWindow) {
         ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
         TMDIChild* window = Open();
         ASSERT_NE(window, nullptr);
-        QWidget* shown = view == 1 ? static_cast<QWidget*>(window->DetailsView()) : window->ZipTree();
-        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() == shown; }));
-        QTest::keyClicks(shown, "mai");
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+        QTest::keyClicks(QApplication::focusWidget(), "mai");
         EXPECT_EQ(window->ZipTree()->ItemText(window->ZipTree()->SelectedItem()), "main.c");
+        QWidget* shown = view == 1 ? static_cast<QWidget*>(window->DetailsView()) : window->ZipTree();
+        QWidget* hidden = view == 1 ? static_cast<QWidget*>(window->ZipTree()) : window->DetailsView();
+        if (view == 1) {
+            EXPECT_EQ(window->DetailsView()->CurrentEntry(), 2);
+        }
+        EXPECT_EQ(hidden->focusPolicy(), Qt::NoFocus);
+        shown->setFocus();
+        QTest::keyClick(shown, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "SpeedSearch");
         delete window->parentWidget();
     }
 }
