@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int kTreeView = 0;
-constexpr int kDetailsView = 1;
-
 // The look-up key of a path as the tree files it: "\" between the parts, A-Z
 // folded (the tree puts names that differ only so under one directory item).
 QString TreeKey(QString path) {
@@ -61,7 +58,7 @@ void TMDIChild::ShowArchiveView(int view) {
     CtrlZipDetails->setFocusPolicy(details ? Qt::StrongFocus : Qt::NoFocus);
     archiveViews_->setCurrentWidget(details ? static_cast<QWidget*>(CtrlZipDetails) : CtrlZipFile);
     if (details) {
-        LoadDetails();
+        if (detailsStale_) LoadDetails();
         TreeSelectionToDetails();
     }
     if (focused) archiveViews_->currentWidget()->setFocus();
@@ -70,8 +67,6 @@ void TMDIChild::ShowArchiveView(int view) {
 int TMDIChild::ArchiveView() const { return archiveViews_->currentWidget() == CtrlZipDetails ? kDetailsView : kTreeView; }
 
 void TMDIChild::LoadDetails() {
-    detailsStale_ = true;
-    if (ArchiveView() != kDetailsView) return;
     detailsModel_->Load(engine_);
     detailsStale_ = false;
 }

@@ -505,7 +505,9 @@ void TMDIChild::ReadTree() {
     QueltGauge1->SetProgress(0);
     CtrlZipFile->FullExpand();
     IndexEntryItems();
-    LoadDetails();
+    // The details view is filled when it is shown.
+    detailsStale_ = true;
+    if (ArchiveView() == kDetailsView) LoadDetails();
     treeChanging_ = false;
 }
 

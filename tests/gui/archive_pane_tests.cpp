@@ -18,6 +18,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -343,6 +344,22 @@ TEST_F(DetailsWindow, TheViewMenuChoosesTheViewOfEveryWindowAndIsRemembered) {
     Item("ViewTree1")->trigger();
     EXPECT_EQ(Settings().ArchiveView, 0);
     for (TMDIChild* window : {first, second}) EXPECT_TRUE(window->ZipTree()->isVisible());
+}
+
+// The details view is filled when the archive is read and when it is first
+// shown, not again for every other setting the frame hands on.
+TEST_F(DetailsWindow, TheDetailsAreReadOncePerCatalogue) {
+    TMDIChild* window = Open();
+    ASSERT_NE(window, nullptr);
+    QSignalSpy resets(window->DetailsView()->model(), &QAbstractItemModel::modelReset);
+    Item("ViewDetails1")->trigger();
+    EXPECT_EQ(resets.count(), 1);
+    Item("High1")->trigger();  // Compression Level > High
+    Item("ViewDetails1")->trigger();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_TRUE(window->Reload());
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(window->DetailsView()->model()->rowCount(), 5);
 }
 
 // A row chosen in the details view is the selection every command acts on:
