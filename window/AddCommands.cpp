@@ -83,14 +83,6 @@ QString LinkMetLine(const std::string& path, engine::LinkMet what) {
     return QString::fromStdString(path) + QStringLiteral(" : ") + QString::fromLatin1(engine::LinkMetText(what));
 }
 
-// Where the name of `folder` begins in its path: past the last "/" that is
-// not at its end.
-std::size_t FolderNameAt(std::string folder) {
-    while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
-    const std::size_t slash = folder.find_last_of('/');
-    return slash == std::string::npos ? 0 : slash + 1;
-}
-
 bool RefuseSpanned(TMDIChild& window) {
     if (!window.Engine() || !window.Engine()->Spanned()) return false;
     ErrorBox(QStringLiteral("Cannot update Spanned file !"));
@@ -206,7 +198,7 @@ bool TMDIChild::AddDirectories(const QStringList& directories, const QString& ma
         // A folder added with its subfolders is stored from its own name on, as
         // zip -r run in its parent stores it.
         if (options.Recurse && options.FullPath)
-            for (std::size_t i = first; i < list.size(); ++i) list[i].StoredFrom = FolderNameAt(path);
+            for (std::size_t i = first; i < list.size(); ++i) list[i].StoredFrom = engine::FolderNameAt(path);
     }
     // A file that two masks both match goes in once.
     QSet<QString> seen;

@@ -195,6 +195,7 @@ void TMDIChild::BuildLayout() {
     searches->addWidget(SpeedSearch, 1);
     searches->addWidget(FilterEdit, 1);
     left->addLayout(searches);
+    setTabOrder(SpeedSearch, FilterEdit);
 
     CtrlDirPanel = new QWidget;
     CtrlDirPanel->setObjectName(QStringLiteral("CtrlDirPanel"));
@@ -252,9 +253,10 @@ void TMDIChild::BuildLayout() {
     ProgressLine->hide();
     cancelpanel = new QWidget;
     cancelpanel->setObjectName(QStringLiteral("cancelpanel"));
-    cancelpanel->setFixedWidth(58);
     Button1 = new QPushButton(QStringLiteral("&Cancel"), cancelpanel);
     Button1->setObjectName(QStringLiteral("Button1"));
+    // As wide as the style and the font need for the whole caption.
+    cancelpanel->setFixedWidth(std::max(58, Button1->sizeHint().width()));
     Button1->setStatusTip(QStringLiteral("cancel processing"));
     auto* cancelLayout = new QHBoxLayout(cancelpanel);
     cancelLayout->setContentsMargins(0, 0, 0, 0);
@@ -343,6 +345,16 @@ void TMDIChild::BuildMenus() {
     findNext->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(findNext, &QAction::triggered, this, &TMDIChild::FindNext);
     addAction(findNext);
+    // The filter field, as the key is for a filter in the desktop's file managers.
+    auto* toFilter = new QAction(this);
+    toFilter->setObjectName(QStringLiteral("FocusFilter"));
+    toFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    toFilter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(toFilter, &QAction::triggered, this, [this] {
+        FilterEdit->setFocus(Qt::ShortcutFocusReason);
+        FilterEdit->selectAll();
+    });
+    addAction(toFilter);
 
     zipFileMenu_ = new QMenu(QStringLiteral("Zip File"), this);
     zipFileMenu_->setStatusTip(QStringLiteral("Archive related commands"));
@@ -493,7 +505,9 @@ void TMDIChild::ReadTree() {
     QueltGauge1->SetProgress(0);
     CtrlZipFile->FullExpand();
     IndexEntryItems();
-    LoadDetails();
+    // The details view is filled when it is shown.
+    detailsStale_ = true;
+    if (ArchiveView() == kDetailsView) LoadDetails();
     treeChanging_ = false;
 }
 

@@ -66,7 +66,9 @@ public:
     void SetWaitCursor(bool waiting);
     void ShowEntryInfo();
     void ShowCommentPanel(bool on);
-    // The archive as the tree (0) or as the details view (1).
+    // The archive as the tree or as the details view (the setting ArchiveView).
+    static constexpr int kTreeView = 0;
+    static constexpr int kDetailsView = 1;
     void ShowArchiveView(int view);
     int ArchiveView() const;
     // Narrows the tree and the details view to the names the text lets through (NameFilter).
@@ -172,7 +174,7 @@ private:
     // Which tree item shows each catalogue entry: a file's item, a folder
     // entry's directory item (none when it has no item).
     void IndexEntryItems();
-    // The details view filled again, or marked for it while the tree is shown.
+    // The details view filled again from the catalogue.
     void LoadDetails();
     // The selection of one view made the other's.
     void TreeSelectionToDetails();

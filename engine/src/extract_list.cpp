@@ -253,7 +253,9 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         // Reading the archive while its own name is written over would destroy it.
         there = LookAtTarget(target, zip_.ArchiveName, archiveId_);
         if (there.isArchive) return CannotCreate(ArchiveItselfText(target));
-        if (there.exists && !zip_.ShouldReplace(target, index, window_)) return Outcome::Next;
+        // Cancel in the question stops the list there; the file is not one it did.
+        if (there.exists && !zip_.ShouldReplace(target, index, window_))
+            return zip_.Cancel ? Outcome::Stop : Outcome::Next;
     }
 
     const std::optional<std::uint64_t> dataAt = SkipLocalHeader(entry);

@@ -188,6 +188,16 @@ std::string DrivePartOf(const std::string& path) {
     return "";
 }
 
+std::size_t FolderNameAt(const std::string& folder) {
+    const bool diskette = folder.size() >= 2 && folder[1] == ':';
+    const char* separators = diskette ? "/\\" : "/";
+    // A root has no name of its own: paths below it are stored whole.
+    const std::size_t end = folder.find_last_not_of(separators);
+    if (end == std::string::npos) return 0;
+    const std::size_t cut = folder.find_last_of(separators, end);
+    return cut == std::string::npos ? 0 : cut + 1;
+}
+
 VolumeLabelLookup SetVolumeLabelLookup(VolumeLabelLookup lookup) {
     std::lock_guard guard(labelLock);
     std::swap(LabelLookup(), lookup);

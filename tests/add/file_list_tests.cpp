@@ -181,6 +181,18 @@ TEST_F(FileListTest, MovedFilesAreDeletedAlsoWhenReadOnlyAndDirectoriesStay) {
     EXPECT_TRUE(fs::exists(Path("d/void")));
 }
 
+// Where a folder's own name begins, for the paths below it to be stored from there.
+TEST(FolderName, StartsPastTheLastSeparatorBeforeIt) {
+    const struct {
+        const char* folder;
+        std::size_t at;
+    } cases[] = {{"/home/u/docs", 8}, {"/home/u/docs/", 8}, {"docs", 0}, {"src/docs", 4},
+                 {"a:\\OLD", 3},        {"a:\\OLD\\SUB", 7},    {"/home/we\\ird", 6},
+                 // Roots have no name of their own.
+                 {"/", 0}, {"A:\\", 0}, {"a:", 0}};
+    for (const auto& c : cases) EXPECT_EQ(engine::FolderNameAt(c.folder), c.at) << c.folder;
+}
+
 TEST(DrivePart, HostAndDisketteForms) {
     EXPECT_EQ(engine::DrivePartOf("/home/a.txt"), "/");
     EXPECT_EQ(engine::DrivePartOf("A:\\DIR\\X.TXT"), "A:\\");

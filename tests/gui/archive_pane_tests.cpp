@@ -9,13 +9,16 @@
 #include "TMainForm.h"
 #include "TarvoSettings.h"
 #include "TzipViewer.h"
+#include "WaitFor.h"
 #include "test_support/box_recorder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -343,6 +346,22 @@ TEST_F(DetailsWindow, TheViewMenuChoosesTheViewOfEveryWindowAndIsRemembered) {
     for (TMDIChild* window : {first, second}) EXPECT_TRUE(window->ZipTree()->isVisible());
 }
 
+// The details view is filled when the archive is read and when it is first
+// shown, not again for every other setting the frame hands on.
+TEST_F(DetailsWindow, TheDetailsAreReadOncePerCatalogue) {
+    TMDIChild* window = Open();
+    ASSERT_NE(window, nullptr);
+    QSignalSpy resets(window->DetailsView()->model(), &QAbstractItemModel::modelReset);
+    Item("ViewDetails1")->trigger();
+    EXPECT_EQ(resets.count(), 1);
+    Item("High1")->trigger();  // Compression Level > High
+    Item("ViewDetails1")->trigger();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_TRUE(window->Reload());
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(window->DetailsView()->model()->rowCount(), 5);
+}
+
 // A row chosen in the details view is the selection every command acts on:
 // the information panel shows its entry, File/Dir extracts it; a folder
 // entry's row is its directory; the tree's choice shows as the row.
@@ -378,6 +397,32 @@ TEST_F(DetailsWindow, TheChosenRowIsTheSelectionOfTheCommands) {
     window->SpeedSearchChange(QStringLiteral("gui"));
     EXPECT_EQ(details->CurrentEntry(), 1);
     EXPECT_EQ(details->currentIndex().row(), 1);
+}
+
+// A new window's keys go to its speed search, which chooses in the view shown;
+// the view out of sight takes no focus, Tab goes from the view shown to the search.
+TEST_F(DetailsWindow, TheKeysOfANewWindowChooseInTheViewShown) {
+    for (const int view : {0, 1}) {
+        SCOPED_TRACE(view);
+        Settings().ArchiveView = static_cast<uint8_t>(view);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        TMDIChild* window = Open();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+        QTest::keyClicks(QApplication::focusWidget(), "mai");
+        EXPECT_EQ(window->ZipTree()->ItemText(window->ZipTree()->SelectedItem()), "main.c");
+        QWidget* shown = view == 1 ? static_cast<QWidget*>(window->DetailsView()) : window->ZipTree();
+        QWidget* hidden = view == 1 ? static_cast<QWidget*>(window->ZipTree()) : window->DetailsView();
+        if (view == 1) {
+            EXPECT_EQ(window->DetailsView()->CurrentEntry(), 2);
+        }
+        EXPECT_EQ(hidden->focusPolicy(), Qt::NoFocus);
+        shown->setFocus();
+        QTest::keyClick(shown, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "SpeedSearch");
+        delete window->parentWidget();
+    }
 }
 
 // A click on a column's header sorts by it, the next click the other way.

@@ -85,6 +85,11 @@ std::vector<std::string> SplitMasks(const std::string& text);
 // The drive part of a path: "/" for a host path, "A:\\" for a diskette path, else empty.
 std::string DrivePartOf(const std::string& path);
 
+// Where the name of `folder` begins in its path: past the last separator
+// before it ("\\" counts on a diskette path, never in a host name); what
+// FileListItem::StoredFrom takes for what is listed below the folder.
+std::size_t FolderNameAt(const std::string& folder);
+
 // The volume label of the medium holding `drivePart`: by default the label in
 // the root of a diskette drive ("A:\\" or "A:"), in its search form; host
 // paths have none. Tests may install a lookup of their own.
