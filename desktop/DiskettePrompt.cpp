@@ -44,7 +44,7 @@ bool AskWithDialog(const platform::DisketteRequest& request) {
     QString text = QString::fromStdString(request.text).replace(QLatin1String("\r\n"), QLatin1String("\n"));
     text += QStringLiteral("\n\nDrive %1:").arg(QLatin1Char(request.drive));
     box.setText(text);
-    box.setIcon(QMessageBox::Information);
+    box.setIcon(QMessageBox::NoIcon);
     box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
     box.setDefaultButton(QMessageBox::Ok);
     box.setEscapeButton(QMessageBox::Cancel);

@@ -89,6 +89,7 @@ const Key kConfigurationKeys[] = {
     {"Encryption", &TarvoSettings::Encryption, Rule::OneOrZero},
     {"ExternalTester", &TarvoSettings::ExternalTester},
     {"ArchiveView", &TarvoSettings::ArchiveView, Rule::OneOrZero},
+    {"StoreLinks", &TarvoSettings::StoreLinks, Rule::Flag8},
     {"OpenFolderAfter", &TarvoSettings::OpenFolderAfter},
     {"Toolbar", &TarvoSettings::ShowToolbar, Rule::Flag8},
 };

@@ -24,6 +24,7 @@ struct TarvoSettings {
     std::string DefAddDir;
     uint8_t Encryption = 0;  // of entries added with a password: 0 traditional, 1 AES-256
     uint8_t ArchiveView = 0;  // how archive windows show the archive: 0 the tree, 1 the details view
+    bool StoreLinks = false;  // the add dialogs store symbolic links as links
 
     // The external ZIP tester, run as TESTER -t OPTIONS ARCHIVE.
     std::string ExternalTester = "unzip";

@@ -246,7 +246,10 @@ void TFormatDisk::ShowProgress(int percent) {
 bool ShowFormatter(QWidget* parent, char drive, const std::string& label) {
     TFormatDisk dialog(parent);
     if (drive && !dialog.SelectDrive(drive)) return false;
-    if (!label.empty()) dialog.Disk()->SetVolumeLabel(label);
+    if (!label.empty()) {
+        dialog.Disk()->SetVolumeLabel(label);
+        dialog.Status->setText(QStringLiteral("Volume label : ") + QString::fromStdString(label));
+    }
     dialog.exec();
     return dialog.Formatted();
 }

@@ -78,7 +78,8 @@ private:
 };
 
 // Shows the formatter over `parent`, with a drive chosen and a label set when
-// given; true when it formatted.
+// given (the status panel names it until the format starts: the diskette of
+// a set being written); true when it formatted.
 bool ShowFormatter(QWidget* parent, char drive = 0, const std::string& label = {});
 // Makes the spanning code's formatter hook show this dialog.
 void InstallQtFormatter();

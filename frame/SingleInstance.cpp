@@ -52,13 +52,6 @@ QString SingleInstanceSocketName(const QString& platformName) {
     return display.isEmpty() ? QStringLiteral("instance") : QStringLiteral("instance-") + DisplayPart(display);
 }
 
-QStringList AbsoluteArchivePaths(const QStringList& arguments, const QString& workingDirectory) {
-    const QDir base(workingDirectory);
-    QStringList paths;
-    for (const QString& a : arguments) paths << (a.isEmpty() ? a : QDir::cleanPath(base.absoluteFilePath(a)));
-    return paths;
-}
-
 QString SingleInstanceDirectory() {
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     if (!runtime.isEmpty()) return PrivateDirectoryUnder(runtime, QStringLiteral("tarvo"));

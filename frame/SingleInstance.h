@@ -21,10 +21,6 @@ QString SingleInstanceDirectory();
 // displays of one session stay apart.
 QString SingleInstanceSocketName(const QString& platformName);
 
-// The archives of a command line as the running copy must see them: absolute,
-// against the working directory of the start that named them.
-QStringList AbsoluteArchivePaths(const QStringList& arguments, const QString& workingDirectory);
-
 class SingleInstance : public QObject {
     Q_OBJECT
 public:

@@ -1,5 +1,7 @@
 #include "TMainForm.h"
 
+#include "ArchiveFileDialog.h"
+#include "ArchiveNames.h"
 #include "DialogCentring.h"
 #include "FileLists.h"
 #include "HelpWindow.h"
@@ -21,6 +23,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -141,10 +144,12 @@ void TMainForm::BuildMenus() {
     fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
     QMenu* file = fileMenu_;
     openItem_ = NamedAction(file, "FileOpenItem", QStringLiteral("&Open archive"), Qt::Key_F2,
-                            QStringLiteral("Open an existing ZIP file or create a new one"));
+                            QStringLiteral("Open an existing ZIP file, also one on a diskette drive (a:NAME.ZIP)"));
     openItem_->setShortcuts({QKeySequence(Qt::Key_F2), kOpenKey});
-    newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2));
-    formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4);
+    newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2),
+                           QStringLiteral("Create a new ZIP file; on a diskette drive (a:NAME.ZIP) it can span disks"));
+    formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4,
+                              QStringLiteral("Format a diskette in a drive of the settings file"));
     file->addSeparator();
     // The active archive's entries into a folder chosen with the desktop's folder dialog.
     extractToItem_ = NamedAction(file, "ExtractTo1", QStringLiteral("&Extract to..."), {},
@@ -453,6 +458,11 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
     window->move(std::max(0, std::min(placed.left(), area.width() - placed.width())),
                  std::max(0, std::min(placed.top(), area.height() - placed.height())));
     connect(child, &TMDIChild::CommandFinished, this, &TMainForm::ChildCommandFinished);
+    // Once the double click that asked has finished, as a drop is handled.
+    connect(
+        child, &TMDIChild::ArchiveOpenAsked, this,
+        [this](const QString& name) { OpenArchiveWindow(ArchiveNameOf(name, QDir::currentPath()), false, 0, true); },
+        Qt::QueuedConnection);
     if (!child->OpenArchive()) {
         mdi_->removeSubWindow(window);
         delete window;
@@ -461,10 +471,6 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
     }
     ApplyToArchiveWindows();
     RememberRecent(fileName);
-    // What the user types next goes to the new window's speed search, also when
-    // the frame gets the focus only after the window was opened.
-    mdi_->setActiveSubWindow(window);
-    child->setFocus();
     // The comment editor opens once the window is up (kOpenEditorMessage).
     if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment)
         QMetaObject::invokeMethod(child, &TMDIChild::EditZipComment1Click, Qt::QueuedConnection);
@@ -473,21 +479,23 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
 }
 
 void TMainForm::FileOpenItemClick() {
-    QFileDialog dialog(this, QStringLiteral("Open Zip File"), QString::fromStdString(Settings().DefOpenDir));
+    ArchiveFileDialog dialog(this, QStringLiteral("Open Zip File"), QString::fromStdString(Settings().DefOpenDir));
     dialog.setNameFilters({QStringLiteral("Zip Files (*.zip *.exe)"), QStringLiteral("All files (*)")});
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix(QStringLiteral("zip"));
     if (dialog.exec() != QDialog::Accepted) return;
-    for (const QString& name : dialog.selectedFiles()) OpenArchiveWindow(name, false, 0);
+    // A name that is no file is refused, by the dialog for host names; on a
+    // diskette it may be the wrong diskette in the drive, which the window says.
+    for (const QString& name : dialog.ChosenArchives()) OpenArchiveWindow(name, false, 0, IsDisketteName(name));
 }
 
 void TMainForm::N1New1Click() {
-    QFileDialog dialog(this, QStringLiteral("Create Zip File"), QString::fromStdString(Settings().DefOpenDir));
+    ArchiveFileDialog dialog(this, QStringLiteral("Create Zip File"), QString::fromStdString(Settings().DefOpenDir));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(QStringLiteral("Zip Files (*.zip)"));
     dialog.setDefaultSuffix(QStringLiteral("zip"));
-    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
-    OpenArchiveWindow(dialog.selectedFiles().first(), true, platform::ZIP_HOST_UNIX);
+    if (dialog.exec() != QDialog::Accepted || dialog.ChosenArchives().isEmpty()) return;
+    OpenArchiveWindow(dialog.ChosenArchives().first(), true, platform::ZIP_HOST_UNIX);
 }
 
 void TMainForm::FormatDiskette1Click() { ShowFormatter(this); }
@@ -628,7 +636,7 @@ void TMainForm::dragEnterEvent(QDragEnterEvent* event) {
 void TMainForm::dropEvent(QDropEvent* event) {
     QStringList files;
     for (const QUrl& url : event->mimeData()->urls())
-        if (url.isLocalFile()) files << url.toLocalFile();
+        if (const QString name = DroppedArchiveName(url); !name.isEmpty()) files << name;
     event->acceptProposedAction();
     // Handled after the drop has finished, so no archive work runs inside it.
     if (!files.isEmpty()) QTimer::singleShot(0, this, [this, files] { DroppedFiles(files); });

@@ -1,5 +1,6 @@
 // Program start: one running instance per login session and display; a later
 // start hands every archive it names to the running one and ends.
+#include "ArchiveNames.h"
 #include "DiskettePrompt.h"
 #include "IniSettings.h"
 #include "MessageBoxes.h"
@@ -63,10 +64,16 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("org.tarvo.Tarvo"));
     QApplication::setWindowIcon(ProgramIcon());
 
+    // The diskette drives a: and b: of the settings file, before any name is
+    // looked at: "a:SPAN.ZIP" is a diskette's file only where a: is configured.
+    const std::string iniPath = platform::IniFileLocation(platform::ProgramPath());
+    std::vector<std::string> driveErrors;
+    platform::InstallDisketteDrivesFrom(iniPath, &driveErrors);
+
     QStringList names = QApplication::arguments().mid(1);
     names.removeOne(QStringLiteral("--"));
     // Relative names mean this start's folder, also to a copy that runs elsewhere.
-    const QStringList arguments = AbsoluteArchivePaths(names, QDir::currentPath());
+    const QStringList arguments = ArchiveNamesOf(names, QDir::currentPath());
     SingleInstance instance;
     switch (instance.Start(arguments, QGuiApplication::platformName())) {
         case SingleInstance::Role::HandedOver:
@@ -85,12 +92,7 @@ int main(int argc, char** argv) {
     InstallQtFormatter();
     InstallQtYield();
     InstallZipFileEngine();
-    const std::string iniPath = platform::IniFileLocation(platform::ProgramPath());
     InstallIniSettings(iniPath);
-    // The diskette drives a: and b: of the same settings file, before any
-    // window lists drives or opens an archive on one.
-    std::vector<std::string> driveErrors;
-    platform::InstallDisketteDrivesFrom(iniPath, &driveErrors);
     for (const std::string& error : driveErrors) std::fprintf(stderr, "tarvo: [Drives] %s\n", error.c_str());
     TMainForm form;
     QObject::connect(&instance, &SingleInstance::HandOver, &form, &TMainForm::HandOver);

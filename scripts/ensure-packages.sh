@@ -16,11 +16,12 @@ TARVO_PROGRAM_PACKAGES=(
 )
 
 # The tests and their peers, benchmarks and fuzzers, the display the GUI tests
-# drive (a window manager for the focus, xwininfo for window places, screenshots), the manual pages' formatter, the desktop files' validators, the
-# packaging tools and their checkers (lintian, hardening-check of devscripts,
-# debootstrap for the install into a clean system). The Windows self-extractors
-# are built with the mingw-w64 cross compiler whenever it is installed, and run
-# under wine.
+# drive (with a window manager, xwininfo for where its windows are, and
+# screenshots of it), the manual pages' formatter, the desktop files'
+# validators, the packaging tools and their checkers (lintian, hardening-check
+# of devscripts, debootstrap for the install into a clean system). The Windows
+# self-extractors are built with the mingw-w64 cross compiler whenever it is
+# installed, and run under wine.
 TARVO_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev

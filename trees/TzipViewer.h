@@ -1,6 +1,7 @@
 // The archive contents tree: the catalogue's names as sorted directory items and
-// file items whose data is the entry's catalogue index; it owns the archive
-// engine and forwards the engine's events with itself as sender.
+// file items whose data is the entry's catalogue index (a link's item marked,
+// with where it leads); it owns the archive engine and forwards the engine's
+// events with itself as sender.
 #pragma once
 
 #include "ArchiveCatalog.h"
@@ -27,6 +28,9 @@ public:
     void SetFilename(const QString& value);
 
     void ReadFileNames();
+    // The item data role that holds where a link item leads (a QString, empty
+    // when unknown; LinkMark.h says how it shows); items of other entries have none.
+    static constexpr int kLinkTargetRole = Qt::UserRole + 1;
     // Selects the next shown item whose own text starts with Prefix (case of A-Z ignored).
     void LocateItem(const QString& prefix, bool fromTop);
 
@@ -48,11 +52,13 @@ signals:
     void Progress(TzipViewer* sender, quint16 percent);
     void OverAllProgress(TzipViewer* sender, quint16 percent);
     void StatusMessage(TzipViewer* sender, const QString& text);
+    void EntryWork(TzipViewer* sender, int index, bool done);
 
 private:
     void OnProgress(uint16_t percent) override { DoProgress(percent); }
     void OnOverallProgress(uint16_t percent) override { DoOverAllProgress(percent); }
     void OnStatusMessage(const std::string& text) override { DoStatusMessage(QString::fromStdString(text)); }
+    void OnEntryWork(std::size_t index, bool done) override { emit EntryWork(this, static_cast<int>(index), done); }
 
     // Decides the children of `parent`; sets their hidden marks only when one
     // of them is shown (`always` at the top), as a hidden directory hides them

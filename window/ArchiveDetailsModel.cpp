@@ -1,16 +1,18 @@
 #include "ArchiveDetailsModel.h"
 
 #include "ArchiveEngine.h"
+#include "LinkMark.h"
 
 #include "engine/zip_records.h"
 #include "platform/attributes.h"
 #include "platform/zip_names.h"
 
+#include <QApplication>
 #include <QLocale>
 
 #include <algorithm>
 #include <limits>
-#include <tuple>
+#include <initializer_list>
 
 namespace {
 
@@ -49,7 +51,7 @@ Qt::Alignment ColumnAlignment(int column) {
 
 ArchiveDetailsModel::ArchiveDetailsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ArchiveDetailsModel::Load(const ArchiveEngine* engine) {
+void ArchiveDetailsModel::Load(ArchiveEngine* engine) {
     beginResetModel();
     rows_.clear();
     visible_.clear();
@@ -72,6 +74,10 @@ void ArchiveDetailsModel::Load(const ArchiveEngine* engine) {
         row.folder = folder;
         row.foldedName = NameFilter::Fold(row.name);
         row.foldedFolder = NameFilter::Fold(row.folder);
+        if (const std::optional<std::string> target = engine->LinkTarget(i)) {
+            row.link = true;
+            row.linkTarget = QString::fromStdString(*target);
+        }
         rows_.push_back(std::move(row));
     }
     rowOf_.assign(rows_.size(), -1);
@@ -107,23 +113,39 @@ void ArchiveDetailsModel::sort(int column, Qt::SortOrder order) {
     emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }
 
-bool ArchiveDetailsModel::Less(const Row& a, const Row& b) const {
+namespace {
+
+template <typename T>
+int Three(const T& a, const T& b) {
+    return a < b ? -1 : b < a ? 1 : 0;
+}
+
+// The first of the comparisons that finds a difference.
+int Texts(std::initializer_list<std::pair<const QString*, const QString*>> pairs) {
+    for (const auto& [a, b] : pairs)
+        if (const int c = a->compare(*b); c != 0) return c;
+    return 0;
+}
+
+}  // namespace
+
+int ArchiveDetailsModel::Compare(const Row& a, const Row& b) const {
     const EntryInfo& x = a.info;
     const EntryInfo& y = b.info;
     switch (sortColumn_) {
         case Name:
-            return std::tie(a.foldedName, a.name, a.foldedFolder) < std::tie(b.foldedName, b.name, b.foldedFolder);
+            return Texts({{&a.foldedName, &b.foldedName}, {&a.name, &b.name}, {&a.foldedFolder, &b.foldedFolder}});
         case Folder:
-            return std::tie(a.foldedFolder, a.folder, a.foldedName) < std::tie(b.foldedFolder, b.folder, b.foldedName);
-        case Size: return x.size < y.size;
-        case Packed: return x.packedSize < y.packedSize;
-        case Ratio: return RatioKey(x) < RatioKey(y);
-        case Method: return MethodKey(x) < MethodKey(y);
-        case Modified: return ModifiedKey(x) < ModifiedKey(y);
-        case Attributes: return AttributeKey(x) < AttributeKey(y);
-        case Crc: return x.crc < y.crc;
-        case Comment: return a.hasComment < b.hasComment;
-        default: return false;
+            return Texts({{&a.foldedFolder, &b.foldedFolder}, {&a.folder, &b.folder}, {&a.foldedName, &b.foldedName}});
+        case Size: return Three(x.size, y.size);
+        case Packed: return Three(x.packedSize, y.packedSize);
+        case Ratio: return Three(RatioKey(x), RatioKey(y));
+        case Method: return Three(MethodKey(x), MethodKey(y));
+        case Modified: return Three(ModifiedKey(x), ModifiedKey(y));
+        case Attributes: return Three(AttributeKey(x), AttributeKey(y));
+        case Crc: return Three(x.crc, y.crc);
+        case Comment: return Three(a.hasComment, b.hasComment);
+        default: return 0;
     }
 }
 
@@ -132,13 +154,10 @@ void ArchiveDetailsModel::Order() {
     for (size_t i = 0; i < sorted_.size(); ++i) sorted_[i] = static_cast<int>(i);
     if (sortColumn_ < 0) return;
     // Equal values keep the catalogue's order, whichever way the column runs.
-    const bool descending = sortOrder_ == Qt::DescendingOrder;
-    std::sort(sorted_.begin(), sorted_.end(), [this, descending](int l, int r) {
-        const Row& a = rows_[static_cast<size_t>(l)];
-        const Row& b = rows_[static_cast<size_t>(r)];
-        if (descending ? Less(b, a) : Less(a, b)) return true;
-        if (descending ? Less(a, b) : Less(b, a)) return false;
-        return l < r;
+    const int direction = sortOrder_ == Qt::DescendingOrder ? -1 : 1;
+    std::sort(sorted_.begin(), sorted_.end(), [this, direction](int l, int r) {
+        const int c = Compare(rows_[static_cast<size_t>(l)], rows_[static_cast<size_t>(r)]) * direction;
+        return c != 0 ? c < 0 : l < r;
     });
 }
 
@@ -183,10 +202,11 @@ QVariant ArchiveDetailsModel::data(const QModelIndex& index, int role) const {
             return row.folder.isEmpty() ? row.name : row.folder + QLatin1Char('/') + row.name;
         return {};
     }
+    if (role == Qt::DecorationRole && index.column() == Name && row.link) return LinkMarkIcon(QApplication::style());
     if (role != Qt::DisplayRole) return {};
     const QLocale locale;
     switch (index.column()) {
-        case Name: return row.name;
+        case Name: return row.link ? LinkShownText(row.name, row.linkTarget) : row.name;
         case Folder: return row.folder;
         case Size: return locale.toString(static_cast<qulonglong>(e.size));
         case Packed: return locale.toString(static_cast<qulonglong>(e.packedSize));

@@ -48,8 +48,11 @@ QMimeData* TMDIChild::ArchiveDragData() {
     const QString fullPath = CtrlZipFile->GetItemFullPath(selected);
     const int level = CtrlZipFile->ItemLevel(selected);
     const auto index = static_cast<std::size_t>(CtrlZipFile->ItemData(selected));
+    const std::vector<std::size_t> entries =
+        directory ? EntriesBelow(selected, QStringLiteral("*.*")) : std::vector<std::size_t>{index};
     QPointer<TMDIChild> self(this);
-    return new ArchiveDragMimeData(TreeDrag::MimeType(), [self, directory, fullPath, level, index]() -> QList<QUrl> {
+    return new ArchiveDragMimeData(TreeDrag::MimeType(), [self, directory, fullPath, level, index,
+                                                          entries]() -> QList<QUrl> {
         ArchiveEngine* zip = self ? self->Engine() : nullptr;
         if (!zip || self->RefuseIfBusy()) return {};
         // The folder of the previous drag goes; a target had all the time it needed.
@@ -58,6 +61,7 @@ QMimeData* TMDIChild::ArchiveDragData() {
         if (!folder->Ok()) return {};
         const QString target = folder->Path();
         self->BeginCommand(true);
+        self->TrackEntries(entries, QStringLiteral("extracted"));
         platform::WipedPassword password;
         if (directory)
             zip->ExtractMatching(nullptr, target.toStdString(), fullPath.toStdString(), "*.*", level, password.text,

@@ -25,6 +25,7 @@
 namespace {
 
 const QChar kQuote = QLatin1Char('"');
+const QString kExtracted = QStringLiteral("extracted");
 
 // The extract masks; an empty text asks again, nothing means Cancel.
 std::optional<QString> AskExtractMasks(QWidget* parent) {
@@ -40,6 +41,20 @@ std::optional<QString> AskExtractMasks(QWidget* parent) {
 }
 
 }  // namespace
+
+std::vector<std::size_t> TMDIChild::EntriesBelow(int item, const QString& masks) const {
+    std::vector<int> branch;
+    CollectBranch(item, branch);
+    const std::vector<std::string> maskList = engine::SplitMasks(masks.toStdString());
+    std::vector<std::size_t> entries;
+    for (int index : branch) {
+        const std::string title = engine_->EntryTitle(static_cast<std::size_t>(index));
+        if (std::any_of(maskList.begin(), maskList.end(),
+                        [&](const std::string& mask) { return engine::TZipFile::MatchesMask(title, mask); }))
+            entries.push_back(static_cast<std::size_t>(index));
+    }
+    return entries;
+}
 
 QString TMDIChild::TargetDirectory() const {
     if (!chosenTarget_.isEmpty()) return chosenTarget_;
@@ -70,6 +85,7 @@ void TMDIChild::Extract2Click() {
         const QString question = QStringLiteral("Extract files from : ") + kQuote + CtrlZipFile->ItemText(selected) +
                                  kQuote + QStringLiteral("\r\n\r\nTO : ") + kQuote + target + kQuote;
         if (AskYesNo(question)) {
+            TrackEntries(EntriesBelow(selected, masks), kExtracted);
             const bool ok = zip->ExtractMatching(nullptr, target.toStdString(),
                                                  CtrlZipFile->GetItemFullPath(selected).toStdString(),
                                                  masks.toStdString(), CtrlZipFile->ItemLevel(selected), password.text,
@@ -83,10 +99,11 @@ void TMDIChild::Extract2Click() {
         const QString question = QStringLiteral("Extract : ") + kQuote + name + kQuote + QStringLiteral("\r\n\r\nTO : ") +
                                  kQuote + target + kQuote;
         if (AskYesNo(question)) {
+            TrackEntries({index}, kExtracted);
             const engine::ExtractWorkList list{{target.toStdString(), index, std::string()}};
             if (zip->ExtractList(nullptr, list, password.text, engine::kPasswordPromptLength, false))
                 Ctrldirs->RefreshSelectedDirectory();  // also when a file of the target is selected
-            else
+            else if (!Cancelled() && !zip->Cancelled())  // a cancel is no error: the status line says what it left
                 ErrorBox(QStringLiteral("Error unpacking file !"));
         }
     }
@@ -104,6 +121,17 @@ void TMDIChild::ExtractAll1Click() {
     if (!AskYesNo(QStringLiteral("Extract all files To : ") + kQuote + target + kQuote + QStringLiteral(" ?"))) return;
     BeginCommand(true);
     CtrlZipFileStatusMessage(QStringLiteral("Building extract list ..."));
+    std::vector<std::size_t> entries;
+    for (int k = 1; k <= CtrlZipFile->ItemCount(); ++k) {
+        if (CtrlZipFile->ItemLevel(k) != 1) continue;
+        if (!CtrlZipFile->HasItems(k)) {
+            entries.push_back(static_cast<std::size_t>(CtrlZipFile->ItemData(k)));
+            continue;
+        }
+        const std::vector<std::size_t> below = EntriesBelow(k, *masks);
+        entries.insert(entries.end(), below.begin(), below.end());
+    }
+    TrackEntries(entries, kExtracted);
     platform::WipedPassword password;
     // The masks choose among the entries of the top-level directories; the
     // files at the top level come out whatever the masks say.

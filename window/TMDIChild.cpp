@@ -1,6 +1,7 @@
 #include "TMDIChild.h"
 
 #include "ArchiveDetailsView.h"
+#include "CommandProgress.h"
 #include "DesktopFont.h"
 #include "MessageBoxes.h"
 #include "TQueltGauge.h"
@@ -73,6 +74,11 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
             [this](TzipViewer*, quint16 p) { CtrlZipFileOverAllProgress(p); });
     connect(CtrlZipFile, &TzipViewer::StatusMessage, this,
             [this](TzipViewer*, const QString& m) { CtrlZipFileStatusMessage(m); });
+    connect(CtrlZipFile, &TzipViewer::EntryWork, this, [this](TzipViewer*, int index, bool done) {
+        if (!work_) return;
+        done ? work_->EntryDone(index) : work_->EntryBegun(index);
+        ShowWork();
+    });
     connect(CtrlZipFile, &QTreeWidget::currentItemChanged, this, [this] {
         if (treeChanging_) return;
         ShowEntryInfo();
@@ -193,6 +199,7 @@ void TMDIChild::BuildLayout() {
     searches->addWidget(SpeedSearch, 1);
     searches->addWidget(FilterEdit, 1);
     left->addLayout(searches);
+    setTabOrder(SpeedSearch, FilterEdit);
 
     CtrlDirPanel = new QWidget;
     CtrlDirPanel->setObjectName(QStringLiteral("CtrlDirPanel"));
@@ -241,11 +248,19 @@ void TMDIChild::BuildLayout() {
     StatusLine->setFont(SystemFont(9 + 3, true));
     Panel3->setFixedHeight(std::max(26, QFontMetrics(StatusLine->font()).height() + 10));
     StatusLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    StatusLine->setMinimumWidth(1);  // a long path is cut, it does not widen the window
+    ProgressLine = new QLabel;
+    ProgressLine->setObjectName(QStringLiteral("ProgressLine"));
+    ProgressLine->setFont(StatusLine->font());
+    ProgressLine->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    ProgressLine->setStatusTip(QStringLiteral("The file at work, the speed and the time left"));
+    ProgressLine->hide();
     cancelpanel = new QWidget;
     cancelpanel->setObjectName(QStringLiteral("cancelpanel"));
-    cancelpanel->setFixedWidth(58);
     Button1 = new QPushButton(QStringLiteral("&Cancel"), cancelpanel);
     Button1->setObjectName(QStringLiteral("Button1"));
+    // As wide as the style and the font need for the whole caption.
+    cancelpanel->setFixedWidth(std::max(58, Button1->sizeHint().width()));
     Button1->setStatusTip(QStringLiteral("cancel processing"));
     auto* cancelLayout = new QHBoxLayout(cancelpanel);
     cancelLayout->setContentsMargins(0, 0, 0, 0);
@@ -274,6 +289,7 @@ void TMDIChild::BuildLayout() {
     bottom->setContentsMargins(0, 0, 0, 0);
     bottom->setSpacing(2);
     bottom->addWidget(StatusLine, 1);
+    bottom->addWidget(ProgressLine);
     bottom->addWidget(cancelpanel);
     bottom->addWidget(Panel7);
 
@@ -333,6 +349,16 @@ void TMDIChild::BuildMenus() {
     findNext->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(findNext, &QAction::triggered, this, &TMDIChild::FindNext);
     addAction(findNext);
+    // The filter field, as the key is for a filter in the desktop's file managers.
+    auto* toFilter = new QAction(this);
+    toFilter->setObjectName(QStringLiteral("FocusFilter"));
+    toFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    toFilter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(toFilter, &QAction::triggered, this, [this] {
+        FilterEdit->setFocus(Qt::ShortcutFocusReason);
+        FilterEdit->selectAll();
+    });
+    addAction(toFilter);
 
     zipFileMenu_ = new QMenu(QStringLiteral("Zip File"), this);
     zipFileMenu_->setStatusTip(QStringLiteral("Archive related commands"));
@@ -483,7 +509,9 @@ void TMDIChild::ReadTree() {
     QueltGauge1->SetProgress(0);
     CtrlZipFile->FullExpand();
     IndexEntryItems();
-    LoadDetails();
+    // The details view is filled when it is shown.
+    detailsStale_ = true;
+    if (ArchiveView() == kDetailsView) LoadDetails();
     treeChanging_ = false;
 }
 
@@ -539,13 +567,37 @@ QString TMDIChild::StatusText() const { return StatusLine->text(); }
 
 void TMDIChild::CtrlZipFileProgress(quint16 percent) {
     QueltGauge1->SetProgress(percent);
+    if (work_) {
+        work_->Step(percent);
+        ShowWork();
+    }
     if (!readingNames_) YieldMessages();
 }
 
 void TMDIChild::CtrlZipFileOverAllProgress(quint16 percent) {
-    QueltGauge2->SetProgress(percent);
+    // A command over entries has its gauge follow their bytes, not the engine's count of each call.
+    if (!work_) QueltGauge2->SetProgress(percent);
     YieldMessages();
 }
+
+void TMDIChild::TrackEntries(const std::vector<std::size_t>& entries, const QString& verb) {
+    work_ = std::make_unique<CommandProgress>();
+    workVerb_ = verb;
+    if (engine_)
+        for (std::size_t index : entries)
+            work_->Plan(static_cast<int>(index), engine_->Entry(static_cast<int>(index)).size);
+    QueltGauge2->SetProgress(0);
+    ShowWork();
+}
+
+void TMDIChild::ShowWork() {
+    QueltGauge2->SetProgress(work_->OverallPercent());
+    if (!work_->NeedsShowing()) return;
+    ProgressLine->setText(work_->Line());
+    ProgressLine->show();
+}
+
+QString TMDIChild::ProgressText() const { return ProgressLine->isHidden() ? QString() : ProgressLine->text(); }
 
 void TMDIChild::CtrlZipFileStatusMessage(const QString& text) {
     StatusLine->setText(text);
@@ -708,9 +760,17 @@ void TMDIChild::DropFromDirectoryTree() {
 }
 
 void TMDIChild::EndCommand() {
+    // What a command over entries left when it was cancelled.
+    const bool cut = cancelled_ || (engine_ && engine_->Cancelled());
+    const QString left = work_ && cut ? work_->Summary(workVerb_) : QString();
     ShowCancel(false);
-    StatusLine->setText(QString::fromLatin1(kIdleStatus));
+    StatusLine->setText(left.isEmpty() ? QString::fromLatin1(kIdleStatus) : left);
     QueltGauge1->SetProgress(0);
+    if (work_) {
+        work_.reset();
+        QueltGauge2->SetProgress(0);
+        ProgressLine->hide();
+    }
     SetWaitCursor(false);
     busy_ = false;
     if (filterPending_) FilterChange(FilterEdit->text());

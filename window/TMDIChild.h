@@ -11,10 +11,12 @@
 #include <QWidget>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class ArchiveDetailsModel;
+class CommandProgress;
 class ArchiveDetailsView;
 class QHeaderView;
 class QStackedWidget;
@@ -65,7 +67,9 @@ public:
     void SetWaitCursor(bool waiting);
     void ShowEntryInfo();
     void ShowCommentPanel(bool on);
-    // The archive as the tree (0) or as the details view (1).
+    // The archive as the tree or as the details view (the setting ArchiveView).
+    static constexpr int kTreeView = 0;
+    static constexpr int kDetailsView = 1;
     void ShowArchiveView(int view);
     int ArchiveView() const;
     // Narrows the tree and the details view to the names the text lets through (NameFilter).
@@ -96,6 +100,13 @@ public:
     // that fails with an exception (no memory for a hostile archive, say) is
     // reported and the window returns to idle instead of the program ending.
     void RunCommand(void (TMDIChild::*handler)());
+    // For a command over entries, after BeginCommand: the status line shows
+    // which file of the entries is at work, the speed and the time left, the
+    // overall gauge the share of their bytes; a cancel ends the command with
+    // "N of M files <verb>" in the status line.
+    void TrackEntries(const std::vector<std::size_t>& entries, const QString& verb);
+    // The status line's part that TrackEntries fills.
+    QString ProgressText() const;
     bool Cancelled() const { return cancelled_; }
 
     void SpeedSearchChange(const QString& text);
@@ -114,6 +125,9 @@ public:
 signals:
     // A command has returned to idle.
     void CommandFinished();
+    // The directory tree's double click on an archive that only this program
+    // can open (one on a diskette): the frame opens it in a window of its own.
+    void ArchiveOpenAsked(const QString& fileName);
 
 public slots:
     // Extract (window/ExtractCommands.cpp).
@@ -167,7 +181,7 @@ private:
     // Which tree item shows each catalogue entry: a file's item, a folder
     // entry's directory item (none when it has no item).
     void IndexEntryItems();
-    // The details view filled again, or marked for it while the tree is shown.
+    // The details view filled again from the catalogue.
     void LoadDetails();
     // The selection of one view made the other's.
     void TreeSelectionToDetails();
@@ -190,6 +204,8 @@ private:
     // The header's first section and the splitter between the trees follow each other.
     void ApplyHeaderToPanels();
     void ApplyPanelsToHeader();
+    // The overall gauge and the progress line from work_.
+    void ShowWork();
     // The archive pane's part of the splitter's width, 0 to 1.
     void SetArchiveShare(double share);
     double ArchiveShare() const;
@@ -207,14 +223,17 @@ private:
     // Add: the steps after an option dialog (window/AddCommands.cpp). These
     // return false when the user cancelled the add. RunAdd adds the list of a
     // begun command and ends it: `failure` reports a failed add; moved files
-    // are deleted, the archive read again and a test offered after a sound one.
+    // are deleted, the archive read again and a test offered after a sound one;
+    // `linksMet` (links the listing followed or left out) joins the final word.
     bool RunAdd(std::vector<engine::FileListItem>& list, const TAddOptions& options, bool withVolume,
-                const QString& failure);
+                const QString& failure, const QStringList& linksMet = {});
     bool AddSingleFiles(const QStringList& files, const TAddOptions& options);
     bool AddDirectories(const QStringList& directories, const QString& masks, const TAddOptions& options);
     void DeleteMovedFiles(std::vector<engine::FileListItem>& list);
     // Remove: the entries below a directory item of the archive tree.
     void CollectBranch(int item, std::vector<int>& indices) const;
+    // Extract: the entries below a directory item whose titles match one of the masks.
+    std::vector<std::size_t> EntriesBelow(int item, const QString& masks) const;
 
     TzipViewer* CtrlZipFile = nullptr;
     ArchiveDetailsModel* detailsModel_ = nullptr;
@@ -239,6 +258,7 @@ private:
     QLineEdit* SpeedSearch = nullptr;
     QPlainTextEdit* Memo1 = nullptr;
     QLabel* StatusLine = nullptr;
+    QLabel* ProgressLine = nullptr;
     QWidget* cancelpanel = nullptr;
     QPushButton* Button1 = nullptr;
     TQueltGauge* QueltGauge1 = nullptr;
@@ -249,6 +269,8 @@ private:
     QMenu* popupMenu3_ = nullptr;
 
     QMultiHash<QString, QAction*> commands_;
+    std::unique_ptr<CommandProgress> work_;
+    QString workVerb_;
     ArchiveEngine* engine_ = nullptr;  // owned by the archive tree
     QString archivePath_;
     bool mustExist_ = false;

@@ -13,6 +13,9 @@ TZipFileEngine::TZipFileEngine() {
     zip_.OnStatusMessage = [this](engine::TZipFile*, const std::string& text) {
         if (events_) events_->OnStatusMessage(text);
     };
+    zip_.OnEntryWork = [this](engine::TZipFile*, std::size_t index, bool done) {
+        if (events_) events_->OnEntryWork(index, done);
+    };
 }
 
 // The engine writes pending catalogue changes when it closes.

@@ -23,6 +23,7 @@
 #include "engine/fault_texts.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
+#include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
 #include "platform/wiped_password.h"
 
@@ -158,11 +159,15 @@ void TMDIChild::Testarchive1Click() {
             zip->AskPassword(password.text, engine::kPasswordLength);
         list.push_back({std::string(), i, std::string()});
     }
+    std::vector<std::size_t> entries(list.size());
+    for (std::size_t k = 0; k < list.size(); ++k) entries[k] = list[k].Index;
+    TrackEntries(entries, QStringLiteral("tested"));
     const bool ok = zip->ExtractList(nullptr, list, password.text, engine::kPasswordLength, true);
     // The entries on a diskette that never came were not tested: no verdict on them.
     if (const auto disk = zip->DiskNotGiven())
         NoticeBox(QString::fromStdString(engine::DiskNotGivenText(*disk)));
-    else
+    // A cancelled test has no verdict either: the status line says how far it came.
+    else if (!Cancelled() && !zip->Cancelled())
         NoticeBox(ok ? QStringLiteral("Zip file verified !") : QStringLiteral("Zip file has errors !"));
     EndCommand();
 }
@@ -261,8 +266,13 @@ void TMDIChild::CtrldirsDblClick() {
     TdirOutline* tree = DirTree();
     const int selected = tree->SelectedItem();
     if (selected < 1 || tree->HasItems(selected)) return;
-    // Only a file of the host: outside programs cannot read one inside a diskette image.
     const QString file = tree->GetItemFullPath(selected);
+    // Outside programs cannot read a file inside a diskette image; an archive
+    // there is this program's to open.
+    if (platform::OnDisketteDrive(file.toStdString())) {
+        if (file.endsWith(QLatin1String(".ZIP"), Qt::CaseInsensitive)) emit ArchiveOpenAsked(file);
+        return;
+    }
     if (!QFileInfo(file).isFile()) return;
     const QString program = AssociatedProgram(file);
     RunProgram(program.isEmpty() ? QStringList{file} : AssociatedCommand(program, file), false, false);

@@ -84,6 +84,16 @@ std::string NameEmptyBeforeNulText(const std::string& entryName) {
            "\r\n\r\nNothing of this name comes before its NUL byte !";
 }
 
+std::string NoDisketteNameText(const std::string& entryName) {
+    return "Not extracted : \r\n" + SlashedName(entryName) + "\r\n\r\nA diskette has no name for it !";
+}
+
+std::string DisketteNameTakenText(const std::string& entryName, const std::string& target,
+                                  const std::string& holder) {
+    return "Not extracted : \r\n" + SlashedName(entryName) + "\r\n\r\nOn the diskette its name would be " + target +
+           ", which " + SlashedName(holder) + " took !";
+}
+
 bool TargetIsFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 std::string WriteFaultText(const std::string& target, int error) {

@@ -122,8 +122,14 @@ TEST_F(ExtractFixture, OverwriteQuestionShowsBothFilesAndCancelStopsTheList) {
         "Replace file :\r\n\r\n\"" + out() + "/a.txt\"\r\n" + "     2.00 Ko - [2023-05-06] [07:08:10]\r\n\r\n" +
             "With file from archive :\r\n\r\n\"a.txt\"       1.50 Ko - [2024-01-02] [08:00:00]",
         IDCANCEL);
+    std::vector<std::string> work;
+    zip.OnEntryWork = [&](engine::TZipFile*, std::size_t index, bool done) {
+        work.push_back((done ? "end " : "begin ") + std::to_string(index));
+    };
     EXPECT_FALSE(ExtractAll());
     EXPECT_TRUE(zip.Cancel);
+    // The file asked about was not done: its work has no end.
+    EXPECT_EQ(work, std::vector<std::string>{"begin 0"});
     EXPECT_EQ(ReadFile(out() + "/a.txt"), std::string(2048, 'o'));
     EXPECT_FALSE(fs::exists(out() + "/b.txt"));
     ASSERT_EQ(user.Boxes().size(), 1u);
@@ -425,6 +431,55 @@ TEST_F(ExtractFixture, CancelInsideAnEntryStopsAtTheNextBlockAndLeavesNoFile) {
         EXPECT_FALSE(fs::exists(out() + "/big.bin"));
         EXPECT_FALSE(fs::exists(out() + "/after.txt"));
     }
+}
+
+// A cancel that arrives with an entry's last step (the gauge's 100 %, which
+// follows the last write) finds the entry whole: it stays, sound, and the list
+// ends before the next one; one that arrives inside an entry leaves nothing of
+// it. Each entry's begin and end are told; the one stopped inside has no end.
+TEST_F(ExtractFixture, ACancelKeepsTheEntriesThatCameOutWhole) {
+    const std::string big(1 << 20, 'x');
+    OpenArchive({Stored("first.txt", "the first file"), Stored("big.bin", big), Stored("last.txt", "never")});
+    const struct {
+        const char* title;
+        std::size_t cancelIn;  // the entry at work when Cancel comes
+        bool atLastStep;       // with its 100 %, else with its first step
+        std::vector<std::string> files;
+        std::vector<std::string> work;
+    } cases[] = {
+        {"AtTheEndOfTheFirst", 0, true, {"first.txt"}, {"begin 0", "end 0"}},
+        {"InsideTheSecond", 1, false, {"first.txt"}, {"begin 0", "end 0", "begin 1"}},
+        {"AtTheEndOfTheSecond", 1, true, {"big.bin", "first.txt"}, {"begin 0", "end 0", "begin 1", "end 1"}},
+    };
+    for (const auto& c : cases) {
+        for (const bool testOnly : {false, true}) {
+            SCOPED_TRACE(std::string(c.title) + (testOnly ? " testing" : " extracting"));
+            fs::remove_all(out());
+            std::size_t atWork = 0;
+            std::vector<std::string> work;
+            zip.OnEntryWork = [&](engine::TZipFile*, std::size_t index, bool done) {
+                atWork = index;
+                work.push_back((done ? "end " : "begin ") + std::to_string(index));
+            };
+            zip.OnProgress = [&](engine::TZipFile* z, std::uint16_t percent) {
+                if (atWork == c.cancelIn && (c.atLastStep ? percent == 100 : percent > 0)) z->Cancel = true;
+            };
+            std::string password;
+            engine::ExtractWorkList list;
+            for (std::size_t i = 0; i < zip.Count(); ++i)
+                list.push_back(engine::ExtractItemBelow(engine::ExtractRoot(out()), zip.EntryName(i), i));
+            EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 255, testOnly));
+            EXPECT_EQ(work, c.work);
+            if (testOnly) continue;
+            EXPECT_EQ(FilesBelow(out()), c.files);
+            EXPECT_EQ(ReadFile(out() + "/first.txt"), "the first file");
+            if (fs::exists(out() + "/big.bin")) {
+                EXPECT_TRUE(ReadFile(out() + "/big.bin") == big);
+            }
+        }
+    }
+    zip.OnEntryWork = nullptr;
+    zip.OnProgress = nullptr;
 }
 
 TEST_F(ExtractFixture, ProgressAndStatusReachTheEvents) {

@@ -5,6 +5,7 @@
 
 #include "ArchiveEngine.h"
 
+#include <functional>
 #include <map>
 #include <new>
 #include <string>
@@ -14,6 +15,7 @@ struct FakeArchive {
     std::vector<std::string> names;
     std::vector<EntryInfo> entries;  // parallel to names
     bool spanned = false;
+    std::map<int, std::string> links;  // entry index -> where the link leads
 };
 
 inline std::map<std::string, FakeArchive>& FakeArchives() {
@@ -32,6 +34,10 @@ public:
     void Close() override { current_ = {}; }
     int Count() const override { return static_cast<int>(current_.names.size()); }
     std::string EntryName(int i) const override { return current_.names.at(static_cast<size_t>(i)); }
+    std::optional<std::string> LinkTarget(int i) override {
+        auto it = current_.links.find(i);
+        return it == current_.links.end() ? std::nullopt : std::optional(it->second);
+    }
     void SetEvents(ArchiveEvents* events) override { events_ = events; }
     EntryInfo Entry(int i) const override { return current_.entries.at(static_cast<size_t>(i)); }
     std::string ArchiveComment() const override { return {}; }
@@ -80,10 +86,12 @@ public:
                      bool testOnly) override {
         std::string text = testOnly ? "TestList" : "ExtractList";
         for (const engine::ExtractItem& item : list) text += " " + std::to_string(item.Index);
+        if (duringWork) duringWork(*this);
         return Call(text + " password \"" + password + "\" up to " + std::to_string(maxLength));
     }
     bool ExtractMatching(HWND, const std::string&, const std::string& archiveDir, const std::string& masks, int level,
                          std::string&, std::size_t maxLength) override {
+        if (duringWork) duringWork(*this);
         return Call("ExtractMatching " + archiveDir + " " + masks + " level " + std::to_string(level) + " up to " +
                     std::to_string(maxLength));
     }
@@ -114,6 +122,9 @@ public:
         return Call("Recompress level " + std::to_string(level));
     }
 
+    // Runs inside every test and extraction, before it returns: what the engine reports meanwhile.
+    std::function<void(FakeEngine&)> duringWork;
+    ArchiveEvents* Events() const { return events_; }
     bool cancel = false;
     int overwriteMode = -1;
     int compressionLevel = -1;

@@ -227,6 +227,8 @@ TEST_F(Formatter, TheFrameAndTheSpanningPromptOpenTheDialog) {
     InstallQtFormatter();
     WhenFormatterShown([](TFormatDisk& dialog) {
         EXPECT_EQ(dialog.drives->currentText(), "A:");
+        // Which diskette of the set this is shows before the format starts.
+        EXPECT_EQ(dialog.Status->text(), "Volume label : PKBACK# 001");
         dialog.CtrlFormat->click();
     });
     EXPECT_TRUE(platform::RunFormatter('A', "PKBACK# 001"));

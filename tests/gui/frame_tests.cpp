@@ -115,7 +115,8 @@ TEST_F(Frame, MenuHintsShowInTheStatusPanel) {
     TMainForm form;
     QStatusTipEvent tip(Item(form, "FileOpenItem")->statusTip());
     QApplication::sendEvent(&form, &tip);
-    EXPECT_EQ(form.StatusPanelText(), "Open an existing ZIP file or create a new one");
+    // Open refuses a name that is no file: the hint says what it does.
+    EXPECT_EQ(form.StatusPanelText(), "Open an existing ZIP file, also one on a diskette drive (a:NAME.ZIP)");
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(&form, &none);
     EXPECT_EQ(form.StatusPanelText(), "Tarvo for Linux");
@@ -292,6 +293,12 @@ TEST_F(Frame, HelpShowsTheProgramsHelpDocument) {
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
     for (const char* old : {"Windows 3", "Tarvo for Windows"})
         EXPECT_FALSE(text.contains(QLatin1String(old))) << "a text naming the old platform";
+    // What the program does, not what it does not: Open refuses a name that is
+    // no file, the formatter's dialog has no label field, diskette names are typed.
+    for (const char* wrong : {"does not exist yet to start a new", "optional volume label"})
+        EXPECT_FALSE(text.contains(QLatin1String(wrong))) << wrong;
+    for (const char* part : {"\"File not found\"", "The dialog sets no volume label", "a:SPAN.ZIP", "COPYRIGH"})
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
 }
 
 // The frame with one archive window, rendered; written out for a look when
@@ -387,6 +394,41 @@ TEST(SingleInstanceHandOver, ASecondProcessDeliversEveryArchiveAbsoluteAndEnds) 
         }
     }
     EXPECT_EQ(QFile::permissions(runtime.path() + "/tarvo") & (QFile::ReadOther | QFile::ReadGroup), 0);
+    qputenv("XDG_RUNTIME_DIR", saved);
+}
+
+// A later start hands over a name on a drive its settings configure as that
+// diskette's file; a letter that is no drive is part of a host file's name.
+TEST(SingleInstanceHandOver, ADisketteNameStaysOneOnTheWay) {
+    QTemporaryDir runtime, elsewhere;
+    ASSERT_TRUE(runtime.isValid() && elsewhere.isValid());
+    QFile::setPermissions(runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QString ini = elsewhere.filePath("tarvo.ini");
+    QFile settings(ini);
+    ASSERT_TRUE(settings.open(QIODevice::WriteOnly));
+    settings.write("[Drives]\nA=" + QFile::encodeName(elsewhere.filePath("disk%03d.img")) + "\n");
+    settings.close();
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtime.path()));
+    {
+        SingleInstance first;
+        ASSERT_EQ(first.Start({}, QGuiApplication::platformName()), SingleInstance::Role::First);
+        QSignalSpy handed(&first, &SingleInstance::HandOver);
+        QProcess second;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", QGuiApplication::platformName());
+        env.insert("TARVO_INI", ini);
+        second.setProcessEnvironment(env);
+        second.setWorkingDirectory(elsewhere.path());
+        second.start(TARVO_PROGRAM, {"a:span.zip", "A:\\DIR\\SET.ZIP", "b:other.zip"});
+        ASSERT_TRUE(second.waitForStarted(5000));
+        ASSERT_TRUE(second.waitForFinished(10000));
+        EXPECT_EQ(second.exitCode(), 0);
+        for (int i = 0; handed.count() < 3 && i < 100; ++i) handed.wait(100);
+        QStringList got;
+        while (!handed.isEmpty()) got << handed.takeFirst().at(0).toString();
+        EXPECT_EQ(got, (QStringList{"A:\\SPAN.ZIP", "A:\\DIR\\SET.ZIP", elsewhere.filePath("b:other.zip")}));
+    }
     qputenv("XDG_RUNTIME_DIR", saved);
 }
 

@@ -142,6 +142,7 @@ TEST(DiskettePrompt, ShowsTheEngineTextAndAnswers) {
         WhenShown<QMessageBox>([confirm](QMessageBox& box) {
             EXPECT_EQ(box.windowTitle(), "Dromik Ver 1.2");
             EXPECT_TRUE(box.text().startsWith("Please insert disk #2"));
+            EXPECT_EQ(box.icon(), QMessageBox::NoIcon);
             box.button(confirm ? QMessageBox::Ok : QMessageBox::Cancel)->click();
         });
         EXPECT_EQ(platform::AskDiskette({nullptr, 'A', 1, true, "Please insert disk #2", "Dromik Ver 1.2"}), confirm);

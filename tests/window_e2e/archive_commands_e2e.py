@@ -112,7 +112,7 @@ class Add(Session):
         # Recurse (which checks and locks full paths), Move, Ok. A letter clicks its button a moment
         # later, in the order pressed: Ok by its letter comes after the other two, Return might not.
         self.desk.answer("Add Directory", "alt+r", "alt+m", "alt+o", shot="add-directory")
-        stored = self.desk.path("data").lstrip("/")
+        stored = "data"  # a folder with its subfolders is stored from its own name on
         # Every folder walked has its entry, with its mode and time.
         folders = [stored + "/", stored + "/sub/", stored + "/sub/deeper/"]
         expected = sorted(["src/", "src/readme.txt"] + folders + [stored + name[len("data"):] for name in files])

@@ -49,12 +49,12 @@ def wait_until(condition, timeout=PATIENCE):
     return False
 
 
-def title_pattern(title):
-    return "^" + re.escape(title) + "$"
-
-
 class Desktop:
-    def __init__(self, program, settings=None, files=None):
+    def __init__(self, program, settings=None, drives=None, window_manager=True, zone=None, files=None):
+        """`drives`: diskette drives, {"A": "{work}/disk%03d.img"}, an image set the program formats and
+        spans onto; `zone`: the TZ of the program; `files`: files beside the INI file (win.ini, say),
+        name -> text. Every session has a window manager (`window_manager` is kept for the callers
+        that ask for one)."""
         self.program = program
         self.root = tempfile.mkdtemp(prefix="tarvo-e2e-")
         self.home = os.path.join(self.root, "home")
@@ -72,12 +72,13 @@ class Desktop:
                   "MainX": "0", "MainY": "0", "MainWidth": "700", "MainHeight": "500"}
         values.update(settings or {})
         lines = ["[Tarvo10]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in values.items()]
+        if drives:
+            lines += ["[Drives]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in drives.items()]
         self.ini = os.path.join(self.root, "tarvo.ini")
         # The program's standard error: where a sanitizer build reports.
         self.errors = os.path.join(self.root, "tarvo.stderr")
         with open(self.ini, "w") as f:
             f.write("\n".join(lines) + "\n")
-        # Files beside the INI file (win.ini, say): name -> text.
         for name, text in (files or {}).items():
             with open(os.path.join(self.root, name), "w") as f:
                 f.write(text.replace("{work}", self.work))
@@ -87,6 +88,8 @@ class Desktop:
                         PATH=self.bin + os.pathsep + os.environ.get("PATH", ""))
         for name in ("WAYLAND_DISPLAY", "QT_SCALE_FACTOR", "QT_STYLE_OVERRIDE", "SESSION_MANAGER"):
             self.env.pop(name, None)
+        if zone:
+            self.env["TZ"] = zone
         self.app = None
         self.frame = None
         self.wm = None
@@ -98,8 +101,8 @@ class Desktop:
         ready = os.path.join(self.root, "wm-ready")
         self.wm = subprocess.Popen(["openbox", "--sm-disable", "--startup", "touch " + ready], env=self.env,
                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        if not wait_until(lambda: os.path.exists(ready)):
-            raise RuntimeError("the window manager did not start")
+        if not wait_until(lambda: os.path.exists(ready) or self.wm.poll() is not None) or self.wm.poll() is not None:
+            raise RuntimeError("openbox did not start")
 
     def close(self):
         """Ends the session; what a sanitizer reported in the program fails the test."""
@@ -133,42 +136,51 @@ class Desktop:
         os.chmod(path, 0o755)
         return path
 
+    def stop(self):
+        """Ends the program (as a logout would) and waits until it is gone."""
+        if self.app and self.app.poll() is None:
+            self.app.terminate()
+            self.app.wait(10)
+        # A new program may be given the same window ids.
+        self.app = None
+        self.frame = None
+
     def start(self, *args):
-        """Starts the program and waits until its frame is up and, when archives are named, the
-        last of them is open in an archive window."""
+        """Starts the program and waits until its frame is up and, when it is given archives on
+        this computer's disk, until the last of them is open in an archive window."""
         with open(self.errors, "ab") as errors:
             self.app = subprocess.Popen([self.program, *args], cwd=self.work, env=self.env,
                                         stdout=subprocess.DEVNULL, stderr=errors)
-        self.frame = self.wait_window("Tarvo 1.8", other_than_frame=False)
-        if args:
+        self.frame = self.wait_window(r"Tarvo 1\.8")
+        if args and all(os.path.isfile(os.path.join(self.work, a)) for a in args):
             self.wait_archive_window()
         return self.frame
 
     def xdotool(self, *args):
         return subprocess.run(["xdotool", *args], env=self.env, capture_output=True, text=True).stdout.split()
 
-    def visible(self, title):
-        ids = self.xdotool("search", "--onlyvisible", "--name", title_pattern(title))
+    def visible(self, name):
+        """The visible windows whose whole title matches the pattern `name`, the frame aside."""
+        ids = self.xdotool("search", "--onlyvisible", "--name", "^%s$" % name)
         return [i for i in ids if i != self.frame]
 
-    def wait_window(self, title, timeout=PATIENCE, shot=None, other_than_frame=True):
-        """The id of a visible window whose whole title is `title` (other than the frame, whose
-        title the program's boxes share), once it is there and has the focus."""
+    def wait_window(self, name, timeout=PATIENCE, shot=None):
+        """The id of a visible window whose whole title matches the pattern `name` (other than the
+        frame, whose title the program's boxes share), once it is there and has the focus."""
         found = []
 
         def shown():
             if self.app and self.app.poll() is not None:
                 raise RuntimeError("the program ended (%s)" % self.app.returncode)
-            ids = self.visible(title) if other_than_frame else self.xdotool(
-                "search", "--onlyvisible", "--name", title_pattern(title))
+            ids = self.visible(name)
             if ids:
                 found[:] = [ids[-1]]
             return bool(ids)
 
         if not wait_until(shown, timeout):
             if self.shots:
-                self.screenshot("no-window-" + re.sub(r"\W+", "-", title))
-            raise TimeoutError("no window " + title)
+                self.screenshot("no-window-" + re.sub(r"\W+", "-", name))
+            raise TimeoutError("no window " + name)
         self.wait_active(found[0])
         if shot and self.shots:
             self.screenshot(shot)
@@ -237,6 +249,7 @@ class Desktop:
             raise TimeoutError("no archive window opened")
 
     def press_until(self, keys, title, timeout=PATIENCE):
+        # `title` is the window's title itself, not a pattern.
         """Presses `keys` in the frame until the window `title` comes: a command the window turns
         away while it still ends the one before (a beep) is simply asked for again. The keys
         never reach the frame once that window is up: it is modal."""
@@ -244,7 +257,7 @@ class Desktop:
         while time.time() < deadline:
             self.frame_keys(*keys)
             try:
-                return self.wait_window(title, timeout=3)
+                return self.wait_window(re.escape(title), timeout=3)
             except TimeoutError:
                 continue
         raise TimeoutError("no window " + title)
@@ -281,8 +294,8 @@ class Desktop:
         self.xdotool("type", "--delay", "30", text)
 
     def answer(self, title, *keys, shot=None):
-        """Waits for a dialog or box titled `title` and presses `keys` in it."""
-        self.wait_window(title, shot=shot)
+        """Waits for a dialog or box titled `title` (the title itself) and presses `keys` in it."""
+        self.wait_window(re.escape(title), shot=shot)
         self.keys(*keys)
 
     def names(self, archive):

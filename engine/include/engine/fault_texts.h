@@ -54,6 +54,14 @@ std::string DiskNotGivenText(std::uint16_t disk);
 // NUL shown as \0).
 std::string NameCutAtNulText(const std::string& entryName, const std::string& target);
 std::string NameEmptyBeforeNulText(const std::string& entryName);
+// "Not extracted : \r\nNAME\r\n\r\nA diskette has no name for it !" for an
+// entry whose name leaves nothing an 8.3 name can be made of ("...").
+std::string NoDisketteNameText(const std::string& entryName);
+// "Not extracted : \r\nNAME\r\n\r\nOn the diskette its name would be TARGET,
+// which OTHER took !" for an entry whose name, cut to 8.3, is that of a file
+// another entry of the same extraction wrote (NAME and OTHER with "/").
+std::string DisketteNameTakenText(const std::string& entryName, const std::string& target,
+                                  const std::string& holder);
 
 // Appended to a damage report that asks whether to stop.
 inline constexpr const char* kCancelProcessingQuestion = "\r\n\r\nCancel processing ?";
