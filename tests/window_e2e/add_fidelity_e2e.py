@@ -46,8 +46,8 @@ class DesktopAdd(unittest.TestCase):
         # Zip File > Add / Move on the directory tree's folder: with its
         # subfolders (which stores paths) and links stored as links.
         desk.frame_keys("alt+a", "Right", "Right", "a")
-        desk.answer("Add Directory", "alt+r", "alt+l", shot="add-directory-links")
-        desk.keys("Return")
+        # Ok by its letter: the letters click their boxes a moment later, in the order pressed.
+        desk.answer("Add Directory", "alt+r", "alt+l", "alt+o", shot="add-directory-links")
         self.assertTrue(wait_until(lambda: entries(archive) == len(tree_fidelity.TREE)))
 
         failures = []
@@ -69,7 +69,7 @@ class DesktopAdd(unittest.TestCase):
         desk.env["TZ"] = "Asia/Tokyo"
         desk.start(archive)
         desk.frame_keys("alt+a", "Right", "Right", "a")
-        desk.answer("Add Directory", "alt+r", "Return")
+        desk.answer("Add Directory", "alt+r", "alt+o")
         desk.answer("Dromik Ver 1.2", "Return", shot="update-nothing-to-do")
         with open(archive, "rb") as f:
             self.assertEqual(f.read(), before)

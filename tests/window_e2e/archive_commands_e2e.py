@@ -37,8 +37,7 @@ class Session(unittest.TestCase):
     target = "out"
 
     def setUp(self):
-        # Without the toolbar: the points of the drags are counted from the frame's top left.
-        self.desk = Desktop(PROGRAM, {"DefAddDir": "{work}/" + self.target, "Toolbar": "0"})
+        self.desk = Desktop(PROGRAM, {"DefAddDir": "{work}/" + self.target})
         self.addCleanup(self.desk.close)
         os.makedirs(self.desk.path(self.target), exist_ok=True)
 

@@ -35,7 +35,7 @@ class Session(unittest.TestCase):
     files = {}
 
     def setUp(self):
-        values = {"DefAddDir": "{work}/out", "Toolbar": "0"}
+        values = {"DefAddDir": "{work}/out"}
         values.update(self.settings)
         self.desk = Desktop(PROGRAM, values, self.files)
         self.addCleanup(self.desk.close)

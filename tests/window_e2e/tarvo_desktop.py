@@ -67,9 +67,10 @@ class Desktop:
             os.makedirs(d)
         os.chmod(runtime, 0o700)
         # "{work}" in a value stands for the session's work folder.
-        # The frame at the screen's top left, where the tests' points are counted from.
+        # The frame at the screen's top left, where the tests' points are counted from, without its
+        # toolbar unless a test asks for it: the points are those of the archive window below the menus.
         values = {"TestAfter": "0", "MultiTask": "1", "DefAddDir": "{work}",
-                  "MainX": "0", "MainY": "0", "MainWidth": "700", "MainHeight": "500"}
+                  "MainX": "0", "MainY": "0", "MainWidth": "700", "MainHeight": "500", "Toolbar": "0"}
         values.update(settings or {})
         lines = ["[Tarvo10]"] + ["%s=%s" % (k, v.replace("{work}", self.work)) for k, v in values.items()]
         if drives:
