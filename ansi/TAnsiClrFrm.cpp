@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QFrame>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -186,16 +185,7 @@ void TAnsiClrFrm::paintEvent(QPaintEvent* event) {
     QDialog::paintEvent(event);
 }
 
-// Esc presses Cancel, as the form's cancel button; it does not close the form.
-void TAnsiClrFrm::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        Button1->click();
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-// However the form closes, a playback in progress ends with it.
+// However the form closes (Esc, Close, the window's close button), a playback in progress ends with it.
 void TAnsiClrFrm::done(int result) {
     Stop();
     QDialog::done(result);

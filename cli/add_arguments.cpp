@@ -38,10 +38,8 @@ namespace {
 
 // Links the listing followed or left out, named on stderr.
 void ReportLink(const std::string& path, engine::LinkMet what) {
-    const char* text = what == engine::LinkMet::Followed   ? "a link, its file added"
-                       : what == engine::LinkMet::ToFolder ? "a link to a folder, not added"
-                                                           : "a link to nothing, not added";
-    std::fprintf(stderr, "tarvo-cli: %s: %s (--symlinks stores links)\n", Printable(path, false).c_str(), text);
+    std::fprintf(stderr, "tarvo-cli: %s: %s (--symlinks stores links)\n", Printable(path, false).c_str(),
+                 engine::LinkMetText(what));
 }
 
 // The path a listed file would be stored under, as -x patterns see it: "/"

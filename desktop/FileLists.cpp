@@ -16,7 +16,7 @@ void ShowStatus(const QString& text) {
 }
 
 void BuildFileList(engine::FileList& list, const QString& directory, const QString& mask, bool recurse,
-                   std::uint8_t attributes) {
+                   std::uint8_t attributes, const engine::ListRule& rule) {
     engine::BuildFileList(list, directory.toStdString(), mask.toStdString(), recurse, attributes,
-                          [](const std::string& text) { ShowStatus(QString::fromStdString(text)); });
+                          [](const std::string& text) { ShowStatus(QString::fromStdString(text)); }, rule);
 }

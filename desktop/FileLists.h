@@ -16,4 +16,4 @@ void SetStatusSink(StatusSink sink);
 void ShowStatus(const QString& text);
 
 void BuildFileList(engine::FileList& list, const QString& directory, const QString& mask, bool recurse,
-                   std::uint8_t attributes);
+                   std::uint8_t attributes, const engine::ListRule& rule = {});

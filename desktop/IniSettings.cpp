@@ -91,8 +91,13 @@ const Key kConfigurationKeys[] = {
     {"Encryption", &TarvoSettings::Encryption, Rule::OneOrZero},
     {"ExternalTester", &TarvoSettings::ExternalTester},
     {"ArchiveView", &TarvoSettings::ArchiveView, Rule::OneOrZero},
+    {"StoreLinks", &TarvoSettings::StoreLinks, Rule::Flag8},
+    {"OpenFolderAfter", &TarvoSettings::OpenFolderAfter},
+    {"Toolbar", &TarvoSettings::ShowToolbar, Rule::Flag8},
     {"Threads", &TarvoSettings::Threads, Rule::Count},
 };
+
+const char* const kRecentSection = "Recent";
 
 const Key kPlacementKeys[] = {
     {"MainX", &TarvoSettings::MainX},
@@ -150,8 +155,34 @@ void Save(const Key (&keys)[N], const TarvoSettings& s) {
             key.field);
 }
 
-void LoadFromIni(TarvoSettings& s) { Load(kConfigurationKeys, s); }
-void SaveToIni(const TarvoSettings& s) { Save(kConfigurationKeys, s); }
+// File1 to File8, the latest first; paths are kept whole, however long.
+void LoadRecent(TarvoSettings& s) {
+    const platform::IniFile ini(CurrentIniPath());
+    s.RecentArchives.clear();
+    for (std::size_t i = 1; i <= TarvoSettings::kRecentArchives; ++i) {
+        const std::string path = ini.ReadString(kRecentSection, "File" + std::to_string(i), "");
+        if (!path.empty()) s.RecentArchives.push_back(path);
+    }
+}
+
+void SaveRecent(const TarvoSettings& s) {
+    platform::IniFile ini(CurrentIniPath());
+    for (std::size_t i = 1; i <= TarvoSettings::kRecentArchives; ++i) {
+        const std::string path = i <= s.RecentArchives.size() ? s.RecentArchives[i - 1] : std::string();
+        const std::string key = "File" + std::to_string(i);
+        if (path.empty() && ini.ReadString(kRecentSection, key, "").empty()) continue;
+        if (!ini.WriteString(kRecentSection, key, path)) return;
+    }
+}
+
+void LoadFromIni(TarvoSettings& s) {
+    Load(kConfigurationKeys, s);
+    LoadRecent(s);
+}
+void SaveToIni(const TarvoSettings& s) {
+    Save(kConfigurationKeys, s);
+    SaveRecent(s);
+}
 void LoadPlacementFromIni(TarvoSettings& s) { Load(kPlacementKeys, s); }
 void SavePlacementToIni(const TarvoSettings& s) { Save(kPlacementKeys, s); }
 

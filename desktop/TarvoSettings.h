@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 struct TarvoSettings {
     // Configuration, section "Tarvo10", in the order they are written.
@@ -23,12 +24,22 @@ struct TarvoSettings {
     std::string DefAddDir;
     uint8_t Encryption = 0;  // of entries added with a password: 0 traditional, 1 AES-256
     uint8_t ArchiveView = 0;  // how archive windows show the archive: 0 the tree, 1 the details view
+    bool StoreLinks = false;  // the add dialogs store symbolic links as links
 
     // The external ZIP tester, run as TESTER -t OPTIONS ARCHIVE.
     std::string ExternalTester = "unzip";
     // Threads for the compression and expansion of many entries: 0 every core
     // the program may use, 1 all of it on the window's own.
     uint16_t Threads = 0;
+    // An extraction that took at least this many seconds offers to open its
+    // folder in the file manager; a negative value never does.
+    int16_t OpenFolderAfter = 10;
+    // The frame's toolbar is shown.
+    bool ShowToolbar = true;
+
+    // The archives opened last, the latest first (section "Recent").
+    std::vector<std::string> RecentArchives;
+    static constexpr std::size_t kRecentArchives = 8;
 
     // Window placement.
     int16_t MainX = 0;

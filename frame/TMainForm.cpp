@@ -17,6 +17,7 @@
 #include "TreeDrag.h"
 #include "TzipViewer.h"
 #include "WindowPlacement.h"
+#include "platform/files.h"
 #include "platform/zip_names.h"
 
 #include <QApplication>
@@ -39,12 +40,19 @@
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTimer>
+#include <QToolBar>
+#include <QStyle>
+#include <QIcon>
+
+#include <utility>
 #include <QVBoxLayout>
 
 namespace {
 
 const char* const kLongName = "Tarvo for Linux";
 const QKeySequence kCloseArchiveWindowKey(Qt::CTRL | Qt::Key_F4);
+// Open keeps the key the desktop gives it beside F2, which an archive window takes.
+const QKeySequence kOpenKey(Qt::CTRL | Qt::Key_O);
 
 void SetMark(const QList<QAction*>& group, const QList<int>& values, int value) {
     for (qsizetype i = 0; i < group.size(); ++i) group[i]->setChecked(values[i] == value);
@@ -98,6 +106,7 @@ TMainForm::TMainForm(QWidget* parent) : QMainWindow(parent) {
     });
     LoadSettings();
     BuildMenus();
+    BuildToolbar();
     SetCheckMarks();
     LoadPlacement();
     const TarvoSettings& s = Settings();
@@ -132,12 +141,24 @@ QAction* TMainForm::NamedAction(QMenu* menu, const char* name, const QString& te
 }
 
 void TMainForm::BuildMenus() {
-    QMenu* file = menuBar()->addMenu(QStringLiteral("&File"));
+    fileMenu_ = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu* file = fileMenu_;
     openItem_ = NamedAction(file, "FileOpenItem", QStringLiteral("&Open archive"), Qt::Key_F2,
-                            QStringLiteral("Open an existing ZIP file or create a new one"));
-    newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2));
-    formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4);
+                            QStringLiteral("Open an existing ZIP file, also one on a diskette drive (a:NAME.ZIP)"));
+    openItem_->setShortcuts({QKeySequence(Qt::Key_F2), kOpenKey});
+    newItem_ = NamedAction(file, "N1New1", QStringLiteral("&New archive"), QKeySequence(Qt::CTRL | Qt::Key_F2),
+                           QStringLiteral("Create a new ZIP file; on a diskette drive (a:NAME.ZIP) it can span disks"));
+    formatItem_ = NamedAction(file, "FormatDiskette1", QStringLiteral("&Format Diskette"), Qt::Key_F4,
+                              QStringLiteral("Format a diskette in a drive of the settings file"));
     file->addSeparator();
+    // The active archive's entries into a folder chosen with the desktop's folder dialog.
+    extractToItem_ = NamedAction(file, "ExtractTo1", QStringLiteral("&Extract to..."), {},
+                                 QStringLiteral("Extract the archive into a folder you choose"));
+    connect(extractToItem_, &QAction::triggered, this, [this] {
+        if (TMDIChild* child = ActiveArchiveWindow()) child->RunCommand(&TMDIChild::ExtractTo1Click);
+    });
+    // The archives opened last come before this one, above Exit, each time the menu opens.
+    exitSeparator_ = file->addSeparator();
     // Ctrl+F4 closes the active archive window, wherever the focus is in it, as in
     // every multiple-document program here; the program ends with Ctrl+Q or Alt+F4.
     QAction* exit = NamedAction(file, "FileExitItem", QStringLiteral("E&xit"), QKeySequence(Qt::CTRL | Qt::Key_Q),
@@ -152,6 +173,7 @@ void TMainForm::BuildMenus() {
     connect(newItem_, &QAction::triggered, this, &TMainForm::N1New1Click);
     connect(formatItem_, &QAction::triggered, this, &TMainForm::FormatDiskette1Click);
     connect(exit, &QAction::triggered, this, &QWidget::close);
+    connect(file, &QMenu::aboutToShow, this, &TMainForm::FillFileMenu);
 
     BuildViewMenu(menuBar()->addMenu(QStringLiteral("&View")));
     BuildConfigurationMenu(menuBar()->addMenu(QStringLiteral("&Configuration")));
@@ -177,6 +199,61 @@ void TMainForm::BuildMenus() {
             &TMainForm::HelpAboutItemClick);
 }
 
+namespace {
+
+// An icon of the desktop's theme, else the first of the fallbacks it has, else the style's own.
+QIcon ThemeIcon(std::initializer_list<const char*> names, QStyle::StandardPixmap fallback) {
+    for (const char* name : names)
+        if (QIcon::hasThemeIcon(QString::fromLatin1(name))) return QIcon::fromTheme(QString::fromLatin1(name));
+    return QApplication::style()->standardIcon(fallback);
+}
+
+}  // namespace
+
+// The commands used most, for the active archive window; the keys stay the menus'.
+void TMainForm::BuildToolbar() {
+    toolbar_ = addToolBar(QStringLiteral("Toolbar"));
+    toolbar_->setObjectName(QStringLiteral("Toolbar"));
+    toolbar_->setMovable(false);
+    toolbar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    auto* open = toolbar_->addAction(ThemeIcon({"document-open"}, QStyle::SP_DialogOpenButton), QStringLiteral("Open"));
+    open->setObjectName(QStringLiteral("ToolOpen"));
+    open->setStatusTip(openItem_->statusTip());
+    connect(open, &QAction::triggered, this, &TMainForm::FileOpenItemClick);
+    using Handler = void (TMDIChild::*)();
+    const struct {
+        const char* name;
+        const char* text;
+        std::initializer_list<const char*> icons;
+        QStyle::StandardPixmap fallback;
+        Handler handler;
+        const char* hint;
+    } tools[] = {
+        {"ToolExtract", "Extract", {"archive-extract", "document-save"}, QStyle::SP_DialogSaveButton,
+         &TMDIChild::Extract2Click, "Extract the selected file or directory"},
+        {"ToolExtractAll", "Extract all", {"archive-extract", "folder-download", "go-down"}, QStyle::SP_ArrowDown,
+         &TMDIChild::ExtractAll1Click, "Extract every file of the archive"},
+        {"ToolAdd", "Add", {"archive-insert", "list-add"}, QStyle::SP_FileDialogNewFolder, &TMDIChild::Add3Click,
+         "Add the file or directory selected on the right"},
+        {"ToolTest", "Test", {"dialog-ok-apply", "dialog-ok", "emblem-default"}, QStyle::SP_DialogApplyButton,
+         &TMDIChild::Testarchive1Click, "Test files in archive"},
+        {"ToolRemove", "Remove", {"archive-remove", "list-remove", "edit-delete"}, QStyle::SP_TrashIcon,
+         &TMDIChild::Remove1Click, "Remove the selected file or directory from the archive"},
+    };
+    for (const auto& t : tools) {
+        QAction* a = toolbar_->addAction(ThemeIcon(t.icons, t.fallback), QString::fromLatin1(t.text));
+        a->setObjectName(QString::fromLatin1(t.name));
+        a->setStatusTip(QString::fromLatin1(t.hint));
+        a->setEnabled(false);
+        const Handler handler = t.handler;
+        connect(a, &QAction::triggered, this, [this, handler] {
+            if (TMDIChild* child = ActiveArchiveWindow()) child->RunCommand(handler);
+        });
+        archiveTools_ << a;
+    }
+    toolbar_->setVisible(Settings().ShowToolbar);
+}
+
 // How the archive windows show their archives, for all of them and the next ones.
 void TMainForm::BuildViewMenu(QMenu* menu) {
     const std::pair<const char*, QString> items[] = {
@@ -196,6 +273,16 @@ void TMainForm::BuildViewMenu(QMenu* menu) {
             ApplyToArchiveWindows();
         });
     }
+    menu->addSeparator();
+    viewToolbar_ = NamedAction(menu, "ViewToolbar1", QStringLiteral("Tool&bar"), {},
+                               QStringLiteral("Show or hide the toolbar"));
+    viewToolbar_->setCheckable(true);
+    viewToolbar_->setChecked(Settings().ShowToolbar);
+    connect(viewToolbar_, &QAction::triggered, this, [this](bool on) {
+        Settings().ShowToolbar = on;
+        toolbar_->setVisible(on);
+        SaveSettings();
+    });
 }
 
 void TMainForm::BuildConfigurationMenu(QMenu* menu) {
@@ -384,9 +471,7 @@ TMDIChild* TMainForm::OpenArchiveWindow(const QString& fileName, bool createNew,
         return nullptr;
     }
     ApplyToArchiveWindows();
-    // The keys go to the new window, also when it was asked for from another one.
-    mdi_->setActiveSubWindow(window);
-    child->setFocus(Qt::ActiveWindowFocusReason);
+    RememberRecent(fileName);
     // The comment editor opens once the window is up (kOpenEditorMessage).
     if (child->Engine() && !child->Engine()->ArchiveComment().empty() && Settings().ShowComment)
         QMetaObject::invokeMethod(child, &TMDIChild::EditZipComment1Click, Qt::QueuedConnection);
@@ -400,7 +485,9 @@ void TMainForm::FileOpenItemClick() {
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setDefaultSuffix(QStringLiteral("zip"));
     if (dialog.exec() != QDialog::Accepted) return;
-    for (const QString& name : dialog.ChosenArchives()) OpenArchiveWindow(name, false, 0);
+    // A name that is no file is refused, by the dialog for host names; on a
+    // diskette it may be the wrong diskette in the drive, which the window says.
+    for (const QString& name : dialog.ChosenArchives()) OpenArchiveWindow(name, false, 0, IsDisketteName(name));
 }
 
 void TMainForm::N1New1Click() {
@@ -456,6 +543,42 @@ void TMainForm::FillWindowMenu() {
     }
 }
 
+void TMainForm::RememberRecent(const QString& fileName) {
+    const std::string path = platform::FileExists(fileName.toStdString()) && QFileInfo(fileName).isRelative()
+                                 ? QFileInfo(fileName).absoluteFilePath().toStdString()
+                                 : fileName.toStdString();
+    std::vector<std::string>& recent = Settings().RecentArchives;
+    std::erase(recent, path);
+    recent.insert(recent.begin(), path);
+    if (recent.size() > TarvoSettings::kRecentArchives) recent.resize(TarvoSettings::kRecentArchives);
+    SaveSettings();
+}
+
+void TMainForm::FillFileMenu() {
+    extractToItem_->setEnabled(ActiveArchiveWindow() != nullptr);
+    for (QAction* a : std::exchange(recentItems_, {})) {
+        fileMenu_->removeAction(a);
+        a->deleteLater();
+    }
+    // Archives that are gone are dropped from the list.
+    std::vector<std::string>& recent = Settings().RecentArchives;
+    const std::size_t before = recent.size();
+    std::erase_if(recent, [](const std::string& path) { return !platform::FileExists(path); });
+    if (recent.size() != before) SaveSettings();
+    if (!recent.empty()) recentItems_ << fileMenu_->insertSeparator(exitSeparator_);
+    int n = 1;
+    for (const std::string& stored : recent) {
+        const QString path = QString::fromStdString(stored);
+        const QString shown = fontMetrics().elidedText(path, Qt::ElideMiddle, 60 * fontMetrics().averageCharWidth());
+        auto* a = new QAction(QStringLiteral("&%1 %2").arg(n++).arg(QString(shown).replace(QLatin1Char('&'), QLatin1String("&&"))), fileMenu_);
+        a->setObjectName(QStringLiteral("RecentArchive%1").arg(n - 1));
+        a->setStatusTip(path);
+        connect(a, &QAction::triggered, this, [this, path] { OpenArchiveWindow(path, false, 0, true); });
+        fileMenu_->insertAction(exitSeparator_, a);
+        recentItems_ << a;
+    }
+}
+
 void TMainForm::TileHorizontal() { TileShownWindows(mdi_, false); }
 
 void TMainForm::TileVertical() { TileShownWindows(mdi_, true); }
@@ -485,9 +608,13 @@ void TMainForm::ChildActivated(QMdiSubWindow* window) {
     childMenus_.clear();
     auto* child = window ? qobject_cast<TMDIChild*>(window->widget()) : nullptr;
     const bool childActive = child != nullptr;
-    openItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::Key_F2));
+    openItem_->setShortcuts(childActive ? QList<QKeySequence>{kOpenKey}
+                                        : QList<QKeySequence>{QKeySequence(Qt::Key_F2), kOpenKey});
     newItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::CTRL | Qt::Key_F2));
     formatItem_->setShortcut(childActive ? QKeySequence() : QKeySequence(Qt::Key_F4));
+    // The frame itself lost the focus (another window of the program): its archive window stays current.
+    const bool archiveCurrent = childActive || (!window && !isActiveWindow() && ActiveArchiveWindow());
+    for (QAction* a : archiveTools_) a->setEnabled(archiveCurrent);
     if (!child) return;
     QAction* before = windowMenu_->menuAction();
     menuBar()->insertMenu(before, child->ArchiveMenu());

@@ -13,6 +13,7 @@ class QKeyEvent;
 class QLabel;
 class QMdiArea;
 class QMdiSubWindow;
+class QToolBar;
 class TMDIChild;
 class HelpWindow;
 
@@ -62,10 +63,14 @@ private:
     void BuildMenus();
     void BuildViewMenu(QMenu* menu);
     void BuildConfigurationMenu(QMenu* menu);
+    void BuildToolbar();
     void SetCheckMarks();
     void ChildActivated(QMdiSubWindow* window);
     void ChildCommandFinished();
     void FillWindowMenu();
+    // The File menu as it drops down: Extract to... for the active archive, the archives opened last.
+    void FillFileMenu();
+    void RememberRecent(const QString& fileName);
     // True when the key is the shortcut of an enabled command of the frame or
     // of its active archive window.
     bool IsCommandKey(const QKeyEvent* key) const;
@@ -78,6 +83,14 @@ private:
     QMenu* windowMenu_ = nullptr;
     QList<QAction*> windowItems_;
     QList<QPointer<QAction>> childMenus_;
+    QMenu* fileMenu_ = nullptr;
+    QToolBar* toolbar_ = nullptr;
+    QAction* viewToolbar_ = nullptr;
+    // The toolbar's commands of the active archive window.
+    QList<QAction*> archiveTools_;
+    QAction* extractToItem_ = nullptr;
+    QAction* exitSeparator_ = nullptr;
+    QList<QAction*> recentItems_;
     QAction* openItem_ = nullptr;
     QAction* newItem_ = nullptr;
     QAction* formatItem_ = nullptr;

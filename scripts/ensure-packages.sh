@@ -16,19 +16,19 @@ TARVO_PROGRAM_PACKAGES=(
 )
 
 # The tests and their peers, benchmarks and fuzzers, the display the GUI tests
-# drive (and a window manager on it), the manual pages' formatter, the
-# desktop files' validators, the packaging tools and their checkers (lintian,
-# hardening-check of devscripts,
-# debootstrap for the install into a clean system). The Windows self-extractors
-# are built with the mingw-w64 cross compiler whenever it is installed, and run
-# under wine.
+# drive (with a window manager, xwininfo for where its windows are, and
+# screenshots of it), the manual pages' formatter, the desktop files'
+# validators, the packaging tools and their checkers (lintian, hardening-check
+# of devscripts, debootstrap for the install into a clean system). The Windows
+# self-extractors are built with the mingw-w64 cross compiler whenever it is
+# installed, and run under wine.
 TARVO_TEST_PACKAGES=(
   clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   zlib1g-dev libdeflate-dev
   zip 7zip libarchive-tools python3 zstd
   dosfstools mtools
-  xvfb xauth xdotool openbox
+  xvfb xauth xdotool openbox x11-utils imagemagick
   groff-base
   appstream desktop-file-utils dpkg-dev file lintian devscripts debootstrap
   g++-mingw-w64-x86-64-win32 wine64

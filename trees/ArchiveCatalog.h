@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 class ArchiveEvents {
@@ -30,6 +31,9 @@ public:
     virtual int Count() const = 0;
     // Name of entry i (0-based, catalogue order) in UTF-8 with "\" separators.
     virtual std::string EntryName(int i) const = 0;
+    // Where entry i leads when it is a symbolic link (empty when that cannot
+    // be read without a question); nothing for any other entry.
+    virtual std::optional<std::string> LinkTarget(int) { return std::nullopt; }
 
     // Where the engine reports progress and status; null disconnects.
     virtual void SetEvents(ArchiveEvents* events) = 0;

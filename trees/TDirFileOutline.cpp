@@ -125,7 +125,7 @@ QTreeWidgetItem* TDirFileOutline::FindOrAddDirectory(QTreeWidgetItem* parent, co
     return item;
 }
 
-void TDirFileOutline::AddFile(QTreeWidgetItem* parent, const QString& name, int32_t data) {
+QTreeWidgetItem* TDirFileOutline::AddFile(QTreeWidgetItem* parent, const QString& name, int32_t data) {
     ChildIndex& index = IndexFor(parent);
     const bool parentWasEmpty = parent && parent->childCount() == 0;
     QTreeWidgetItem* item = MakeItem(name, data);
@@ -133,6 +133,7 @@ void TDirFileOutline::AddFile(QTreeWidgetItem* parent, const QString& name, int3
     const QString lower = LowerName(name);
     if (!index.byName.contains(lower)) index.byName.insert(lower, item);
     if (parentWasEmpty) NoteFirstChild(parent);
+    return item;
 }
 
 // A file item that received a child is a directory from now on; it may extend its
@@ -144,8 +145,8 @@ void TDirFileOutline::NoteFirstChild(QTreeWidgetItem* item) {
     if (PositionIn(parent, item) == it->dirPrefix) ExtendPrefix(parent, *it);
 }
 
-void TDirFileOutline::AddPathItem(const QString& path, int32_t data) {
-    if (path.isEmpty() || path.endsWith(QLatin1Char('\\'))) return;
+QTreeWidgetItem* TDirFileOutline::AddPathItem(const QString& path, int32_t data) {
+    if (path.isEmpty() || path.endsWith(QLatin1Char('\\'))) return nullptr;
     const qsizetype lastSeparator = path.lastIndexOf(QLatin1Char('\\'));
     const QStringView directory = QStringView(path).left(std::max<qsizetype>(lastSeparator, 0));
     // Archives keep the entries of a directory together: the directory of the
@@ -164,5 +165,5 @@ void TDirFileOutline::AddPathItem(const QString& path, int32_t data) {
         lastParent_ = parent;
         lastDirectoryValid_ = true;
     }
-    AddFile(parent, path.mid(lastSeparator + 1), data);
+    return AddFile(parent, path.mid(lastSeparator + 1), data);
 }

@@ -16,9 +16,9 @@ public:
     explicit TDirFileOutline(QWidget* parent = nullptr);
     ~TDirFileOutline() override;
 
-    // Adds one file item for Path, creating the missing directory items; a path
-    // ending in "\" (a directory entry) adds nothing.
-    void AddPathItem(const QString& path, int32_t data);
+    // Adds one file item for Path, creating the missing directory items, and
+    // returns it; a path ending in "\" (a directory entry) adds nothing.
+    QTreeWidgetItem* AddPathItem(const QString& path, int32_t data);
 
 protected:
     // Between these two calls new top-level items are collected off the widget,
@@ -41,7 +41,7 @@ private:
     void ExtendPrefix(QTreeWidgetItem* parent, ChildIndex& index);
 
     QTreeWidgetItem* FindOrAddDirectory(QTreeWidgetItem* parent, const QString& name);
-    void AddFile(QTreeWidgetItem* parent, const QString& name, int32_t data);
+    QTreeWidgetItem* AddFile(QTreeWidgetItem* parent, const QString& name, int32_t data);
     void NoteFirstChild(QTreeWidgetItem* item);
     // The index and the directory remembered from the last path no longer hold.
     void ForgetIndex();

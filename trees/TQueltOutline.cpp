@@ -1,34 +1,22 @@
 #include "TQueltOutline.h"
 
 #include <QHeaderView>
-#include <QStyledItemDelegate>
 
 #include <algorithm>
 
-namespace {
+TOutlineDelegate::TOutlineDelegate(TQueltOutline* outline) : QStyledItemDelegate(outline), outline_(outline) {}
 
-// Gives every row the outline's fixed item height, or more when the font (which
-// follows the desktop's size) needs it.
-class FixedHeightDelegate : public QStyledItemDelegate {
-public:
-    explicit FixedHeightDelegate(TQueltOutline* outline) : QStyledItemDelegate(outline), outline_(outline) {}
-    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
-        QSize size = QStyledItemDelegate::sizeHint(option, index);
-        size.setHeight(std::max(outline_->ItemHeight(), option.fontMetrics.height()));
-        return size;
-    }
-
-private:
-    const TQueltOutline* outline_;
-};
-
-}  // namespace
+QSize TOutlineDelegate::sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const {
+    QSize size = QStyledItemDelegate::sizeHint(option, index);
+    size.setHeight(std::max(outline_->ItemHeight(), option.fontMetrics.height()));
+    return size;
+}
 
 TQueltOutline::TQueltOutline(QWidget* parent) : QTreeWidget(parent) {
     setColumnCount(1);
     setHeaderHidden(true);
     setUniformRowHeights(true);
-    setItemDelegate(new FixedHeightDelegate(this));
+    setItemDelegate(new TOutlineDelegate(this));
     setSelectionMode(QAbstractItemView::SingleSelection);
     QAbstractItemModel* m = model();
     connect(m, &QAbstractItemModel::rowsInserted, this, [this] { Invalidate(); });

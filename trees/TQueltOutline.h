@@ -4,10 +4,24 @@
 #pragma once
 
 #include <QHash>
+#include <QStyledItemDelegate>
 #include <QTreeWidget>
 
 #include <cstdint>
 #include <vector>
+
+class TQueltOutline;
+
+// Gives every row the outline's fixed item height, or more when the font (which
+// follows the desktop's size) needs it; outlines that draw more derive from it.
+class TOutlineDelegate : public QStyledItemDelegate {
+public:
+    explicit TOutlineDelegate(TQueltOutline* outline);
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+private:
+    const TQueltOutline* outline_;
+};
 
 class TQueltOutline : public QTreeWidget {
     Q_OBJECT

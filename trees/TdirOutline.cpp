@@ -10,6 +10,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <utility>
 
 TdirOutline::TdirOutline(QWidget* parent) : TQueltOutline(parent) {
     scanPath_ = QDir::currentPath();
@@ -30,6 +31,15 @@ TdirOutline::TdirOutline(QWidget* parent) : TQueltOutline(parent) {
         Collapse(item);
         toggling_ = false;
     });
+    // Changes come in bursts (an extraction writes many files): the directories
+    // are re-read once the burst pauses.
+    refreshTimer_.setSingleShot(true);
+    refreshTimer_.setInterval(150);
+    connect(&refreshTimer_, &QTimer::timeout, this, &TdirOutline::RefreshChanged);
+    connect(&watcher_, &QFileSystemWatcher::directoryChanged, this, [this](const QString& path) {
+        changed_.insert(path);
+        refreshTimer_.start();
+    });
     // The diskette drives the program installed at start, read from their media.
     auto diskettes = std::make_shared<DisketteDirectorySource>();
     disketteLetters_ = diskettes->Letters();
@@ -44,6 +54,8 @@ void TdirOutline::SetDisketteDrives(const QStringList& letters, std::shared_ptr<
 }
 
 void TdirOutline::FillDrives() {
+    if (!watcher_.directories().isEmpty()) watcher_.removePaths(watcher_.directories());
+    changed_.clear();
     Clear();
     drives_.clear();
     drives_.push_back({QStringLiteral("/"), QStringLiteral("/"), false});
@@ -81,52 +93,183 @@ QString TdirOutline::FullPathOf(const QTreeWidgetItem* item) const {
 QString TdirOutline::GetItemFullPath(int index) const { return FullPathOf(ItemAt(index)); }
 
 void TdirOutline::ClearChildren(QTreeWidgetItem* item) {
+    Unwatch(item, false);
     const QList<QTreeWidgetItem*> children = item->takeChildren();
     qDeleteAll(children);
+}
+
+void TdirOutline::Watch(const QTreeWidgetItem* item) {
+    const Drive* drive = DriveOf(item);
+    if (!drive || drive->diskette) return;
+    const QString path = FullPathOf(item);
+    if (!watcher_.directories().contains(path)) watcher_.addPath(path);
+}
+
+void TdirOutline::Unwatch(const QTreeWidgetItem* item, bool itself) {
+    const QStringList watched = watcher_.directories();
+    const Drive* drive = watched.isEmpty() ? nullptr : DriveOf(item);
+    if (!drive || drive->diskette) return;
+    const QString path = FullPathOf(item);
+    const QString below = path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+    QStringList gone;
+    for (const QString& w : watched)
+        if ((itself && w == path) || w.startsWith(below)) gone << w;
+    if (!gone.isEmpty()) watcher_.removePaths(gone);
+}
+
+namespace {
+
+// The run of digits, or of other characters, that starts at `at`.
+QStringView Run(QStringView name, qsizetype at) {
+    const bool digits = name[at].isDigit();
+    qsizetype end = at;
+    while (end < name.size() && name[end].isDigit() == digits) ++end;
+    return name.mid(at, end - at);
+}
+
+// Names compared run by run: numbers by their value, the text between them in
+// the user's language with the case aside.
+int CompareNames(QStringView a, QStringView b) {
+    static const QCollator collator = [] {
+        QCollator c;
+        c.setCaseSensitivity(Qt::CaseInsensitive);
+        return c;
+    }();
+    qsizetype i = 0, j = 0;
+    while (i < a.size() && j < b.size()) {
+        const QStringView ra = Run(a, i), rb = Run(b, j);
+        i += ra.size();
+        j += rb.size();
+        int order = 0;
+        if (ra[0].isDigit() && rb[0].isDigit()) {
+            qsizetype za = 0, zb = 0;
+            while (za + 1 < ra.size() && ra[za] == QLatin1Char('0')) ++za;
+            while (zb + 1 < rb.size() && rb[zb] == QLatin1Char('0')) ++zb;
+            const QStringView na = ra.mid(za), nb = rb.mid(zb);
+            order = na.size() != nb.size() ? (na.size() < nb.size() ? -1 : 1) : na.compare(nb);
+        } else {
+            order = collator.compare(ra, rb);
+        }
+        if (order != 0) return order;
+    }
+    return (a.size() - i > 0) - (b.size() - j > 0);
+}
+
+}  // namespace
+
+bool TdirOutline::ListedBefore(const QString& a, const QString& b) {
+    const int order = CompareNames(a, b);
+    return order != 0 ? order < 0 : a < b;  // names equal to the reader: a fixed order all the same
 }
 
 void TdirOutline::AddPlaceholder(QTreeWidgetItem* item) { item->addChild(MakeItem(PlaceholderText(), 0)); }
 
 void TdirOutline::Collapse(QTreeWidgetItem* item) {
+    Unwatch(item, true);
     ClearChildren(item);
     AddPlaceholder(item);
     item->setExpanded(false);
 }
 
-// Replaces the item's children by the directory's entries: directories sorted by
-// their upper-cased names, then files in search order.
-void TdirOutline::ReadInto(QTreeWidgetItem* item) {
+std::vector<DirectoryEntry> TdirOutline::ListedEntries(const QTreeWidgetItem* item) {
     const Drive* drive = DriveOf(item);
+    if (!drive) return {};
+    const QString path = FullPathOf(item);
+    const QString separator = drive->diskette ? ItemSeparator() : QStringLiteral("/");
+    scanPath_ = path.endsWith(separator) ? path : path + separator;
+    std::vector<DirectoryEntry> entries = (drive->diskette ? disketteSource_ : hostSource_)->Read(scanPath_);
+    std::erase_if(entries, [this](const DirectoryEntry& e) {
+        return e.name.isEmpty() || e.name == QLatin1String(".") || e.name == QLatin1String("..") ||
+               (!e.isDirectory && !showFiles_);
+    });
+    std::sort(entries.begin(), entries.end(), [](const DirectoryEntry& a, const DirectoryEntry& b) {
+        if (a.isDirectory != b.isDirectory) return a.isDirectory;
+        return ListedBefore(a.name, b.name);
+    });
+    return entries;
+}
+
+// Replaces the item's children by the directory's entries.
+void TdirOutline::ReadInto(QTreeWidgetItem* item) {
     ClearChildren(item);
-    if (drive) {
-        const QString path = FullPathOf(item);
-        const QString separator = drive->diskette ? ItemSeparator() : QStringLiteral("/");
-        scanPath_ = path.endsWith(separator) ? path : path + separator;
-        std::vector<DirectoryEntry> entries = (drive->diskette ? disketteSource_ : hostSource_)->Read(scanPath_);
-        std::vector<DirectoryEntry> directories;
-        QList<QTreeWidgetItem*> children;
-        for (DirectoryEntry& e : entries) {
-            if (e.name == QLatin1String(".") || e.name == QLatin1String("..") || e.name.isEmpty()) continue;
-            if (e.isDirectory) directories.push_back(std::move(e));
-        }
-        std::stable_sort(directories.begin(), directories.end(),
-                         [](const DirectoryEntry& a, const DirectoryEntry& b) { return UpperKey(a.name) < UpperKey(b.name); });
-        for (const DirectoryEntry& d : directories) {
-            QTreeWidgetItem* child = MakeItem(d.name, 0);
-            AddPlaceholder(child);
-            children.append(child);
-        }
-        if (showFiles_)
-            for (const DirectoryEntry& e : entries)
-                if (!e.isDirectory && !e.name.isEmpty()) children.append(MakeItem(e.name, 0));
-        item->addChildren(children);
+    QList<QTreeWidgetItem*> children;
+    for (const DirectoryEntry& e : ListedEntries(item)) {
+        QTreeWidgetItem* child = MakeItem(e.name, 0);
+        if (e.isDirectory) AddPlaceholder(child);
+        children.append(child);
     }
+    item->addChildren(children);
     if (item->childCount() > 0) {
         item->setExpanded(true);
+        Watch(item);
     } else {
         AddPlaceholder(item);
         item->setExpanded(false);
     }
+}
+
+// Entries that stay keep their items (an expanded directory stays expanded, the
+// selection stays where it was); new ones come in at their places.
+void TdirOutline::Refresh(QTreeWidgetItem* item) {
+    if (!item->isExpanded()) return;
+    const std::vector<DirectoryEntry> entries = ListedEntries(item);
+    const bool was = toggling_;
+    toggling_ = true;
+    if (entries.empty()) {
+        Collapse(item);
+        toggling_ = was;
+        return;
+    }
+    // A child is the same entry when name and kind (a directory has children) agree.
+    const auto key = [](const QString& name, bool directory) { return (directory ? u'd' : u'f') + name; };
+    QSet<QString> wanted;
+    for (const DirectoryEntry& e : entries) wanted.insert(key(e.name, e.isDirectory));
+    for (int i = item->childCount() - 1; i >= 0; --i) {
+        QTreeWidgetItem* child = item->child(i);
+        if (wanted.contains(key(child->text(0), child->childCount() > 0))) continue;
+        Unwatch(child, true);
+        delete child;
+    }
+    QHash<QString, QTreeWidgetItem*> kept;
+    for (int i = 0; i < item->childCount(); ++i)
+        kept.insert(key(item->child(i)->text(0), item->child(i)->childCount() > 0), item->child(i));
+    int at = 0;
+    for (const DirectoryEntry& e : entries) {
+        QTreeWidgetItem* child = kept.value(key(e.name, e.isDirectory));
+        if (!child) {
+            child = MakeItem(e.name, 0);
+            if (e.isDirectory) AddPlaceholder(child);
+            item->insertChild(at, child);
+        } else if (item->indexOfChild(child) != at) {
+            // Only an order that changed under the item moves it.
+            const bool expanded = child->isExpanded();
+            item->insertChild(at, item->takeChild(item->indexOfChild(child)));
+            child->setExpanded(expanded);
+        }
+        ++at;
+    }
+    toggling_ = was;
+}
+
+// The home folder is also shown below the root: a directory may have several items.
+QList<QTreeWidgetItem*> TdirOutline::ItemsOfPath(const QString& path) const {
+    QList<QTreeWidgetItem*> found, pending;
+    for (int i = 0; i < topLevelItemCount(); ++i) pending << topLevelItem(i);
+    while (!pending.isEmpty()) {
+        QTreeWidgetItem* item = pending.takeFirst();
+        if (!item->isExpanded()) continue;
+        const QString itemPath = FullPathOf(item);
+        if (itemPath == path) found << item;
+        else if (path.startsWith(itemPath.endsWith(QLatin1Char('/')) ? itemPath : itemPath + QLatin1Char('/')))
+            for (int i = 0; i < item->childCount(); ++i) pending << item->child(i);
+    }
+    return found;
+}
+
+void TdirOutline::RefreshChanged() {
+    const QSet<QString> paths = std::exchange(changed_, {});
+    for (const QString& path : paths)
+        for (QTreeWidgetItem* item : ItemsOfPath(path)) Refresh(item);
 }
 
 void TdirOutline::Toggle(QTreeWidgetItem* item) {

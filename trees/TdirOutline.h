@@ -2,6 +2,11 @@
 // when they are expanded and forgotten when collapsed: a collapsed drive or
 // directory holds exactly one ".." placeholder child.
 //
+// Children are listed as the file manager lists them: directories first, then
+// files, each by name in the user's language, case aside and numbers by value
+// (file2 before file10). Expanded host directories are watched: what is made
+// or removed on disk shows without a collapse, and what stays keeps its state.
+//
 // Drives: the host root "/" and the home directory (whose full paths are host
 // paths with "/"), plus the diskette drives "a:" and "b:" when configured (whose
 // full paths use the item separator, as a:\DIR\FILE). By default the diskette
@@ -10,6 +15,11 @@
 
 #include "DirectorySource.h"
 #include "TQueltOutline.h"
+
+#include <QCollator>
+#include <QFileSystemWatcher>
+#include <QSet>
+#include <QTimer>
 
 #include <memory>
 #include <vector>
@@ -40,6 +50,9 @@ public:
 
     QString GetItemFullPath(int index) const override;
 
+    // The order of names within the directories, and within the files, of a directory.
+    static bool ListedBefore(const QString& a, const QString& b);
+
     static QString PlaceholderText() { return QStringLiteral(".."); }
 
 protected:
@@ -58,7 +71,16 @@ private:
     void Toggle(QTreeWidgetItem* item);
     void Collapse(QTreeWidgetItem* item);
     void ReadInto(QTreeWidgetItem* item);
-    static void ClearChildren(QTreeWidgetItem* item);
+    // The directory's entries in the order they are listed; empty when it cannot be read.
+    std::vector<DirectoryEntry> ListedEntries(const QTreeWidgetItem* item);
+    // Brings the children of an expanded item in line with its directory on disk.
+    void Refresh(QTreeWidgetItem* item);
+    void RefreshChanged();
+    QList<QTreeWidgetItem*> ItemsOfPath(const QString& path) const;
+    void Watch(const QTreeWidgetItem* item);
+    // Stops watching every directory below the item's, and its own when `itself`.
+    void Unwatch(const QTreeWidgetItem* item, bool itself);
+    void ClearChildren(QTreeWidgetItem* item);
     static void AddPlaceholder(QTreeWidgetItem* item);
     static QTreeWidgetItem* FindChild(QTreeWidgetItem* parent, const QString& name);
 
@@ -70,4 +92,8 @@ private:
     std::shared_ptr<DirectorySource> hostSource_ = std::make_shared<HostDirectorySource>();
     std::shared_ptr<DirectorySource> disketteSource_ = std::make_shared<EmptyDirectorySource>();
     std::vector<Drive> drives_;
+    QFileSystemWatcher watcher_;
+    // Directories that changed on disk, re-read together once the changes pause.
+    QSet<QString> changed_;
+    QTimer refreshTimer_;
 };

@@ -1,15 +1,42 @@
 #include "TzipViewer.h"
 
 #include "AsciiCase.h"
+#include "LinkMark.h"
 
 #include <QApplication>
+
+namespace {
+
+// Link items show the link mark and where they lead after their own text,
+// which stays the entry's title for every look-up.
+class LinkMarkDelegate : public TOutlineDelegate {
+public:
+    explicit LinkMarkDelegate(TzipViewer* tree) : TOutlineDelegate(tree), tree_(tree) {}
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        TOutlineDelegate::initStyleOption(option, index);
+        const QVariant target = index.data(TzipViewer::kLinkTargetRole);
+        if (!target.isValid()) return;
+        option->text = LinkShownText(option->text, target.toString());
+        option->icon = LinkMarkIcon(tree_->style());
+        option->features |= QStyleOptionViewItem::HasDecoration;
+    }
+
+private:
+    const TzipViewer* tree_;
+};
+
+}  // namespace
 
 #include <vector>
 
 TzipViewer::TzipViewer(QWidget* parent) : TDirFileOutline(parent) {
     // Top-level directories get their expand mark like every other level.
     setRootIsDecorated(true);
+    setItemDelegate(new LinkMarkDelegate(this));
 }
+
 
 TzipViewer::~TzipViewer() {
     if (zipFile_) zipFile_->SetEvents(nullptr);
@@ -41,7 +68,10 @@ void TzipViewer::ReadFileNames() {
     int reported = -1;
     for (int i = 0; i < n; ++i) {
         // Names keep their case: on this system a lower-cased name is another file's.
-        AddPathItem(QString::fromStdString(zipFile_->EntryName(i)), i);
+        QTreeWidgetItem* item = AddPathItem(QString::fromStdString(zipFile_->EntryName(i)), i);
+        if (item)
+            if (const std::optional<std::string> target = zipFile_->LinkTarget(i))
+                item->setData(0, kLinkTargetRole, QString::fromStdString(*target));
         // 1..100 over the entries; only changes are reported, so a large archive
         // does not repaint the gauge once per entry.
         const int percent = static_cast<int>((static_cast<int64_t>(i) + 1) * 100 / n);

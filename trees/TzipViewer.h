@@ -1,6 +1,7 @@
 // The archive contents tree: the catalogue's names as sorted directory items and
-// file items whose data is the entry's catalogue index; it owns the archive
-// engine and forwards the engine's events with itself as sender.
+// file items whose data is the entry's catalogue index (a link's item marked,
+// with where it leads); it owns the archive engine and forwards the engine's
+// events with itself as sender.
 #pragma once
 
 #include "ArchiveCatalog.h"
@@ -27,6 +28,9 @@ public:
     void SetFilename(const QString& value);
 
     void ReadFileNames();
+    // The item data role that holds where a link item leads (a QString, empty
+    // when unknown; LinkMark.h says how it shows); items of other entries have none.
+    static constexpr int kLinkTargetRole = Qt::UserRole + 1;
     // Selects the next shown item whose own text starts with Prefix (case of A-Z ignored).
     void LocateItem(const QString& prefix, bool fromTop);
 

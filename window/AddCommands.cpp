@@ -12,8 +12,10 @@
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
 
+#include "engine/file_info.h"
 #include "engine/zip_file.h"
 #include "platform/attributes.h"
+#include "platform/zip_names.h"
 #include "platform/wiped_password.h"
 
 #include <QLabel>
@@ -26,12 +28,19 @@ namespace {
 
 const char* const kIdleStatus = "Tarvo for Linux";
 
-// Shows an option dialog for the window's archive; the options on Ok.
+// Shows an option dialog for the window's archive; the options on Ok. The
+// choice of storing links is remembered.
 template <typename Dialog>
 bool RunAddDialog(TMDIChild& window, Dialog& dialog, const QString& what) {
     dialog.Panel1->setText(what);
     dialog.AllowSpanning(ArchiveOnDiskette(window.ArchivePath()));
-    return dialog.exec() == QDialog::Accepted;
+    dialog.CtrlLinks->setChecked(Settings().StoreLinks);
+    if (dialog.exec() != QDialog::Accepted) return false;
+    if (dialog.CtrlLinks->isChecked() != Settings().StoreLinks) {
+        Settings().StoreLinks = dialog.CtrlLinks->isChecked();
+        SaveSettings();
+    }
+    return true;
 }
 
 std::optional<TAddOptions> AskFileOptions(TMDIChild& window, const QString& what) {
@@ -52,15 +61,26 @@ std::optional<DirectoryOptions> AskDirectoryOptions(TMDIChild& window, const QSt
     return DirectoryOptions{dialog.Options(), dialog.Masks()};
 }
 
-// The add's final word on the files it did not store: each named with why,
-// the first few of a long list.
-QString NotAddedText(const std::vector<std::string>& notAdded) {
-    constexpr std::size_t kShown = 20;
-    QString text = QStringLiteral("Not every file was added !\r\n");
-    for (std::size_t i = 0; i < notAdded.size() && i < kShown; ++i)
-        text += QStringLiteral("\r\n") + QString::fromStdString(notAdded[i]);
-    if (notAdded.size() > kShown) text += QStringLiteral("\r\n... and %1 more").arg(notAdded.size() - kShown);
+// The add's final word: the files it did not store, each named with why, and
+// the links it followed or left out; the first few of a long list. Empty when
+// there is nothing to say.
+QString FinalAddText(const std::vector<std::string>& notAdded, const QStringList& linksMet) {
+    QStringList lines;
+    for (const std::string& line : notAdded) lines << QString::fromStdString(line);
+    lines << linksMet;
+    if (lines.isEmpty()) return {};
+    constexpr qsizetype kShown = 20;
+    QString text = notAdded.empty() ? QStringLiteral("Symbolic links were not stored as links :\r\n")
+                                    : QStringLiteral("Not every file was added !\r\n");
+    for (qsizetype i = 0; i < lines.size() && i < kShown; ++i) text += QStringLiteral("\r\n") + lines[i];
+    if (lines.size() > kShown) text += QStringLiteral("\r\n... and %1 more").arg(lines.size() - kShown);
+    if (!linksMet.isEmpty()) text += QStringLiteral("\r\n\r\n\"Store symbolic links as links\" stores them as links.");
     return text;
+}
+
+// A link met by the listing, as the final word names it.
+QString LinkMetLine(const std::string& path, engine::LinkMet what) {
+    return QString::fromStdString(path) + QStringLiteral(" : ") + QString::fromLatin1(engine::LinkMetText(what));
 }
 
 bool RefuseSpanned(TMDIChild& window) {
@@ -82,12 +102,9 @@ void TMDIChild::CtrlZipFileDragDrop(TdirOutline* source) {
     if (item < 1) return;
     if (source->HasItems(item)) {
         const QString path = source->SelectedDirectory();
-        if (std::optional<DirectoryOptions> asked = AskDirectoryOptions(*this, path)) {
-            engine_->SetOsType(0);
+        if (std::optional<DirectoryOptions> asked = AskDirectoryOptions(*this, path))
             AddDirectories({path}, asked->masks, asked->options);
-        }
     } else if (std::optional<TAddOptions> options = AskFileOptions(*this, source->ItemText(item))) {
-        engine_->SetOsType(0);
         AddSingleFiles({source->GetItemFullPath(item)}, *options);
     }
     CtrlZipFileStatusMessage(QString::fromLatin1(kIdleStatus));
@@ -104,19 +121,20 @@ void TMDIChild::DropFiles(const QStringList& paths) {
     // succeeds is read back and offered for a test before the next one asks.
     bool goOn = true;
     if (!files.isEmpty())
-        if (std::optional<TAddOptions> options = AskFileOptions(*this, QStringLiteral("Files Drop"))) {
-            engine_->SetOsType(0);
+        if (std::optional<TAddOptions> options = AskFileOptions(*this, QStringLiteral("Files Drop")))
             goOn = AddSingleFiles(files, *options);
-        }
     if (!directories.isEmpty() && goOn)
-        if (std::optional<DirectoryOptions> asked = AskDirectoryOptions(*this, QStringLiteral("Directories Drop"))) {
-            engine_->SetOsType(0);
+        if (std::optional<DirectoryOptions> asked = AskDirectoryOptions(*this, QStringLiteral("Directories Drop")))
             AddDirectories(directories, asked->masks, asked->options);
-        }
 }
 
-bool TMDIChild::RunAdd(engine::FileList& list, const TAddOptions& o, bool withVolume, const QString& failure) {
+bool TMDIChild::RunAdd(engine::FileList& list, const TAddOptions& o, bool withVolume, const QString& failure,
+                       const QStringList& linksMet) {
     ArchiveEngine* zip = engine_;
+    // Entries made here are Unix ones, with their modes and exact times, as
+    // tarvo-cli add makes them.
+    zip->SetOsType(platform::ZIP_HOST_UNIX);
+    zip->SetStoreLinks(o.StoreLinks);
     const platform::WipedPassword password(o.Password.toStdString());
     const bool volume = withVolume && o.Volume;
     const bool ok = o.Span ? zip->AddFilesSpanned(list, o.FullPath, o.Format, volume, password.text)
@@ -124,7 +142,11 @@ bool TMDIChild::RunAdd(engine::FileList& list, const TAddOptions& o, bool withVo
     const bool cancelled = Cancelled() || zip->Cancelled();
     // Nothing to do has been said, and is no failure to pack.
     if (!ok && !cancelled && !zip->NothingToDo()) ErrorBox(failure);
-    if (ok && !cancelled && !zip->NotAdded().empty()) ErrorBox(NotAddedText(zip->NotAdded()));
+    if (ok && !cancelled) {
+        const QString finalWord = FinalAddText(zip->NotAdded(), linksMet);
+        if (!zip->NotAdded().empty()) ErrorBox(finalWord);
+        else if (!finalWord.isEmpty()) NoticeBox(finalWord);
+    }
     // Moved files go only once they are in the archive: `list` holds exactly those.
     if (ok && o.Move) DeleteMovedFiles(list);
     EndCommand();
@@ -159,9 +181,25 @@ bool TMDIChild::AddDirectories(const QStringList& directories, const QString& ma
     CtrlZipFileStatusMessage(QStringLiteral("Building file list..."));
     engine::FileList list;
     const std::uint8_t attributes = options.HidSys ? engine::kListHiddenSystem : engine::kListFiles;
-    for (const QString& directory : directories)
-        for (const std::string& mask : engine::SplitMasks(masks.toStdString()))
-            BuildFileList(list, directory, QString::fromStdString(mask), options.Recurse, attributes);
+    QStringList linksMet;
+    engine::ListRule rule;
+    rule.storeLinks = options.StoreLinks;
+    rule.linkMet = [&linksMet](const std::string& path, engine::LinkMet what) { linksMet << LinkMetLine(path, what); };
+    for (const QString& directory : directories) {
+        const std::size_t first = list.size();
+        const std::string path = directory.toStdString();
+        // A link to a folder chosen itself goes in as a link when links are stored.
+        if (options.StoreLinks && engine::DescribeLink(path)) {
+            list.push_back({path, engine::kFileObject});
+        } else {
+            for (const std::string& mask : engine::SplitMasks(masks.toStdString()))
+                BuildFileList(list, directory, QString::fromStdString(mask), options.Recurse, attributes, rule);
+        }
+        // A folder added with its subfolders is stored from its own name on, as
+        // zip -r run in its parent stores it.
+        if (options.Recurse && options.FullPath)
+            for (std::size_t i = first; i < list.size(); ++i) list[i].StoredFrom = engine::FolderNameAt(path);
+    }
     // A file that two masks both match goes in once.
     QSet<QString> seen;
     std::erase_if(list, [&seen](const engine::FileListItem& item) {
@@ -176,5 +214,5 @@ bool TMDIChild::AddDirectories(const QStringList& directories, const QString& ma
         return true;
     }
     ShowCancel(true);
-    return RunAdd(list, options, true, QStringLiteral("Error packing files !"));
+    return RunAdd(list, options, true, QStringLiteral("Error packing files !"), linksMet);
 }

@@ -1,11 +1,13 @@
 #include "ArchiveDetailsModel.h"
 
 #include "ArchiveEngine.h"
+#include "LinkMark.h"
 
 #include "engine/zip_records.h"
 #include "platform/attributes.h"
 #include "platform/zip_names.h"
 
+#include <QApplication>
 #include <QLocale>
 
 #include <algorithm>
@@ -49,7 +51,7 @@ Qt::Alignment ColumnAlignment(int column) {
 
 ArchiveDetailsModel::ArchiveDetailsModel(QObject* parent) : QAbstractTableModel(parent) {}
 
-void ArchiveDetailsModel::Load(const ArchiveEngine* engine) {
+void ArchiveDetailsModel::Load(ArchiveEngine* engine) {
     beginResetModel();
     rows_.clear();
     visible_.clear();
@@ -72,6 +74,10 @@ void ArchiveDetailsModel::Load(const ArchiveEngine* engine) {
         row.folder = folder;
         row.foldedName = NameFilter::Fold(row.name);
         row.foldedFolder = NameFilter::Fold(row.folder);
+        if (const std::optional<std::string> target = engine->LinkTarget(i)) {
+            row.link = true;
+            row.linkTarget = QString::fromStdString(*target);
+        }
         rows_.push_back(std::move(row));
     }
     rowOf_.assign(rows_.size(), -1);
@@ -196,10 +202,11 @@ QVariant ArchiveDetailsModel::data(const QModelIndex& index, int role) const {
             return row.folder.isEmpty() ? row.name : row.folder + QLatin1Char('/') + row.name;
         return {};
     }
+    if (role == Qt::DecorationRole && index.column() == Name && row.link) return LinkMarkIcon(QApplication::style());
     if (role != Qt::DisplayRole) return {};
     const QLocale locale;
     switch (index.column()) {
-        case Name: return row.name;
+        case Name: return row.link ? LinkShownText(row.name, row.linkTarget) : row.name;
         case Folder: return row.folder;
         case Size: return locale.toString(static_cast<qulonglong>(e.size));
         case Packed: return locale.toString(static_cast<qulonglong>(e.packedSize));

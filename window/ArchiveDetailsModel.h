@@ -23,7 +23,8 @@ public:
 
     // Every entry of the engine's catalogue, in the sort and under the filter
     // already chosen; null empties the table.
-    void Load(const ArchiveEngine* engine);
+    // Link entries' targets are read as the table is made.
+    void Load(ArchiveEngine* engine);
     void SetFilter(const NameFilter& filter);
     const NameFilter& Filter() const { return filter_; }
 
@@ -52,6 +53,8 @@ private:
         QString foldedFolder;
         int index = 0;
         bool hasComment = false;
+        bool link = false;   // a symbolic link, shown with the link mark
+        QString linkTarget;  // where it leads, empty when unknown
     };
     // Below 0, 0 or above 0 as a sorts before, with or after b by the sort column.
     int Compare(const Row& a, const Row& b) const;

@@ -13,6 +13,8 @@ ArchiveDetailsView::ArchiveDetailsView(ArchiveDetailsModel* model, QWidget* pare
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSelectionMode(QAbstractItemView::SingleSelection);
     setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // Tab leaves the view, as it leaves the tree; the arrows move between rows.
+    setTabKeyNavigation(false);
     setShowGrid(false);
     setWordWrap(false);
     setAlternatingRowColors(true);

@@ -33,8 +33,10 @@ public:
     virtual void ForgetOverwriteAnswer() {}
     virtual void SetCompressionLevel(int level) = 0;
     virtual bool CreateNew(const std::string& fileName) = 0;
-    // The host system written into new entries (0 MS-DOS).
+    // The host system written into new entries (0 MS-DOS, 3 Unix).
     virtual void SetOsType(uint8_t) {}
+    // Symbolic links listed for an add go in as links, not as what they lead to.
+    virtual void SetStoreLinks(bool) {}
     // The cipher of entries added with a password: 0 traditional, 1 AES-256.
     virtual void SetEncryption(uint8_t) {}
     // Threads for the compression and expansion of many entries (the
@@ -59,6 +61,10 @@ public:
     virtual bool EntryEncrypted(std::size_t index) const = 0;
     virtual std::uint16_t EntryAttributes(std::size_t index) const = 0;
     virtual void SetEntryAttributes(std::size_t index, std::uint16_t attributes) = 0;
+    // The Unix mode of an entry made on Unix, and its permission bits (the
+    // other bits stay); nothing for other entries.
+    virtual std::optional<std::uint16_t> EntryMode(std::size_t) const { return std::nullopt; }
+    virtual void SetEntryPermissions(std::size_t, std::uint16_t) {}
     virtual std::uint32_t EntryCrc(std::size_t index) const = 0;
     virtual bool EntryChanged(std::size_t index, const std::string& path) = 0;
     virtual std::string EntryCommentText(std::size_t index) const = 0;

@@ -113,9 +113,13 @@ void TMDIChild::FilePropClick() {
     TFilePropFrm dialog(this);
     const std::uint16_t before = zip->EntryAttributes(i);
     dialog.SetAttr(before);
+    dialog.SetMode(zip->EntryMode(i));
     if (dialog.exec() == QDialog::Accepted) {
         const std::uint16_t after = ChosenAttributes(before, dialog.Attr);
         if (after != before) zip->SetEntryAttributes(i, after);
+        // After the attributes, which may have moved the write bits: the
+        // permissions end as the dialog showed them.
+        if (dialog.PermissionsChangeable()) zip->SetEntryPermissions(i, dialog.Permissions);
     }
     zip->Flush();
     ShowEntryInfo();

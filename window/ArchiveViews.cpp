@@ -17,9 +17,6 @@
 
 namespace {
 
-constexpr int kTreeView = 0;
-constexpr int kDetailsView = 1;
-
 // The look-up key of a path as the tree files it: "\" between the parts, A-Z
 // folded (the tree puts names that differ only so under one directory item).
 QString TreeKey(QString path) {
@@ -35,7 +32,7 @@ void TMDIChild::BuildArchiveViews() {
     FilterEdit->setPlaceholderText(QStringLiteral("Filter names"));
     FilterEdit->setClearButtonEnabled(true);
     const QString hint =
-        QStringLiteral("Filter, shows only the names that hold the text or match a mask (*.TXT;*.ME)");
+        QStringLiteral("Filter, shows only the names that hold the text or match a mask (*.TXT;*.ME) (Ctrl+F)");
     FilterEdit->setStatusTip(hint);
     FilterEdit->setToolTip(hint);
     connect(FilterEdit, &QLineEdit::textChanged, this, &TMDIChild::FilterChange);
@@ -56,9 +53,12 @@ void TMDIChild::BuildArchiveViews() {
 void TMDIChild::ShowArchiveView(int view) {
     const bool details = view == kDetailsView;
     const bool focused = archiveViews_->currentWidget()->hasFocus();
+    // The view out of sight takes no focus: the window's first focus goes to the one shown.
+    CtrlZipFile->setFocusPolicy(details ? Qt::NoFocus : Qt::StrongFocus);
+    CtrlZipDetails->setFocusPolicy(details ? Qt::StrongFocus : Qt::NoFocus);
     archiveViews_->setCurrentWidget(details ? static_cast<QWidget*>(CtrlZipDetails) : CtrlZipFile);
     if (details) {
-        LoadDetails();
+        if (detailsStale_) LoadDetails();
         TreeSelectionToDetails();
     }
     if (focused) archiveViews_->currentWidget()->setFocus();
@@ -67,8 +67,6 @@ void TMDIChild::ShowArchiveView(int view) {
 int TMDIChild::ArchiveView() const { return archiveViews_->currentWidget() == CtrlZipDetails ? kDetailsView : kTreeView; }
 
 void TMDIChild::LoadDetails() {
-    detailsStale_ = true;
-    if (ArchiveView() != kDetailsView) return;
     detailsModel_->Load(engine_);
     detailsStale_ = false;
 }

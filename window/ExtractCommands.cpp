@@ -4,6 +4,7 @@
 #include "TMDIChild.h"
 
 #include "MessageBoxes.h"
+#include "RunProgram.h"
 #include "TGetStringFrm.h"
 #include "TarvoSettings.h"
 #include "TdirOutline.h"
@@ -13,6 +14,8 @@
 #include "platform/wiped_password.h"
 
 #include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -54,6 +57,7 @@ std::vector<std::size_t> TMDIChild::EntriesBelow(int item, const QString& masks)
 }
 
 QString TMDIChild::TargetDirectory() const {
+    if (!chosenTarget_.isEmpty()) return chosenTarget_;
     const QString selected = Ctrldirs->SelectedDirectory();
     if (!selected.isEmpty()) return selected;
     // Nothing chosen in the tree: the configured directory, else the user's home.
@@ -76,6 +80,7 @@ void TMDIChild::Extract2Click() {
     const QString target = TargetDirectory();
     BeginCommand(true);
     platform::WipedPassword password;
+    bool extracted = false;
     if (directory) {
         const QString question = QStringLiteral("Extract files from : ") + kQuote + CtrlZipFile->ItemText(selected) +
                                  kQuote + QStringLiteral("\r\n\r\nTO : ") + kQuote + target + kQuote;
@@ -86,6 +91,7 @@ void TMDIChild::Extract2Click() {
                                                  masks.toStdString(), CtrlZipFile->ItemLevel(selected), password.text,
                                                  engine::kPasswordPromptLength);
             if (!ok && !Cancelled() && !zip->Cancelled()) ErrorBox(QStringLiteral("Error unpacking file !"));
+            extracted = ok && !Cancelled() && !zip->Cancelled();
         }
     } else {
         const auto index = static_cast<std::size_t>(CtrlZipFile->ItemData(selected));
@@ -102,6 +108,7 @@ void TMDIChild::Extract2Click() {
         }
     }
     EndCommand();
+    OfferToOpenFolder(target, extracted);
 }
 
 void TMDIChild::ExtractAll1Click() {
@@ -145,5 +152,34 @@ void TMDIChild::ExtractAll1Click() {
             if (zip->Cancelled()) break;
         }
     }
+    const bool extracted = !Cancelled() && !zip->Cancelled();
     EndCommand();
+    OfferToOpenFolder(target, extracted);
+}
+
+void TMDIChild::ExtractTo1Click() {
+    if (RefuseIfBusy() || !engine_) return;
+    QFileDialog dialog(this, QStringLiteral("Extract to"), TargetDirectory());
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return;
+    chosenTarget_ = dialog.selectedFiles().first();
+    ExtractAll1Click();
+    chosenTarget_.clear();
+}
+
+bool TMDIChild::LongCommand() const {
+    const int seconds = Settings().OpenFolderAfter;
+    return seconds >= 0 && commandTime_.isValid() && commandTime_.elapsed() >= qint64(seconds) * 1000;
+}
+
+void TMDIChild::OfferToOpenFolder(const QString& folder, bool extracted) {
+    // Only what lies on this computer opens in its file manager.
+    if (!extracted || !LongCommand() || !QFileInfo(folder).isDir()) return;
+    if (!AskYesNo(QStringLiteral("The extraction has finished.\r\n\r\nOpen ") + kQuote + folder + kQuote +
+                  QStringLiteral(" in the file manager ?")))
+        return;
+    if (!RunProgram({QStringLiteral("xdg-open"), folder}, false, false))
+        ErrorBox(QStringLiteral("The file manager could not be started (xdg-open) !"));
 }

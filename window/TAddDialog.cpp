@@ -54,6 +54,8 @@ TAddDialog::TAddDialog(const Hints& hints, QWidget* parent) : QDialog(parent) {
     CtrlFormat = Named(new QCheckBox(QStringLiteral("F&ormat")), "CtrlFormat", hints.format);
     CtrlFormat->setEnabled(false);
     connect(CtrlSpan, &QCheckBox::clicked, this, &TAddDialog::CtrlSpanClick);
+    CtrlLinks = Named(new QCheckBox(QStringLiteral("Store symbolic &links as links")), "CtrlLinks",
+                      QStringLiteral("Store a symbolic link as a link, not the file it leads to"));
 
     Label1 = Named(new QLabel(QStringLiteral("Password :")), "Label1", {});
     Edit1 = Named(new QLineEdit, "Edit1", hints.password);
@@ -85,6 +87,8 @@ void TAddDialog::CtrlSpanClick() {
         CtrlUpdate->setEnabled(true);
         CtrlFreshen->setEnabled(true);
     }
+    // A diskette set holds no links: the files they lead to go in.
+    CtrlLinks->setEnabled(!CtrlSpan->isChecked());
 }
 
 void TAddDialog::AddClosingRows(QBoxLayout* layout) {
@@ -111,6 +115,7 @@ TAddOptions TAddDialog::Options() const {
     o.FullPath = CtrlFullPath->isChecked();
     o.Span = CtrlSpan->isChecked();
     o.Format = CtrlFormat->isChecked();
+    o.StoreLinks = CtrlLinks->isChecked() && !o.Span;
     return o;
 }
 

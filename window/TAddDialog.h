@@ -30,6 +30,7 @@ struct TAddOptions {
     bool Format = false;
     bool HidSys = false;
     bool Volume = false;
+    bool StoreLinks = false;  // symbolic links as links, not the files they lead to
 };
 
 class TAddDialog : public QDialog {
@@ -44,6 +45,7 @@ public:
     QCheckBox* CtrlFullPath = nullptr;
     QCheckBox* CtrlSpan = nullptr;
     QCheckBox* CtrlFormat = nullptr;
+    QCheckBox* CtrlLinks = nullptr;  // store symbolic links as links (not while spanning)
     QLabel* Label1 = nullptr;
     QLineEdit* Edit1 = nullptr;  // the password
     QPushButton* OkButton = nullptr;

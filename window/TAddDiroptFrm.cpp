@@ -69,7 +69,7 @@ TAddDiroptFrm::TAddDiroptFrm(QWidget* parent)
     mask->addWidget(Button1);
 
     auto* options = new QVBoxLayout;
-    for (QCheckBox* box : {CtrlFullPath, ctrlrecurse, HidSys, Volume, CtrlSpan, CtrlFormat}) options->addWidget(box);
+    for (QCheckBox* box : {CtrlFullPath, ctrlrecurse, HidSys, CtrlLinks, Volume, CtrlSpan, CtrlFormat}) options->addWidget(box);
     options->addStretch(1);
     auto* middle = new QHBoxLayout;
     middle->addWidget(ActionGroup);

@@ -22,6 +22,7 @@ TFileCopyFrm::TFileCopyFrm(QWidget* parent)
 
     auto* options = new QVBoxLayout;
     options->addWidget(CtrlFullPath);
+    options->addWidget(CtrlLinks);
     options->addWidget(CtrlSpan);
     options->addWidget(CtrlFormat);
     options->addStretch(1);

@@ -35,6 +35,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 namespace {
 
@@ -86,11 +87,14 @@ TMDIChild::TMDIChild(QWidget* parent) : QWidget(parent) {
     auto* drag = new TreeDrag(CtrlZipFile, Ctrldirs, this);
     drag->AddArchiveView(CtrlZipDetails);
     drag->SetArchiveDragData([this] { return ArchiveDragData(); });
-    connect(drag, &TreeDrag::DirectoryTreeDropped, this, &TMDIChild::CtrlZipFileDragDrop);
-    connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { Extract2Click(); });
-    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::Internal1Click);
-    connect(CtrlZipDetails, &QAbstractItemView::doubleClicked, this, &TMDIChild::Internal1Click);
-    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, &TMDIChild::CtrldirsDblClick);
+    connect(drag, &TreeDrag::DirectoryTreeDropped, this, [this](TdirOutline* source) {
+        dropSource_ = source;
+        RunCommand(&TMDIChild::DropFromDirectoryTree);
+    });
+    connect(drag, &TreeDrag::ArchiveTreeDropped, this, [this] { RunCommand(&TMDIChild::Extract2Click); });
+    connect(CtrlZipFile, &QTreeWidget::itemDoubleClicked, this, [this] { RunCommand(&TMDIChild::Internal1Click); });
+    connect(CtrlZipDetails, &QAbstractItemView::doubleClicked, this, [this] { RunCommand(&TMDIChild::Internal1Click); });
+    connect(Ctrldirs, &QTreeWidget::itemDoubleClicked, this, [this] { RunCommand(&TMDIChild::CtrldirsDblClick); });
 
     cancelpanel->hide();
     ShowCommentPanel(Settings().FileInformation);
@@ -195,6 +199,7 @@ void TMDIChild::BuildLayout() {
     searches->addWidget(SpeedSearch, 1);
     searches->addWidget(FilterEdit, 1);
     left->addLayout(searches);
+    setTabOrder(SpeedSearch, FilterEdit);
 
     CtrlDirPanel = new QWidget;
     CtrlDirPanel->setObjectName(QStringLiteral("CtrlDirPanel"));
@@ -252,9 +257,10 @@ void TMDIChild::BuildLayout() {
     ProgressLine->hide();
     cancelpanel = new QWidget;
     cancelpanel->setObjectName(QStringLiteral("cancelpanel"));
-    cancelpanel->setFixedWidth(58);
     Button1 = new QPushButton(QStringLiteral("&Cancel"), cancelpanel);
     Button1->setObjectName(QStringLiteral("Button1"));
+    // As wide as the style and the font need for the whole caption.
+    cancelpanel->setFixedWidth(std::max(58, Button1->sizeHint().width()));
     Button1->setStatusTip(QStringLiteral("cancel processing"));
     auto* cancelLayout = new QHBoxLayout(cancelpanel);
     cancelLayout->setContentsMargins(0, 0, 0, 0);
@@ -309,7 +315,7 @@ void TMDIChild::BuildMenus() {
             addAction(a);  // the key works wherever the focus is in this window, not only in the open menu
         }
         if (!hint.isEmpty()) a->setStatusTip(hint);
-        connect(a, &QAction::triggered, this, handler);
+        connect(a, &QAction::triggered, this, [this, handler] { RunCommand(handler); });
         commands_.insert(QLatin1String(name), a);
         return a;
     };
@@ -343,6 +349,16 @@ void TMDIChild::BuildMenus() {
     findNext->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     connect(findNext, &QAction::triggered, this, &TMDIChild::FindNext);
     addAction(findNext);
+    // The filter field, as the key is for a filter in the desktop's file managers.
+    auto* toFilter = new QAction(this);
+    toFilter->setObjectName(QStringLiteral("FocusFilter"));
+    toFilter->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_F));
+    toFilter->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(toFilter, &QAction::triggered, this, [this] {
+        FilterEdit->setFocus(Qt::ShortcutFocusReason);
+        FilterEdit->selectAll();
+    });
+    addAction(toFilter);
 
     zipFileMenu_ = new QMenu(QStringLiteral("Zip File"), this);
     zipFileMenu_->setStatusTip(QStringLiteral("Archive related commands"));
@@ -495,7 +511,9 @@ void TMDIChild::ReadTree() {
     QueltGauge1->SetProgress(0);
     CtrlZipFile->FullExpand();
     IndexEntryItems();
-    LoadDetails();
+    // The details view is filled when it is shown.
+    detailsStale_ = true;
+    if (ArchiveView() == kDetailsView) LoadDetails();
     treeChanging_ = false;
 }
 
@@ -720,10 +738,27 @@ void TMDIChild::closeEvent(QCloseEvent* event) {
 
 void TMDIChild::BeginCommand(bool cancellable) {
     if (engine_) engine_->ForgetOverwriteAnswer();
+    commandTime_.start();
     SetWaitCursor(true);
     repaint();
     busy_ = true;
     if (cancellable) ShowCancel(true);
+}
+
+void TMDIChild::RunCommand(void (TMDIChild::*handler)()) {
+    const bool idle = !busy_;
+    try {
+        (this->*handler)();
+    } catch (const std::exception& failure) {
+        // Only a command that this call began is ended here.
+        if (idle && busy_) EndCommand();
+        ErrorBox(QStringLiteral("The command stopped : %1").arg(QString::fromLocal8Bit(failure.what())));
+    }
+}
+
+void TMDIChild::DropFromDirectoryTree() {
+    if (dropSource_) CtrlZipFileDragDrop(dropSource_);
+    dropSource_ = nullptr;
 }
 
 void TMDIChild::EndCommand() {

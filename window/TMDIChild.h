@@ -5,6 +5,7 @@
 
 #include "ArchiveEngine.h"
 
+#include <QElapsedTimer>
 #include <QHash>
 #include <QList>
 #include <QWidget>
@@ -66,7 +67,9 @@ public:
     void SetWaitCursor(bool waiting);
     void ShowEntryInfo();
     void ShowCommentPanel(bool on);
-    // The archive as the tree (0) or as the details view (1).
+    // The archive as the tree or as the details view (the setting ArchiveView).
+    static constexpr int kTreeView = 0;
+    static constexpr int kDetailsView = 1;
     void ShowArchiveView(int view);
     int ArchiveView() const;
     // Narrows the tree and the details view to the names the text lets through (NameFilter).
@@ -93,6 +96,10 @@ public:
     // Cancel button when it can be cancelled) and after (back to idle).
     void BeginCommand(bool cancellable);
     void EndCommand();
+    // Runs a command from a menu, a key, a drop or a double click. A command
+    // that fails with an exception (no memory for a hostile archive, say) is
+    // reported and the window returns to idle instead of the program ending.
+    void RunCommand(void (TMDIChild::*handler)());
     // For a command over entries, after BeginCommand: the status line shows
     // which file of the entries is at work, the speed and the time left, the
     // overall gauge the share of their bytes; a cancel ends the command with
@@ -126,6 +133,8 @@ public slots:
     // Extract (window/ExtractCommands.cpp).
     void Extract2Click();
     void ExtractAll1Click();
+    // Every entry, as All does, into a folder chosen with the desktop's folder dialog.
+    void ExtractTo1Click();
     // Add (window/AddCommands.cpp); the drop of a directory tree's selection.
     void Add3Click();
     void CtrlZipFileDragDrop(TdirOutline* source);
@@ -172,7 +181,7 @@ private:
     // Which tree item shows each catalogue entry: a file's item, a folder
     // entry's directory item (none when it has no item).
     void IndexEntryItems();
-    // The details view filled again, or marked for it while the tree is shown.
+    // The details view filled again from the catalogue.
     void LoadDetails();
     // The selection of one view made the other's.
     void TreeSelectionToDetails();
@@ -201,15 +210,23 @@ private:
     void SetArchiveShare(double share);
     double ArchiveShare() const;
     void Cancel();
+    // The drop of a directory tree's selection, as a command.
+    void DropFromDirectoryTree();
+    TdirOutline* dropSource_ = nullptr;
 
-    // Extract: where extractions go (the directory tree's current directory).
+    // Extract: where extractions go (the folder Extract to... chose, else the
+    // directory tree's current directory).
     QString TargetDirectory() const;
+    // After an extraction into `folder` that took long: offers to show it in the file manager.
+    void OfferToOpenFolder(const QString& folder, bool extracted);
+    bool LongCommand() const;
     // Add: the steps after an option dialog (window/AddCommands.cpp). These
     // return false when the user cancelled the add. RunAdd adds the list of a
     // begun command and ends it: `failure` reports a failed add; moved files
-    // are deleted, the archive read again and a test offered after a sound one.
+    // are deleted, the archive read again and a test offered after a sound one;
+    // `linksMet` (links the listing followed or left out) joins the final word.
     bool RunAdd(std::vector<engine::FileListItem>& list, const TAddOptions& options, bool withVolume,
-                const QString& failure);
+                const QString& failure, const QStringList& linksMet = {});
     bool AddSingleFiles(const QStringList& files, const TAddOptions& options);
     bool AddDirectories(const QStringList& directories, const QString& masks, const TAddOptions& options);
     void DeleteMovedFiles(std::vector<engine::FileListItem>& list);
@@ -265,5 +282,7 @@ private:
     bool treeChanging_ = false;
     bool geometryApplied_ = false;
     bool syncingHeader_ = false;
+    QString chosenTarget_;
+    QElapsedTimer commandTime_;
     bool closePending_ = false;
 };

@@ -16,6 +16,9 @@ public:
     void Close() override;
     int Count() const override;
     std::string EntryName(int i) const override;
+    std::optional<std::string> LinkTarget(int i) override {
+        return i < 0 ? std::nullopt : zip_.EntryLinkTarget(static_cast<std::size_t>(i));
+    }
     void SetEvents(ArchiveEvents* events) override { events_ = events; }
 
     EntryInfo Entry(int i) const override;
@@ -28,6 +31,7 @@ public:
     void SetCompressionLevel(int level) override { zip_.CompressionLevel = static_cast<uint8_t>(level); }
     bool CreateNew(const std::string& fileName) override;
     void SetOsType(uint8_t value) override { zip_.SetOsType(value); }
+    void SetStoreLinks(bool on) override { zip_.StoreLinks = on; }
     void SetEncryption(uint8_t kind) override {
         zip_.Encryption = kind == 1 ? engine::EncryptionKind::Aes256 : engine::EncryptionKind::Traditional;
     }
@@ -45,6 +49,10 @@ public:
     std::uint16_t EntryAttributes(std::size_t index) const override { return zip_.EntryAttributes(index); }
     void SetEntryAttributes(std::size_t index, std::uint16_t attributes) override {
         zip_.SetEntryAttributes(index, attributes);
+    }
+    std::optional<std::uint16_t> EntryMode(std::size_t index) const override { return zip_.EntryMode(index); }
+    void SetEntryPermissions(std::size_t index, std::uint16_t permissions) override {
+        zip_.SetEntryPermissions(index, permissions);
     }
     std::uint32_t EntryCrc(std::size_t index) const override { return zip_.EntryCrc(index); }
     bool EntryChanged(std::size_t index, const std::string& path) override { return zip_.EntryChanged(index, path); }

@@ -146,7 +146,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
         if (files[i].Object != kVolumeLabelObject && SameFile(item, ArchiveName, archiveIdentity)) {
             skip = true;
         } else {
-            std::size_t k = FindEntry(item, files[i].Object != kVolumeLabelObject && storePaths);
+            std::size_t k = FindEntry(files[i], storePaths);
             if (freshen && k == 0) skip = true;
             else if (((update && k != 0) || freshen) && NotNewer(item, k - 1)) skip = true;
         }
@@ -226,7 +226,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             skipItem(kCannotRead);
             continue;
         }
-        const std::string name = StoredNameOf(path, isLabel ? false : storePaths);
+        const std::string name = StoredNameOf(files[at], storePaths);
         // A FIFO or a device holds no file's data; a path such as "." names no entry.
         if (IsSpecialFile(CurrentFile)) {
             skipItem(kNotARegularFile);
@@ -236,7 +236,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             dropped[at] = true;
             continue;
         }
-        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(path, isLabel ? false : storePaths), OsType, writeEnd);
+        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(files[at], storePaths), OsType, writeEnd);
         CentralHeader& c = entry->Central;
         ChooseEncryption(*entry, password);
         // Data that may reach 4 GiB (stored with its encryption, it takes this

@@ -157,13 +157,13 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
                 continue;
             }
         }
-        const std::string name = StoredNameOf(path, isLabel ? false : storePaths);
+        const std::string name = StoredNameOf(files[at], storePaths);
         if (name.empty()) {  // a path such as "." names no entry
             dropItem();
             continue;
         }
 
-        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(path, isLabel ? false : storePaths), OsType, 0);
+        auto entry = NewAddedEntry(CurrentFile, ArchivePathOf(files[at], storePaths), OsType, 0);
         CentralHeader& c = entry->Central;
         ChooseEncryption(*entry, password);
         // Its local header (sealing an AES entry adds no more than its field) starts where it fits whole.

@@ -11,10 +11,7 @@ std::string ReplaceKey(std::string_view displayName) { return UpperAscii(NameKey
 
 std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths) {
     std::unordered_set<std::string> names;
-    for (const auto& item : files) {
-        const bool withPath = item.Object != kVolumeLabelObject && storePaths;
-        names.insert(ReplaceKey(TZipFile::StoredNameOf(item.Path, withPath)));
-    }
+    for (const auto& item : files) names.insert(ReplaceKey(TZipFile::StoredNameOf(item, storePaths)));
     return names;
 }
 

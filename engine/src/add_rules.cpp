@@ -28,13 +28,32 @@ std::string TZipFile::ArchivePathOf(const std::string& path, bool storePaths) {
     return relative;
 }
 
-std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
-    // The name as the catalogue will hold it once it has been stored (on Unix,
-    // as host bytes that are no UTF-8 are read).
+std::string TZipFile::ArchivePathOf(const FileListItem& item, bool storePaths) {
+    if (item.Object == kVolumeLabelObject) return ArchivePathOf(item.Path, false);
+    if (storePaths && item.StoredFrom > 0 && item.StoredFrom < item.Path.size())
+        return PathInsideArchive(item.Path.substr(item.StoredFrom));
+    return ArchivePathOf(item.Path, storePaths);
+}
+
+namespace {
+
+// The name as the catalogue will hold it once `archivePath` has been stored
+// (on Unix, as host bytes that are no UTF-8 are read).
+std::string DisplayNameOf(const std::string& archivePath) {
     TZipEntry probe;
     probe.Central.hostSystem = platform::ZIP_HOST_UNIX;
-    SetEntryName(probe, ArchivePathOf(path, storePaths));
+    SetEntryName(probe, archivePath);
     return std::string(probe.DisplayName());
+}
+
+}  // namespace
+
+std::string TZipFile::StoredNameOf(const std::string& path, bool storePaths) {
+    return DisplayNameOf(ArchivePathOf(path, storePaths));
+}
+
+std::string TZipFile::StoredNameOf(const FileListItem& item, bool storePaths) {
+    return DisplayNameOf(ArchivePathOf(item, storePaths));
 }
 
 std::string PathInsideArchive(const std::string& path) {
@@ -61,9 +80,9 @@ std::string NameKey(std::string displayName) {
     return displayName;
 }
 
-std::size_t TZipFile::FindEntry(const std::string& path, bool storePaths) const {
+std::size_t TZipFile::FindEntry(const FileListItem& item, bool storePaths) const {
     if (Catalogue.Empty()) return 0;
-    const auto found = Catalogue.FirstNamed(NameKey(StoredNameOf(path, storePaths)));
+    const auto found = Catalogue.FirstNamed(NameKey(StoredNameOf(item, storePaths)));
     return found ? *found + 1 : 0;
 }
 
@@ -80,7 +99,7 @@ bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
 bool TZipFile::InAddList(const FileList& files, const std::string& name, bool storePaths) {
     const std::string wanted = UpperAscii(NameKey(name));
     for (const auto& item : files) {
-        const std::string stored = StoredNameOf(item.Path, item.Object != kVolumeLabelObject && storePaths);
+        const std::string stored = StoredNameOf(item, storePaths);
         if (UpperAscii(NameKey(stored)) == wanted) return true;
     }
     return false;
@@ -98,7 +117,7 @@ bool KeepEachNameOnce(TZipFile& zip, FileList& files, bool storePaths) {
     };
     for (std::size_t i = 0; i < files.size(); ++i) {
         if (files[i].Object == kVolumeLabelObject) continue;  // the volume label is no file
-        std::string name = NameKey(TZipFile::StoredNameOf(files[i].Path, storePaths));
+        std::string name = NameKey(TZipFile::StoredNameOf(files[i], storePaths));
         if (name.empty()) continue;
         const auto [at, first] = firstWithName.emplace(std::move(name), i);
         if (first) continue;

@@ -1,5 +1,6 @@
 // What the window and the tree read from catalogue entries.
 #include <cstdint>
+#include <optional>
 
 #include "engine/aes_format.h"
 #include "engine/entry_times.h"
@@ -78,6 +79,25 @@ void TZipFile::SetEntryAttributes(std::size_t i, std::uint16_t attributes) {
     } else {
         c.externalAttributes = attributes;
     }
+    CentralDirty = true;
+}
+
+std::optional<std::uint16_t> TZipFile::EntryMode(std::size_t i) const {
+    if (!Catalogue.Valid(i) || Catalogue[i].Central.hostSystem != platform::ZIP_HOST_UNIX) return std::nullopt;
+    return static_cast<std::uint16_t>(Catalogue[i].Central.externalAttributes >> 16);
+}
+
+void TZipFile::SetEntryPermissions(std::size_t i, std::uint16_t permissions) {
+    const auto mode = EntryMode(i);
+    if (!mode) return;
+    std::uint32_t changed = (*mode & ~0777u) | (permissions & 0777u);
+    if ((changed & TZipEntry::kUnixTypeMask) == 0) {
+        const std::string_view name = Catalogue[i].DisplayName();
+        changed |= !name.empty() && name.back() == '\\' ? 0040000u : 0100000u;
+    }
+    if (changed == *mode) return;
+    CentralHeader& c = Catalogue[i].Central;
+    c.externalAttributes = changed << 16 | (c.externalAttributes & 0xFFFF);
     CentralDirty = true;
 }
 

@@ -214,17 +214,17 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
         name = TitleOf(relative);
         if (name.empty()) return Outcome::Next;
     }
-    std::string path = WithoutTrailingSlashes(item.TargetDir);
-    if (!name.empty()) {
-        if (!IsSafeTitle(name)) return CannotCreate(kErrorOpening + path + "/" + name);
-        path += (path == "/" ? "" : "/") + name;
-    }
+    const std::string dir = WithoutTrailingSlashes(item.TargetDir);
+    if (!name.empty() && !IsSafeTitle(name)) return CannotCreate(kErrorOpening + dir + "/" + name);
+    const std::optional<std::string> placed = TargetPathIn(dir, name);
+    if (!placed) return CannotCreate(NoDisketteNameText(entry.DisplayName()));
+    const std::string path = IsDisketteTarget(*placed) ? *placed : WithoutTrailingSlashes(*placed);
     if (HasOverlongComponent(path)) return CannotCreate(OverlongNameText(entry.DisplayName()));
     // The folder the user chose is not the entry's to stamp.
-    if (path == WithoutTrailingSlashes(root)) return Outcome::Next;
+    if (path == TargetPathIn(WithoutTrailingSlashes(root), {})) return Outcome::Next;
     if (!StaysBelowTarget(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
     // A diskette folder keeps the time of its making, as DOS gives it.
-    if (!IsDriveLetterPath(path)) folders_.push_back({root, path, &entry});
+    if (!IsDisketteTarget(path)) folders_.push_back({root, path, &entry});
     return Outcome::Next;
 }
 
@@ -309,17 +309,23 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t posit
     TargetFacts there;
     if (toFile) {
         if (fileTitle.empty()) return CannotCreate(NameEmptyBeforeNulText(entryName));
-        target = item.TargetDir;
-        if (target.empty() || target.back() != '/') target += '/';
-        target += fileTitle;
         // Names from the archive never choose where a file goes.
+        const std::optional<std::string> placed = TargetPathIn(item.TargetDir, fileTitle);
+        if (!placed) return CannotCreate(NoDisketteNameText(entryName));
+        target = *placed;
         if (!IsSafeTitle(fileTitle) || (!item.Root.empty() && !StaysBelowTarget(item.Root, item.TargetDir)))
             return CannotCreate(kErrorOpening + target);
         if (HasOverlongComponent(target)) return CannotCreate(OverlongNameText(entryName));
+        // Names cut to 8.3 can meet: the second is not written over the first.
+        if (IsDisketteTarget(target) && TargetFolderCache::current)
+            if (const auto holder = TargetFolderCache::current->ClaimDisketteName(target, entryName))
+                return CannotCreate(DisketteNameTakenText(entryName, target, *holder));
         // Reading the archive while its own name is written over would destroy it.
         there = LookAtTarget(target, zip_.ArchiveName, archiveId_);
         if (there.isArchive) return CannotCreate(ArchiveItselfText(target));
-        if (there.exists && !zip_.ShouldReplace(target, index, window_)) return Outcome::Next;
+        // Cancel in the question stops the list there; the file is not one it did.
+        if (there.exists && !zip_.ShouldReplace(target, index, window_))
+            return zip_.Cancel ? Outcome::Stop : Outcome::Next;
     }
 
     // An entry a worker expanded: it looked at the local header too.
@@ -367,7 +373,7 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t posit
     };
     // A link made on Unix comes back as a link (a diskette has none): its
     // target is expanded into memory and the link made once it proved sound.
-    const bool asLink = toFile && entry.IsSymbolicLink() && !IsDriveLetterPath(target);
+    const bool asLink = toFile && entry.IsSymbolicLink() && !IsDisketteTarget(target);
     if (asLink && c.uncompressedSize > kMaxLinkTarget) return CannotCreate(kErrorOpening + target);
     std::string linkTarget;
     ScopedHandle linkData(asLink ? platform::RegisterHandle(platform::MemoryFileOver(linkTarget, kMaxLinkTarget))

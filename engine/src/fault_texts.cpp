@@ -85,6 +85,15 @@ std::string NameEmptyBeforeNulText(std::string_view entryName) {
            "\r\n\r\nNothing of this name comes before its NUL byte !";
 }
 
+std::string NoDisketteNameText(std::string_view entryName) {
+    return "Not extracted : \r\n" + SlashedName(entryName) + "\r\n\r\nA diskette has no name for it !";
+}
+
+std::string DisketteNameTakenText(std::string_view entryName, const std::string& target, std::string_view holder) {
+    return "Not extracted : \r\n" + SlashedName(entryName) + "\r\n\r\nOn the diskette its name would be " + target +
+           ", which " + SlashedName(holder) + " took !";
+}
+
 bool TargetIsFull(int error) { return error == ENOSPC || error == EDQUOT; }
 
 std::string WriteFaultText(const std::string& target, int error) {

@@ -133,10 +133,19 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
         if (!searched && addList && hiddenRefused && found && !(*found & platform::FA_DIRECTORY) && rule.hiddenLeftOut)
             rule.hiddenLeftOut(path);
         if (!searched) continue;
-        if (listed) list.push_back({path, kFileObject, looked ? facts.size : -1});
+        if (listed) list.push_back({path, kFileObject, 0, looked ? facts.size : -1});
         if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
         platform::YieldMessages();
     }
+}
+
+const char* LinkMetText(LinkMet what) {
+    switch (what) {
+        case LinkMet::Followed: return "a link, its file added";
+        case LinkMet::ToFolder: return "a link to a folder, not added";
+        case LinkMet::ToNothing: break;
+    }
+    return "a link to nothing, not added";
 }
 
 bool HoldsNothing(const std::string& directory) {
@@ -180,6 +189,16 @@ std::string DrivePartOf(const std::string& path) {
     if (path.size() >= 3 && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return path.substr(0, 3);
     if (path.size() >= 2 && path[1] == ':') return path.substr(0, 2);
     return "";
+}
+
+std::size_t FolderNameAt(const std::string& folder) {
+    const bool diskette = folder.size() >= 2 && folder[1] == ':';
+    const char* separators = diskette ? "/\\" : "/";
+    // A root has no name of its own: paths below it are stored whole.
+    const std::size_t end = folder.find_last_not_of(separators);
+    if (end == std::string::npos) return 0;
+    const std::size_t cut = folder.find_last_of(separators, end);
+    return cut == std::string::npos ? 0 : cut + 1;
 }
 
 VolumeLabelLookup SetVolumeLabelLookup(VolumeLabelLookup lookup) {

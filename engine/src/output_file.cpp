@@ -12,6 +12,8 @@
 #include <cerrno>
 
 #include "engine/entry_restore.h"
+#include "platform/attributes.h"
+#include "platform/diskette_provider.h"
 #include "platform/file_faults.h"
 #include "platform/tempfile.h"
 
@@ -110,13 +112,9 @@ bool OutputFile::Create(const std::string& root, const std::string& path,
     notCreated_ = false;
     path_ = path;
     avoid_ = avoid;
-    if (IsDriveLetterPath(path)) {
+    if (IsDisketteTarget(path)) {
         onDiskette_ = true;
-        MakeDisketteFolders(path, false);
-        handle_ = _lcreat(path, 0);
-        if (handle_ != HFILE_ERROR) return true;
-        path_.clear();  // what is there stays
-        return Fail(EACCES);
+        return CreateOnDiskette();
     }
     onDiskette_ = false;
     auto place = EnterFolderOf(root, path);
@@ -134,6 +132,35 @@ bool OutputFile::Create(const std::string& root, const std::string& path,
     // and the name still need it.
     handle_ = platform::RegisterHandle(platform::LendHostDescriptor(file_));
     return handle_ != HFILE_ERROR || Fail(EMFILE);
+}
+
+bool OutputFile::CreateOnDiskette() {
+    MakeDisketteFolders(path_, false);
+    const std::string folder = path_.substr(0, path_.find_last_of('\\'));
+    if (!TargetFolderCache::current || TargetFolderCache::current->FirstDisketteEntry(folder))
+        platform::RemoveStaleDisketteParts(folder);
+    const auto there = platform::DisketteEntryOf(path_);
+    if (there && (there->attributes & platform::FA_DIRECTORY)) {
+        path_.clear();
+        return Fail(EISDIR);
+    }
+    // A file nobody has the name of is made under it; one that stands there
+    // stays until the new one is complete beside it.
+    if (!there) {
+        handle_ = _lcreat(path_, 0);
+        if (handle_ != HFILE_ERROR) return true;
+        path_.clear();
+        return Fail(EACCES);
+    }
+    for (int attempt = 0; attempt < 16 && handle_ == HFILE_ERROR; ++attempt) {
+        static std::uint64_t serial = 0;
+        newName_ = folder + "\\" + platform::NewDiskettePartName(serial++);
+        if (!platform::FileExists(newName_)) handle_ = _lcreat(newName_, 0);
+    }
+    if (handle_ != HFILE_ERROR) return true;
+    newName_.clear();
+    path_.clear();
+    return Fail(EACCES);
 }
 
 bool OutputFile::OpenNewFile() {
@@ -180,6 +207,11 @@ bool OutputFile::Commit(const TZipEntry* stamp) {
     handle_ = HFILE_ERROR;
     if (!closed) return Fail(errno ? errno : EIO);
     if (onDiskette_) {
+        // The complete file takes the name of the one it replaces.
+        if (!newName_.empty()) {
+            if (!platform::RenameFile(newName_, path_)) return Fail(EACCES);
+            newName_.clear();
+        }
         if (stamp) RestoreDisketteStamp(path_, *stamp);
         path_.clear();
         return true;
@@ -247,7 +279,10 @@ void OutputFile::Discard() {
     handle_ = HFILE_ERROR;
     gathering_ = false;
     gathered_ = {};
-    if (onDiskette_ && !path_.empty()) platform::DeleteFile(path_);
+    // On a diskette the file made: the new one beside the final name, or the
+    // one under it when nothing stood there.
+    if (onDiskette_ && !newName_.empty()) platform::DeleteFile(newName_);
+    else if (onDiskette_ && !path_.empty()) platform::DeleteFile(path_);
     if (!onDiskette_ && directory_ && !newName_.empty()) ::unlinkat(directory_->Descriptor(), newName_.c_str(), 0);
     newName_.clear();
     path_.clear();

@@ -10,7 +10,9 @@
 
 #include "engine/entry_restore.h"
 #include "engine/zip_entry.h"
+#include "platform/diskette_provider.h"
 #include "platform/fat12/diskette_path.h"
+#include "platform/fat12/dos_name.h"
 #include "platform/tempfile.h"
 
 namespace engine {
@@ -88,6 +90,14 @@ void TargetFolderCache::Keep(const std::string& key, SharedFolder folder) {
 
 bool TargetFolderCache::FirstEntry(const std::pair<std::uint64_t, std::uint64_t>& id) {
     return entered_.insert(id).second;
+}
+
+bool TargetFolderCache::FirstDisketteEntry(const std::string& folder) { return disketteFolders_.insert(folder).second; }
+
+std::optional<std::string> TargetFolderCache::ClaimDisketteName(const std::string& path, std::string_view entryName) {
+    const auto [at, claimed] = disketteNames_.emplace(path, entryName);
+    if (claimed || at->second == entryName) return std::nullopt;
+    return at->second;
 }
 
 void TargetFolderCache::Forget() {
@@ -228,13 +238,39 @@ bool HasOverlongComponent(const std::string& path) {
     return false;
 }
 
-bool IsDriveLetterPath(const std::string& path) {
-    return path.size() >= 2 && IsDriveLetter(path[0]) && path[1] == ':';
+bool IsDisketteTarget(const std::string& path) { return platform::OnDisketteDrive(path); }
+
+std::optional<std::string> DisketteTargetPath(const std::string& path) {
+    if (!platform::fat12::hasDriveLetter(path)) return std::nullopt;
+    std::string out(1, static_cast<char>(path[0] >= 'a' ? path[0] - ('a' - 'A') : path[0]));
+    out += ":\\";
+    bool first = true;
+    for (const std::string& part : Split(std::string(path.substr(2)), '/')) {
+        for (const std::string& piece : Split(part, '\\')) {
+            if (piece.empty()) continue;
+            const auto name = platform::fat12::shortDirName(piece);
+            if (!name) return std::nullopt;
+            if (!first) out += '\\';
+            out += platform::fat12::displayName(*name);
+            first = false;
+        }
+    }
+    return out;
+}
+
+std::optional<std::string> TargetPathIn(const std::string& dir, const std::string& title) {
+    std::string path = dir;
+    if (!title.empty()) {
+        if (path.empty() || path.back() != '/') path += '/';
+        path += title;
+    }
+    if (!IsDisketteTarget(path)) return path;
+    return DisketteTargetPath(path);
 }
 
 TargetFacts LookAtTarget(const std::string& path, const std::string& archivePath,
                          const std::optional<platform::HostFileId>& archive) {
-    if (IsDriveLetterPath(path)) {
+    if (IsDisketteTarget(path)) {
         if (!platform::FileExists(path)) return {};
         // A diskette has no links: one name, one file.
         auto a = platform::fat12::parseDiskettePath(path);
@@ -289,6 +325,13 @@ std::optional<FolderPlace> EnterFolderOf(const std::string& root, const std::str
 }
 
 bool StaysBelowTarget(const std::string& root, const std::string& dir) {
+    if (IsDisketteTarget(root) || IsDisketteTarget(dir)) {
+        // In their 8.3 forms, which hold no "." or ".." part: the one below the other.
+        const auto top = DisketteTargetPath(root), below = DisketteTargetPath(dir);
+        if (!top || !below) return false;
+        const std::string prefix = top->back() == '\\' ? *top : *top + '\\';
+        return *below == *top || below->compare(0, prefix.size(), prefix) == 0;
+    }
     const auto withoutTrailingSlashes = [](std::string path) {
         while (path.size() > 1 && path.back() == '/') path.pop_back();
         return path;
@@ -300,7 +343,7 @@ bool StaysBelowTarget(const std::string& root, const std::string& dir) {
 }
 
 bool MakeTargetDirectory(const std::string& root, const std::string& path) {
-    if (IsDriveLetterPath(path)) {
+    if (IsDisketteTarget(path)) {
         // A diskette has no links to watch for; its folders are made in turn.
         MakeDisketteFolders(path, true);
         if (platform::FileExists(path)) return true;

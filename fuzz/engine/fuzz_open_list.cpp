@@ -1,4 +1,5 @@
-// Opens arbitrary bytes as an archive and reads every entry, as `list` does.
+// Opens arbitrary bytes as an archive and reads every entry, as `list` and the
+// archive window's views do (a link's target included).
 #include <cstdint>
 #include <string>
 
@@ -17,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (std::size_t i = 0; i < zip.Count(); ++i) {
             total += zip.EntryName(i).size() + zip.EntryDateText(i).size() + zip.EntryTimeText(i).size() +
                      zip.EntryMethodName(i).size() + zip.EntryCommentText(i).size() +
-                     engine::AttributeText(zip.EntryEncrypted(i), zip.EntryAttributes(i)).size();
+                     engine::AttributeText(zip.EntryEncrypted(i), zip.EntryAttributes(i)).size() +
+                     zip.EntryLinkTarget(i).value_or("").size() + zip.EntryMode(i).value_or(0);
         }
         (void)zip.AverageRatio();
         (void)total;

@@ -237,6 +237,18 @@ std::optional<fat12::SearchResult> DisketteProvider::Stat(const std::string& pat
     return result;
 }
 
+std::vector<std::string> DisketteProvider::FileNames(const std::string& folder, const std::string& pattern) {
+    std::vector<std::string> names;
+    auto parsed = fat12::parseDiskettePath(folder);
+    auto volume = parsed ? Mount(parsed->drive) : nullptr;
+    std::vector<fat12::SearchResult> found;
+    if (!volume || volume->search(parsed->path, pattern, FA_HIDDEN | FA_SYSTEM, &found) != fat12::Status::Ok)
+        return names;
+    for (const auto& entry : found)
+        if (!(entry.attributes & (FA_DIRECTORY | FA_VOLUME))) names.push_back(entry.name);
+    return names;
+}
+
 bool DisketteProvider::Claims(const std::string& path) const {
     return fat12::hasDriveLetter(path) && SlotFor(path[0]) != nullptr;
 }
@@ -285,8 +297,16 @@ bool DisketteProvider::RemoveDirectory(const std::string& path) {
     return volume && volume->removeDirectory(parsed->path) == fat12::Status::Ok && volume->device().flush();
 }
 
-// The volume keeps no rename; nothing of the program renames on a diskette.
-bool DisketteProvider::Rename(const std::string&, const std::string&) { return false; }
+bool DisketteProvider::Rename(const std::string& from, const std::string& to) {
+    auto a = fat12::parseDiskettePath(from);
+    auto b = fat12::parseDiskettePath(to);
+    if (!a || !b || a->path.empty() || b->path.empty() || a->drive != b->drive) return false;
+    auto volume = Mount(a->drive);
+    if (!volume) return false;
+    faults::BeforeChange();
+    const bool ok = volume->replaceFile(a->path, b->path) == fat12::Status::Ok;
+    return volume->device().flush() && ok;
+}
 
 bool DisketteProvider::Exists(const std::string& path) {
     auto parsed = fat12::parseDiskettePath(path);
@@ -433,6 +453,12 @@ std::optional<fat12::SearchResult> DisketteEntryOf(const std::string& path) {
     char letter = 0;
     auto provider = ProviderForRoot(path, &letter);
     return provider ? provider->Stat(path) : std::nullopt;
+}
+
+std::vector<std::string> DisketteFileNames(const std::string& folder, const std::string& pattern) {
+    char letter = 0;
+    auto provider = ProviderForRoot(folder, &letter);
+    return provider ? provider->FileNames(folder, pattern) : std::vector<std::string>{};
 }
 
 }  // namespace platform

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <vector>
 
+#include "platform/diskette_provider.h"
 #include "platform/file_faults.h"
 
 namespace platform {
@@ -71,6 +73,30 @@ pid_t OwnerOf(const std::string& name) {
 }
 
 bool ProcessEnded(pid_t pid) { return ::kill(pid, 0) != 0 && errno == ESRCH; }
+
+constexpr char kDigits36[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+constexpr std::size_t kDiskettePidDigits = 5, kDisketteSerialDigits = 3;
+constexpr char kDiskettePartEnd[] = ".$TV";
+
+std::string Base36(std::uint64_t value, std::size_t digits) {
+    std::string out(digits, '0');
+    for (std::size_t i = digits; i-- > 0; value /= 36) out[i] = kDigits36[value % 36];
+    return out;
+}
+
+// The process id of a diskette part's name, or 0 for any other name.
+pid_t DisketteOwnerOf(const std::string& name) {
+    if (name.size() != kDiskettePidDigits + kDisketteSerialDigits + sizeof kDiskettePartEnd - 1 ||
+        !name.ends_with(kDiskettePartEnd))
+        return 0;
+    long long pid = 0;
+    for (std::size_t i = 0; i < kDiskettePidDigits + kDisketteSerialDigits; ++i) {
+        const char* digit = std::strchr(kDigits36, name[i]);
+        if (!digit || name[i] == '\0') return 0;
+        if (i < kDiskettePidDigits) pid = pid * 36 + (digit - kDigits36);
+    }
+    return pid > 0 && pid <= INT32_MAX ? static_cast<pid_t>(pid) : 0;
+}
 
 }  // namespace
 
@@ -139,6 +165,19 @@ std::string NewPartName(std::uint64_t serial) {
     std::snprintf(name, sizeof name, "%s%ld-%016llx%s", kPartStem, static_cast<long>(::getpid()),
                   static_cast<unsigned long long>(serial), kPartEnd);
     return name;
+}
+
+std::string NewDiskettePartName(std::uint64_t serial) {
+    return Base36(static_cast<std::uint64_t>(::getpid()), kDiskettePidDigits) +
+           Base36(serial, kDisketteSerialDigits) + kDiskettePartEnd;
+}
+
+void RemoveStaleDisketteParts(const std::string& folder) {
+    const pid_t self = ::getpid();
+    for (const std::string& name : DisketteFileNames(folder, std::string("*") + kDiskettePartEnd)) {
+        const pid_t owner = DisketteOwnerOf(name);
+        if (owner != 0 && owner != self && ProcessEnded(owner)) DeleteFile(folder + "\\" + name);
+    }
 }
 
 void RemoveStaleTempFilesOnce() {

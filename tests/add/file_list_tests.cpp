@@ -181,6 +181,18 @@ TEST_F(FileListTest, MovedFilesAreDeletedAlsoWhenReadOnlyAndDirectoriesStay) {
     EXPECT_TRUE(fs::exists(Path("d/void")));
 }
 
+// Where a folder's own name begins, for the paths below it to be stored from there.
+TEST(FolderName, StartsPastTheLastSeparatorBeforeIt) {
+    const struct {
+        const char* folder;
+        std::size_t at;
+    } cases[] = {{"/home/u/docs", 8}, {"/home/u/docs/", 8}, {"docs", 0}, {"src/docs", 4},
+                 {"a:\\OLD", 3},        {"a:\\OLD\\SUB", 7},    {"/home/we\\ird", 6},
+                 // Roots have no name of their own.
+                 {"/", 0}, {"A:\\", 0}, {"a:", 0}};
+    for (const auto& c : cases) EXPECT_EQ(engine::FolderNameAt(c.folder), c.at) << c.folder;
+}
+
 TEST(DrivePart, HostAndDisketteForms) {
     EXPECT_EQ(engine::DrivePartOf("/home/a.txt"), "/");
     EXPECT_EQ(engine::DrivePartOf("A:\\DIR\\X.TXT"), "A:\\");
@@ -188,26 +200,39 @@ TEST(DrivePart, HostAndDisketteForms) {
 }
 
 // Stored names: without the drive part, relative paths kept, and no empty, "."
-// or ".." parts, so no name reaches above the archive's root.
+// or ".." parts, so no name reaches above the archive's root; an item that
+// says where its stored path begins is stored from there, and a volume label
+// under its title.
 TEST(StoredNames, PathsAsGivenWithoutDriveOrDotParts) {
     const struct {
-        std::string path;
+        engine::FileListItem item;
         bool storePaths;
         std::string stored;
     } cases[] = {
-        {"/home/u/a.txt", true, "home\\u\\a.txt"},
-        {"/home/u/a.txt", false, "a.txt"},
-        {"A:\\DIR\\X.TXT", true, "DIR\\X.TXT"},
-        {"src/sub/a.txt", true, "src\\sub\\a.txt"},
-        {"./src//sub/./a.txt", true, "src\\sub\\a.txt"},
-        {"../../other/a.txt", true, "other\\a.txt"},
-        {"src/../lib/a.txt", true, "lib\\a.txt"},
-        {"../other/a.txt", false, "a.txt"},
-        {"gr\xC3\xBC\xC3\x9F" "e/\xE6\x97\xA5 x.txt", true, "gr\xC3\xBC\xC3\x9F" "e\\\xE6\x97\xA5 x.txt"},
-        {".", true, ""},
+        {{"/home/u/a.txt"}, true, "home\\u\\a.txt"},
+        {{"/home/u/a.txt"}, false, "a.txt"},
+        {{"A:\\DIR\\X.TXT"}, true, "DIR\\X.TXT"},
+        {{"src/sub/a.txt"}, true, "src\\sub\\a.txt"},
+        {{"./src//sub/./a.txt"}, true, "src\\sub\\a.txt"},
+        {{"../../other/a.txt"}, true, "other\\a.txt"},
+        {{"src/../lib/a.txt"}, true, "lib\\a.txt"},
+        {{"../other/a.txt"}, false, "a.txt"},
+        {{"gr\xC3\xBC\xC3\x9F" "e/\xE6\x97\xA5 x.txt"}, true, "gr\xC3\xBC\xC3\x9F" "e\\\xE6\x97\xA5 x.txt"},
+        {{"."}, true, ""},
+        {{"/home/u/docs/sub/a.txt", engine::kFileObject, 8}, true, "docs\\sub\\a.txt"},
+        {{"/home/u/docs/sub/a.txt", engine::kFileObject, 8}, false, "a.txt"},
+        {{"/home/u/docs", engine::kFileObject, 8}, true, "docs"},
+        {{"/home/u/docs/../../../x.txt", engine::kFileObject, 8}, true, "x.txt"},
+        {{"/home/u/a.txt", engine::kFileObject, 40}, true, "home\\u\\a.txt"},
+        {{"A:\\PKBACK#.001", engine::kVolumeLabelObject}, true, "PKBACK#.001"},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(engine::TZipFile::StoredNameOf(c.path, c.storePaths), c.stored) << c.path << " " << c.storePaths;
+    for (const auto& c : cases) {
+        EXPECT_EQ(engine::TZipFile::StoredNameOf(c.item, c.storePaths), c.stored)
+            << c.item.Path << " from " << c.item.StoredFrom << " " << c.storePaths;
+        if (c.item.StoredFrom == 0 && c.item.Object == engine::kFileObject) {
+            EXPECT_EQ(engine::TZipFile::StoredNameOf(c.item.Path, c.storePaths), c.stored) << c.item.Path;
+        }
+    }
 }
 
 }  // namespace

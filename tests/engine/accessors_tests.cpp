@@ -122,6 +122,48 @@ TEST_F(OpenedArchive, SetEntryAttributesKeepsTheModeOfAUnixEntry) {
     EXPECT_EQ(zip_.Catalogue[0].Central.externalAttributes, 0100755u << 16 | 0x20);
 }
 
+// The permissions of a Unix entry change alone: the file type, setuid, setgid
+// and sticky bits and the DOS byte stay; a mode without a type gets one, and
+// entries of other systems have no mode to change.
+TEST_F(OpenedArchive, SetEntryPermissionsChangesThePermissionBitsAlone) {
+    const struct {
+        const char* name;
+        std::uint8_t host;
+        std::uint32_t external;
+        std::uint16_t permissions;
+        std::uint32_t after;
+        bool dirty;
+    } cases[] = {
+        {"plain.txt", 3, 0100644u << 16 | 0x20, 0740, 0100740u << 16 | 0x20, true},
+        {"tool", 3, 0106755u << 16 | 0x21, 0711, 0106711u << 16 | 0x21, true},
+        {"shared/", 3, 0041777u << 16 | 0x10, 0750, 0041750u << 16 | 0x10, true},
+        {"same.txt", 3, 0100600u << 16 | 0x20, 0600, 0100600u << 16 | 0x20, false},
+        {"untyped.txt", 3, 0x20, 0644, 0100644u << 16 | 0x20, true},
+        {"untyped/", 3, 0x10, 0755, 0040755u << 16 | 0x10, true},
+        {"dos.txt", 0, 0x21, 0777, 0x21, false},
+    };
+    std::vector<testzip::Member> members;
+    for (const auto& c : cases) {
+        testzip::Member m{c.name, ""};
+        m.host = c.host;
+        m.external = c.external;
+        members.push_back(m);
+    }
+    Open(members);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        const auto mode = zip_.EntryMode(i);
+        EXPECT_EQ(mode.has_value(), c.host == 3) << c.name;
+        if (mode) {
+            EXPECT_EQ(*mode, c.external >> 16) << c.name;
+        }
+        zip_.CentralDirty = false;
+        zip_.SetEntryPermissions(i, c.permissions);
+        EXPECT_EQ(zip_.Catalogue[i].Central.externalAttributes, c.after) << c.name;
+        EXPECT_EQ(zip_.CentralDirty, c.dirty) << c.name;
+    }
+}
+
 TEST_F(OpenedArchive, AverageRatioUsesIntegerTermsOverAllEntries) {
     // Terms: 50 (packed 50 of 100), 33 (1 of 3); the empty entry counts in the divisor only.
     testzip::Member a{"A", std::string(100, 'a')}, b{"B", "bbb"}, c{"C", ""};

@@ -122,8 +122,14 @@ TEST_F(ExtractFixture, OverwriteQuestionShowsBothFilesAndCancelStopsTheList) {
         "Replace file :\r\n\r\n\"" + out() + "/a.txt\"\r\n" + "     2.00 Ko - [2023-05-06] [07:08:10]\r\n\r\n" +
             "With file from archive :\r\n\r\n\"a.txt\"       1.50 Ko - [2024-01-02] [08:00:00]",
         IDCANCEL);
+    std::vector<std::string> work;
+    zip.OnEntryWork = [&](engine::TZipFile*, std::size_t index, bool done) {
+        work.push_back((done ? "end " : "begin ") + std::to_string(index));
+    };
     EXPECT_FALSE(ExtractAll());
     EXPECT_TRUE(zip.Cancel);
+    // The file asked about was not done: its work has no end.
+    EXPECT_EQ(work, std::vector<std::string>{"begin 0"});
     EXPECT_EQ(ReadFile(out() + "/a.txt"), std::string(2048, 'o'));
     EXPECT_FALSE(fs::exists(out() + "/b.txt"));
     ASSERT_EQ(user.Boxes().size(), 1u);

@@ -119,3 +119,31 @@ TEST_F(ExtractFixture, LinksThatCannotBeMadeAreReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// A link's target is read for display without a question: stored or deflated;
+// empty where it would need a password or its data is damaged; nothing for an
+// entry that is no link.
+TEST_F(ExtractFixture, LinkTargetsAreReadForDisplayWithoutAQuestion) {
+    testzip::Member deflated = Link("deflated", "");
+    deflated.method = 8;
+    deflated.data = testzip::DeflateStoredBlocks("sub/target.txt");
+    deflated.uncompressedSize = 14;
+    testzip::Member damaged = Link("damaged", "f.txt");
+    damaged.crc = 0x12345678;
+    testzip::Member encrypted = Link("encrypted", "xxxxxxxxxxxxf.txt");
+    encrypted.flags = 1;
+    testzip::Member folder = UnixFolder("dir/");
+    OpenArchive({Stored("plain.txt", "data"), Link("stored", "sub/target.txt"), deflated, damaged, encrypted, folder});
+    // The builder takes the CRC of the bytes stored; the deflated entry's is that of its target.
+    zip.Catalogue[2].Central.crc32 = zip.Catalogue[1].Central.crc32;
+    const struct {
+        std::size_t index;
+        std::optional<std::string> target;
+    } cases[] = {{0, std::nullopt}, {1, "sub/target.txt"}, {2, "sub/target.txt"},
+                 {3, ""},           {4, ""},                {5, std::nullopt}};
+    for (const auto& c : cases) EXPECT_EQ(zip.EntryLinkTarget(c.index), c.target) << zip.EntryName(c.index);
+}
+
+}  // namespace

@@ -35,6 +35,38 @@ TEST(DosName, InvalidNamesAreRefused) {
         EXPECT_FALSE(makeDirName(bad)) << bad;
 }
 
+TEST(DosName, HostNamesAreCutToTheirShortForm) {
+    const struct {
+        const char* host;
+        const char* shown;  // nullptr: no name is left
+    } cases[] = {
+        {"README.TXT", "README.TXT"},
+        {"readme.txt", "README.TXT"},
+        {"copyright", "COPYRIGH"},
+        {"notes.tar.gz", "NOTES.GZ"},
+        {"Makefile.inc.in", "MAKEFILE.IN"},
+        {"index.html", "INDEX.HTM"},
+        {".bashrc", "BASHRC"},
+        {"my file.txt", "MYFILE.TXT"},
+        {"a+b,c;d=e[f].txt", "A_B_C_D_.TXT"},
+        {"caf\xc3\xa9.txt", "CAF_.TXT"},
+        {"\xe6\x97\xa5\xe6\x9c\xac.doc", "__.DOC"},
+        {"trailing.", "TRAILING"},
+        {"...", nullptr},
+        {"  ", nullptr},
+        {".", nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto n = shortDirName(c.host);
+        if (!c.shown) {
+            EXPECT_FALSE(n) << c.host;
+            continue;
+        }
+        ASSERT_TRUE(n) << c.host;
+        EXPECT_EQ(displayName(*n), c.shown) << c.host;
+    }
+}
+
 TEST(DosName, LabelsKeepInnerBlanks) {
     const auto l = makeLabelName("pkback# 001");
     ASSERT_TRUE(l);

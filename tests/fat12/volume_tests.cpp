@@ -184,6 +184,45 @@ TEST_P(VolumeWithPeers, OverwriteSeekDeleteAndRemoveKeepTheVolumeSound) {
     EXPECT_NE(listing.output.find("No files"), std::string::npos) << listing.output;
 }
 
+// A file written beside another takes its name: the old data's clusters are
+// freed, and what cannot be replaced is refused with the files as they were.
+TEST_P(VolumeWithPeers, AFileReplacesAnotherInItsDirectory) {
+    auto v = mount();
+    ASSERT_TRUE(v);
+    const std::uint32_t freeAtStart = v->freeBytes();
+    ASSERT_EQ(v->makeDirectory("D"), Status::Ok);
+    writeFile(*v, "D\\OLD.TXT", noiseBytes(9000, 1));
+    writeFile(*v, "D\\NEW.TMP", noiseBytes(3000, 2));
+    ASSERT_EQ(v->replaceFile("D\\NEW.TMP", "D\\OLD.TXT"), Status::Ok);
+    EXPECT_EQ(readAll(*v, "D\\OLD.TXT"), noiseBytes(3000, 2));
+    SearchResult gone;
+    EXPECT_EQ(v->stat("D\\NEW.TMP", &gone), Status::NotFound);
+    // Onto a name nobody has: a plain rename.
+    ASSERT_EQ(v->replaceFile("D\\OLD.TXT", "D\\FRESH.TXT"), Status::Ok);
+    EXPECT_EQ(readAll(*v, "D\\FRESH.TXT"), noiseBytes(3000, 2));
+
+    writeFile(*v, "OTHER.TXT", {7});
+    const struct {
+        const char* from;
+        const char* to;
+        Status status;
+    } refused[] = {
+        {"OTHER.TXT", "D\\FRESH.TXT", Status::PathNotFound},  // another directory
+        {"OTHER.TXT", "D", Status::IsDirectory},
+        {"MISSING.TXT", "OTHER.TXT", Status::NotFound},
+    };
+    for (const auto& r : refused) EXPECT_EQ(v->replaceFile(r.from, r.to), r.status) << r.from << " " << r.to;
+    EXPECT_EQ(readAll(*v, "OTHER.TXT"), (std::vector<std::uint8_t>{7}));
+    EXPECT_EQ(readAll(*v, "D\\FRESH.TXT"), noiseBytes(3000, 2));
+
+    ASSERT_EQ(v->removeFile("OTHER.TXT"), Status::Ok);
+    ASSERT_EQ(v->removeFile("D\\FRESH.TXT"), Status::Ok);
+    ASSERT_EQ(v->removeDirectory("D"), Status::Ok);
+    EXPECT_EQ(v->freeBytes(), freeAtStart);
+    v.reset();
+    expectClean();
+}
+
 // Cutting a file frees the clusters behind its new end (also all of them) and
 // keeps the bytes before it; a longer length reads as zeros.
 TEST_P(VolumeWithPeers, TruncationKeepsTheStartAndFreesTheRest) {

@@ -5,6 +5,7 @@
 #include "ArchiveCatalog.h"
 
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -21,8 +22,13 @@ public:
     int Count() const override { return static_cast<int>(names.size()); }
     std::string EntryName(int i) const override { return names.at(static_cast<size_t>(i)); }
     void SetEvents(ArchiveEvents* e) override { events = e; }
+    std::optional<std::string> LinkTarget(int i) override {
+        auto it = links.find(i);
+        return it == links.end() ? std::nullopt : std::optional(it->second);
+    }
 
     std::vector<std::string> names;
+    std::map<int, std::string> links;  // entry index -> where the link leads
     std::set<std::string> openable;
     std::vector<std::string> opened;
     int closes = 0;

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@ struct FakeArchive {
     std::vector<std::string> names;
     std::vector<EntryInfo> entries;  // parallel to names
     bool spanned = false;
+    std::map<int, std::string> links;  // entry index -> where the link leads
 };
 
 inline std::map<std::string, FakeArchive>& FakeArchives() {
@@ -32,6 +34,10 @@ public:
     void Close() override { current_ = {}; }
     int Count() const override { return static_cast<int>(current_.names.size()); }
     std::string EntryName(int i) const override { return current_.names.at(static_cast<size_t>(i)); }
+    std::optional<std::string> LinkTarget(int i) override {
+        auto it = current_.links.find(i);
+        return it == current_.links.end() ? std::nullopt : std::optional(it->second);
+    }
     void SetEvents(ArchiveEvents* events) override { events_ = events; }
     EntryInfo Entry(int i) const override { return current_.entries.at(static_cast<size_t>(i)); }
     std::string ArchiveComment() const override { return {}; }
@@ -124,12 +130,15 @@ public:
     int compressionLevel = -1;
     std::vector<std::string> calls;
     bool answer = true;
+    // When set, every operation fails with an exception instead (as one that runs out of memory).
+    bool throws = false;
     // What the user types at the engine's password prompt.
     std::string typedPassword;
 
 private:
     bool Call(const std::string& text) {
         calls.push_back(text);
+        if (throws) throw std::bad_alloc();
         return answer;
     }
 

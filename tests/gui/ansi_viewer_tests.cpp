@@ -250,9 +250,9 @@ TEST_F(AnsiForm, PauseHoldsPlaybackAndCancelEndsIt) {
     form.BtnPause->click();
     EXPECT_EQ(form.BtnPause->text(), "&Pause");
     ASSERT_TRUE(WaitFor([&] { return form.Screen().CursorCol != col || form.Screen().CursorRow != row; }));
-    // Esc presses Cancel: the playback ends, the form stays open; Cancel also ends a paused one.
+    // Cancel ends the playback, a paused one too; the form stays open.
     form.BtnPause->click();
-    QTest::keyClick(&form, Qt::Key_Escape);
+    form.Button1->click();
     EXPECT_TRUE(form.Cancelled());
     EXPECT_FALSE(form.Playing());
     EXPECT_TRUE(form.isVisible());

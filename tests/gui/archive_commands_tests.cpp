@@ -21,19 +21,23 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -100,6 +104,39 @@ protected:
                                                 " print(n)"),
                                  Path(archive)});
         return out.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // Each entry as a peer reads it: "name host mode time", the mode in octal
+    // and the time that of its extended timestamp field ("-" without one).
+    QStringList Described(const QString& archive) {
+        const QString script = QStringLiteral(
+            "import struct,sys,zipfile\n"
+            "for i in sorted(zipfile.ZipFile(sys.argv[1]).infolist(), key=lambda i: i.filename):\n"
+            "    x, t = i.extra, '-'\n"
+            "    while len(x) >= 4:\n"
+            "        k, n = struct.unpack('<HH', x[:4])\n"
+            "        if k == 0x5455 and n >= 5 and x[4] & 1: t = str(struct.unpack('<I', x[5:9])[0])\n"
+            "        x = x[4 + n:]\n"
+            "    print(i.filename, i.create_system, '%o' % (i.external_attr >> 16), t)\n");
+        return Run(QStringLiteral("python3"), {QStringLiteral("-c"), script, Path(archive)})
+            .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    }
+    // The data of one entry as a peer reads it.
+    QByteArray EntryData(const QString& archive, const QString& name) {
+        return Run(QStringLiteral("python3"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("import sys,zipfile\nsys.stdout.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]).decode())"),
+                    Path(archive), name})
+            .toUtf8();
+    }
+    // Gives a file or folder its mode and (odd-second) modification time.
+    void SetModeAndTime(const QString& name, mode_t mode, time_t when) {
+        const QByteArray path = QFile::encodeName(Path(name));
+        ASSERT_EQ(::chmod(path.constData(), mode), 0) << name.toStdString();
+        const timespec times[2] = {{when, 0}, {when, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.constData(), times, 0), 0) << name.toStdString();
+    }
+    void Link(const char* target, const QString& name) {
+        ASSERT_EQ(::symlink(target, QFile::encodeName(Path(name)).constData()), 0) << name.toStdString();
     }
     void UnzipTestPasses(const QString& archive) {
         int code = -1;
@@ -263,6 +300,54 @@ TEST_F(ArchiveCommands, YesToAllHoldsForTheRestOfTheCommandOnly) {
     EXPECT_EQ(Read("out/one.txt"), "old again");
 }
 
+// Extract to... takes its folder from the folder dialog, whatever the directory
+// tree shows; an extraction that took long offers that folder to the file
+// manager, which gets it as one argument.
+TEST_F(ArchiveCommands, ExtractToAChosenFolderAndTheOfferToOpenIt) {
+    ASSERT_TRUE(Open("a.zip"));
+    SelectOnDisk(Path("out"));
+    const QString chosen = Path("chosen; $(echo) folder");
+    QDir().mkpath(chosen);
+    // The desktop's opener, as the test's own program on the path.
+    const QString bin = Path("bin");
+    QDir().mkpath(bin);
+    WriteFile("bin/xdg-open", "#!/bin/sh\nprintf '%s|' \"$@\" > \"$(dirname \"$0\")/opened\"\n");
+    QFile::setPermissions(Path("bin/xdg-open"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin) + ":" + path);
+    const struct {
+        int openAfter;  // seconds
+        bool offered;
+    } cases[] = {{3600, false}, {0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.openAfter);
+        QDir(chosen).removeRecursively();
+        QDir().mkpath(chosen);
+        Settings().OpenFolderAfter = static_cast<int16_t>(c.openAfter);
+        WhenShown<QFileDialog>([&](QFileDialog& d) {
+            EXPECT_EQ(d.windowTitle(), "Extract to");
+            EXPECT_EQ(d.fileMode(), QFileDialog::Directory);
+            d.setDirectory(chosen);
+            d.selectFile(chosen);
+            QMetaObject::invokeMethod(&d, "accept");
+            AnswerString(QStringLiteral("*.*"));
+        });
+        user.ExpectBox(("Extract all files To : \"" + chosen + "\" ?").toStdString(), IDYES);
+        if (c.offered) {
+            user.ExpectBox(("The extraction has finished.\r\n\r\nOpen \"" + chosen + "\" in the file manager ?").toStdString(),
+                           IDYES);
+        }
+        window->ExtractTo1Click();
+        EXPECT_EQ(Read(QDir(chosen).filePath("src/docs/guide.txt").mid(dir.path().size() + 1)), Read("src/docs/guide.txt"));
+        EXPECT_FALSE(QFileInfo::exists(Path("out/src")));
+        if (c.offered) {
+            EXPECT_TRUE(WaitFor([&] { return Read("bin/opened") == (chosen + "|").toUtf8(); })) << Read("bin/opened").toStdString();
+        }
+        EXPECT_EQ(window->findChild<TdirOutline*>()->SelectedDirectory(), Path("out"));
+    }
+    qputenv("PATH", path);
+}
+
 // The password is asked once per command, however many encrypted entries follow.
 TEST_F(ArchiveCommands, AnEncryptedArchiveAsksForThePasswordOnce) {
     ASSERT_TRUE(Open("enc.zip", {"-P", "secret", "src"}));
@@ -344,9 +429,9 @@ TEST_F(ArchiveCommands, ADirectoryWithRecursionAndFullPathsAddsTheTree) {
         d.OkButton->click();
     });
     window->Add3Click();
-    const QString stored = Path("tree").mid(1);  // the full path without its drive part "/"
+    // Stored from the folder's own name on.
     QStringList names = Names("a.zip").filter(QStringLiteral("tree/"));
-    EXPECT_EQ(names, (QStringList{stored + "/inner/three.txt", stored + "/one.txt", stored + "/two.TXT"}));
+    EXPECT_EQ(names, (QStringList{"tree/inner/three.txt", "tree/one.txt", "tree/two.TXT"}));
     UnzipTestPasses("a.zip");
     // Moved: the files that went in are gone, the rest and the directories stay.
     EXPECT_FALSE(QFileInfo::exists(Path("tree/one.txt")));
@@ -356,6 +441,185 @@ TEST_F(ArchiveCommands, ADirectoryWithRecursionAndFullPathsAddsTheTree) {
     EXPECT_EQ(Read("tree/.hidden.txt"), "h");
     // The typed masks joined the list beside the settings file.
     EXPECT_EQ(Read("pathmask.lst"), "*.txt;*.TXT\r\n");
+}
+
+// However files come in (a folder of the directory tree with its subfolders, a
+// file of it, a file dropped), they are recorded as tarvo-cli add records
+// them: host Unix, the file's mode, its time to the second in the extended
+// timestamp field.
+TEST_F(ArchiveCommands, EveryWayOfAddingRecordsUnixModesAndExactTimes) {
+    WriteFile("host/run.sh", "#!/bin/sh\necho run\n");
+    WriteFile("host/private/secret.txt", "for the owner and the group\n");
+    SetModeAndTime("host/run.sh", 0755, 1700000001);
+    SetModeAndTime("host/private/secret.txt", 0640, 1700000003);
+    SetModeAndTime("host/private", 0700, 1700000005);
+    SetModeAndTime("host", 0755, 1700000007);
+    const struct {
+        const char* what;
+        std::function<void()> add;
+        QStringList described;
+    } cases[] = {
+        {"a folder of the directory tree",
+         [this] {
+             SelectOnDisk(Path("host"));
+             WhenShown<TAddDiroptFrm>([](TAddDiroptFrm& d) {
+                 d.ApplySettings(true, true);
+                 d.OkButton->click();
+             });
+             window->Add3Click();
+         },
+         {"host/ 3 40755 1700000007", "host/private/ 3 40700 1700000005",
+          "host/private/secret.txt 3 100640 1700000003", "host/run.sh 3 100755 1700000001"}},
+        {"a file of the directory tree",
+         [this] {
+             SelectOnDisk(Path("host"), "run.sh");
+             WhenShown<TFileCopyFrm>([](TFileCopyFrm& d) {
+                 d.CtrlFullPath->setChecked(false);
+                 d.OkButton->click();
+             });
+             window->Add3Click();
+         },
+         {"run.sh 3 100755 1700000001"}},
+        {"a file dropped",
+         [this] {
+             WhenShown<TFileCopyFrm>([](TFileCopyFrm& d) {
+                 d.CtrlFullPath->setChecked(false);
+                 d.OkButton->click();
+             });
+             window->DropFiles({Path("host/private/secret.txt")});
+         },
+         {"secret.txt 3 100640 1700000003"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString archive = QStringLiteral("modes%1.zip").arg(n++);
+        window = form.OpenArchiveWindow(Path(archive), true);
+        ASSERT_NE(window, nullptr) << c.what;
+        c.add();
+        EXPECT_EQ(Described(archive), c.described) << c.what;
+        UnzipTestPasses(archive);
+    }
+}
+
+// Without "Store symbolic links as links" a link to a file is followed and
+// links to folders or to nothing are left out, each named in the add's final
+// word; with it every link goes in as a link, its target as its data. The
+// choice is remembered.
+TEST_F(ArchiveCommands, LinksAreFollowedOrLeftOutAndSaidSoUnlessStoredAsLinks) {
+    WriteFile("lnk/data.txt", "the data\n");
+    WriteFile("lnk/sub/inner.txt", "inner\n");
+    SetModeAndTime("lnk/data.txt", 0644, 1700000001);
+    Link("data.txt", "lnk/to-file");
+    Link("sub", "lnk/to-dir");
+    Link("missing", "lnk/to-nothing");
+    auto addFolder = [this](const QString& archive, bool storeLinks) {
+        window = form.OpenArchiveWindow(Path(archive), true);
+        ASSERT_NE(window, nullptr);
+        SelectOnDisk(Path("lnk"));
+        WhenShown<TAddDiroptFrm>([storeLinks](TAddDiroptFrm& d) {
+            EXPECT_TRUE(d.CtrlLinks->isEnabled());
+            EXPECT_FALSE(d.CtrlLinks->isChecked());  // as remembered
+            d.ApplySettings(true, true);
+            d.CtrlLinks->setChecked(storeLinks);
+            d.OkButton->click();
+        });
+        window->Add3Click();
+    };
+
+    user.ExpectBox(("Symbolic links were not stored as links :\r\n\r\n" + Path("lnk/to-dir") +
+                    " : a link to a folder, not added\r\n" + Path("lnk/to-file") + " : a link, its file added\r\n" +
+                    Path("lnk/to-nothing") + " : a link to nothing, not added\r\n\r\n"
+                    "\"Store symbolic links as links\" stores them as links.")
+                       .toStdString());
+    addFolder(QStringLiteral("followed.zip"), false);
+    // The followed link is the file it leads to, mode and time included.
+    const QStringList followed = Described("followed.zip");
+    QStringList withoutTimes;
+    for (const QString& line : followed) withoutTimes << line.section(QLatin1Char(' '), 0, 2);
+    EXPECT_EQ(withoutTimes, (QStringList{"lnk/ 3 40755", "lnk/data.txt 3 100644", "lnk/sub/ 3 40755",
+                                         "lnk/sub/inner.txt 3 100644", "lnk/to-file 3 100644"}));
+    EXPECT_TRUE(followed.contains("lnk/to-file 3 100644 1700000001")) << followed.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(EntryData("followed.zip", "lnk/to-file"), "the data\n");
+    EXPECT_FALSE(Settings().StoreLinks);
+
+    addFolder(QStringLiteral("links.zip"), true);
+    const QStringList described = Described("links.zip");
+    for (const char* link : {"lnk/to-dir", "lnk/to-file", "lnk/to-nothing"})
+        EXPECT_EQ(described.filter(QRegularExpression(QStringLiteral("^%1 3 120777 [0-9]+$").arg(link))).size(), 1)
+            << link << " in " << described.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(EntryData("links.zip", "lnk/to-dir"), "sub");
+    EXPECT_EQ(EntryData("links.zip", "lnk/to-nothing"), "missing");
+    UnzipTestPasses("links.zip");
+    // Remembered, in the settings file too: the next dialog starts with it.
+    EXPECT_TRUE(Settings().StoreLinks);
+    EXPECT_TRUE(Read("tarvo.ini").contains("StoreLinks=1"));
+    WhenShown<TAddDiroptFrm>([](TAddDiroptFrm& d) {
+        EXPECT_TRUE(d.CtrlLinks->isChecked());
+        d.CancelButton->click();
+    });
+    SelectOnDisk(Path("lnk"));
+    window->Add3Click();
+
+    // A link to a folder dropped itself goes in as a link too.
+    window = form.OpenArchiveWindow(Path("dropped.zip"), true);
+    ASSERT_NE(window, nullptr);
+    WhenShown<TAddDiroptFrm>([](TAddDiroptFrm& d) {
+        d.ApplySettings(true, true);
+        d.OkButton->click();
+    });
+    window->DropFiles({Path("lnk/to-dir")});
+    EXPECT_EQ(Described("dropped.zip").join(QLatin1Char('|')).section(QLatin1Char(' '), 0, 2), "to-dir 3 120777");
+}
+
+// A folder added with its subfolders is stored from its own name on, as zip -r
+// in its parent stores it, whether chosen in the directory tree or dropped
+// (each dropped folder from its own name); an update finds those names again.
+// Without subfolders full paths are the host path without its drive part.
+TEST_F(ArchiveCommands, AFolderWithItsSubfoldersIsStoredFromItsOwnName) {
+    WriteFile("x/src/docs/a.txt", "a\n");
+    WriteFile("x/src/docs/sub/b.txt", "b\n");
+    WriteFile("y/other/c.txt", "c\n");
+    const QString docs = Path("x/src/docs").mid(1);
+    const struct {
+        const char* what;
+        bool dropped;
+        bool recurse;
+        bool fullPath;
+        QStringList names;
+    } cases[] = {
+        {"with subfolders", false, true, true, {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt"}},
+        {"dropped, with subfolders", true, true, true,
+         {"docs/", "docs/a.txt", "docs/sub/", "docs/sub/b.txt", "other/", "other/c.txt"}},
+        {"alone, full paths", false, false, true, {docs + "/", docs + "/a.txt"}},
+        {"alone, no paths", false, false, false, {"a.txt"}},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const QString archive = QStringLiteral("stored%1.zip").arg(n++);
+        window = form.OpenArchiveWindow(Path(archive), true);
+        ASSERT_NE(window, nullptr) << c.what;
+        auto answer = [this, &c] {
+            WhenShown<TAddDiroptFrm>([&c](TAddDiroptFrm& d) {
+                d.ApplySettings(c.recurse, c.fullPath);
+                d.OkButton->click();
+            });
+        };
+        answer();
+        if (c.dropped) {
+            window->DropFiles({Path("x/src/docs"), Path("y/other")});
+        } else {
+            SelectOnDisk(Path("x/src/docs"));
+            window->Add3Click();
+        }
+        EXPECT_EQ(Names(archive), c.names) << c.what;
+        UnzipTestPasses(archive);
+        if (!c.dropped && c.recurse) {
+            // The update compares the same stored names: nothing is new.
+            answer();
+            user.ExpectBox("Nothing to do !");
+            window->Add3Click();
+        }
+    }
 }
 
 // Files dropped that cannot be stored are named, with why, in the add's
@@ -426,6 +690,19 @@ TEST_F(ArchiveCommands, AddDialogRules) {
     EXPECT_TRUE(dirs.CtrlFullPath->isEnabled());
     EXPECT_TRUE(dirs.CtrlFullPath->isChecked());  // the check stays
 
+    // A diskette set holds no links: storing them is not offered while spanning.
+    for (TAddDialog* dialog : std::initializer_list<TAddDialog*>{&d, &dirs}) {
+        dialog->AllowSpanning(true);
+        dialog->CtrlLinks->setChecked(true);
+        EXPECT_TRUE(dialog->Options().StoreLinks);
+        dialog->CtrlSpan->click();
+        EXPECT_FALSE(dialog->CtrlLinks->isEnabled());
+        EXPECT_FALSE(dialog->Options().StoreLinks);
+        dialog->CtrlSpan->click();
+        EXPECT_TRUE(dialog->CtrlLinks->isEnabled());
+        EXPECT_TRUE(dialog->Options().StoreLinks);
+    }
+
     // Spanning goes by the archive's drive, not by a host name's first letter.
     for (const char* path : {"a.zip", "a:x.zip", "/home/a.zip", "b/c.zip"}) EXPECT_FALSE(ArchiveOnDiskette(path)) << path;
 }
@@ -449,7 +726,7 @@ TEST_F(ArchiveCommands, ASpannedArchiveIsNeverUpdated) {
     EngineFactory() = [] { return std::make_unique<FakeEngine>(); };
     const QString path = Path("set.zip");
     WriteFile("set.zip", "x");
-    FakeArchives()[path.toStdString()] = {{"a.txt"}, {EntryInfo{}}, true};
+    FakeArchives()[path.toStdString()] = {{"a.txt"}, {EntryInfo{}}, true, {}};
     window = form.OpenArchiveWindow(path, false);
     ASSERT_NE(window, nullptr);
     window->ZipTree()->SetSelectedItem(1);

@@ -9,13 +9,16 @@
 #include "TMainForm.h"
 #include "TarvoSettings.h"
 #include "TzipViewer.h"
+#include "WaitFor.h"
 #include "test_support/box_recorder.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMdiSubWindow>
+#include <QSignalSpy>
 #include <QSplitter>
 #include <QTemporaryDir>
 #include <QTest>
@@ -206,6 +209,37 @@ TEST_F(DetailsModel, OneRowPerEntryWithTheTextsOfItsColumns) {
     EXPECT_EQ(model.headerData(ArchiveDetailsModel::Size, Qt::Horizontal).toString(), "Size");
 }
 
+// Link entries carry the link mark and, after their names, where they lead;
+// the filter and the name sort go by the name alone.
+TEST(DetailsLinks, LinkRowsAreMarkedWithWhereTheyLead) {
+    FakeArchive a;
+    a.names = {"docs\\to-guide", "docs\\locked", "plain"};
+    a.entries.resize(3);
+    a.links = {{0, "guide.txt"}, {1, ""}};
+    FakeArchives()["links.zip"] = a;
+    FakeEngine engine;
+    ASSERT_TRUE(engine.Open("links.zip"));
+    ArchiveDetailsModel model;
+    model.Load(&engine);
+    const struct {
+        const char* shown;
+        bool marked;
+    } rows[] = {{"to-guide \u2192 guide.txt", true}, {"locked", true}, {"plain", false}};
+    for (int row = 0; row < 3; ++row) {
+        const QModelIndex name = model.index(row, ArchiveDetailsModel::Name);
+        EXPECT_EQ(model.data(name).toString(), QString::fromUtf8(rows[row].shown)) << row;
+        EXPECT_EQ(model.data(name, Qt::DecorationRole).isValid(), rows[row].marked) << row;
+        EXPECT_FALSE(model.data(model.index(row, ArchiveDetailsModel::Folder), Qt::DecorationRole).isValid()) << row;
+    }
+    model.SetFilter(NameFilter(QStringLiteral("*.txt")));
+    EXPECT_EQ(model.rowCount(), 0);  // "guide.txt" is where a link leads, not its name
+    model.SetFilter(NameFilter());
+    model.sort(ArchiveDetailsModel::Name);
+    EXPECT_EQ(model.EntryAt(0), 1);
+    EXPECT_EQ(model.EntryAt(2), 0);
+    FakeArchives().erase("links.zip");
+}
+
 struct SortCase {
     ArchiveDetailsModel::Column column;
     std::vector<int> ascending;  // entries; descending is the reverse but for equal values
@@ -312,6 +346,22 @@ TEST_F(DetailsWindow, TheViewMenuChoosesTheViewOfEveryWindowAndIsRemembered) {
     for (TMDIChild* window : {first, second}) EXPECT_TRUE(window->ZipTree()->isVisible());
 }
 
+// The details view is filled when the archive is read and when it is first
+// shown, not again for every other setting the frame hands on.
+TEST_F(DetailsWindow, TheDetailsAreReadOncePerCatalogue) {
+    TMDIChild* window = Open();
+    ASSERT_NE(window, nullptr);
+    QSignalSpy resets(window->DetailsView()->model(), &QAbstractItemModel::modelReset);
+    Item("ViewDetails1")->trigger();
+    EXPECT_EQ(resets.count(), 1);
+    Item("High1")->trigger();  // Compression Level > High
+    Item("ViewDetails1")->trigger();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_TRUE(window->Reload());
+    EXPECT_EQ(resets.count(), 2);
+    EXPECT_EQ(window->DetailsView()->model()->rowCount(), 5);
+}
+
 // A row chosen in the details view is the selection every command acts on:
 // the information panel shows its entry, File/Dir extracts it; a folder
 // entry's row is its directory; the tree's choice shows as the row.
@@ -347,6 +397,32 @@ TEST_F(DetailsWindow, TheChosenRowIsTheSelectionOfTheCommands) {
     window->SpeedSearchChange(QStringLiteral("gui"));
     EXPECT_EQ(details->CurrentEntry(), 1);
     EXPECT_EQ(details->currentIndex().row(), 1);
+}
+
+// A new window's keys go to its speed search, which chooses in the view shown;
+// the view out of sight takes no focus, Tab goes from the view shown to the search.
+TEST_F(DetailsWindow, TheKeysOfANewWindowChooseInTheViewShown) {
+    for (const int view : {0, 1}) {
+        SCOPED_TRACE(view);
+        Settings().ArchiveView = static_cast<uint8_t>(view);
+        form.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&form));
+        TMDIChild* window = Open();
+        ASSERT_NE(window, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
+        QTest::keyClicks(QApplication::focusWidget(), "mai");
+        EXPECT_EQ(window->ZipTree()->ItemText(window->ZipTree()->SelectedItem()), "main.c");
+        QWidget* shown = view == 1 ? static_cast<QWidget*>(window->DetailsView()) : window->ZipTree();
+        QWidget* hidden = view == 1 ? static_cast<QWidget*>(window->ZipTree()) : window->DetailsView();
+        if (view == 1) {
+            EXPECT_EQ(window->DetailsView()->CurrentEntry(), 2);
+        }
+        EXPECT_EQ(hidden->focusPolicy(), Qt::NoFocus);
+        shown->setFocus();
+        QTest::keyClick(shown, Qt::Key_Tab);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), "SpeedSearch");
+        delete window->parentWidget();
+    }
 }
 
 // A click on a column's header sorts by it, the next click the other way.

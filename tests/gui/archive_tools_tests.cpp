@@ -28,6 +28,7 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -35,6 +36,8 @@
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <functional>
 
@@ -438,6 +441,83 @@ TEST_F(ArchiveTools, PropertiesChangeOnlyTheBitsTheDialogShows) {
     Select(QStringLiteral("docs"));
     window->FilePropClick();
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+}
+
+// An entry made on Unix shows the read, write and execute permissions of its
+// owner, group and others; the ones chosen are stored, and every other bit of
+// the external attributes (file type, setuid, the DOS byte) stays, as a peer
+// reads them after the reload. A link's permissions cannot be changed; an
+// entry of another system shows none.
+TEST_F(ArchiveTools, PropertiesShowAndChangeTheUnixPermissions) {
+    WriteFile(dir.filePath("perm/plain.txt"), "plain\n");
+    WriteFile(dir.filePath("perm/tool"), "#!/bin/sh\n");
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("perm/plain.txt")).constData(), 0644), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("perm/tool")).constData(), 04755), 0);
+    ASSERT_EQ(::symlink("plain.txt", QFile::encodeName(dir.filePath("perm/link")).constData()), 0);
+    const QString path = Zip(QStringLiteral("perm.zip"), {"perm/plain.txt", "perm/tool", "perm/link"}, {"-y"});
+    Open(path);
+    const struct {
+        const char* title;
+        std::uint16_t shown;                       // the permissions the boxes show
+        std::vector<int> clicked;                  // Perm[k] boxes clicked, -1 for ReadOnly
+        std::uint16_t mode;                        // the entry's mode afterwards
+        std::uint16_t readOnly;                    // its DOS read-only bit afterwards
+    } cases[] = {
+        {"plain.txt", 0644, {2, 6}, 0100740, 0},
+        {"tool", 04755 & 0777, {5, 8}, 0104744, 0},
+        // Read-only takes the write permissions away, as the engine does for the attribute alone.
+        {"tool", 0744, {-1}, 0104544, 0x01},
+        {"link", 0777, {}, 0120777, 0},
+    };
+    for (const auto& c : cases) {
+        const std::size_t i = static_cast<std::size_t>(window->ZipTree()->ItemData(Select(QString::fromLatin1(c.title))));
+        engine::TZipFile* zip = RealZip(*window);
+        const std::uint16_t dosBefore = zip->EntryAttributes(i);
+        WhenShown<TFilePropFrm>([&c](TFilePropFrm& d) {
+            ASSERT_TRUE(d.PermissionGroup->isVisible()) << c.title;
+            EXPECT_EQ(d.PermissionsChangeable(), std::string(c.title) != "link") << c.title;
+            std::uint16_t shown = 0;
+            for (int k = 0; k < 9; ++k) shown |= d.Perm[k]->isChecked() ? 0400 >> k : 0;
+            EXPECT_EQ(shown, c.shown) << c.title;
+            for (int k : c.clicked) (k < 0 ? d.FaRdOnly : d.Perm[k])->click();
+            d.Button3->click();
+        });
+        window->FilePropClick();
+        EXPECT_EQ(zip->EntryMode(i), c.mode) << c.title;
+        EXPECT_EQ(zip->EntryAttributes(i), static_cast<std::uint16_t>((dosBefore & ~0x01) | c.readOnly)) << c.title;
+    }
+    window->Reload();
+    const Peer listing = RunPeer(QStringLiteral("zipinfo"), {path});
+    ASSERT_EQ(listing.exitCode, 0) << listing.output.toStdString();
+    for (const auto& [listed, title] : {std::pair{"-rwxr-----", "plain.txt"}, std::pair{"-r-sr--r--", "tool"},
+                                        std::pair{"lrwxrwxrwx", "link"}}) {
+        const QRegularExpression line(QStringLiteral("^%1 .* perm/%2$").arg(QRegularExpression::escape(listed), title),
+                                      QRegularExpression::MultilineOption);
+        EXPECT_TRUE(line.match(listing.output).hasMatch()) << title << "\n" << listing.output.toStdString();
+    }
+    EXPECT_EQ(RunPeer("unzip", {"-tq", path}).exitCode, 0);
+
+    // An entry of another system: its DOS attributes alone.
+    const QString dos = dir.filePath(QStringLiteral("dos.zip"));
+    ASSERT_EQ(RunPeer(QStringLiteral("python3"),
+                      {QStringLiteral("-c"),
+                       QStringLiteral("import sys,zipfile\nz=zipfile.ZipFile(sys.argv[1],'w')\n"
+                                      "i=zipfile.ZipInfo('DOS.TXT')\ni.create_system=0\ni.external_attr=0x21\n"
+                                      "z.writestr(i,b'x')\nz.close()"),
+                       dos})
+                  .exitCode,
+              0);
+    Open(dos);
+    Select(QStringLiteral("DOS.TXT"));
+    WhenShown<TFilePropFrm>([](TFilePropFrm& d) {
+        EXPECT_FALSE(d.PermissionGroup->isVisible());
+        EXPECT_FALSE(d.PermissionsChangeable());
+        d.FaRdOnly->click();
+        d.Button3->click();
+    });
+    window->FilePropClick();
+    EXPECT_EQ(RealZip(*window)->EntryAttributes(0), 0x20);
+    EXPECT_EQ(RealZip(*window)->Catalogue[0].Central.externalAttributes, 0x20u);
 }
 
 TEST(ChosenAttributes, ReplaceTheShownBitsOnly) {

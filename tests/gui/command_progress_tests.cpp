@@ -265,4 +265,23 @@ TEST_F(WindowProgress, ACancelledCommandSaysWhatItLeft) {
     EXPECT_EQ(window->StatusText(), "Tarvo for Linux");
 }
 
+// The Cancel button shows its whole caption whatever the style pads it with.
+TEST(CancelButton, IsAsWideAsItsCaptionNeeds) {
+    qApp->setStyleSheet(QStringLiteral("QPushButton { padding: 3px 16px; }"));
+    {
+        TMDIChild window;
+        window.resize(700, 400);
+        window.show();
+        window.BeginCommand(true);
+        QCoreApplication::processEvents();
+        auto* cancel = window.findChild<QPushButton*>("Button1");
+        ASSERT_NE(cancel, nullptr);
+        EXPECT_TRUE(cancel->isVisible());
+        EXPECT_GE(cancel->width(), cancel->sizeHint().width());
+        window.EndCommand();
+    }
+    qApp->setStyleSheet(QString());
+}
+
 }  // namespace
+

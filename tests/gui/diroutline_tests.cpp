@@ -1,4 +1,5 @@
 #include "TdirOutline.h"
+#include "WaitFor.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,7 +63,7 @@ TEST_F(DirTree, DrivesAreRootAndHomeEachHoldingAPlaceholder) {
 TEST_F(DirTree, ExpandingListsSortedDirectoriesThenFilesOnlyWhenShown) {
     tree.ToggleDirectory(tree.IndexOf(HomeItem()));
     EXPECT_TRUE(HomeItem()->isExpanded());
-    EXPECT_EQ(ChildTexts(HomeItem()), (QStringList{"Alpha", "beta", "gamma", "_under"}));
+    EXPECT_EQ(ChildTexts(HomeItem()), (QStringList{"_under", "Alpha", "beta", "gamma"}));
     EXPECT_EQ(tree.ScanPath(), home.path() + "/");
     for (int i = 0; i < HomeItem()->childCount(); ++i) EXPECT_EQ(ChildTexts(HomeItem()->child(i)), QStringList{".."});
 
@@ -72,10 +73,27 @@ TEST_F(DirTree, ExpandingListsSortedDirectoriesThenFilesOnlyWhenShown) {
     EXPECT_FALSE(HomeItem()->isExpanded());
     EXPECT_EQ(ChildTexts(HomeItem()), QStringList{".."});
     tree.ToggleDirectory(tree.IndexOf(HomeItem()));
-    const QStringList texts = ChildTexts(HomeItem());
-    ASSERT_EQ(texts.size(), 7);
-    EXPECT_EQ(texts.mid(0, 4), (QStringList{"Alpha", "beta", "gamma", "_under"}));
-    EXPECT_EQ(QSet<QString>(texts.begin() + 4, texts.end()), (QSet<QString>{"zfile.txt", "afile.txt", ".hidden"}));
+    // Directories first, then files, each by name as the file manager lists them.
+    EXPECT_EQ(ChildTexts(HomeItem()),
+              (QStringList{"_under", "Alpha", "beta", "gamma", ".hidden", "afile.txt", "zfile.txt"}));
+}
+
+TEST(DirectoryOrder, NamesAreListedAsTheFileManagerListsThem) {
+    const struct {
+        const char* first;
+        const char* second;
+    } cases[] = {
+        {"a.txt", "B.txt"},       // case aside
+        {"B.txt", "c.txt"},
+        {"file2", "file10"},      // numbers by value
+        {"file9.txt", "file10.txt"},
+        {"Report", "report"},     // the same name to the reader: still one fixed order
+        {"alpha", "alpha2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(TdirOutline::ListedBefore(c.first, c.second)) << c.first << " before " << c.second;
+        EXPECT_FALSE(TdirOutline::ListedBefore(c.second, c.first)) << c.second << " after " << c.first;
+    }
 }
 
 TEST_F(DirTree, SelectedDirectoryOfFilesDirectoriesAndDrives) {
@@ -117,7 +135,43 @@ TEST_F(DirTree, RefreshSelectedShowsNewDirectories) {
     QDir(home.path()).mkdir("added");
     EXPECT_EQ(HomeItem()->childCount(), 4);
     tree.RefreshSelected();
-    EXPECT_EQ(ChildTexts(HomeItem()), (QStringList{"added", "Alpha", "beta", "gamma", "_under"}));
+    EXPECT_EQ(ChildTexts(HomeItem()), (QStringList{"_under", "added", "Alpha", "beta", "gamma"}));
+}
+
+// What is made or removed on disk shows by itself in the directories shown;
+// what stays keeps its state: an expanded directory stays open, the selection stays.
+TEST_F(DirTree, ShownDirectoriesFollowTheDisk) {
+    tree.SetShowFiles(true);
+    tree.OpenPath(home.path() + "/gamma/inner");
+    QTreeWidgetItem* gamma = HomeItem()->child(3);
+    ASSERT_EQ(gamma->text(0), "gamma");
+    QTreeWidgetItem* inner = tree.currentItem();
+    ASSERT_EQ(inner->text(0), "inner");
+    QDir d(home.path());
+    d.mkdir("delta");
+    Touch(d.filePath("bfile.txt"));
+    Touch(d.filePath("gamma/a-first.txt"));
+    ASSERT_TRUE(WaitFor([&] { return ChildTexts(HomeItem()).contains("bfile.txt"); }));
+    EXPECT_EQ(ChildTexts(HomeItem()),
+              (QStringList{"_under", "Alpha", "beta", "delta", "gamma", ".hidden", "afile.txt", "bfile.txt", "zfile.txt"}));
+    ASSERT_TRUE(WaitFor([&] { return ChildTexts(gamma).contains("a-first.txt"); }));
+    EXPECT_EQ(ChildTexts(gamma), (QStringList{"inner", "a-first.txt", "g.txt"}));
+    EXPECT_TRUE(gamma->isExpanded());
+    EXPECT_TRUE(inner->isExpanded());
+    EXPECT_EQ(tree.currentItem(), inner);
+    // The new directory is read when it is opened, like any other.
+    EXPECT_EQ(ChildTexts(HomeItem()->child(3)), QStringList{".."});
+
+    d.rmdir("delta");
+    QFile::remove(d.filePath("zfile.txt"));
+    ASSERT_TRUE(WaitFor([&] { return !ChildTexts(HomeItem()).contains("zfile.txt"); }));
+    ASSERT_TRUE(WaitFor([&] { return !ChildTexts(HomeItem()).contains("delta"); }));
+    EXPECT_EQ(tree.currentItem(), inner);
+
+    // The last file of a directory shown goes: it is shown as an empty directory.
+    QDir(home.path() + "/gamma/inner/deep").removeRecursively();
+    ASSERT_TRUE(WaitFor([&] { return !inner->isExpanded(); }));
+    EXPECT_EQ(ChildTexts(inner), QStringList{".."});
 }
 
 TEST_F(DirTree, KeysAndDoubleClickToggleDirectories) {

@@ -1,6 +1,7 @@
 // Archives on a configured diskette drive in the desktop program: their names
 // stay diskette names wherever they come in (the Open and New dialogs, drops,
-// the directory tree's double click) and reach the real engine on the image.
+// the directory tree's double click) and reach the real engine on the image;
+// an entry extracted onto the diskette is written there.
 #include "ArchiveFileDialog.h"
 #include "ArchiveNames.h"
 #include "RealEngine.h"
@@ -144,6 +145,13 @@ TEST_F(DisketteNames, OpenTakesTheArchiveOnTheDiskette) {
         ASSERT_TRUE(WaitFor([&] { return form.ArchiveWindows().isEmpty(); }));
     }
     EXPECT_EQ(HostFilesHere(), QStringList{});
+    // A name the diskette does not hold: perhaps the wrong diskette, as the box says; no new archive.
+    user.ExpectBox("Invalid zip, \"EndOfZip Marker\" not found !");
+    user.ExpectBox("Invalid Zip file !\r\n\r\nIf this disk is part of a backup set,\r\n"
+                   "please insert last disk of backup set.");
+    TypeIntoDialog(QStringLiteral("a:MISSING.ZIP"));
+    form.FileOpenItemClick();
+    EXPECT_TRUE(form.ArchiveWindows().isEmpty());
 }
 
 TEST_F(DisketteNames, NewCreatesTheArchiveOnTheDisketteAndOffersSpanning) {
@@ -186,6 +194,31 @@ TEST_F(DisketteNames, ADoubleClickOnTheDiskettesArchiveOpensIt) {
     // The keys go to the window opened, not to the one whose tree was clicked.
     ASSERT_TRUE(WaitFor([&] { return QApplication::focusWidget() != nullptr; }));
     EXPECT_TRUE(opened->isAncestorOf(QApplication::focusWidget())) << QApplication::focusWidget()->metaObject()->className();
+}
+
+// An entry dropped on a: in the directory tree (the drop selects a: and
+// extracts the archive tree's selection there) is written onto the diskette.
+TEST_F(DisketteNames, AnEntryExtractedOntoTheDisketteLandsThereIn83Form) {
+    std::ofstream(File("copyright")) << "the copyright\n";
+    Peer({"zip", "-q", "-j", File("host.zip"), File("copyright")});
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(QString::fromStdString(File("host.zip")), false);
+    ASSERT_NE(window, nullptr);
+    window->DirTree()->OpenPath(QStringLiteral("a:"));
+    ASSERT_EQ(window->DirTree()->SelectedDirectory(), "a:");
+    window->ZipTree()->SetSelectedItem(1);
+    user.ExpectBox("Extract : \"copyright\"\r\n\r\nTO : \"a:\"", IDYES);
+    window->Extract2Click();
+    const auto typed = testing_support::runPeer({"mtype", "-i", image, "::COPYRIGH"});
+    EXPECT_EQ(typed.exitCode, 0) << typed.output;
+    EXPECT_EQ(typed.output, "the copyright\n");
+    // The tree shows the diskette's new file.
+    TdirOutline* tree = window->DirTree();
+    QStringList shown;
+    for (int i = 1; i <= tree->ItemCount(); ++i) shown << tree->GetItemFullPath(i);
+    EXPECT_TRUE(shown.contains("a:\\COPYRIGH")) << shown.join(' ').toStdString();
+    EXPECT_EQ(HostFilesHere(), QStringList{});
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include <QStatusTipEvent>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QToolBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -77,7 +78,8 @@ TEST_F(Frame, DefaultsGiveTitlesPlacementAndCheckMarks) {
         EXPECT_TRUE(Item(form, checked)->isChecked()) << checked;
     for (const char* clear : {"Never1", "allways3", "LowFast1", "High1", "Recursedirectories1", "Allways1"})
         EXPECT_FALSE(Item(form, clear)->isChecked()) << clear;
-    EXPECT_EQ(Item(form, "FileOpenItem")->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(Item(form, "FileOpenItem")->shortcuts(),
+              (QList<QKeySequence>{QKeySequence(Qt::Key_F2), QKeySequence(Qt::CTRL | Qt::Key_O)}));
     EXPECT_EQ(Item(form, "FileExitItem")->shortcuts(),
               (QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_Q), QKeySequence(Qt::ALT | Qt::Key_F4)}));
     EXPECT_EQ(Item(form, "Extra1")->text(), "E&xtra  (Slowest)");
@@ -113,7 +115,8 @@ TEST_F(Frame, MenuHintsShowInTheStatusPanel) {
     TMainForm form;
     QStatusTipEvent tip(Item(form, "FileOpenItem")->statusTip());
     QApplication::sendEvent(&form, &tip);
-    EXPECT_EQ(form.StatusPanelText(), "Open an existing ZIP file or create a new one");
+    // Open refuses a name that is no file: the hint says what it does.
+    EXPECT_EQ(form.StatusPanelText(), "Open an existing ZIP file, also one on a diskette drive (a:NAME.ZIP)");
     QStatusTipEvent none{QString()};
     QApplication::sendEvent(&form, &none);
     EXPECT_EQ(form.StatusPanelText(), "Tarvo for Linux");
@@ -132,8 +135,85 @@ TEST_F(Frame, OpensArchivesFromTheCommandLineAndRefusesANonArchive) {
     EXPECT_EQ(form.ArchiveWindows()[0]->ZipTree()->ItemCount(), 3);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text.substr(0, 18), "Invalid Zip file !");
-    // The archive window's menus joined the bar, and its F2 wins over the frame's.
-    EXPECT_TRUE(Item(form, "FileOpenItem")->shortcut().isEmpty());
+    // The archive window's menus joined the bar, and its F2 wins over the frame's; Ctrl+O still opens.
+    EXPECT_EQ(Item(form, "FileOpenItem")->shortcuts(), QList<QKeySequence>{QKeySequence(Qt::CTRL | Qt::Key_O)});
+}
+
+// The File menu lists the archives opened last, the latest first, eight at most;
+// one that is gone is dropped from the list when the menu opens.
+TEST_F(Frame, TheFileMenuListsTheArchivesOpenedLast) {
+    TMainForm form;
+    form.show();
+    QStringList opened;
+    for (int i = 1; i <= 10; ++i) {
+        opened.prepend(MakeArchive(QStringLiteral("a%1.zip").arg(i).toLatin1().constData(), {"x"}));
+        ASSERT_NE(form.OpenArchiveWindow(opened.first(), false), nullptr);
+    }
+    ASSERT_NE(form.OpenArchiveWindow(opened[5], false), nullptr);  // again: to the front
+    QFile::remove(opened[2]);
+    QMenu* file = qobject_cast<QMenu*>(Item(form, "FileOpenItem")->parent());
+    ASSERT_NE(file, nullptr);
+    emit file->aboutToShow();
+    const QStringList expected{opened[5], opened[0], opened[1], opened[3], opened[4], opened[6], opened[7]};
+    QStringList listed, texts;
+    for (QAction* a : file->actions())
+        if (a->objectName().startsWith(QLatin1String("RecentArchive"))) {
+            listed << a->statusTip();
+            texts << a->text();
+        }
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(texts.first(), QStringLiteral("&1 ") + opened[5]);
+    std::vector<std::string> stored;
+    for (const QString& path : expected) stored.push_back(path.toStdString());
+    EXPECT_EQ(Settings().RecentArchives, stored);
+    EXPECT_GE(saves, 1);
+    // Above Exit, and an entry opens its archive.
+    QList<QAction*> actions = file->actions();
+    EXPECT_LT(actions.indexOf(file->findChild<QAction*>("RecentArchive7")), actions.indexOf(Item(form, "FileExitItem")));
+    const qsizetype before = form.ArchiveWindows().size();
+    file->findChild<QAction*>("RecentArchive2")->trigger();
+    ASSERT_EQ(form.ArchiveWindows().size(), before + 1);
+    EXPECT_EQ(form.ArchiveWindows().last()->ArchivePath(), opened[0]);
+    EXPECT_EQ(Settings().RecentArchives.front(), opened[0].toStdString());
+}
+
+// The toolbar: the commands used most, for the active archive window, shown
+// or hidden from the View menu and remembered.
+TEST_F(Frame, TheToolbarRunsTheActiveWindowsCommandsAndIsShownAsRemembered) {
+    const char* const tools[] = {"ToolOpen", "ToolExtract", "ToolExtractAll", "ToolAdd", "ToolTest", "ToolRemove"};
+    auto form = std::make_unique<TMainForm>();
+    form->show();
+    auto* toolbar = form->findChild<QToolBar*>("Toolbar");
+    ASSERT_NE(toolbar, nullptr);
+    EXPECT_TRUE(toolbar->isVisible());
+    QStringList texts;
+    for (QAction* a : toolbar->actions()) {
+        texts << a->text();
+        EXPECT_FALSE(a->icon().isNull()) << a->text().toStdString();
+        EXPECT_TRUE(a->shortcuts().isEmpty()) << a->text().toStdString();  // the keys are the menus'
+    }
+    EXPECT_EQ(texts, (QStringList{"Open", "Extract", "Extract all", "Add", "Test", "Remove"}));
+    for (const char* name : tools) EXPECT_EQ(Item(*form, name)->isEnabled(), name == std::string("ToolOpen")) << name;
+
+    TMDIChild* child = form->OpenArchiveWindow(MakeArchive("tools.zip", {"a.txt", "b.txt"}), false);
+    ASSERT_NE(child, nullptr);
+    for (const char* name : tools) EXPECT_TRUE(Item(*form, name)->isEnabled()) << name;
+    Item(*form, "ToolTest")->trigger();
+    auto* engine = static_cast<FakeEngine*>(child->Engine());
+    ASSERT_FALSE(engine->calls.empty());
+    EXPECT_EQ(engine->calls.back().rfind("TestList 0 1", 0), 0u);
+    EXPECT_EQ(boxes.back().text, "Zip file verified !");
+
+    Item(*form, "ViewToolbar1")->trigger();
+    EXPECT_FALSE(toolbar->isVisible());
+    EXPECT_FALSE(Settings().ShowToolbar);
+    const int saved = saves;
+    EXPECT_GE(saved, 1);
+    form.reset();
+    TMainForm again;
+    again.show();
+    EXPECT_FALSE(again.findChild<QToolBar*>("Toolbar")->isVisible());
+    EXPECT_FALSE(Item(again, "ViewToolbar1")->isChecked());
 }
 
 TEST_F(Frame, WindowMenuIsEnabledOnlyWithArchiveWindowsAndMinimizeAllMinimizesThem) {
@@ -213,6 +293,12 @@ TEST_F(Frame, HelpShowsTheProgramsHelpDocument) {
         EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
     for (const char* old : {"Windows 3", "Tarvo for Windows"})
         EXPECT_FALSE(text.contains(QLatin1String(old))) << "a text naming the old platform";
+    // What the program does, not what it does not: Open refuses a name that is
+    // no file, the formatter's dialog has no label field, diskette names are typed.
+    for (const char* wrong : {"does not exist yet to start a new", "optional volume label"})
+        EXPECT_FALSE(text.contains(QLatin1String(wrong))) << wrong;
+    for (const char* part : {"\"File not found\"", "The dialog sets no volume label", "a:SPAN.ZIP", "COPYRIGH"})
+        EXPECT_TRUE(text.contains(QLatin1String(part))) << part;
 }
 
 // The frame with one archive window, rendered; written out for a look when

@@ -6,6 +6,7 @@
 #include "RealEngine.h"
 #include "TZipFileEngine.h"
 #include "TarvoSettings.h"
+#include "LinkMark.h"
 #include "TzipViewer.h"
 #include "platform/scripted_responder.h"
 
@@ -24,6 +25,7 @@
 #include "WaitFor.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,6 +128,30 @@ TEST_F(RealArchives, TheTreeShowsLongNamesWhole) {
     const QString deepest(6, QLatin1Char(' '));
     expected << deepest + QStringLiteral("x.txt") << deepest + QStringLiteral("y.txt") << QStringLiteral(" readme.txt");
     EXPECT_EQ(ItemTexts(window->ZipTree()), expected);
+}
+
+// Links that zip -y stored show as links, with where they lead.
+TEST_F(RealArchives, TheTreeShowsLinksAsLinks) {
+    ASSERT_EQ(::symlink("docs/guide.txt", QFile::encodeName(dir.filePath("src/to-guide")).constData()), 0);
+    ASSERT_EQ(::symlink("docs", QFile::encodeName(dir.filePath("src/to-docs")).constData()), 0);
+    QProcess zip;
+    zip.setWorkingDirectory(dir.path());
+    zip.start(QStringLiteral("zip"), {QStringLiteral("-q"), QStringLiteral("-r"), QStringLiteral("-y"),
+                                      QStringLiteral("links.zip"), QStringLiteral("src")});
+    ASSERT_TRUE(zip.waitForFinished(20000));
+    ASSERT_EQ(zip.exitCode(), 0);
+    TMainForm form;
+    form.show();
+    TMDIChild* window = form.OpenArchiveWindow(dir.filePath("links.zip"), false);
+    ASSERT_NE(window, nullptr);
+    TzipViewer* tree = window->ZipTree();
+    QStringList shown;
+    for (int i = 1; i <= tree->ItemCount(); ++i)
+        shown << QString(tree->ItemLevel(i) - 1, QLatin1Char(' ')) +
+                     LinkShownText(tree->ItemText(i), tree->ItemAt(i)->data(0, TzipViewer::kLinkTargetRole).toString());
+    shown.sort();
+    EXPECT_EQ(shown, (QStringList{"  data.bin", "  empty.txt", "  guide.txt", " bin", " docs", " readme.txt",
+                                  " to-docs \u2192 docs", " to-guide \u2192 docs/guide.txt", "src"}));
 }
 
 TEST_F(RealArchives, NonArchiveIsRefusedAndNoWindowStays) {

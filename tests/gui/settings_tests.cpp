@@ -221,3 +221,17 @@ TEST_F(IniSettingsTest, ThreadsDefaultToEveryCoreAndAreKept) {
 }
 
 }  // namespace
+
+// The archives opened last: eight at most, the latest first, paths kept whole.
+TEST_F(IniSettingsTest, RecentArchivesAreReadAndWrittenInTheirOwnSection) {
+    const std::string longPath = "/archives/" + std::string(300, 'd') + "/a.zip";
+    Write(("[Recent]\nFile1=/x/one.zip\nFile2=" + longPath + "\nFile3=\nFile4=/x/four.zip\nFile9=/x/nine.zip\n").c_str());
+    LoadSettings();
+    EXPECT_EQ(Settings().RecentArchives, (std::vector<std::string>{"/x/one.zip", longPath, "/x/four.zip"}));
+    Settings().RecentArchives = {"/y/new.zip"};
+    SaveSettings();
+    for (const auto& [key, value] : {std::pair{"File1", "/y/new.zip"}, std::pair{"File2", ""}, std::pair{"File4", ""}})
+        EXPECT_EQ(platform::GetPrivateProfileString("Recent", key, "<missing>", ini), value) << key;
+    EXPECT_EQ(Value("OpenFolderAfter"), "10");
+    EXPECT_EQ(Value("Toolbar"), "1");
+}

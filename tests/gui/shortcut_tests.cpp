@@ -114,7 +114,7 @@ TEST_F(Shortcuts, EveryShownKeyIsTheKeyOfExactlyOneCommand) {
                                << " and " << name.toStdString();
         }
     }
-    for (const char* key : {"F2", "Ctrl+F2", "F3", "F4", "Ctrl+Z"}) EXPECT_EQ(owner.count(key), 1u) << key;
+    for (const char* key : {"F2", "Ctrl+F2", "F3", "F4", "Ctrl+Z", "Ctrl+O"}) EXPECT_EQ(owner.count(key), 1u) << key;
 }
 
 // Each keyed action is cut off from its command and watched; the key is then

@@ -560,6 +560,33 @@ TEST_F(ViewCommands, AnsiViewerPlaysTheEntryFromAPrivateFolder) {
     EXPECT_FALSE(window->IsBusy());
 }
 
+// However the viewer goes while it plays (Esc, the window manager's close), the
+// command ends: the window is idle and takes the next command.
+TEST_F(ViewCommands, AnsiViewerClosedWhilePlayingLeavesTheWindowIdle) {
+    const struct {
+        const char* how;
+        std::function<void(TAnsiClrFrm&)> close;
+    } cases[] = {
+        {"Esc", [](TAnsiClrFrm& form) { QTest::keyClick(&form, Qt::Key_Escape); }},
+        {"the window's close button", [](TAnsiClrFrm& form) { form.close(); }},
+    };
+    auto window = OpenEntry("big.ans", QByteArray(50000, 'x'));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.how);
+        bool wasPlaying = false;
+        WhenShown<TAnsiClrFrm>([&](TAnsiClrFrm& form) {
+            form.BytesPerStep = 1;
+            ASSERT_TRUE(WaitFor([&] { return form.Screen().CursorCol > 3; }));
+            wasPlaying = form.Playing();
+            c.close(form);
+        });
+        window->ANSIgraphicviewer1Click();
+        EXPECT_TRUE(wasPlaying);
+        EXPECT_FALSE(window->IsBusy());
+        EXPECT_TRUE(Leftovers().isEmpty());
+    }
+}
+
 // ---- the associated program
 
 // The program changes the file and returns at once, as the desktop's opener does;

@@ -10,6 +10,7 @@
 #include <algorithm>
 
 #include <QApplication>
+#include <QDialog>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -227,6 +228,35 @@ TEST_F(ArchiveWindow, ABusyWindowAsksBeforeClosingAndNoKeepsIt) {
     ASSERT_TRUE(window.OpenArchive());
     EXPECT_TRUE(window.FormCloseQuery());
     EXPECT_TRUE(boxes.empty());
+}
+
+// A command that fails with an exception is reported and leaves the window idle,
+// however it was started; the window then takes the next command.
+TEST_F(ArchiveWindow, ACommandThatThrowsIsReportedAndTheWindowIsIdleAgain) {
+    TMDIChild window;
+    window.SetArchivePath(path);
+    ASSERT_TRUE(window.OpenArchive());
+    auto* engine = static_cast<FakeEngine*>(window.Engine());
+    engine->throws = true;
+    for (const char* handler : {"Testarchive1Click", "Recompress1Click"}) {
+        SCOPED_TRACE(handler);
+        boxes.clear();
+        ASSERT_FALSE(window.CommandActions(QString::fromLatin1(handler)).isEmpty());
+        // Recompress asks first: its dialog is answered with Ok.
+        QTimer::singleShot(0, [] {
+            if (auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget())) dialog->accept();
+        });
+        window.CommandActions(QString::fromLatin1(handler)).first()->trigger();
+        EXPECT_FALSE(window.IsBusy());
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_EQ(boxes.back().text, "The command stopped : std::bad_alloc");
+        EXPECT_EQ(boxes.back().caption, "Tarvo 1.8 [Error]");
+    }
+    engine->throws = false;
+    boxes.clear();
+    window.CommandActions(QStringLiteral("Testarchive1Click")).first()->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "Zip file verified !");
 }
 
 // ---- the commands over the stand-in engine: what they ask of it, in order

@@ -1,4 +1,5 @@
 #include "FakeCatalog.h"
+#include "LinkMark.h"
 #include "TzipViewer.h"
 
 #include <QSignalSpy>
@@ -239,6 +240,41 @@ TEST(ArchiveTree, AddPathItemAfterABuildExtendsTheSameTree) {
     v.tree.Delete(1);  // a change from outside: the next insertion looks afresh
     v.tree.AddPathItem("x\\c", 7);
     EXPECT_EQ(Shape(v.tree), "x\n  c=7\ny.txt=6\n");
+}
+
+}  // namespace
+
+namespace {
+
+// A link entry's item is marked with where it leads (shown after its text,
+// which stays the entry's title for every look-up); one whose target cannot
+// be read is marked alone; every other item has no mark.
+TEST(ArchiveTree, LinkItemsAreMarkedWithWhereTheyLead) {
+    auto fake = std::make_unique<FakeCatalog>(std::vector<std::string>{"d\\data.txt", "d\\to-file", "d\\to-dir", "locked"});
+    fake->links = {{1, "data.txt"}, {2, "../elsewhere"}, {3, ""}};
+    TzipViewer tree;
+    tree.SetZipFile(std::move(fake));
+    tree.ReadFileNames();
+    const struct {
+        const char* path;
+        bool marked;
+        const char* shown;
+    } cases[] = {{"d\\data.txt", false, "data.txt"},
+                 {"d\\to-file", true, "to-file \u2192 data.txt"},
+                 {"d\\to-dir", true, "to-dir \u2192 ../elsewhere"},
+                 {"locked", true, "locked"},
+                 {"d", false, "d"}};
+    for (const auto& c : cases) {
+        int item = 0;
+        for (int i = 1; i <= tree.ItemCount(); ++i)
+            if (tree.GetItemFullPath(i) == QString::fromUtf8(c.path)) item = i;
+        ASSERT_NE(item, 0) << c.path;
+        const QVariant target = tree.ItemAt(item)->data(0, TzipViewer::kLinkTargetRole);
+        EXPECT_EQ(target.isValid(), c.marked) << c.path;
+        EXPECT_EQ(LinkShownText(tree.ItemText(item), target.toString()), QString::fromUtf8(c.shown)) << c.path;
+    }
+    tree.LocateItem(QStringLiteral("to-f"), true);
+    EXPECT_EQ(tree.GetItemFullPath(tree.SelectedItem()), "d\\to-file");
 }
 
 }  // namespace

@@ -371,5 +371,28 @@ TEST_F(SpanCommandLine, RefusesBadUsage) {
     EXPECT_FALSE(std::ifstream(scratch.file("host.zip")).good());
 }
 
+// A diskette folder is a target like a host folder: the files in their 8.3
+// names, as fsck.fat and mtools see them.
+TEST_F(SpanCommandLine, ExtractWritesOntoTheDiskette) {
+    ASSERT_EQ(testing_support::runPeer({"mkfs.fat", "-C", image(1), "1440"}).exitCode, 0);
+    const std::string copyright = sourceFile("copyright", 3000, 21);
+    const std::string readme = sourceFile("readme.txt", 500, 22);
+    const std::string archive = scratch.file("arc.zip");
+    ASSERT_EQ(testing_support::runPeer({"zip", "-q", "-j", archive, copyright, readme}).exitCode, 0);
+    for (const char* target : {"a:", "A:\\"}) {
+        SCOPED_TRACE(target);
+        auto extracted = cli({"extract", archive, "copyright", "--to", target, "--overwrite", "always"});
+        EXPECT_EQ(extracted.exitCode, 0) << extracted.output;
+        const std::string out = scratch.file("copied");
+        ASSERT_EQ(testing_support::runPeer({"mcopy", "-n", "-o", "-i", image(1), "::COPYRIGH", out}).exitCode, 0);
+        EXPECT_EQ(testing_support::readHostFile(out), testing_support::readHostFile(copyright));
+    }
+    auto all = cli({"extract", archive, "--to", "a:", "-v", "--overwrite", "always"});
+    EXPECT_EQ(all.exitCode, 0) << all.output;
+    EXPECT_NE(all.output.find("A:\\README.TXT"), std::string::npos) << all.output;
+    std::string report;
+    EXPECT_TRUE(testing_support::fsckClean(image(1), &report)) << report;
+}
+
 }  // namespace
 }  // namespace span_testing

@@ -244,7 +244,8 @@ TEST_F(SpannedSet, ExtractingOntoTheDisketteNeverWritesOverTheArchive) {
     std::string password;
     EXPECT_FALSE(zip.ExtractMatching(nullptr, "a:\\", "", "*.*", 1, password, 80));
     ASSERT_EQ(boxes.size(), 1u);
-    EXPECT_EQ(boxes[0], "Not extracted : \r\na:/SET.ZIP\r\n\r\nThis file is the archive being read !");
+    // The file named as the diskette names it.
+    EXPECT_EQ(boxes[0], "Not extracted : \r\nA:\\SET.ZIP\r\n\r\nThis file is the archive being read !");
     zip.Close();
     EXPECT_EQ(archiveOn(1), before);
     EXPECT_EQ(archiveOn(1, "NOTE.TXT"), testing_support::readHostFile(one[1].Path));
@@ -291,7 +292,7 @@ TEST_F(SpannedSet, ExtractingOntoADisketteKeepsToTheChosenFolder) {
     std::string password;
     const engine::ExtractWorkList list{{"a:/OUTSIDE", 0, "a:/OUT/"}};
     EXPECT_FALSE(zip.ExtractList(nullptr, list, password, 80, false));
-    EXPECT_EQ(boxes, std::vector<std::string>{"Error openening : \r\na:/OUTSIDE/NOTE.TXT"});
+    EXPECT_EQ(boxes, std::vector<std::string>{"Error openening : \r\nA:\\OUTSIDE\\NOTE.TXT"});
     EXPECT_FALSE(platform::DisketteEntryOf("A:\\OUTSIDE"));
 }
 

@@ -7,7 +7,6 @@ and with unzip -t.
 """
 import os
 import subprocess
-import time
 import unittest
 import zipfile
 
@@ -48,7 +47,7 @@ class Session(unittest.TestCase):
 
     def open_menu(self, *keys):
         """Alt+A opens the Archive menu; Right twice (past the Special submenu) moves on to Zip File."""
-        self.desk.frame_keys("alt+a", *keys)
+        self.desk.menu("alt+a", *keys)
 
 
 class Extract(Session):
@@ -66,14 +65,13 @@ class Extract(Session):
         self.assertTrue(wait_until(lambda: os.path.exists(os.path.join(out, "guide.txt"))))
         self.assertTrue(wait_until(lambda: read(os.path.join(out, "guide.txt")) == guide))
 
-        self.desk.frame_keys("ctrl+F2")
-        self.desk.answer("Enter Information", "Return", shot="extract-mask")
+        # The window may still be ending the first extraction: Ctrl+F2 until the mask dialog comes.
+        self.desk.press_until(["ctrl+F2"], "Enter Information")
+        self.desk.keys("Return")
         self.desk.answer("Tarvo 1.8", "Return", shot="extract-all-question")
+        # Files appear whole (they are written beside and renamed into place).
         for name in ("src/docs/guide.txt", "src/readme.txt", "src/bin/data.bin"):
-            self.assertTrue(wait_until(lambda: os.path.exists(os.path.join(out, name))), name)
-        time.sleep(0.5)
-        for name in ("src/docs/guide.txt", "src/readme.txt", "src/bin/data.bin"):
-            self.assertEqual(read(os.path.join(out, name)), read(self.desk.path(name)), name)
+            self.assertTrue(wait_until(lambda: read(os.path.join(out, name)) == read(self.desk.path(name))), name)
 
 
     def test_an_entry_dragged_onto_another_program_lands_there_as_a_file(self):
@@ -85,9 +83,11 @@ class Extract(Session):
         target = subprocess.Popen([DRAG_SOURCE, "--receive", received], env=self.desk.env,
                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(stop, target)
-        self.desk.wait_window("drop target")
+        x, y, w, h = self.desk.geometry(self.desk.wait_window("drop target"))
         # From the archive tree's first item to the other program's window.
-        self.desk.drag([(70, 112), (90, 130), (300, 300), (600, 500), (820, 600), (850, 630)])
+        start = self.desk.at(70, 112)
+        self.desk.drag([start, (start[0] + 20, start[1] + 18), (300, 300), (x - 40, y - 40), (x + w // 3, y + h // 3),
+                        (x + w // 2, y + h // 2)])
         self.assertTrue(wait_until(lambda: os.path.exists(received)))
         paths = read(received).decode().split()
         self.assertEqual(len(paths), 1, paths)
@@ -108,10 +108,10 @@ class Add(Session):
             write(self.desk.path(name), data)
         self.desk.start(archive)
         self.open_menu("Right", "Right", "a")  # Zip File > Add / Move, on the directory tree's directory
-        # Recurse (which checks and locks full paths), Move, Ok.
-        self.desk.answer("Add Directory", "alt+r", "alt+m", shot="add-directory")
-        self.desk.keys("Return")
-        stored = self.desk.path("data").lstrip("/")
+        # Recurse (which checks and locks full paths), Move, Ok. A letter clicks its button a moment
+        # later, in the order pressed: Ok by its letter comes after the other two, Return might not.
+        self.desk.answer("Add Directory", "alt+r", "alt+m", "alt+o", shot="add-directory")
+        stored = "data"  # a folder with its subfolders is stored from its own name on
         # Every folder walked has its entry, with its mode and time.
         folders = [stored + "/", stored + "/sub/", stored + "/sub/deeper/"]
         expected = sorted(["src/", "src/readme.txt"] + folders + [stored + name[len("data"):] for name in files])
@@ -132,11 +132,13 @@ class Add(Session):
         source = subprocess.Popen([DRAG_SOURCE, dropped], env=self.desk.env, stdout=subprocess.DEVNULL,
                                   stderr=subprocess.DEVNULL)
         self.addCleanup(stop, source)
-        self.desk.wait_window("drag source")
+        x, y, w, h = self.desk.geometry(self.desk.wait_window("drag source"))
         d = self.desk
-        d.drag([(850, 630), (800, 600), (600, 450), (400, 300), (250, 250), (240, 240)])
-        d.answer("Add File To Zip", "alt+s", shot="add-file-drop")  # no full path
-        d.keys("Return")
+        # From the other program's window onto the archive tree.
+        tree = d.at(240, 240)
+        d.drag([(x + w // 2, y + h // 2), (x + w // 2 - 30, y + h // 2 - 20), (600, 450), (400, 300),
+                (tree[0] + 10, tree[1] + 10), tree])
+        d.answer("Add File To Zip", "alt+s", "alt+o", shot="add-file-drop")  # no full path, Ok
         self.assertTrue(wait_until(lambda: "dropped.txt" in d.names(archive)), d.names(archive))
         self.assertEqual(d.unzip_test(archive).returncode, 0)
 

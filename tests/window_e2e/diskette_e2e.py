@@ -83,10 +83,10 @@ class DisketteSet(unittest.TestCase):
         d.type("a:SPAN.ZIP")
         d.keys("Return")
         self.assertTrue(wait_until(lambda: not d.xdotool("search", "--onlyvisible", "--name", "^Create Zip File$")))
-        time.sleep(0.5)
+        d.wait_archive_window()
         d.frame_keys("alt+a", "Right", "Right", "a")
-        d.answer("Add Directory", "alt+d", shot="add-span")  # checks Format and selects Add
-        d.keys("Return")
+        # Checks Format and selects Add; then Ok by its letter, which clicks after the box.
+        d.answer("Add Directory", "alt+d", "alt+o", shot="add-span")
         self.answer_prompts(3, format_each=True, shot="span-prompt")
         self.assertTrue(wait_until(lambda: self.cli("test", "a:SPAN.ZIP", "--yes").returncode == 0, timeout=60))
         self.assertFalse(os.path.exists(d.path("disk004.img")))

@@ -55,6 +55,13 @@ std::string DiskNotGivenText(std::uint16_t disk);
 // NUL shown as \0).
 std::string NameCutAtNulText(std::string_view entryName, const std::string& target);
 std::string NameEmptyBeforeNulText(std::string_view entryName);
+// "Not extracted : \r\nNAME\r\n\r\nA diskette has no name for it !" for an
+// entry whose name leaves nothing an 8.3 name can be made of ("...").
+std::string NoDisketteNameText(std::string_view entryName);
+// "Not extracted : \r\nNAME\r\n\r\nOn the diskette its name would be TARGET,
+// which OTHER took !" for an entry whose name, cut to 8.3, is that of a file
+// another entry of the same extraction wrote (NAME and OTHER with "/").
+std::string DisketteNameTakenText(std::string_view entryName, const std::string& target, std::string_view holder);
 
 // Appended to a damage report that asks whether to stop.
 inline constexpr const char* kCancelProcessingQuestion = "\r\n\r\nCancel processing ?";

@@ -3,6 +3,7 @@
 // by the desktop program and the command line.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,6 +21,11 @@ inline constexpr int kDirectoryObject = 2;
 struct FileListItem {
     std::string Path;
     int Object = kFileObject;
+    // Where, with paths stored, the stored path begins in Path: at the name of
+    // the folder an add of a folder with its subfolders started from
+    // ("docs/a.txt" of "/home/u/docs/a.txt"). 0: the whole path without its
+    // drive part.
+    std::size_t StoredFrom = 0;
     // The size the list builder saw, -1 when it is not known: a hint that
     // shares work out, never taken for the file's size.
     std::int64_t SizeSeen = -1;
@@ -39,6 +45,8 @@ enum class LinkMet {
     ToFolder,   // a link to a directory: left out
     ToNothing,  // a link that leads nowhere: left out
 };
+// What became of such a link, as the front ends tell it ("a link to a folder, not added").
+const char* LinkMetText(LinkMet what);
 // What an add listing does beyond masks and attributes, and what it tells.
 struct ListRule {
     // Links are listed as themselves, whatever they lead to (for an add with
@@ -79,6 +87,11 @@ std::vector<std::string> SplitMasks(const std::string& text);
 
 // The drive part of a path: "/" for a host path, "A:\\" for a diskette path, else empty.
 std::string DrivePartOf(const std::string& path);
+
+// Where the name of `folder` begins in its path: past the last separator
+// before it ("\\" counts on a diskette path, never in a host name); what
+// FileListItem::StoredFrom takes for what is listed below the folder.
+std::size_t FolderNameAt(const std::string& folder);
 
 // The volume label of the medium holding `drivePart`: by default the label in
 // the root of a diskette drive ("A:\\" or "A:"), in its search form; host

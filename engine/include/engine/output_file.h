@@ -20,8 +20,10 @@ namespace engine {
 // into a new file beside the final name, never into an existing file; only the
 // complete file takes the final name (replacing a file or a symlink there, not
 // what a symlink points to); a small file whose name nobody has is made under
-// it when its data is complete and checked, and filled in one write. Files on
-// a diskette medium, which has no links, are written in place.
+// it when its data is complete and checked, and filled in one write. On a
+// diskette medium, which has no links, a file whose name nobody has is made
+// under it; one that replaces another is written beside it (an 8.3 name of
+// the program's own) and renamed over it once complete.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -63,6 +65,8 @@ private:
     // The new file beside the final name, once what stands at that name may be
     // replaced: unnamed where the file system can, else under a new name.
     bool OpenNewFile();
+    // Create for a path on a diskette (its 8.3 form).
+    bool CreateOnDiskette();
     // Gathered data too large after all: on into a new file, as any other; the
     // file's backend with the data so far in it, nothing with errno.
     std::unique_ptr<platform::FileBackend> Spill();
@@ -83,9 +87,9 @@ private:
     bool Done();
     void CloseDescriptors();
 
-    std::string path_;       // final path (diskette files: the one written)
+    std::string path_;       // final path
     std::string finalName_;  // host files: the final name and the new file's
-    std::string newName_;    // name in `directory_` (none while the file has none)
+    std::string newName_;    // name in `directory_` (none while the file has none); diskette files: the new file's path
     std::optional<platform::HostFileId> avoid_;
     SharedFolder directory_;
     int file_ = -1;  // the new file's descriptor, for its stamp and its name; the handle writes through it

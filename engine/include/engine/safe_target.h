@@ -4,6 +4,7 @@
 // or a change of mode or time elsewhere.
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -32,8 +33,18 @@ inline constexpr std::size_t kMaxHostNameBytes = 255;
 // system here can make it, so an entry that would need it is refused by name.
 bool HasOverlongComponent(const std::string& path);
 
-// True for "a:..." and "A:\..." names, which live on a diskette medium.
-bool IsDriveLetterPath(const std::string& path);
+// True for a path on a configured diskette drive ("a:...", "A:\..."): what
+// goes there is written through the drive's FAT12 volume. A drive letter that
+// no drive stands behind is a part of a host name like any other.
+bool IsDisketteTarget(const std::string& path);
+// A diskette target as its volume names it, every part below the drive the
+// 8.3 name the volume gives it ("a:/docs/readme.markdown" is
+// "A:\DOCS\README.MAR"); nothing when a part has no such name.
+std::optional<std::string> DisketteTargetPath(const std::string& path);
+// Where a file or folder titled `title` goes in the folder `dir` (the folder
+// itself for an empty title): on the host the two joined by "/", on a
+// diskette in its 8.3 form; nothing when a diskette has no name for it.
+std::optional<std::string> TargetPathIn(const std::string& dir, const std::string& title);
 
 // What stands at the path a file is extracted to, looked at once: whether
 // anything does (also a dangling symlink), and whether that is the archive
@@ -76,6 +87,12 @@ public:
     void Forget();
     // True the first time the extraction enters the folder `id` (device, inode).
     bool FirstEntry(const std::pair<std::uint64_t, std::uint64_t>& id);
+    // The same for a folder of a diskette, by its path.
+    bool FirstDisketteEntry(const std::string& folder);
+    // A diskette path an entry's file is about to take: the entry that took
+    // it before in this extraction (two names cut to the same 8.3 name), or
+    // nothing when it is this entry's.
+    std::optional<std::string> ClaimDisketteName(const std::string& path, std::string_view entryName);
 
     static TargetFolderCache* current;
 
@@ -84,6 +101,8 @@ private:
     std::string key_;
     SharedFolder folder_;
     std::set<std::pair<std::uint64_t, std::uint64_t>> entered_;
+    std::set<std::string> disketteFolders_;
+    std::map<std::string, std::string> disketteNames_;
 };
 
 // True when the folder `dir` is `root` itself or lies below it, by components
@@ -101,8 +120,9 @@ struct FolderPlace {
 };
 std::optional<FolderPlace> EnterFolderOf(const std::string& root, const std::string& path);
 
-// Every missing folder of a diskette path in turn: all but the last part of
-// `path`, or all of them with `whole`. Failures show when a file is made there.
+// Every missing folder of a diskette path (in its 8.3 form) in turn: all but
+// the last part of `path`, or all of them with `whole`. Failures show when a
+// file is made there.
 void MakeDisketteFolders(const std::string& path, bool whole);
 
 // Creates the folder `path` below `root` (the same rules as for files) with

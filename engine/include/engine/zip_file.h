@@ -186,8 +186,8 @@ public:
                       std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
                       const std::function<CompressOutcome(CompressSink&)>& drain, std::uint64_t& read);
 
-    // 1-based index of the entry stored for `path`, 0 when there is none.
-    std::size_t FindEntry(const std::string& path, bool storePaths) const;
+    // 1-based index of the entry stored for the listed `item`, 0 when there is none.
+    std::size_t FindEntry(const FileListItem& item, bool storePaths) const;
     // True when entry `index` is not older than the file; fills CurrentFile.
     bool NotNewer(const std::string& path, std::size_t index);
     static bool InAddList(const FileList& files, const std::string& name, bool storePaths);
@@ -197,6 +197,10 @@ public:
     // The same as the host's bytes ("/" separators), which a new entry's name
     // is made of: a host name that is no UTF-8 goes in as it is.
     static std::string ArchivePathOf(const std::string& path, bool storePaths);
+    // The same for a listed item: from its StoredFrom on when paths are
+    // stored; a volume label item's under its title alone.
+    static std::string StoredNameOf(const FileListItem& item, bool storePaths);
+    static std::string ArchivePathOf(const FileListItem& item, bool storePaths);
 
     // Archive tools (rebuild.cpp, sort.cpp, recompress.cpp). Rebuild recreates
     // the catalogue from the local headers and rewrites the archive; Sort orders
@@ -237,7 +241,19 @@ public:
     // The DOS attributes become exactly `attributes`; an entry made on Unix keeps
     // its mode in the high word, with write bits following the read-only bit.
     void SetEntryAttributes(std::size_t index, std::uint16_t attributes);
+    // The Unix mode (file type, setuid, setgid and sticky bits, permissions)
+    // of an entry made on Unix; nothing for an entry of another system.
+    std::optional<std::uint16_t> EntryMode(std::size_t index) const;
+    // The permission bits (0777) of an entry made on Unix become those of
+    // `permissions`; its file type, setuid, setgid and sticky bits and its DOS
+    // attributes stay. A mode that names no file type gets that of a file (of
+    // a folder for a name ending in a separator), so that peers take the bits.
+    void SetEntryPermissions(std::size_t index, std::uint16_t permissions);
     bool EntryEncrypted(std::size_t index) const;
+    // The target of a symbolic link entry (made on Unix), read quietly for
+    // display: empty when it cannot be read without a question (encrypted, in
+    // a set of diskettes, damaged); nothing for an entry that is no link.
+    std::optional<std::string> EntryLinkTarget(std::size_t index);
     std::uint32_t EntryCrc(std::size_t index) const;
     // Comments: the stored text, or nothing when absent.
     std::optional<std::string_view> EntryComment(std::size_t index) const;

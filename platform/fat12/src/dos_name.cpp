@@ -56,6 +56,34 @@ std::optional<DirName> makeDirName(std::string_view name) {
     return out;
 }
 
+std::optional<DirName> shortDirName(std::string_view hostName) {
+    // Each character as one byte of the name: '_' for what DOS cannot hold.
+    auto dosForm = [](std::string_view text) {
+        std::string out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<std::uint8_t>(text[i]);
+            if (c == ' ') continue;
+            if (c >= 0x80) {
+                // A UTF-8 sequence counts once: its continuation bytes add nothing.
+                if ((c & 0xC0) != 0x80) out += '_';
+                continue;
+            }
+            out += isNameByte(c) ? static_cast<char>(upper(c)) : '_';
+        }
+        return out;
+    };
+    std::size_t start = 0;
+    while (start < hostName.size() && (hostName[start] == '.' || hostName[start] == ' ')) ++start;
+    const std::string_view name = hostName.substr(start);
+    const auto first = name.find('.'), last = name.rfind('.');
+    std::string base = dosForm(name.substr(0, first));
+    std::string ext = last == std::string_view::npos ? std::string() : dosForm(name.substr(last + 1));
+    if (base.empty()) return std::nullopt;
+    if (base.size() > 8) base.resize(8);
+    if (ext.size() > 3) ext.resize(3);
+    return makeDirName(ext.empty() ? base : base + "." + ext);
+}
+
 std::string displayName(const DirName& name) {
     std::string base = trimmedField(name, 0, 8);
     const std::string ext = trimmedField(name, 8, 3);

@@ -316,6 +316,36 @@ Status Fat12Volume::removeFile(std::string_view path) {
     return flushFat();
 }
 
+Status Fat12Volume::replaceFile(std::string_view from, std::string_view to) {
+    if (!writable()) return Status::WriteProtected;
+    Directory fromDir, toDir;
+    DirName fromName, toName;
+    if (Status s = resolveParent(from, &fromDir, &fromName); s != Status::Ok) return s;
+    if (Status s = resolveParent(to, &toDir, &toName); s != Status::Ok) return s;
+    if (fromDir.firstCluster != toDir.firstCluster) return Status::PathNotFound;
+    Found moved;
+    if (Status s = findEntry(fromDir, fromName, &moved); s != Status::Ok) return s;
+    if (moved.entry.isDirectory()) return Status::IsDirectory;
+    if (fromName == toName) return Status::Ok;
+    Found old;
+    const Status there = findEntry(toDir, toName, &old);
+    if (there != Status::Ok && there != Status::NotFound) return there;
+    if (there == Status::NotFound) {
+        moved.entry.name = toName;
+        return writeEntry(moved.where, moved.entry);
+    }
+    if (old.entry.isDirectory()) return Status::IsDirectory;
+    if (old.entry.attributes & kAttrReadOnly) return Status::AccessDenied;
+    // The new file's entry goes first (its clusters stay allocated, no name
+    // reaches them for a moment), then it takes the old entry's place.
+    const std::uint16_t oldChain = old.entry.firstCluster;
+    if (Status s = markDeleted(moved.where); s != Status::Ok) return s;
+    moved.entry.name = toName;
+    if (Status s = writeEntry(old.where, moved.entry); s != Status::Ok) return s;
+    if (Status s = freeChain(oldChain); s != Status::Ok) return s;
+    return flushFat();
+}
+
 Status Fat12Volume::makeDirectory(std::string_view path) {
     if (!writable()) return Status::WriteProtected;
     Directory parent;

@@ -67,12 +67,15 @@ public:
     std::optional<std::string> VolumeLabelText(char letter);
     // A file or directory of the medium as its directory entry describes it.
     std::optional<fat12::SearchResult> Stat(const std::string& path);
+    // The files (no directories) of a folder ("A:\\DIR") whose names match a DOS pattern.
+    std::vector<std::string> FileNames(const std::string& folder, const std::string& pattern);
 
     // FileProvider.
     bool Claims(const std::string& path) const override;
     std::unique_ptr<FileBackend> Open(const std::string& path, int mode) override;
     std::unique_ptr<FileBackend> Create(const std::string& path) override;
     bool Delete(const std::string& path) override;
+    // Within one folder, replacing a file of the new name (see Fat12Volume::replaceFile).
     bool Rename(const std::string& from, const std::string& to) override;
     bool Exists(const std::string& path) override;
     std::optional<std::uint64_t> FreeSpace(const std::string& path) override;
@@ -134,5 +137,7 @@ bool CreateVolumeLabel(const std::string& root, const std::string& fileName);
 // and for names the medium does not hold, so files of a diskette can be
 // listed and added like host files.
 std::optional<fat12::SearchResult> DisketteEntryOf(const std::string& path);
+// The files of a diskette folder matching a DOS pattern ("*.TXT"); none for a host path.
+std::vector<std::string> DisketteFileNames(const std::string& folder, const std::string& pattern);
 
 }  // namespace platform

@@ -31,6 +31,13 @@ HFILE CreateTempFileIn(const std::string& dir, bool hidden, std::string& path, i
 // (the serial in 16 hex digits).
 std::string NewPartName(std::uint64_t serial);
 
+// The same beside a file on a diskette, whose 8.3 names hold no such name:
+// "PPPPPSSS.$TV", the process id in 5 and the serial in 3 base-36 digits.
+std::string NewDiskettePartName(std::uint64_t serial);
+// Removes from the diskette folder `folder` ("A:\\DIR") the files of that
+// form of processes that no longer exist.
+void RemoveStaleDisketteParts(const std::string& folder);
+
 // Removes from `dir` the temporary files ("FSY<pid>-XXXXXX", ".FSY<pid>-XXXXXX",
 // ".tarvo-<pid>-<serial>.part") of this user's processes that no longer exist;
 // those of running processes stay.

@@ -17,6 +17,14 @@ using DirName = std::array<std::uint8_t, 11>;
 // not allowed in a DOS name (blanks, wildcards, separators, controls) or a part
 // is too long. Bytes from 80h pass unchanged (code page 437).
 std::optional<DirName> makeDirName(std::string_view name);
+// The 8.3 name a file named on the host gets on the volume, as DOS cuts a
+// longer name: upper case, the part before the first dot cut to 8 characters
+// and the part after the last one to 3 ("copyright" COPYRIGH, "notes.tar.gz"
+// NOTES.GZ); blanks and leading dots dropped, every other character a DOS
+// name cannot hold (also each character beyond ASCII, the host's names being
+// UTF-8) written as "_". A valid 8.3 name stays as it is, upper-cased. Null
+// when nothing is left of the name.
+std::optional<DirName> shortDirName(std::string_view hostName);
 // "NAME    EXT" -> "NAME.EXT" (or "NAME" without extension).
 std::string displayName(const DirName& name);
 

@@ -53,6 +53,11 @@ public:
     Status createFile(std::string_view path, std::unique_ptr<Fat12File>* file);
     Status openFile(std::string_view path, OpenMode mode, std::unique_ptr<Fat12File>* file);
     Status removeFile(std::string_view path);
+    // Gives the file `from` the name `to` in the same directory; a file that
+    // had that name goes, its place on the medium taken in one sector write,
+    // so that either it or the new file is there whenever the work stops.
+    // PathNotFound when the two lie in different directories.
+    Status replaceFile(std::string_view from, std::string_view to);
     Status makeDirectory(std::string_view path);
     Status removeDirectory(std::string_view path);
     Status stat(std::string_view path, SearchResult* result);
