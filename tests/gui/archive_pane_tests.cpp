@@ -329,9 +329,11 @@ TEST_F(DetailsWindow, TheViewMenuChoosesTheViewOfEveryWindowAndIsRemembered) {
     EXPECT_TRUE(first->ZipTree()->isVisible());
     EXPECT_FALSE(first->DetailsView()->isVisible());
     EXPECT_TRUE(Item("ViewTree1")->isChecked());
+    // Opening saves too (the archives opened last): only the choice's own save counts here.
+    const int savesBefore = saves;
     Item("ViewDetails1")->trigger();
     EXPECT_EQ(Settings().ArchiveView, 1);
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(saves, savesBefore + 1);
     EXPECT_TRUE(Item("ViewDetails1")->isChecked());
     EXPECT_FALSE(Item("ViewTree1")->isChecked());
     EXPECT_TRUE(first->DetailsView()->isVisible());
