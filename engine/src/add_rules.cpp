@@ -2,7 +2,9 @@
 // stands for them and whether that entry is older.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <ctime>
+#include <string_view>
 #include <tuple>
 #include <unordered_map>
 #include <vector>
@@ -38,8 +40,17 @@ std::string TZipFile::ArchivePathOf(const FileListItem& item, bool storePaths) {
 namespace {
 
 // The name as the catalogue will hold it once `archivePath` has been stored
-// (on Unix, as host bytes that are no UTF-8 are read).
+// (on Unix, as host bytes that are no UTF-8 are read). A name of printable
+// ASCII is stored as it is and reads back the same, with "\\" separators:
+// an update looks up every file of a tree by it.
 std::string DisplayNameOf(const std::string& archivePath) {
+    const bool printable = archivePath.size() <= kMaxNameBytes &&
+                           std::all_of(archivePath.begin(), archivePath.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
+    if (printable) {
+        std::string name = archivePath;
+        std::replace(name.begin(), name.end(), '/', '\\');
+        return name;
+    }
     TZipEntry probe;
     probe.Central.hostSystem = platform::ZIP_HOST_UNIX;
     SetEntryName(probe, archivePath);
@@ -57,21 +68,23 @@ std::string TZipFile::StoredNameOf(const FileListItem& item, bool storePaths) {
 }
 
 std::string PathInsideArchive(const std::string& path) {
-    std::vector<std::string> parts;
+    std::string joined;
+    joined.reserve(path.size());
     std::size_t at = 0;
     while (at <= path.size()) {
         std::size_t end = path.find_first_of("/\\", at);
         if (end == std::string::npos) end = path.size();
-        std::string part = path.substr(at, end - at);
+        const std::string_view part(path.data() + at, end - at);
         if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
+            // The part before goes, with the "/" before it.
+            const std::size_t slash = joined.find_last_of('/');
+            joined.resize(slash == std::string::npos ? 0 : slash);
         } else if (!part.empty() && part != ".") {
-            parts.push_back(std::move(part));
+            if (!joined.empty()) joined += '/';
+            joined += part;
         }
         at = end + 1;
     }
-    std::string joined;
-    for (const auto& part : parts) joined += (joined.empty() ? "" : "/") + part;
     return joined;
 }
 

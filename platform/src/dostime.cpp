@@ -67,18 +67,33 @@ DosDateTime UnixToDos(std::time_t when) {
     return {date, time};
 }
 
+namespace {
+
+// Three numbers of a stamp with `separator` between them, the first in
+// `firstWidth` digits and the others in two: the fields of a DOS stamp fit
+// (a year of 1980 to 2107, the rest below 100). Every described file has its
+// stamp written so, without the cost of a format string.
+std::string ThreeFields(int first, int firstWidth, int second, int third, char separator) {
+    std::string text(static_cast<std::size_t>(firstWidth) + 6, separator);
+    auto put = [&text](std::size_t at, int value, int width) {
+        for (int k = width - 1; k >= 0; --k, value /= 10) text[at + static_cast<std::size_t>(k)] = static_cast<char>('0' + value % 10);
+    };
+    put(0, first, firstWidth);
+    put(static_cast<std::size_t>(firstWidth) + 1, second, 2);
+    put(static_cast<std::size_t>(firstWidth) + 4, third, 2);
+    return text;
+}
+
+}  // namespace
+
 std::string FormatDosDate(DosDateTime stamp) {
     DosFields f = SplitDos(stamp);
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", f.year, f.month, f.day);
-    return text;
+    return ThreeFields(f.year, 4, f.month, f.day, '-');
 }
 
 std::string FormatDosTime(DosDateTime stamp) {
     DosFields f = SplitDos(stamp);
-    char text[16];
-    std::snprintf(text, sizeof text, "%02d:%02d:%02d", f.hour, f.minute, f.second);
-    return text;
+    return ThreeFields(f.hour, 2, f.minute, f.second, ':');
 }
 
 std::string FormatLocalDate(std::time_t when) {

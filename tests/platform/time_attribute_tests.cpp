@@ -44,6 +44,9 @@ TEST(DosTime, InvalidStampsAndClamping) {
     EXPECT_TRUE(platform::IsValidDos({static_cast<std::uint16_t>((40 << 9) | (2 << 5) | 29), 0})) << "2020 is leap";
     EXPECT_FALSE(platform::IsValidDos({static_cast<std::uint16_t>((41 << 9) | (1 << 5) | 1), static_cast<std::uint16_t>(24 << 11)}));
     EXPECT_EQ(platform::FormatDosDate({0, 0}), "1980-00-00") << "shown as stored";
+    EXPECT_EQ(platform::FormatDosDate({0xFFFF, 0xFFFF}), "2107-15-31") << "every field at its widest";
+    EXPECT_EQ(platform::FormatDosTime({0xFFFF, 0xFFFF}), "31:63:62") << "every field at its widest";
+    EXPECT_EQ(platform::FormatDosTime({0, 0}), "00:00:00");
     ZoneGuard zone("UTC");
     EXPECT_EQ(platform::FormatDosDate(platform::UnixToDos(0)), "1980-01-01");
 }
