@@ -100,8 +100,9 @@ const FixedTables<Format>& Fixed() {
 int TableFailure() { return kDecodeBadData; }
 
 // Copies a match whose source lies `distance` behind `out`; may write up to fifteen
-// bytes past the match's end.
-inline void CopyMatch(std::uint8_t* out, std::size_t distance, unsigned length) {
+// bytes past the match's end. Inside the decoding loop, never a call: one per
+// match costs a sixth more instructions than the rest of the loop.
+[[gnu::always_inline]] inline void CopyMatch(std::uint8_t* out, std::size_t distance, unsigned length) {
     const std::uint8_t* src = out - distance;
     std::uint8_t* const end = out + length;
     if (distance >= 16) {
