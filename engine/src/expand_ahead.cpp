@@ -31,9 +31,9 @@ constexpr std::uint64_t kBatchBytes = 1u << 20;
 // takes it: the memory stays bounded whatever the archive holds, and a large
 // entry streams through in blocks.
 constexpr std::size_t kBatchesPerWorker = 2;
-constexpr std::uint64_t kAheadBytesPerWorker = 16u << 20;
-constexpr std::uint64_t kMostAheadBytes = 256u << 20;
-constexpr std::size_t kHeldLimit = 16u << 20;
+constexpr std::uint64_t kAheadBytesPerWorker = 4u << 20;
+constexpr std::uint64_t kMostAheadBytes = 64u << 20;
+constexpr std::size_t kHeldLimit = 8u << 20;
 constexpr std::size_t kChunkBytes = 256u << 10;
 constexpr std::size_t kStepsPerChunk = 1024;
 // The last steps of an entry (reads and reports, no data) travel with its
