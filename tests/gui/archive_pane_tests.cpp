@@ -329,9 +329,10 @@ TEST_F(DetailsWindow, TheViewMenuChoosesTheViewOfEveryWindowAndIsRemembered) {
     EXPECT_TRUE(first->ZipTree()->isVisible());
     EXPECT_FALSE(first->DetailsView()->isVisible());
     EXPECT_TRUE(Item("ViewTree1")->isChecked());
+    const int before = saves;  // opening saved the archives opened last
     Item("ViewDetails1")->trigger();
     EXPECT_EQ(Settings().ArchiveView, 1);
-    EXPECT_EQ(saves, 1);
+    EXPECT_EQ(saves, before + 1);
     EXPECT_TRUE(Item("ViewDetails1")->isChecked());
     EXPECT_FALSE(Item("ViewTree1")->isChecked());
     EXPECT_TRUE(first->DetailsView()->isVisible());
