@@ -14,6 +14,7 @@
 #include "engine/file_list.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
+#include "thread_count.h"
 #include "password_source.h"
 #include "platform/attributes.h"
 #include "platform/fat12/diskette_path.h"
@@ -59,6 +60,8 @@ int RunAdd(const Options& options) {
     engine::EncryptionKind encryption = engine::EncryptionKind::Traditional;
     if (!ParseEncryption(options, encryption)) return UsageError(options, "--encryption takes aes256 or traditional");
     if (update && freshen) return UsageError(options, "--update and --freshen exclude each other");
+    unsigned threads = 1;
+    if (!ParseThreads(options, threads)) return UsageError(options, kThreadsUsage);
     std::uint64_t splitSize = 0;
     if (!ParseSplitSize(options, splitSize))
         return UsageError(options, "--split takes a size from 64k to 4g - 1 (k, m, g: KiB, MiB, GiB)");
@@ -88,6 +91,7 @@ int RunAdd(const Options& options) {
     engine::FileList& files = listed->files;
 
     engine::TZipFile zip;
+    zip.Threads = threads;
     zip.CompressionLevel = level;
     if (splitSize > 0) {
         zip.Encryption = encryption;

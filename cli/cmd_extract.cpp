@@ -10,6 +10,7 @@
 #include "engine/fault_texts.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
+#include "thread_count.h"
 #include "password_source.h"
 #include "platform/files.h"
 #include "platform/msgbox.h"
@@ -72,12 +73,15 @@ int RunExtract(const Options& options) {
     if (!OverwriteModeOf(options, mode)) return UsageError(options, "--overwrite takes always, newer or ask");
     const bool toStdout = options.Has("stdout");
     if (toStdout && options.Value("to")) return UsageError(options, "--stdout and --to exclude each other");
+    unsigned threads = 1;
+    if (!ParseThreads(options, threads)) return UsageError(options, kThreadsUsage);
     auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     SkipWithoutTerminal overwriteAnswers(options.Has("yes"));
     const ArchiveOperand archive(options.operands[0], ArchiveOperand::Use::Read);
     if (!archive.Ok()) return kExitUsage;
     engine::TZipFile zip;
+    zip.Threads = threads;
     if (!OpenArchive(zip, archive.Path())) return kExitUsage;
     zip.OverwriteMode = mode;
     bool complete = true;

@@ -8,6 +8,7 @@
 #include "commands.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
+#include "thread_count.h"
 #include "password_source.h"
 
 namespace cli {
@@ -18,10 +19,13 @@ int RunRecompress(const Options& options) {
         return UsageError(options, "recompress needs --level 1, 3, 6 or 9");
     engine::EncryptionKind encryption = engine::EncryptionKind::Traditional;
     if (!ParseEncryption(options, encryption)) return UsageError(options, "--encryption takes aes256 or traditional");
+    unsigned threads = 1;
+    if (!ParseThreads(options, threads)) return UsageError(options, kThreadsUsage);
     const auto oldPassword = GivenPassword(options, "old-password");
     const auto newPassword = GivenPassword(options, "new-password");
     if (!oldPassword || !newPassword) return kExitUsage;
     engine::TZipFile zip;
+    zip.Threads = threads;
     if (!OpenArchive(zip, options.operands[0])) return kExitUsage;
     if (RefusesUpdate(zip)) return kExitFailed;
     if (zip.Count() == 0) {

@@ -9,6 +9,7 @@
 #include "engine/file_list.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
+#include "thread_count.h"
 #include "password_source.h"
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
@@ -22,6 +23,8 @@ int RunSpan(const Options& options) {
     if (!ParseAddLevel(options, level)) return UsageError(options, "--level takes 1, 3, 6 or 9");
     engine::EncryptionKind encryption = engine::EncryptionKind::Traditional;
     if (!ParseEncryption(options, encryption)) return UsageError(options, "--encryption takes aes256 or traditional");
+    unsigned threads = 1;
+    if (!ParseThreads(options, threads)) return UsageError(options, kThreadsUsage);
     const auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     const std::string archivePath = options.operands[0];
@@ -38,6 +41,7 @@ int RunSpan(const Options& options) {
     engine::FileList& files = listed->files;
 
     engine::TZipFile zip;
+    zip.Threads = threads;
     zip.ArchiveName = archivePath;
     zip.CompressionLevel = level;
     zip.Encryption = encryption;

@@ -9,16 +9,21 @@
 #include "engine/fault_texts.h"
 #include "engine/zip_file.h"
 #include "engine_watch.h"
+#include "thread_count.h"
 #include "password_source.h"
 
 namespace cli {
 
 int RunTest(const Options& options) {
+    unsigned threads = 1;
+    if (!ParseThreads(options, threads)) return UsageError(options, kThreadsUsage);
     auto password = GivenPassword(options);
     if (!password) return kExitUsage;
     const ArchiveOperand archive(options.operands[0], ArchiveOperand::Use::Read);
     if (!archive.Ok()) return kExitUsage;
     engine::TZipFile zip;
+    // Set before the archive is opened: a large directory is read on every core too.
+    zip.Threads = threads;
     if (!OpenArchive(zip, archive.Path())) return kExitUsage;
     bool complete = true;
     const auto selected = SelectedEntries(zip, options, complete);

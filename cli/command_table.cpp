@@ -50,6 +50,7 @@ const OptionSpec kOptions[] = {
     {"quick", 0, nullptr, "only write a new boot sector, FATs and root directory"},
     {"label", 0, "TEXT", "volume label of the formatted diskette"},
     {"names-only", '1', nullptr, "the stored names alone, one a line, as zipinfo -1 gives them"},
+    {"threads", 0, "N", "compress or expand on N threads (default: every core this process may use)"},
     {"quiet", 'q', nullptr, "no progress line and no entry lines"},
     {"verbose", 'v', nullptr, "a line for every entry"},
     {"yes", 0, nullptr, "answer Yes or OK to every question and diskette prompt"},
@@ -71,16 +72,16 @@ const std::vector<CommandSpec> kCommands = {
      "Expands every entry (or those named) without writing: each must expand whole,\n"
      "to its size, with its CRC; prints \"Zip file verified !\" (exit 0) or \"Zip file\n"
      "has errors !\" (exit 1).",
-     {"masks", PASSWORDS("password"), "quiet", "verbose"}, 1, kAnyNumber, RunTest, true},
+     {"masks", PASSWORDS("password"), "threads", "quiet", "verbose"}, 1, kAnyNumber, RunTest, true},
     {"extract", "ARCHIVE [NAME|PATTERN...]",
      "Extracts every entry (or those named) with its path below DIR.",
-     {"to", "stdout", "overwrite", "masks", PASSWORDS("password"), "quiet", "verbose"}, 1, kAnyNumber, RunExtract,
-     true},
+     {"to", "stdout", "overwrite", "masks", PASSWORDS("password"), "threads", "quiet", "verbose"}, 1, kAnyNumber,
+     RunExtract, true},
     {"add", "ARCHIVE PATH...",
      "Adds files, and directories listed with the masks (default *.*); the archive\n"
      "is created when missing. Paths are stored as given.",
      {"recurse", "no-paths", "level", "update", "freshen", "move", "hidden", "symlinks", "exclude", "masks", "volume-label",
-      PASSWORDS("password"), "encryption", "split", "quiet", "verbose"},
+      PASSWORDS("password"), "encryption", "split", "threads", "quiet", "verbose"},
      2, kAnyNumber, RunAdd, true},
     {"delete", "ARCHIVE NAME|PATTERN...",
      "Deletes the entries named (or, with --masks alone, those whose title matches),\n"
@@ -96,8 +97,8 @@ const std::vector<CommandSpec> kCommands = {
     {"recompress", "ARCHIVE --level N",
      "Deflates every entry again at level N, with a new password or none;\n"
      "prints the average ratio before and after.",
-     {"level", PASSWORDS("old-password"), PASSWORDS("new-password"), "encryption", "quiet"}, 1, 1, RunRecompress,
-     true},
+     {"level", PASSWORDS("old-password"), PASSWORDS("new-password"), "encryption", "threads", "quiet"}, 1, 1,
+     RunRecompress, true},
     {"comment", "ARCHIVE",
      "Shows the archive comment, or replaces it (--set, --from) or removes it (--clear).",
      {"set", "from", "clear"}, 1, 1, RunComment, true},
@@ -107,7 +108,7 @@ const std::vector<CommandSpec> kCommands = {
     {"span", "a:ARCHIVE PATH...",
      "Writes a new archive over the diskettes of a drive, asking for each one.",
      {"recurse", "format", "level", "no-paths", "hidden", "masks", "volume-label", PASSWORDS("password"),
-      "encryption", "quiet", "verbose"},
+      "encryption", "threads", "quiet", "verbose"},
      2, kAnyNumber, RunSpan, true},
     {"format", "DRIVE --size 360|720|122|144",
      "Formats the diskette in a drive of the [Drives] mapping (a:, b:).",

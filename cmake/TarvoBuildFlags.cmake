@@ -25,7 +25,7 @@ endforeach()
 # fortified calls, which need the optimiser and stand aside for the sanitizers
 # (these check the same calls themselves).
 add_compile_options(-fstack-protector-strong -Wformat -Werror=format-security)
-if(NOT TARVO_SANITIZE AND NOT TARVO_FUZZ)
+if(NOT TARVO_SANITIZED)
   add_compile_definitions($<$<NOT:$<CONFIG:Debug>>:_FORTIFY_SOURCE=2>)
 endif()
 add_link_options(-Wl,-z,relro -Wl,-z,now)

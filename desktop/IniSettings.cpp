@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <limits>
 #include <type_traits>
 #include <variant>
 
@@ -62,10 +63,11 @@ private:
 
 // One value of the record as the file keeps it. A number read is cut to the
 // width of its field, as a byte or a word would hold it; a flag is true when
-// its value, cut to the width it had, is not 0.
-enum class Rule { Plain, Flag8, Flag16, OneOrZero };
-using Field = std::variant<uint8_t TarvoSettings::*, int16_t TarvoSettings::*, bool TarvoSettings::*,
-                           std::string TarvoSettings::*>;
+// its value, cut to the width it had, is not 0; a count that no count can be
+// (below 0, beyond its field) is the default.
+enum class Rule { Plain, Flag8, Flag16, OneOrZero, Count };
+using Field = std::variant<uint8_t TarvoSettings::*, int16_t TarvoSettings::*, uint16_t TarvoSettings::*,
+                           bool TarvoSettings::*, std::string TarvoSettings::*>;
 struct Key {
     const char* name;
     Field field;
@@ -92,6 +94,7 @@ const Key kConfigurationKeys[] = {
     {"StoreLinks", &TarvoSettings::StoreLinks, Rule::Flag8},
     {"OpenFolderAfter", &TarvoSettings::OpenFolderAfter},
     {"Toolbar", &TarvoSettings::ShowToolbar, Rule::Flag8},
+    {"Threads", &TarvoSettings::Threads, Rule::Count},
 };
 
 const char* const kRecentSection = "Recent";
@@ -125,6 +128,10 @@ void Load(const Key (&keys)[N], TarvoSettings& s) {
                     const int32_t read = ReadInt(ini, key.name, fallback ? 1 : 0);
                     value = key.rule == Rule::Flag8 ? static_cast<uint8_t>(read) != 0
                                                     : static_cast<uint16_t>(read) != 0;
+                } else if (key.rule == Rule::Count) {
+                    const int32_t read = ReadInt(ini, key.name, fallback);
+                    const bool fits = read >= 0 && read <= static_cast<int32_t>(std::numeric_limits<Value>::max());
+                    value = fits ? static_cast<Value>(read) : fallback;
                 } else {
                     const auto read = static_cast<Value>(ReadInt(ini, key.name, fallback));
                     value = key.rule == Rule::OneOrZero ? static_cast<Value>(read == 1 ? 1 : 0) : read;

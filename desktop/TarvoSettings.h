@@ -28,6 +28,9 @@ struct TarvoSettings {
 
     // The external ZIP tester, run as TESTER -t OPTIONS ARCHIVE.
     std::string ExternalTester = "unzip";
+    // Threads for the compression and expansion of many entries: 0 every core
+    // the program may use, 1 all of it on the window's own.
+    uint16_t Threads = 0;
     // An extraction that took at least this many seconds offers to open its
     // folder in the file manager; a negative value never does.
     int16_t OpenFolderAfter = 10;

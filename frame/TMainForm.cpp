@@ -413,6 +413,7 @@ void TMainForm::ApplyToArchiveWindows() {
             engine->SetCompressionLevel(s.Compression);
             engine->SetEncryption(s.Encryption);
             engine->SetOverwriteMode(s.Extract_Overwrite);
+            engine->SetThreads(s.Threads);
         }
         child->ShowCommentPanel(s.FileInformation);
         child->ShowArchiveView(s.ArchiveView);

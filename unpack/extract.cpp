@@ -1,8 +1,12 @@
-// The library's exports: EXTRACT with its busy flag and results, the version and
-// the unload procedure.
+// The library's exports: EXTRACT with its busy flag and results, EXTRACTWITH
+// and its states, the version and the unload procedure.
 #include "velunpack/velunpack.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 
 #include "call_state.h"
 #include "library_blocks.h"
@@ -70,28 +74,11 @@ std::int16_t Verdict(int status) {
     return VELUNPACK_DONE;
 }
 
-}  // namespace
-}  // namespace velunpack
-
-extern "C" {
-
-std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cbPacked,
-                     std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod,
-                     std::uint16_t wFlags, std::uint16_t /*wReserved*/, const char* lpszPassword) {
-    using namespace velunpack;
-    if (!Blocks().Complete()) {
-        MessageBox(hwnd, "Not enough memory !", kCaption, MB_OK | MB_ICONERROR);
-        return VELUNPACK_NOTHING_DONE;
-    }
-    if (gBusy) {
-        MessageBox(hwnd, "VELUNPACK is busy, try again later !", kCaption, MB_OK | MB_ICONERROR);
-        return VELUNPACK_NOTHING_DONE;
-    }
-    BusyScope busy;
+// Expands one member in the current state (set up by BeginMember); its CRC
+// goes to lpCrc.
+std::int16_t ExpandMember(std::uint16_t wMethod, std::uint16_t wFlags, std::uint32_t* lpCrc) {
     const bool encrypted = (wFlags & 1) != 0;
     const auto method = static_cast<std::uint8_t>(wMethod & 0xFF);
-    BeginMember(hwnd, hIn, hOut, cbPacked, cbUnpacked, encrypted, lpszPassword);
-
     // An encrypted member shorter than its own header is damaged: nothing to decode.
     const int status = encrypted && DeclaredPackedSize() < kEncryptionHeaderSize ? kDecodeInputEnded
                                                                                   : Decode(method, wFlags);
@@ -107,6 +94,78 @@ std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_
                      : crc;
     }
     return result;
+}
+
+}  // namespace
+}  // namespace velunpack
+
+// The state of EXTRACTWITH's caller: blocks and a work area of its own.
+struct VelunpackState {
+    velunpack::MemberState member;
+    velunpack::LibraryBlocks blocks;
+    alignas(64) std::uint8_t workArea[velunpack::kWorkAreaSize];
+    velunpack::DynamicInflateTables tables;
+};
+
+extern "C" {
+
+std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cbPacked,
+                     std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod,
+                     std::uint16_t wFlags, std::uint16_t /*wReserved*/, const char* lpszPassword) {
+    using namespace velunpack;
+    if (!LoadedBlocks().Complete()) {
+        MessageBox(hwnd, "Not enough memory !", kCaption, MB_OK | MB_ICONERROR);
+        return VELUNPACK_NOTHING_DONE;
+    }
+    if (gBusy) {
+        MessageBox(hwnd, "VELUNPACK is busy, try again later !", kCaption, MB_OK | MB_ICONERROR);
+        return VELUNPACK_NOTHING_DONE;
+    }
+    BusyScope busy;
+    MemberScope scope(LibraryMember());
+    BeginMember(hwnd, hIn, hOut, cbPacked, cbUnpacked, (wFlags & 1) != 0, lpszPassword);
+    return ExpandMember(wMethod, wFlags, lpCrc);
+}
+
+// A state lives in memory aligned as it needs, taken without the allocation
+// paths of the C++ run time (which the self-extractors leave out): the block
+// as malloc gave it is noted just before the state.
+VelunpackState* NEWUNPACKSTATE() {
+    constexpr std::size_t kAlign = alignof(VelunpackState);
+    void* block = std::malloc(sizeof(VelunpackState) + kAlign + sizeof(void*));
+    if (!block) return nullptr;
+    const std::uintptr_t at = (reinterpret_cast<std::uintptr_t>(block) + sizeof(void*) + kAlign - 1) & ~(kAlign - 1);
+    std::memcpy(reinterpret_cast<void*>(at - sizeof(void*)), &block, sizeof block);
+    auto* state = ::new (reinterpret_cast<void*>(at)) VelunpackState();
+    velunpack::AllocateBlocks(state->blocks);
+    state->member.blocks = &state->blocks;
+    state->member.workArea = state->workArea;
+    state->member.tables = &state->tables;
+    if (!state->blocks.Complete()) {
+        FREEUNPACKSTATE(state);
+        return nullptr;
+    }
+    return state;
+}
+
+void FREEUNPACKSTATE(VelunpackState* state) {
+    if (!state) return;
+    velunpack::FreeBlocks(state->blocks);
+    void* block = nullptr;
+    std::memcpy(&block, reinterpret_cast<const char*>(state) - sizeof(void*), sizeof block);
+    state->~VelunpackState();
+    std::free(block);
+}
+
+std::int16_t EXTRACTWITH(VelunpackState* state, const VelunpackStream* stream, std::int32_t cbPacked,
+                         std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod, std::uint16_t wFlags,
+                         const char* lpszPassword) {
+    using namespace velunpack;
+    if (!state || !stream) return VELUNPACK_NOTHING_DONE;
+    MemberScope scope(state->member);
+    BeginMember(nullptr, 0, 0, cbPacked, cbUnpacked, (wFlags & 1) != 0, lpszPassword);
+    Call().stream = stream;
+    return ExpandMember(wMethod, wFlags, lpCrc);
 }
 
 std::int16_t UNZIPVERSION() { return velunpack::kInterfaceVersion; }

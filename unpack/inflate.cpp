@@ -72,12 +72,6 @@ constexpr unsigned kFixedDistanceBits = 5;
 
 inline std::uint64_t LowBits(std::uint64_t v, unsigned n) { return v & ((std::uint64_t{1} << n) - 1); }
 
-// The dynamic tables of the block being decoded (one call at a time: the library's
-// busy flag sees to that).
-alignas(64) InflateEntry gLiteralStorage[kLiteralTableSize];
-alignas(64) InflateEntry gDistanceStorage[kDistanceTableSize];
-alignas(64) InflateEntry gCodeLengthStorage[kCodeLengthTableSize];
-
 // The fixed codes' tables of a format, built once for the library's life.
 template <class Format>
 struct FixedTables {
@@ -389,8 +383,9 @@ int Inflater<Format>::DynamicBlock() {
     for (unsigned i = 0; i < codeLengthCount; ++i) codeLengths[kCodeLengthOrder[i]] = static_cast<std::uint8_t>(Bits(3));
     if (Overrun()) return kDecodeInputEnded;
 
+    DynamicInflateTables& storage = InflateTables();
     InflateTable codeLengthTable;
-    if (BuildInflateTable(codeLengths, 19, kCodeLengthMeaning, kCodeLengthRootBits, gCodeLengthStorage,
+    if (BuildInflateTable(codeLengths, 19, kCodeLengthMeaning, kCodeLengthRootBits, storage.codeLengths,
                           &codeLengthTable) != kInflateTableOk)
         return TableFailure();
     if (int status = ReadCodeLengths(codeLengthTable, lengths, literalCount + distanceCount)) return status;
@@ -401,8 +396,7 @@ int Inflater<Format>::DynamicBlock() {
     const bool small = DeclaredPackedSize() < kSmallMember;
     InflateTable literals, distances;
     if (BuildInflateTable(lengths, literalCount, Format::kLiterals, small ? kSmallLiteralRootBits : kLiteralRootBits,
-                          gLiteralStorage,
-                          &literals) != kInflateTableOk)
+                          storage.literals, &literals) != kInflateTableOk)
         return TableFailure();
     // A block of literals only may have no distance code at all (RFC 1951, 3.2.7);
     // any match in it then finds no distance and fails as invalid.
@@ -410,7 +404,7 @@ int Inflater<Format>::DynamicBlock() {
                                          [](std::uint8_t l) { return l == 0; });
     if (!noDistances && BuildInflateTable(lengths + literalCount, distanceCount, Format::kDistances,
                                           small ? kSmallDistanceRootBits : kDistanceRootBits,
-                                          gDistanceStorage, &distances) != kInflateTableOk)
+                                          storage.distances, &distances) != kInflateTableOk)
         return TableFailure();
     return DecodeData(literals, noDistances ? nullptr : &distances);
 }

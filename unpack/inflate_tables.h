@@ -54,6 +54,13 @@ inline constexpr std::size_t kLiteralTableSize = (1u << kLiteralRootBits) + 288 
 inline constexpr std::size_t kDistanceTableSize = (1u << kDistanceRootBits) + 32 * (1u << (15 - kDistanceRootBits));
 inline constexpr std::size_t kCodeLengthTableSize = 1u << kCodeLengthRootBits;
 
+// The dynamic tables of the block being decoded: one set per expansion state.
+struct DynamicInflateTables {
+    alignas(64) InflateEntry literals[kLiteralTableSize];
+    alignas(64) InflateEntry distances[kDistanceTableSize];
+    alignas(64) InflateEntry codeLengths[kCodeLengthTableSize];
+};
+
 enum InflateTableStatus : int {
     kInflateTableOk = 0,
     kInflateTableIncomplete = 1,  // part of the code space is unused (and the set has more than one symbol)

@@ -2,25 +2,26 @@
 
 #include <new>
 
+#include "call_state.h"
 #include "member_io.h"
 
 namespace velunpack {
 
-LibraryBlocks& Blocks() {
-    static LibraryBlocks blocks;
-    return blocks;
-}
+LibraryBlocks& Blocks() { return *CurrentMember()->blocks; }
 
-void AllocateBlocks() {
-    LibraryBlocks& b = Blocks();
+
+void AllocateBlocks(LibraryBlocks& b) {
     if (!b.input) b.input = new (std::nothrow) std::uint8_t[kBlockSize]();
     if (!b.output) b.output = new (std::nothrow) std::uint8_t[kBlockSize]();
     if (!b.inflate) b.inflate = new (std::nothrow) std::uint8_t[kInflateBufferSize];
     if (!b.transfer) b.transfer = new (std::nothrow) IOBLOCK();
 }
 
-void FreeBlocks() {
-    LibraryBlocks& b = Blocks();
+void AllocateBlocks() { AllocateBlocks(LoadedBlocks()); }
+
+void FreeBlocks() { FreeBlocks(LoadedBlocks()); }
+
+void FreeBlocks(LibraryBlocks& b) {
     delete[] b.input;
     delete[] b.output;
     delete[] b.inflate;

@@ -19,10 +19,15 @@ struct LibraryBlocks {
     bool Complete() const { return input && output && inflate && transfer; }
 };
 
+// The blocks of the member being expanded on this thread (call_state.h).
 LibraryBlocks& Blocks();
-// Allocates each missing block (done at load; again after FreeBlocks).
+// The library's own blocks, which EXTRACT works in.
+LibraryBlocks& LoadedBlocks();
+// Allocates each missing block of `blocks` (the library's own at load; again after FreeBlocks).
+void AllocateBlocks(LibraryBlocks& blocks);
 void AllocateBlocks();
 // Frees each block that exists (the unload procedure).
+void FreeBlocks(LibraryBlocks& blocks);
 void FreeBlocks();
 
 }  // namespace velunpack

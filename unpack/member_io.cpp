@@ -14,9 +14,19 @@ namespace {
 
 constexpr std::size_t kEncryptionHeaderSize = 12;
 
-alignas(64) std::uint8_t gWorkArea[kWorkAreaSize];
-
-std::size_t gHeaderLeft = 0;  // encryption header bytes still to be dropped
+// Asks for up to `count` bytes at `buffer`: from the stream, or with
+// UM_READBLOCK, whose handler may move on to the next volume's handle.
+std::int32_t RequestInput(CallState& c, IOBLOCK* io, std::uint8_t* buffer, std::int32_t count) {
+    if (c.stream) return c.stream->read ? c.stream->read(c.stream->context, buffer, count) : 0;
+    io->hwndOwner = LowWord(c.hwnd);
+    io->hFile = c.inHandle;
+    io->cbRequested = count;
+    io->cbDone = 0;
+    io->lpBuffer = buffer;
+    SendMessage(c.hwnd, UM_READBLOCK, 0, LParamOf(io));
+    if (io->hFile != c.inHandle) c.inHandle = io->hFile;
+    return io->cbDone;
+}
 
 // Asks the caller for the next input block. A read that delivers nothing ends the
 // member's input for good: asking again would only repeat a cancelled diskette
@@ -26,16 +36,8 @@ bool RefillInput() {
     while (c.inCount == 0) {
         if (c.inputEnded || c.remainingInput <= 0) return false;
         const LibraryBlocks& b = Blocks();
-        IOBLOCK& io = *b.transfer;
         const auto request = static_cast<std::int32_t>(std::min<std::int64_t>(kBlockSize, c.remainingInput));
-        io.hwndOwner = LowWord(c.hwnd);
-        io.hFile = c.inHandle;
-        io.cbRequested = request;
-        io.cbDone = 0;
-        io.lpBuffer = b.input;
-        SendMessage(c.hwnd, UM_READBLOCK, 0, LParamOf(&io));
-        if (io.hFile != c.inHandle) c.inHandle = io.hFile;  // the handler moved to the next volume
-        std::int32_t got = io.cbDone;
+        std::int32_t got = RequestInput(c, b.transfer, b.input, request);
         if (got <= 0) {
             c.inputEnded = true;
             return false;
@@ -47,10 +49,10 @@ bool RefillInput() {
         c.inCount = static_cast<std::size_t>(got);
         if (c.firstBlock) {
             c.firstBlock = false;
-            gHeaderLeft = c.encrypted ? kEncryptionHeaderSize : 0;
+            c.headerLeft = c.encrypted ? kEncryptionHeaderSize : 0;
         }
-        const std::size_t drop = std::min(gHeaderLeft, c.inCount);  // the header is never output
-        gHeaderLeft -= drop;
+        const std::size_t drop = std::min(c.headerLeft, c.inCount);  // the header is never output
+        c.headerLeft -= drop;
         c.inPos += drop;
         c.inCount -= drop;
     }
@@ -67,14 +69,32 @@ std::uint64_t DeclaredSize(std::int32_t field) {
 
 }  // namespace
 
-CallState& Call() {
-    static CallState state;
-    return state;
-}
+namespace {
+
+alignas(64) std::uint8_t gWorkArea[kWorkAreaSize];
+LibraryBlocks gLoadedBlocks;
+DynamicInflateTables gInflateTables;
+MemberState gLibraryMember{CallState{}, &gLoadedBlocks, gWorkArea, &gInflateTables};
+
+// Every decoder call asks for it: the cheapest form of per-thread data,
+// initialised without a guard.
+#if defined(__ELF__)
+[[gnu::tls_model("initial-exec")]]
+#endif
+thread_local MemberState* tCurrentMember = &gLibraryMember;
+
+}  // namespace
+
+LibraryBlocks& LoadedBlocks() { return gLoadedBlocks; }
+MemberState& LibraryMember() { return gLibraryMember; }
+MemberState*& CurrentMember() { return tCurrentMember; }
+
+CallState& Call() { return CurrentMember()->call; }
 
 void BeginMember(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cbPacked,
                  std::int32_t cbUnpacked, bool encrypted, const char* password) {
     CallState& c = Call();
+    c.stream = nullptr;
     c.hwnd = hwnd;
     c.inHandle = hIn;
     c.outHandle = hOut;
@@ -95,7 +115,7 @@ void BeginMember(HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::int32_t cb
     c.limitReached = false;
     c.memoryNeeded = 0;
     c.bits = BitBuffer{};
-    gHeaderLeft = 0;
+    c.headerLeft = 0;
 }
 
 std::uint32_t EndMember() {
@@ -158,7 +178,10 @@ namespace {
 bool SendBlock(std::uint8_t* data, std::size_t count) {
     CallState& c = Call();
     c.crc = zipcrc::Update(c.crc, data, count);
-    if (c.outHandle > 0) {
+    std::int32_t taken = static_cast<std::int32_t>(count);
+    if (c.stream) {
+        if (c.stream->write) taken = c.stream->write(c.stream->context, data, taken);
+    } else if (c.outHandle > 0) {
         IOBLOCK& io = *Blocks().transfer;
         io.hwndOwner = LowWord(c.hwnd);
         io.hFile = c.outHandle;
@@ -166,15 +189,16 @@ bool SendBlock(std::uint8_t* data, std::size_t count) {
         io.cbDone = 0;
         io.lpBuffer = data;
         SendMessage(c.hwnd, UM_WRITEBLOCK, 0, LParamOf(&io));
-        if (io.cbDone != static_cast<std::int32_t>(count)) {
-            c.errorFlag = 2;
-            c.totalFlushed += count;
-            return false;
-        }
+        taken = io.cbDone;
     }
     c.totalFlushed += count;
+    if (taken != static_cast<std::int32_t>(count)) {
+        c.errorFlag = 2;
+        return false;
+    }
     const std::uint64_t percent = c.declaredUnpacked ? c.totalFlushed * 100 / c.declaredUnpacked : 100;
-    SendMessage(c.hwnd, UM_PROGRESS, static_cast<platform::WPARAM>(percent), 0);
+    if (!c.stream) SendMessage(c.hwnd, UM_PROGRESS, static_cast<platform::WPARAM>(percent), 0);
+    else if (c.stream->progress) c.stream->progress(c.stream->context, static_cast<std::uint32_t>(percent));
     return true;
 }
 
@@ -236,7 +260,7 @@ bool PutBytes(const std::uint8_t* data, std::size_t n) {
     return !refused;
 }
 
-bool FlushWindow(std::size_t n) { return PutBytes(gWorkArea, std::min(n, kWorkAreaSize)); }
+bool FlushWindow(std::size_t n) { return PutBytes(WorkArea(), std::min(n, kWorkAreaSize)); }
 
 bool WriteFailed() { return Call().errorFlag != 0; }
 bool OutputLimitReached() { return Call().produced >= Call().declaredUnpacked; }
@@ -246,8 +270,9 @@ std::uint64_t Produced() { return Call().produced; }
 bool OutputRefused() { return Call().limitReached; }
 void NeedMemory(std::uint64_t bytes) { Call().memoryNeeded = bytes; }
 std::uint64_t MemoryNeeded() { return Call().memoryNeeded; }
-std::uint8_t* WorkArea() { return gWorkArea; }
-void ClearWorkArea() { std::memset(gWorkArea, 0, sizeof gWorkArea); }
+std::uint8_t* WorkArea() { return CurrentMember()->workArea; }
+void ClearWorkArea() { std::memset(WorkArea(), 0, kWorkAreaSize); }
 std::uint8_t* InflateBuffer() { return Blocks().inflate; }
+DynamicInflateTables& InflateTables() { return *CurrentMember()->tables; }
 
 }  // namespace velunpack

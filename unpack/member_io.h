@@ -99,6 +99,9 @@ void ClearWorkArea();
 // Inflate's buffer (allocated with the library's blocks); inflate keeps earlier
 // members out by its bound on distances instead of clearing it.
 std::uint8_t* InflateBuffer();
+// Inflate's dynamic tables (inflate_tables.h), built anew for every block.
+struct DynamicInflateTables;
+DynamicInflateTables& InflateTables();
 
 // The decoders, each expanding the whole member.
 int CopyStored();

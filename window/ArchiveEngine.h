@@ -39,6 +39,9 @@ public:
     virtual void SetStoreLinks(bool) {}
     // The cipher of entries added with a password: 0 traditional, 1 AES-256.
     virtual void SetEncryption(uint8_t) {}
+    // Threads for the compression and expansion of many entries (the
+    // Threads setting): 0 every core the program may use.
+    virtual void SetThreads(unsigned) {}
 
     // What the commands call: the operations of engine::TZipFile under their
     // names there (engine/zip_file.h says what each does). Entry indices are

@@ -472,6 +472,8 @@ bool TMDIChild::OpenArchive() {
     busy_ = true;
     SetWaitCursor(true);
     // platform::FileExists also sees archives on diskette drives ("A:\\SET.ZIP").
+    // Set first: a large catalogue is read on every core too.
+    if (engine_) engine_->SetThreads(Settings().Threads);
     if (mustExist_ || platform::FileExists(archivePath_.toStdString())) {
         if (!engine_ || (!engine_->Open(archivePath_.toStdString()) && !OfferRebuild())) {
             setEnabled(true);

@@ -35,7 +35,7 @@ int TZipFileEngine::Count() const { return static_cast<int>(zip_.Count()); }
 
 std::string TZipFileEngine::EntryName(int i) const {
     if (i < 0 || static_cast<std::size_t>(i) >= zip_.Count()) return {};
-    return zip_.Catalogue[static_cast<std::size_t>(i)].DisplayName;
+    return std::string(zip_.Catalogue[static_cast<std::size_t>(i)].DisplayName());
 }
 
 EntryInfo TZipFileEngine::Entry(int i) const {

@@ -4,6 +4,7 @@
 
 #include "ArchiveEngine.h"
 
+#include "engine/usable_cores.h"
 #include "engine/zip_file.h"
 
 class TZipFileEngine : public ArchiveEngine {
@@ -34,6 +35,7 @@ public:
     void SetEncryption(uint8_t kind) override {
         zip_.Encryption = kind == 1 ? engine::EncryptionKind::Aes256 : engine::EncryptionKind::Traditional;
     }
+    void SetThreads(unsigned threads) override { zip_.Threads = threads == 0 ? engine::UsableCores() : threads; }
 
     bool CheckLibraries() override { return zip_.CheckLibraries(); }
     bool Flush() override { return zip_.Flush(); }

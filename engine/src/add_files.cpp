@@ -4,8 +4,10 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <optional>
 
 #include "ascii_case.h"
+#include "compress_ahead.h"
 #include "engine/aes_format.h"
 #include "engine/entry_times.h"
 #include "engine/traditional_cipher.h"
@@ -166,7 +168,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
     // place; it needs room for the entries that stay at least.
     const auto replaced = ReplacedNames(files, storePaths);
     ArchiveRewrite temp(*this, CatalogueBytes(Catalogue, [&](const TZipEntry& e) {
-                            return !replaced.count(ReplaceKey(e.DisplayName));
+                            return !replaced.count(ReplaceKey(e.DisplayName()));
                         }));
     if (!temp.Ok()) return false;
     ScopedHandle archive(_lopen(ArchiveName, OF_READ));
@@ -188,12 +190,25 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
     // the merge and on every way out.
     std::vector<bool> dropped(files.size(), false);
     MarkedErase closeUp(files, dropped);
+    // The files are compressed ahead on the workers, the host's files that is.
+    std::optional<CompressAhead> ahead;
+    if (Threads > 1 && files.size() > 1)
+        ahead.emplace(files, static_cast<std::uint16_t>(CompressionLevel), !StoreLinks, Threads,
+                      [&files](std::size_t k) { return files[k].Object == 0 && platform::IsHostPath(files[k].Path); });
+    // A cancel or a failure leaves nothing working on.
+    struct StopAhead {
+        std::optional<CompressAhead>& ahead;
+        ~StopAhead() {
+            if (ahead) ahead->Stop();
+        }
+    } stopAhead{ahead};
     std::size_t j = 0;  // the items gone in so far, which the gauge counts
     for (std::size_t at = 0; at < files.size(); ++at) {
         if (Cancel) {
             Overall(" ", 0, 1);
             return false;
         }
+        AheadCompression* const compressed = ahead ? ahead->Take(at) : nullptr;
         const bool isLabel = files[at].Object == kVolumeLabelObject;
         const std::string& path = files[at].Path;
         auto skipItem = [&](const std::string& why) {
@@ -231,7 +246,7 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
 
         // The local header is written once the sizes are known; it carries the
         // access time beside the modification time.
-        const auto localExtra = [&] { return LocalExtraWithTimes(entry->Extra, CurrentFile.Accessed); };
+        const auto localExtra = [&] { return LocalExtraWithTimes(entry->Extra(), CurrentFile.Accessed); };
         const std::string placeholderExtra = localExtra();
         std::string head = LocalRecordHead(*entry, zip64, &placeholderExtra);
         std::fill_n(head.begin(), kLocalHeaderSize, '\0');
@@ -256,8 +271,15 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             c.flags |= LevelFlags(CompressionLevel);
             c.method = kMethodDeflated;
             const long dataStart = Position(out);
-            if (!Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
-                         c.compressedSize, c.crc32, out, source.Get())) {
+            // A worker's stream serves for the very file it read; any other is compressed here.
+            const bool fromWorker = compressed && compressed->Read(source.Get(), CurrentFile);
+            std::uint64_t read = 0;
+            const bool deflated =
+                fromWorker ? DeflateAhead(*entry, password, c.internalAttributes, c.compressedSize, c.crc32, out,
+                                          [&](CompressSink& sink) { return compressed->Drain(sink); }, read)
+                           : Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
+                                     c.compressedSize, c.crc32, out, source.Get());
+            if (!deflated) {
                 // A cancel inside the file stops at once and is no disk error.
                 if (Cancel) {
                     Overall(" ", 0, 1);
@@ -268,7 +290,8 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             // A file that shrank, grew, vanished or failed to read gave other than
             // was listed. The library reads to the end of input, so where the
             // source stands is how much of it there was.
-            if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
+            if (!fromWorker) read = static_cast<std::uint64_t>(std::max(Position(source.Get()), 0L));
+            if (read != c.uncompressedSize) {
                 skipItem(kCannotRead);
                 continue;
             }

@@ -2,7 +2,9 @@
 // local header and its data running on to the next diskette when one fills
 // up; the central directory and end record follow on the last one(s).
 #include <algorithm>
+#include <optional>
 
+#include "compress_ahead.h"
 #include "engine/aes_format.h"
 #include "engine/zip64_records.h"
 #include "engine/traditional_cipher.h"
@@ -107,12 +109,24 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     // Items that do not go in are marked, and the list closed up once on the way out.
     std::vector<bool> dropped(files.size(), false);
     MarkedErase closeUp(files, dropped);
+    // The host's files are compressed ahead on the workers; the diskettes are written here.
+    std::optional<CompressAhead> ahead;
+    if (Threads > 1 && files.size() > 1)
+        ahead.emplace(files, static_cast<std::uint16_t>(CompressionLevel), true, Threads,
+                      [&files](std::size_t k) { return files[k].Object == 0 && platform::IsHostPath(files[k].Path); });
+    struct StopAhead {
+        std::optional<CompressAhead>& ahead;
+        ~StopAhead() {
+            if (ahead) ahead->Stop();
+        }
+    } stopAhead{ahead};
     std::size_t j = 0;  // the items gone in so far, which the gauge counts
     for (std::size_t at = 0; at < files.size(); ++at) {
         if (Cancel) {
             Overall(" ", 0, 1);
             return false;
         }
+        AheadCompression* const compressed = ahead ? ahead->Take(at) : nullptr;
         const bool isLabel = files[at].Object == kVolumeLabelObject;
         const std::string& path = files[at].Path;
         auto dropItem = [&]() { dropped[at] = true; };
@@ -153,7 +167,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
         CentralHeader& c = entry->Central;
         ChooseEncryption(*entry, password);
         // Its local header (sealing an AES entry adds no more than its field) starts where it fits whole.
-        const std::uint64_t header = kLocalHeaderSize + c.nameLength + entry->Extra.size() + kAesExtraBlockSize;
+        const std::uint64_t header = kLocalHeaderSize + c.nameLength + entry->Extra().size() + kAesExtraBlockSize;
         if (!KeepRecordWhole(handle, header)) return diskError();
         const long offset = Position(handle);
         if (offset < 0) return diskError();
@@ -170,7 +184,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             auto bytes = SerializeLocalHeader(LocalHeaderFor(c));
             const long ok1 = SpanWrite(handle, bytes.data(), static_cast<long>(bytes.size()));
             follow(SpanWriteHandle);
-            const std::string nameAndExtra = entry->StoredName.substr(0, c.nameLength) + entry->Extra;
+            const std::string nameAndExtra = std::string(entry->StoredName().substr(0, c.nameLength)).append(entry->Extra());
             const long ok2 = ok1 == static_cast<long>(bytes.size())
                                  ? SpanWrite(handle, nameAndExtra.data(), static_cast<long>(nameAndExtra.size()))
                                  : -1;
@@ -191,8 +205,13 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             // Deflate writes the local header and the data; a set never falls
             // back to storing, since what is on earlier diskettes stays there.
             SpanWriteHandle = handle;
-            const bool deflated = Deflate(*entry, password, CompressionLevel, c.internalAttributes,
-                                          c.uncompressedSize, c.compressedSize, c.crc32, handle, source.Get());
+            const bool fromWorker = compressed && compressed->Read(source.Get(), CurrentFile);
+            std::uint64_t read = 0;
+            const bool deflated =
+                fromWorker ? DeflateAhead(*entry, password, c.internalAttributes, c.compressedSize, c.crc32, handle,
+                                          [&](CompressSink& sink) { return compressed->Drain(sink); }, read)
+                           : Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
+                                     c.compressedSize, c.crc32, handle, source.Get());
             follow(SpanWriteHandle);
             // Cancelled inside the file (the diskette is still there): no disk
             // error. A diskette prompt the user cancelled leaves no handle,
@@ -204,7 +223,8 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             if (!deflated || handle == HFILE_ERROR) return diskError();
             // A file that shrank or failed to read gave less than was listed:
             // its record stays unlisted on the diskette, as nothing can be undone there.
-            if (Position(source.Get()) != static_cast<long>(c.uncompressedSize)) {
+            if (!fromWorker) read = static_cast<std::uint64_t>(std::max(Position(source.Get()), 0L));
+            if (read != c.uncompressedSize) {
                 skipItem(kCannotRead);
                 continue;
             }

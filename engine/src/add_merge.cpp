@@ -7,7 +7,7 @@
 
 namespace engine {
 
-std::string ReplaceKey(const std::string& displayName) { return UpperAscii(NameKey(displayName)); }
+std::string ReplaceKey(std::string_view displayName) { return UpperAscii(NameKey(std::string(displayName))); }
 
 std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths) {
     std::unordered_set<std::string> names;
@@ -52,7 +52,7 @@ bool TZipFile::FinishAdd(const FileList& files, bool storePaths, engine::Catalog
             return false;
         }
         const TZipEntry& old = Catalogue[i];
-        if (replaced.count(ReplaceKey(old.DisplayName))) {
+        if (replaced.count(ReplaceKey(old.DisplayName()))) {
             if (CopyResult r = runs.Flush(); r != CopyResult::Ok) return copyFailed(r);
             done += old.Central.compressedSize;
         } else {

@@ -43,7 +43,7 @@ std::string DisplayNameOf(const std::string& archivePath) {
     TZipEntry probe;
     probe.Central.hostSystem = platform::ZIP_HOST_UNIX;
     SetEntryName(probe, archivePath);
-    return probe.DisplayName;
+    return std::string(probe.DisplayName());
 }
 
 }  // namespace
@@ -93,7 +93,7 @@ bool TZipFile::NotNewer(const std::string& path, std::size_t index) {
     if (!Catalogue.Valid(index)) return false;
     const TZipEntry& entry = Catalogue[index];
     // DOS stamps hold even seconds; a file one second past its stamp is not newer.
-    return !FileNewerThanEntry(entry.Central, entry.Extra, CurrentFile.Modified, true);
+    return !FileNewerThanEntry(entry.Central, entry.Extra(), CurrentFile.Modified, true);
 }
 
 bool TZipFile::InAddList(const FileList& files, const std::string& name, bool storePaths) {
@@ -180,8 +180,8 @@ std::unique_ptr<TZipEntry> NewAddedEntry(const TFileInfo& file, const std::strin
             c.externalAttributes |= (mode & 0xFFFF) << 16;
         }
         // The exact time, which no time zone moves (the local header adds the access time).
-        entry->Extra = CentralTimestampBlock(file.Modified);
-        c.extraLength = static_cast<std::uint16_t>(entry->Extra.size());
+        entry->SetExtra(CentralTimestampBlock(file.Modified));
+        c.extraLength = static_cast<std::uint16_t>(entry->Extra().size());
     }
     std::string name = storedName;
     // A directory's entry is its name with a separator behind it.

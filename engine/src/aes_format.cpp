@@ -11,7 +11,7 @@ constexpr std::size_t kAesFieldDataSize = 7;
 
 }  // namespace
 
-std::optional<AesField> FindAesField(const std::string& extra) {
+std::optional<AesField> FindAesField(std::string_view extra) {
     auto data = FindExtraBlock(extra, kAesExtraId);
     if (!data || data->size() < kAesFieldDataSize) return std::nullopt;
     auto* p = reinterpret_cast<const std::uint8_t*>(data->data());
@@ -27,7 +27,7 @@ std::optional<AesField> FindAesField(const std::string& extra) {
 
 std::optional<AesField> AesFieldOf(const TZipEntry& entry) {
     if (entry.Central.method != kMethodAes) return std::nullopt;
-    return FindAesField(entry.Extra);
+    return FindAesField(entry.Extra());
 }
 
 std::size_t AesSaltSize(std::uint8_t strength) { return 4 + 4 * std::size_t{strength}; }
@@ -65,22 +65,22 @@ std::string AesFieldBlock(const AesField& field) {
 }
 
 void PrepareAesEntry(TZipEntry& entry) {
-    entry.Extra = WithoutExtraBlock(entry.Extra, kAesExtraId);
+    std::string extra = WithoutExtraBlock(entry.Extra(), kAesExtraId);
     // The field must fit; the others give way to it.
-    if (entry.Extra.size() + kAesExtraBlockSize > 0xFFFF) entry.Extra.clear();
-    entry.Extra += AesFieldBlock(AesField{});
-    entry.Central.extraLength = static_cast<std::uint16_t>(entry.Extra.size());
+    if (extra.size() + kAesExtraBlockSize > 0xFFFF) extra.clear();
+    entry.SetExtra(extra + AesFieldBlock(AesField{}));
+    entry.Central.extraLength = static_cast<std::uint16_t>(entry.Extra().size());
 }
 
-bool IsAesEntry(const TZipEntry& entry) { return FindAesField(entry.Extra).has_value(); }
+bool IsAesEntry(const TZipEntry& entry) { return FindAesField(entry.Extra()).has_value(); }
 
 void SealAesEntry(TZipEntry& entry) {
     CentralHeader& c = entry.Central;
-    auto field = FindAesField(entry.Extra);
+    auto field = FindAesField(entry.Extra());
     if (!field || c.method == kMethodAes) return;
     field->method = c.method;
-    entry.Extra = WithoutExtraBlock(entry.Extra, kAesExtraId) + AesFieldBlock(*field);
-    c.extraLength = static_cast<std::uint16_t>(entry.Extra.size());
+    entry.SetExtra(WithoutExtraBlock(entry.Extra(), kAesExtraId) + AesFieldBlock(*field));
+    c.extraLength = static_cast<std::uint16_t>(entry.Extra().size());
     c.method = kMethodAes;
     c.flags |= kFlagEncrypted;
     if (field->vendorVersion == kAesVendorAe2) c.crc32 = 0;
@@ -91,8 +91,8 @@ void SealAesEntry(TZipEntry& entry) {
 void DropAesField(TZipEntry& entry) {
     CentralHeader& c = entry.Central;
     if (auto field = AesFieldOf(entry)) c.method = field->method;
-    entry.Extra = WithoutExtraBlock(entry.Extra, kAesExtraId);
-    c.extraLength = static_cast<std::uint16_t>(entry.Extra.size());
+    entry.SetExtra(WithoutExtraBlock(entry.Extra(), kAesExtraId));
+    c.extraLength = static_cast<std::uint16_t>(entry.Extra().size());
     if (c.versionNeeded == kVersionNeededAes) c.versionNeeded = kVersionNeeded;
 }
 

@@ -18,13 +18,13 @@ void TZipFile::ChooseEncryption(TZipEntry& entry, const std::string& password) c
 }
 
 std::uint32_t TZipFile::EncryptionOverhead(const TZipEntry& entry) {
-    auto field = FindAesField(entry.Extra);
+    auto field = FindAesField(entry.Extra());
     return field ? AesOverhead(field->strength) : static_cast<std::uint32_t>(kEncryptionHeaderSize);
 }
 
 bool TZipFile::EncryptEntryData(const TZipEntry& entry, HFILE src, HFILE dst, std::uint64_t count,
                                 std::uint32_t crc, const std::string& password) {
-    auto field = FindAesField(entry.Extra);
+    auto field = FindAesField(entry.Extra());
     if (!field) return EncryptCopy(src, dst, count, crc, password);
 
     auto write = [&](const std::uint8_t* data, std::size_t size) {

@@ -164,7 +164,7 @@ void TZipFile::PutBackDirectory(std::uint16_t disk, long offset, const std::stri
     const std::string root = std::string(1, drive) + ":\\";
     if (drive != 0 && !LabelIs(root, DisketteLabelFileName(disk))) {
         std::string directory;
-        for (const auto& entry : Catalogue) directory += CentralRecordBytes(*entry);
+        for (const auto& entry : Catalogue) directory += CentralRecordBytes(entry);
         if (before.size() > directory.size() && before.compare(0, directory.size(), directory) == 0) return;
         if (!AskDisk(ParentWindow, drive, disk, true, false)) return;
     }

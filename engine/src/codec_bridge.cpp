@@ -50,7 +50,14 @@ bool TZipFile::Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, s
                                            &crc, method, flags, 1, password.c_str());
     archive = Dialog->ExpandArchiveHandle;
     Dialog->ExpandArchiveHandle = HFILE_ERROR;
-    if (wideOut) {
+    const bool whole = ConcludeExpansion(result, uncompressedSize, wide, crc, LastDecode);
+    wide.End();
+    return whole;
+}
+
+bool ConcludeExpansion(std::int16_t result, std::uint64_t uncompressedSize, const WideTransfer& wide,
+                       std::uint32_t& crc, TZipFile::DecodeOutcome& outcome) {
+    if (uncompressedSize >= kMarker32) {
         // The library set no bound on the output: the write handler did, and
         // counted what came. The library's CRC also covers output it refused.
         if (wide.Refused()) {
@@ -61,11 +68,11 @@ bool TZipFile::Expand(HFILE& archive, HFILE out, std::uint64_t compressedSize, s
             result = VELUNPACK_SHORT_OUTPUT;
         }
     }
-    wide.End();
-    LastDecode.result = result;
+    outcome = {};
+    outcome.result = result;
     if (result == VELUNPACK_NEEDS_MEMORY) {
         // The library gives the amount in place of the CRC.
-        LastDecode.memoryMiB = crc;
+        outcome.memoryMiB = crc;
         crc = 0;
     }
     return result == VELUNPACK_DONE;

@@ -22,16 +22,16 @@ std::string Capped(const std::string& text) {
 
 }  // namespace
 
-const std::string* TZipFile::EntryComment(std::size_t i) const {
-    if (!Catalogue.Valid(i) || Catalogue[i].Central.commentLength == 0) return nullptr;
-    return &Catalogue[i].Comment;
+std::optional<std::string_view> TZipFile::EntryComment(std::size_t i) const {
+    if (!Catalogue.Valid(i) || Catalogue[i].Central.commentLength == 0) return std::nullopt;
+    return Catalogue[i].Comment();
 }
 
 void TZipFile::SetEntryComment(std::size_t i, const std::string& text) {
     if (!Catalogue.Valid(i)) return;
     TZipEntry& e = Catalogue[i];
-    e.Comment = Capped(text);
-    e.Central.commentLength = static_cast<std::uint16_t>(e.Comment.size());
+    e.SetComment(Capped(text));
+    e.Central.commentLength = static_cast<std::uint16_t>(e.Comment().size());
     CentralDirty = true;
 }
 
@@ -51,7 +51,7 @@ void TZipFile::SetEntryCommentText(std::size_t i, const std::string& utf8) {
 }
 
 std::string TZipFile::EntryCommentText(std::size_t i) const {
-    const std::string* comment = EntryComment(i);
+    const std::optional<std::string_view> comment = EntryComment(i);
     if (!comment) return {};
     return platform::DecodeEntryText(*comment, Catalogue[i].Central.flags, Catalogue[i].Central.hostSystem);
 }

@@ -16,36 +16,38 @@ platform::DosDateTime StampOf(const TZipEntry& e) { return {e.Central.date, e.Ce
 
 }  // namespace
 
-std::string TZipFile::EntryName(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].DisplayName : ""; }
+std::string TZipFile::EntryName(std::size_t i) const {
+    return Catalogue.Valid(i) ? std::string(Catalogue[i].DisplayName()) : std::string();
+}
 
 std::string TZipFile::EntryHostName(std::size_t i) const {
     return Catalogue.Valid(i) ? HostNameOf(Catalogue[i]) : "";
 }
 
-std::string TZipFile::EntryTitle(std::size_t i) const { return Catalogue.Valid(i) ? TitleOf(Catalogue[i].DisplayName) : ""; }
+std::string TZipFile::EntryTitle(std::size_t i) const { return Catalogue.Valid(i) ? TitleOf(Catalogue[i].DisplayName()) : ""; }
 
 // An exact time is shown in the local zone; a DOS stamp's fields as they are
 // stored: a conversion through the local zone would move times that fall into
 // a daylight-saving gap.
 std::string TZipFile::EntryDateText(std::size_t i) const {
     if (!Catalogue.Valid(i)) return "";
-    if (auto when = ExactModificationTime(Catalogue[i].Extra)) return platform::FormatLocalDate(*when);
+    if (auto when = ExactModificationTime(Catalogue[i].Extra())) return platform::FormatLocalDate(*when);
     return platform::FormatDosDate(StampOf(Catalogue[i]));
 }
 
 std::string TZipFile::EntryTimeText(std::size_t i) const {
     if (!Catalogue.Valid(i)) return "";
-    if (auto when = ExactModificationTime(Catalogue[i].Extra)) return platform::FormatLocalTime(*when);
+    if (auto when = ExactModificationTime(Catalogue[i].Extra())) return platform::FormatLocalTime(*when);
     return platform::FormatDosTime(StampOf(Catalogue[i]));
 }
 
 platform::DosDateTime TZipFile::EntryShownStamp(std::size_t i) const {
-    return Catalogue.Valid(i) ? engine::EntryShownStamp(Catalogue[i].Central, Catalogue[i].Extra)
+    return Catalogue.Valid(i) ? engine::EntryShownStamp(Catalogue[i].Central, Catalogue[i].Extra())
                               : platform::DosDateTime{};
 }
 
 std::optional<EntryTime> TZipFile::EntryModified(std::size_t i) const {
-    return Catalogue.Valid(i) ? EntryModificationTime(Catalogue[i].Central, Catalogue[i].Extra) : std::nullopt;
+    return Catalogue.Valid(i) ? EntryModificationTime(Catalogue[i].Central, Catalogue[i].Extra()) : std::nullopt;
 }
 
 std::uint64_t TZipFile::EntrySize(std::size_t i) const { return Catalogue.Valid(i) ? Catalogue[i].Central.uncompressedSize : 0; }
@@ -90,7 +92,7 @@ void TZipFile::SetEntryPermissions(std::size_t i, std::uint16_t permissions) {
     if (!mode) return;
     std::uint32_t changed = (*mode & ~0777u) | (permissions & 0777u);
     if ((changed & TZipEntry::kUnixTypeMask) == 0) {
-        const std::string& name = Catalogue[i].DisplayName;
+        const std::string_view name = Catalogue[i].DisplayName();
         changed |= !name.empty() && name.back() == '\\' ? 0040000u : 0100000u;
     }
     if (changed == *mode) return;
@@ -111,7 +113,7 @@ bool TZipFile::EntryChanged(std::size_t i, const std::string& path) {
     if (!Catalogue.Valid(i)) return true;
     const TZipEntry& e = Catalogue[i];
     // DOS stamps hold even seconds, so the file's time is compared in that form.
-    const auto exact = ExactModificationTime(e.Extra);
+    const auto exact = ExactModificationTime(e.Extra());
     const bool timeDiffers = exact ? CurrentFile.Modified != *exact
                                    : !platform::IsValidDos(StampOf(e)) || !(CurrentFile.Stamp == StampOf(e));
     return timeDiffers || CurrentFile.Size != static_cast<std::int64_t>(e.Central.uncompressedSize);
@@ -121,9 +123,9 @@ int TZipFile::AverageRatio() const {
     if (Catalogue.Empty()) return 0;
     std::uint64_t sum = 0;
     for (const auto& e : Catalogue)
-        if (e->Central.uncompressedSize > 0)
-            sum += e->Central.compressedSize / e->Central.uncompressedSize * 100 +
-                   e->Central.compressedSize % e->Central.uncompressedSize * 100 / e->Central.uncompressedSize;
+        if (e.Central.uncompressedSize > 0)
+            sum += e.Central.compressedSize / e.Central.uncompressedSize * 100 +
+                   e.Central.compressedSize % e.Central.uncompressedSize * 100 / e.Central.uncompressedSize;
     return static_cast<int>(100 - static_cast<std::int64_t>(sum / Catalogue.Count()));
 }
 

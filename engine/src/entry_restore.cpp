@@ -16,7 +16,7 @@ constexpr std::uint32_t kUnixDirectory = 0040000;
 
 void RestoreEntryStamp(int fd, const TZipEntry& entry, bool folder) {
     const CentralHeader& header = entry.Central;
-    if (auto when = EntryModificationTime(header, entry.Extra)) platform::SetModificationTimeOn(fd, when->when);
+    if (auto when = EntryModificationTime(header, entry.Extra())) platform::SetModificationTimeOn(fd, when->when);
     // A read-only folder means nothing to the folder's users, only to its own.
     std::optional<std::uint16_t> attributes;
     if (!folder) attributes = static_cast<std::uint16_t>(header.externalAttributes & 0xFFFF);
@@ -29,12 +29,12 @@ void RestoreEntryStamp(int fd, const TZipEntry& entry, bool folder) {
 }
 
 void RestoreLinkStamp(int dir, const std::string& name, const TZipEntry& entry) {
-    if (auto when = EntryModificationTime(entry.Central, entry.Extra))
+    if (auto when = EntryModificationTime(entry.Central, entry.Extra()))
         platform::SetLinkModificationTime(dir, name, when->when);
 }
 
 void RestoreDisketteStamp(const std::string& path, const TZipEntry& entry) {
-    if (auto when = EntryModificationTime(entry.Central, entry.Extra))
+    if (auto when = EntryModificationTime(entry.Central, entry.Extra()))
         platform::SetFileModificationTime(path, when->when);
 }
 

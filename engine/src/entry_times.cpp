@@ -17,16 +17,16 @@ constexpr std::size_t kNtfsTimesSize = 24;
 constexpr std::uint64_t kFileTimeStepsPerSecond = 10'000'000;
 constexpr std::int64_t kFileTimeEpochOffset = 11'644'473'600;
 
-const std::uint8_t* Bytes(const std::string& data) { return reinterpret_cast<const std::uint8_t*>(data.data()); }
+const std::uint8_t* Bytes(std::string_view data) { return reinterpret_cast<const std::uint8_t*>(data.data()); }
 
-std::optional<std::time_t> ExtendedModificationTime(const std::string& extra) {
+std::optional<std::time_t> ExtendedModificationTime(std::string_view extra) {
     const auto block = FindExtraBlock(extra, kExtendedTimeExtraId);
     if (!block || block->size() < 5 || !(static_cast<std::uint8_t>((*block)[0]) & kModificationTimeFlag))
         return std::nullopt;
     return static_cast<std::int32_t>(GetLe32(Bytes(*block) + 1));
 }
 
-std::optional<std::time_t> NtfsModificationTime(const std::string& extra) {
+std::optional<std::time_t> NtfsModificationTime(std::string_view extra) {
     const auto block = FindExtraBlock(extra, kNtfsTimeExtraId);
     if (!block) return std::nullopt;
     const std::uint8_t* p = Bytes(*block);
@@ -67,24 +67,24 @@ using Moment = std::tuple<int, int, int, int, int, int>;
 
 }  // namespace
 
-std::optional<std::time_t> ExactModificationTime(const std::string& extra) {
+std::optional<std::time_t> ExactModificationTime(std::string_view extra) {
     if (extra.empty()) return std::nullopt;
     if (auto when = ExtendedModificationTime(extra)) return when;
     return NtfsModificationTime(extra);
 }
 
-std::optional<EntryTime> EntryModificationTime(const CentralHeader& header, const std::string& extra) {
+std::optional<EntryTime> EntryModificationTime(const CentralHeader& header, std::string_view extra) {
     if (auto when = ExactModificationTime(extra)) return EntryTime{*when, true};
     if (auto when = platform::DosToUnix({header.date, header.time})) return EntryTime{*when, false};
     return std::nullopt;
 }
 
-platform::DosDateTime EntryShownStamp(const CentralHeader& header, const std::string& extra) {
+platform::DosDateTime EntryShownStamp(const CentralHeader& header, std::string_view extra) {
     if (auto when = ExactModificationTime(extra)) return platform::UnixToDos(*when);
     return {header.date, header.time};
 }
 
-bool FileNewerThanEntry(const CentralHeader& header, const std::string& extra, std::time_t fileTime,
+bool FileNewerThanEntry(const CentralHeader& header, std::string_view extra, std::time_t fileTime,
                         bool evenSeconds) {
     if (auto when = ExactModificationTime(extra)) return fileTime > *when;
     // The stored fields against the file's local time: no conversion of the
@@ -112,11 +112,11 @@ std::string CentralTimestampBlock(std::time_t modified) {
     return Block(kExtendedTimeExtraId, std::string(1, flags) + Le32Text(modified));
 }
 
-std::string LocalExtraWithTimes(const std::string& centralExtra, std::time_t accessed) {
+std::string LocalExtraWithTimes(std::string_view centralExtra, std::time_t accessed) {
     const auto modified = ExtendedModificationTime(centralExtra);
-    if (!modified) return centralExtra;
+    if (!modified) return std::string(centralExtra);
     const std::string local = LocalTimestampBlock(*modified, accessed);
-    if (local.empty()) return centralExtra;
+    if (local.empty()) return std::string(centralExtra);
     // The block takes the place of the central one, the others keep theirs.
     std::string out;
     std::size_t at = 0;
@@ -124,10 +124,10 @@ std::string LocalExtraWithTimes(const std::string& centralExtra, std::time_t acc
         const std::size_t size = GetLe16(Bytes(centralExtra) + at + 2);
         if (at + 4 + size > centralExtra.size()) break;
         const bool timestamp = GetLe16(Bytes(centralExtra) + at) == kExtendedTimeExtraId;
-        out += timestamp ? local : centralExtra.substr(at, 4 + size);
+        out += timestamp ? std::string_view(local) : centralExtra.substr(at, 4 + size);
         at += 4 + size;
     }
-    return at == centralExtra.size() ? out : centralExtra;
+    return at == centralExtra.size() ? out : std::string(centralExtra);
 }
 
 }  // namespace engine

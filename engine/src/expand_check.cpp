@@ -14,11 +14,12 @@ bool FormatDefinesMethod(std::uint16_t method) {
 }
 
 std::optional<std::string> RefusalText(const TZipEntry& entry, bool (*known)(std::uint16_t)) {
-    const std::string name = SlashedName(entry.DisplayName);
+    // The name is made only for a refusal: every entry of a list is asked.
+    auto name = [&] { return SlashedName(entry.DisplayName()); };
     // AES entries hold their real method in their field.
-    if (UsesStrongEncryption(entry)) return "Strong encryption is not supported : " + name + " !";
+    if (UsesStrongEncryption(entry)) return "Strong encryption is not supported : " + name() + " !";
     const std::uint16_t method = ExpandedMethod(entry);
-    if (!known(method)) return "Compression method not supported (" + std::to_string(method) + ") : " + name + " !";
+    if (!known(method)) return "Compression method not supported (" + std::to_string(method) + ") : " + name() + " !";
     return std::nullopt;
 }
 

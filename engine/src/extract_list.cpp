@@ -1,5 +1,7 @@
 // ExtractList: extracting or testing a list of entries, one at a time.
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 #include <string_view>
 
 #include "engine/aes_format.h"
@@ -12,6 +14,7 @@
 #include "engine/password_check.h"
 #include "engine/safe_target.h"
 #include "engine/zip_file.h"
+#include "expand_ahead.h"
 #include "platform/attributes.h"
 #include "platform/diskette_provider.h"
 #include "platform/msgbox.h"
@@ -29,13 +32,12 @@ const char kUnableToOpen[] = "Unable to open File !";
 const char kNoLocalHeader[] = "Zip Format error : Local Header not found !";
 const char kErrorOpening[] = "Error openening : \r\n";
 
-// "Testing : NAME..." in one allocation, one such text going out per entry;
+// "Testing : NAME..." into `text`, whose buffer serves every entry of a list;
 // with `slashes` the name's "\\" become "/".
-std::string EntryStatusText(std::string_view prefix, const std::string& name, bool slashes) {
-    std::string text;
-    text.reserve(prefix.size() + name.size() + 3);
-    text.append(prefix).append(name);
-    if (slashes) std::replace(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()), text.end(), '\\', '/');
+const std::string& EntryStatusText(std::string& text, std::string_view prefix, std::string_view name, bool slashes) {
+    text.assign(prefix).append(name);
+    if (slashes && name.find('\\') != std::string_view::npos)
+        std::replace(text.begin() + static_cast<std::ptrdiff_t>(prefix.size()), text.end(), '\\', '/');
     return text.append("...");
 }
 
@@ -48,7 +50,7 @@ std::string WithoutTrailingSlashes(std::string path) {
 // an entry without data marked as a folder by its attributes alone; an entry
 // made on Unix says so in its mode when it records one.
 bool IsFolderEntry(const TZipEntry& entry) {
-    if (!entry.DisplayName.empty() && entry.DisplayName.back() == '\\') return true;
+    if (!entry.DisplayName().empty() && entry.DisplayName().back() == '\\') return true;
     if (entry.Central.uncompressedSize != 0 || entry.IsVolumeLabel()) return false;
     const std::uint32_t type = (entry.Central.externalAttributes >> 16) & kUnixTypeMask;
     if (entry.Central.hostSystem == platform::ZIP_HOST_UNIX && type != 0) return type == kUnixDirectory;
@@ -99,17 +101,44 @@ public:
         archive_ = HFILE_ERROR;
     }
     bool AllSound() const { return allSound_; }
+    // The entries of `list` are expanded ahead on up to `workers` threads,
+    // when the archive allows: one for each megabyte of data, as threads cost
+    // more than they bring to a few small entries; none when the entries
+    // hold a few hundred bytes each, whose hand-over costs more than expanding them.
+    void UseWorkers(const ExtractWorkList& list, unsigned workers) {
+        constexpr std::uint64_t kBytesPerWorker = 1u << 20;
+        constexpr std::uint64_t kLeastAverage = 512;
+        std::uint64_t data = 0, expanded = 0;
+        for (const ExtractItem& item : list) {
+            if (!zip_.Catalogue.Valid(item.Index)) continue;
+            const CentralHeader& c = zip_.Catalogue[item.Index].Central;
+            data += c.compressedSize;
+            expanded += c.uncompressedSize;
+        }
+        if (expanded < kLeastAverage * list.size()) return;
+        const auto wanted = static_cast<unsigned>(std::min<std::uint64_t>(workers, std::max<std::uint64_t>(1, data / kBytesPerWorker)));
+        ahead_ = std::make_unique<ExpandAhead>(zip_, list, testOnly_, wanted, archiveId_);
+        if (!ahead_->Ok()) ahead_.reset();
+    }
+    // A cancel or a failure stops the workers before the run ends.
+    void StopWorkers() {
+        if (ahead_) ahead_->Stop();
+    }
 
-    Outcome Process(const ExtractItem& item);
+    // Item `position` of the list.
+    Outcome Process(const ExtractItem& item, std::size_t position);
 
 private:
     Outcome MakeFolder(const ExtractItem& item, const TZipEntry& entry, const std::string& title);
-    Outcome ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title);
+    Outcome ExpandEntry(const ExtractItem& item, std::size_t position, const std::string& title);
+    // Expand's part for an entry a worker expanded: its output to `output`
+    // (nothing for a test), its progress, its faults in LastTransfer.
+    bool DrainAhead(AheadMember& ahead, HFILE output, std::uint32_t& crc);
     // Reads the local header and skips its name and extra field; nothing when
     // there is none. Gives the position of the entry's data.
     std::optional<std::uint64_t> SkipLocalHeader(const TZipEntry& entry);
     // A damage report that asks whether to stop; the list then fails.
-    Outcome Damaged(const std::string& entryName, const std::string& cause);
+    Outcome Damaged(std::string_view entryName, const std::string& cause);
     // The output could not be written: a full target, or a broken stream the
     // caller gave, ends the list.
     Outcome WriteFailed(const std::string& target, int error, bool toHandle);
@@ -131,18 +160,21 @@ private:
     bool allSound_ = true;
     std::vector<std::uint8_t> skip_;
     std::vector<MadeFolder> folders_;
+    std::unique_ptr<ExpandAhead> ahead_;
+    std::string status_;
 };
 
-ListRun::Outcome ListRun::Process(const ExtractItem& item) {
+ListRun::Outcome ListRun::Process(const ExtractItem& item, std::size_t position) {
     const std::size_t index = item.Index;
     if (!zip_.Catalogue.Valid(index)) return Outcome::Next;
     const TZipEntry& entry = zip_.Catalogue[index];
-    // The title without a drive prefix a name of another system may carry ("D:x").
-    const std::string title = RelativeArchiveTitle(HostNameOf(entry));
+    // The title without a drive prefix a name of another system may carry
+    // ("D:x"); a test only asks whether there is one.
+    const std::string title = testOnly_ ? std::string() : RelativeArchiveTitle(HostNameOf(entry));
     // The bytes go to a handle the caller opened (standard output) instead of a file.
     const bool toHandle = !testOnly_ && item.Output > 0;
     if (IsFolderEntry(entry)) return testOnly_ || toHandle ? Outcome::Next : MakeFolder(item, entry, title);
-    if (title.empty()) return Outcome::Next;
+    if (testOnly_ ? !HasRelativeTitle(entry.DisplayName()) : title.empty()) return Outcome::Next;
 
     if (zip_.Spanned && zip_.CurrentDisk != entry.Central.diskNumberStart) {
         CloseArchive();
@@ -168,7 +200,7 @@ ListRun::Outcome ListRun::Process(const ExtractItem& item) {
         allSound_ = false;
         return Outcome::Next;
     }
-    return ExpandEntry(item, index, title);
+    return ExpandEntry(item, position, title);
 }
 
 ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& entry, const std::string& title) {
@@ -185,9 +217,9 @@ ListRun::Outcome ListRun::MakeFolder(const ExtractItem& item, const TZipEntry& e
     const std::string dir = WithoutTrailingSlashes(item.TargetDir);
     if (!name.empty() && !IsSafeTitle(name)) return CannotCreate(kErrorOpening + dir + "/" + name);
     const std::optional<std::string> placed = TargetPathIn(dir, name);
-    if (!placed) return CannotCreate(NoDisketteNameText(entry.DisplayName));
+    if (!placed) return CannotCreate(NoDisketteNameText(entry.DisplayName()));
     const std::string path = IsDisketteTarget(*placed) ? *placed : WithoutTrailingSlashes(*placed);
-    if (HasOverlongComponent(path)) return CannotCreate(OverlongNameText(entry.DisplayName));
+    if (HasOverlongComponent(path)) return CannotCreate(OverlongNameText(entry.DisplayName()));
     // The folder the user chose is not the entry's to stamp.
     if (path == TargetPathIn(WithoutTrailingSlashes(root), {})) return Outcome::Next;
     if (!StaysBelowTarget(root, path) || !MakeTargetDirectory(root, path)) return CannotCreate(kErrorOpening + path);
@@ -210,7 +242,7 @@ std::optional<std::uint64_t> ListRun::SkipLocalHeader(const TZipEntry& entry) {
     return std::uint64_t{entry.Central.localHeaderOffset} + kLocalHeaderSize + skipBytes;
 }
 
-ListRun::Outcome ListRun::Damaged(const std::string& entryName, const std::string& cause) {
+ListRun::Outcome ListRun::Damaged(std::string_view entryName, const std::string& cause) {
     allSound_ = false;
     const int answer = zip_.EngineBox(window_, DamagedEntryText(entryName, cause) + kCancelProcessingQuestion,
                                       MB_YESNO | MB_ICONSTOP);
@@ -223,10 +255,48 @@ ListRun::Outcome ListRun::WriteFailed(const std::string& target, int error, bool
     return toHandle || TargetIsFull(error) ? Outcome::Stop : Outcome::Next;
 }
 
-ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index, const std::string& title) {
+// The block handlers' part on the main thread: the output file's writes and the gauge.
+class OutputSink : public AheadSink {
+public:
+    OutputSink(TZipFile& zip, HFILE output) : zip_(zip), output_(output) {}
+    bool Write(const std::uint8_t* data, std::size_t count) override {
+        errno = 0;
+        if (_hwrite(output_, data, static_cast<long>(count)) == static_cast<long>(count)) return true;
+        faults.writeShort = true;
+        faults.writeError = errno ? errno : ENOSPC;
+        return false;
+    }
+    bool Progress(std::uint16_t percent) override {
+        zip_.Step("", percent, 100);
+        return !zip_.Cancel;
+    }
+    bool Stopped() const override { return zip_.Cancel; }
+    TransferFaults faults;
+
+private:
+    TZipFile& zip_;
+    HFILE output_;
+};
+
+bool ListRun::DrainAhead(AheadMember& ahead, HFILE output, std::uint32_t& crc) {
+    OutputSink sink(zip_, output);
+    const AheadResult result = ahead.Drain(sink);
+    TransferFaults& faults = zip_.Dialog->LastTransfer;
+    faults = result.faults;
+    faults.writeShort = sink.faults.writeShort;
+    faults.writeError = sink.faults.writeError;
+    zip_.LastDecode = result.decode;
+    crc = result.crc;
+    // A short write stops the library, whose result then says so.
+    if (sink.faults.writeShort) zip_.LastDecode.result = VELUNPACK_SHORT_WRITE;
+    return !result.stopped && result.expanded && !sink.faults.writeShort;
+}
+
+ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t position, const std::string& title) {
+    const std::size_t index = item.Index;
     const TZipEntry& entry = zip_.Catalogue[index];
     const CentralHeader& c = entry.Central;
-    const std::string& entryName = entry.DisplayName;
+    const std::string_view entryName = entry.DisplayName();
     // Names keep their case: on this system a lower-cased name is another file's.
     const bool toHandle = !testOnly_ && item.Output > 0;
     const bool toFile = !testOnly_ && !toHandle;
@@ -258,7 +328,11 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
             return zip_.Cancel ? Outcome::Stop : Outcome::Next;
     }
 
-    const std::optional<std::uint64_t> dataAt = SkipLocalHeader(entry);
+    // An entry a worker expanded: it looked at the local header too.
+    AheadMember* const ahead = ahead_ ? ahead_->Take(position, password_) : nullptr;
+    std::optional<std::uint64_t> dataAt;
+    if (!ahead) dataAt = SkipLocalHeader(entry);
+    else if (ahead->Facts().headerFound) dataAt = ahead->Facts().dataAt;
     if (!dataAt) {
         zip_.EngineBox(nullptr, kNoLocalHeader, MB_OK | MB_ICONSTOP);
         return Outcome::Stop;
@@ -275,8 +349,8 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         std::uint64_t{c.compressedSize} != std::uint64_t{c.uncompressedSize} + (encrypted ? kEncryptionHeaderSize : 0))
         return Damaged(entryName, StoredSizeCause());
 
-    zip_.Step(testOnly_ ? EntryStatusText("Testing : ", entryName, true)
-                        : EntryStatusText("Expanding : ", target, false),
+    zip_.Step(testOnly_ ? EntryStatusText(status_, "Testing : ", entryName, true)
+                        : EntryStatusText(status_, "Expanding : ", target, false),
               0, 1);
     if ((encrypted || aes) && password_.empty()) zip_.AskPassword(password_, maxLength_);
 
@@ -289,7 +363,8 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
         const int answer = zip_.EngineBox(window_, question, MB_YESNO | MB_ICONQUESTION);
         return answer == IDYES ? Outcome::Stop : Outcome::Next;
     };
-    if (encrypted && c.compressedSize >= kEncryptionHeaderSize && !PasswordOpensEntry(archive_, c, password_))
+    if (encrypted && c.compressedSize >= kEncryptionHeaderSize &&
+        !(ahead ? ahead->Facts().passwordOpens : PasswordOpensEntry(archive_, c, password_)))
         return refusePassword();
 
     OutputFile out;
@@ -314,9 +389,11 @@ ListRun::Outcome ListRun::ExpandEntry(const ExtractItem& item, std::size_t index
     const HFILE output = testOnly_ ? 0 : toHandle ? item.Output : asLink ? linkData.Get() : out.Handle();
     // AES entries: the verifier, the decryption and the authentication code (aes_expand.cpp).
     AesCheck aesCheck = AesCheck::Sound;
-    const bool expanded = aes ? zip_.ExpandAes(archive_, output, entry, crc, password_, aesCheck)
-                              : !truncatedCipher && zip_.Expand(archive_, output, c.compressedSize,
-                                                                c.uncompressedSize, c.method, c.flags, crc, password_);
+    const bool expanded = aes    ? zip_.ExpandAes(archive_, output, entry, crc, password_, aesCheck)
+                          : ahead ? DrainAhead(*ahead, output, crc)
+                                  : !truncatedCipher && zip_.Expand(archive_, output, c.compressedSize,
+                                                                    c.uncompressedSize, c.method, c.flags, crc,
+                                                                    password_);
     zip_.Dialog->ExpandingToTarget = false;
     const TransferFaults faults = truncatedCipher ? TransferFaults{} : zip_.Dialog->LastTransfer;
     // Cancelled inside the entry: what came out is no file, and there is nothing
@@ -395,17 +472,20 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
         EngineBox(window, kUnableToOpen, MB_OK);
         return false;
     }
+    // The codec work of many entries goes to workers; a set's diskettes are read one at a time.
+    if (Threads > 1 && !Spanned && list.size() > 1) run.UseWorkers(list, Threads);
 
     // The overall gauge hears of a change only: thousands of small entries would
     // otherwise repaint and yield once each for the same percentage.
     int overallShown = -1;
     for (std::size_t i = 0; i < list.size(); ++i) {
         if (Cancel) {
+            run.StopWorkers();
             Overall("", 0, 0);
             return false;
         }
         if (OnEntryWork) OnEntryWork(this, list[i].Index, false);
-        const ListRun::Outcome outcome = run.Process(list[i]);
+        const ListRun::Outcome outcome = run.Process(list[i], i);
         // An entry that ended its way (done, passed over, or failing and said so) has
         // its end; one the run was stopped inside of has none.
         const bool ended = outcome == ListRun::Outcome::Next || (outcome == ListRun::Outcome::Stop && !Cancel);
@@ -414,9 +494,11 @@ bool TZipFile::ExtractList(HWND window, const ExtractWorkList& list, std::string
         case ListRun::Outcome::Next:
             break;
         case ListRun::Outcome::StopQuietly:
+            run.StopWorkers();
             Overall("", 0, 0);
             return true;
         case ListRun::Outcome::Stop:
+            run.StopWorkers();
             Overall("", 0, 0);
             Step("", 0, 0);
             return false;

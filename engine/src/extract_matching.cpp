@@ -13,11 +13,11 @@ namespace engine {
 namespace {
 
 // Drops the first `count` components ("\" separated) of a name.
-std::string DropComponents(std::string name, int count) {
+std::string_view DropComponents(std::string_view name, int count) {
     for (int i = 0; i < count; ++i) {
         auto slash = name.find('\\');
-        if (slash == std::string::npos) return std::string();
-        name.erase(0, slash + 1);
+        if (slash == std::string_view::npos) return {};
+        name.remove_prefix(slash + 1);
     }
     return name;
 }
@@ -32,7 +32,7 @@ std::string ExtractRoot(const std::string& targetDir) {
     return root;
 }
 
-ExtractItem ExtractItemBelow(const std::string& root, const std::string& displayName, std::size_t index, int level) {
+ExtractItem ExtractItemBelow(const std::string& root, std::string_view displayName, std::size_t index, int level) {
     std::string relative = RelativeArchivePath(DropComponents(displayName, level - 1));
     std::replace(relative.begin(), relative.end(), '\\', '/');
     const std::size_t nul = relative.find('\0');
@@ -63,7 +63,7 @@ bool TZipFile::ExtractMatching(HWND window, const std::string& targetDir, const 
     // the entries below the directory without going through all of them, as
     // the window asks once for each directory at the top.
     for (std::size_t i : Catalogue.StartingWith(below)) {
-        const std::string& name = Catalogue[i].DisplayName;
+        const std::string_view name = Catalogue[i].DisplayName();
         const std::string title = TitleOf(name);
         if (std::none_of(maskList.begin(), maskList.end(),
                          [&](const std::string& mask) { return MatchesMask(title, mask); }))

@@ -9,16 +9,17 @@
 
 namespace engine {
 
-std::string SlashedName(std::string entryName) {
-    std::replace(entryName.begin(), entryName.end(), '\\', '/');
-    return entryName;
+std::string SlashedName(std::string_view entryName) {
+    std::string name(entryName);
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
 }
 
-std::string DamagedEntryText(const std::string& entryName, const std::string& cause) {
+std::string DamagedEntryText(std::string_view entryName, const std::string& cause) {
     return "Damaged entry : " + SlashedName(entryName) + "\r\n\r\n" + cause + " !";
 }
 
-std::string OverlongNameText(const std::string& entryName) {
+std::string OverlongNameText(std::string_view entryName) {
     return "Not extracted : \r\n" + SlashedName(entryName) +
            "\r\n\r\nA part of this name is longer than the 255 bytes a file name can have here !";
 }
@@ -51,7 +52,7 @@ std::string DecodeFaultCause(std::int16_t result, std::uint64_t uncompressedSize
     }
 }
 
-std::string MemoryNeededText(const std::string& entryName, std::uint32_t mebibytes) {
+std::string MemoryNeededText(std::string_view entryName, std::uint32_t mebibytes) {
     const std::string amount = mebibytes ? std::to_string(mebibytes) + " MiB of memory" : "more memory";
     return "Not enough memory for : " + SlashedName(entryName) + "\r\n\r\nExpanding it needs " + amount +
            ", more than is available !";
@@ -64,7 +65,7 @@ std::string DiskNotGivenText(std::uint16_t disk) {
 namespace {
 
 // The name as the messages show it: "/" separators and every NUL byte as \0.
-std::string NameWithNulShown(const std::string& entryName) {
+std::string NameWithNulShown(std::string_view entryName) {
     std::string shown;
     for (char c : SlashedName(entryName)) {
         if (c == '\0') shown += "\\0";
@@ -75,21 +76,20 @@ std::string NameWithNulShown(const std::string& entryName) {
 
 }  // namespace
 
-std::string NameCutAtNulText(const std::string& entryName, const std::string& target) {
+std::string NameCutAtNulText(std::string_view entryName, const std::string& target) {
     return "Name cut at its NUL byte : \r\n" + NameWithNulShown(entryName) + "\r\n\r\nExtracted as : " + target + " !";
 }
 
-std::string NameEmptyBeforeNulText(const std::string& entryName) {
+std::string NameEmptyBeforeNulText(std::string_view entryName) {
     return "Not extracted : \r\n" + NameWithNulShown(entryName) +
            "\r\n\r\nNothing of this name comes before its NUL byte !";
 }
 
-std::string NoDisketteNameText(const std::string& entryName) {
+std::string NoDisketteNameText(std::string_view entryName) {
     return "Not extracted : \r\n" + SlashedName(entryName) + "\r\n\r\nA diskette has no name for it !";
 }
 
-std::string DisketteNameTakenText(const std::string& entryName, const std::string& target,
-                                  const std::string& holder) {
+std::string DisketteNameTakenText(std::string_view entryName, const std::string& target, std::string_view holder) {
     return "Not extracted : \r\n" + SlashedName(entryName) + "\r\n\r\nOn the diskette its name would be " + target +
            ", which " + SlashedName(holder) + " took !";
 }

@@ -114,8 +114,11 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
         // is what it leads to.
         struct stat target {};
         const bool leadsNowhere = link && !rule.storeLinks && ::stat(path.c_str(), &target) != 0;
+        platform::OpenedFileFacts facts;
+        const bool looked = !(link && rule.storeLinks) && !leadsNowhere && platform::LookUpDescribed(path, facts);
         const auto found = link && rule.storeLinks ? std::optional(LinkAttributes(name))
                            : leadsNowhere          ? std::nullopt
+                           : looked                ? std::optional(facts.attributes)
                                                    : platform::DosAttributesOf(path);
         // A directory search finds hidden, system and directory entries only
         // when the search attribute asks for them.
@@ -130,7 +133,7 @@ void BuildFileList(FileList& list, const std::string& directory, const std::stri
         if (!searched && addList && hiddenRefused && found && !(*found & platform::FA_DIRECTORY) && rule.hiddenLeftOut)
             rule.hiddenLeftOut(path);
         if (!searched) continue;
-        if (listed) list.push_back({path, kFileObject});
+        if (listed) list.push_back({path, kFileObject, 0, looked ? facts.size : -1});
         if (status) status("Building list ... (" + std::to_string(list.size()) + " files found)");
         platform::YieldMessages();
     }

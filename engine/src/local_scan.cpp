@@ -187,9 +187,8 @@ LocalScanResult ScanLocalHeaders(HFILE file, std::uint64_t firstHeader, const De
         ApplyLocalZip64(local, extra);
         const DescriptorShape shape{HasZip64Block(extra) ? 8u : 4u};
         auto entry = RecreatedEntry(local, pos);
-        entry->StoredName = std::move(name);
-        entry->Extra = WithoutExtraBlock(extra, kZip64ExtraId);
-        entry->Central.extraLength = static_cast<std::uint16_t>(entry->Extra.size());
+        const std::string kept = WithoutExtraBlock(extra, kZip64ExtraId);
+        entry->Central.extraLength = static_cast<std::uint16_t>(kept.size());
 
         std::uint64_t next = 0;
         if (local.flags & kFlagDescriptor) {
@@ -203,8 +202,7 @@ LocalScanResult ScanLocalHeaders(HFILE file, std::uint64_t firstHeader, const De
             if (local.compressedSize > bytes.Size() - dataStart) return stop(ScanStop::Damaged);
             next = dataStart + local.compressedSize;
         }
-        entry->DisplayName =
-            DisplayNameFromStored(entry->StoredName, entry->Central.flags, entry->Central.hostSystem, entry->Extra);
+        entry->SetTexts(name, kept, {}, DisplayNameFromStored(name, entry->Central.flags, entry->Central.hostSystem, kept));
         result.Entries.push_back(std::move(entry));
         if (progress) progress(result.Entries.size());
         pos = next;

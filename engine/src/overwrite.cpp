@@ -25,7 +25,7 @@ bool TZipFile::ShouldReplace(const std::string& target, std::size_t index, HWND 
     case 0:
         return true;
     case 1:
-        return !FileNewerThanEntry(Catalogue[index].Central, Catalogue[index].Extra, CurrentFile.Modified, false);
+        return !FileNewerThanEntry(Catalogue[index].Central, Catalogue[index].Extra(), CurrentFile.Modified, false);
     default: {
         if (RememberedOverwrite != OverwriteAnswer::Ask) return RememberedOverwrite == OverwriteAnswer::ReplaceAll;
         const std::string quote = "\"";

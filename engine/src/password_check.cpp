@@ -10,6 +10,10 @@ bool PasswordOpensEntry(HFILE archive, const CentralHeader& central, const std::
     std::uint8_t header[kEncryptionHeaderSize];
     const long got = _hread(archive, header, static_cast<long>(kEncryptionHeaderSize));
     if (_llseek(archive, at, FILE_BEGIN) != at || got != static_cast<long>(kEncryptionHeaderSize)) return true;
+    return PasswordOpensHeader(header, central, password);
+}
+
+bool PasswordOpensHeader(std::uint8_t* header, const CentralHeader& central, const std::string& password) {
     TraditionalCipher cipher(password);
     cipher.Decrypt(header, kEncryptionHeaderSize);
     const std::uint8_t check = header[kEncryptionHeaderSize - 1];

@@ -40,9 +40,10 @@ std::string NameList(const std::vector<std::string>& names) {
 std::vector<std::string> RepeatedNames(const Catalogue& catalogue) {
     std::unordered_set<std::string> seen, reported;
     std::vector<std::string> names;
-    for (const auto& entry : catalogue)
-        if (!seen.insert(entry->DisplayName).second && reported.insert(entry->DisplayName).second)
-            names.push_back(entry->DisplayName);
+    for (const auto& entry : catalogue) {
+        const std::string name(entry.DisplayName());
+        if (!seen.insert(name).second && reported.insert(name).second) names.push_back(name);
+    }
     return names;
 }
 
@@ -50,12 +51,13 @@ std::vector<std::string> RepeatedNames(const Catalogue& catalogue) {
 // name: what the directory lists and the local headers do not give, or the other way round.
 std::vector<std::string> NotIn(const Catalogue& from, const Catalogue& other) {
     std::unordered_set<std::string> places;
-    for (const auto& entry : other)
-        places.insert(std::to_string(entry->Central.localHeaderOffset) + '/' + entry->StoredName);
+    auto place = [](const TZipEntry& entry) {
+        return std::to_string(entry.Central.localHeaderOffset).append(1, '/').append(entry.StoredName());
+    };
+    for (const auto& entry : other) places.insert(place(entry));
     std::vector<std::string> names;
     for (const auto& entry : from)
-        if (!places.count(std::to_string(entry->Central.localHeaderOffset) + '/' + entry->StoredName))
-            names.push_back(entry->DisplayName);
+        if (!places.count(place(entry))) names.push_back(std::string(entry.DisplayName()));
     return names;
 }
 
@@ -71,9 +73,9 @@ public:
     explicit SurvivingEntries(const Catalogue& catalogue) {
         for (std::size_t i = 0; i < catalogue.Count(); ++i) {
             const TZipEntry& e = catalogue[i];
-            Known known{e.StoredName, e.Central};
+            Known known{std::string(e.StoredName()), e.Central};
             byOffset_.emplace(e.Central.localHeaderOffset, known);
-            byName_.emplace(e.StoredName, known);
+            byName_.emplace(known.name, known);
         }
     }
 
@@ -81,9 +83,9 @@ public:
     void Restore(TZipEntry& entry) const {
         const CentralHeader* old = nullptr;
         if (auto at = byOffset_.find(entry.Central.localHeaderOffset);
-            at != byOffset_.end() && at->second.name == entry.StoredName) {
+            at != byOffset_.end() && at->second.name == entry.StoredName()) {
             old = &at->second.central;
-        } else if (auto named = byName_.find(entry.StoredName);
+        } else if (auto named = byName_.find(std::string(entry.StoredName()));
                    named != byName_.end() && named->second.central.crc32 == entry.Central.crc32 &&
                    named->second.central.compressedSize == entry.Central.compressedSize) {
             old = &named->second.central;
@@ -96,7 +98,7 @@ public:
         } else if (MadeOnUnix(entry)) {
             // The name bytes are its creator's; its mode is lost, and a Unix
             // entry without one would come out with no permissions at all.
-            const bool directory = !entry.StoredName.empty() && entry.StoredName.back() == '/';
+            const bool directory = !entry.StoredName().empty() && entry.StoredName().back() == '/';
             entry.Central.hostSystem = platform::ZIP_HOST_UNIX;
             entry.Central.externalAttributes =
                 (platform::UnixModeFromDos(directory ? platform::FA_DIRECTORY : 0) << 16) |
@@ -104,8 +106,8 @@ public:
         } else {
             return;
         }
-        entry.DisplayName =
-            DisplayNameFromStored(entry.StoredName, entry.Central.flags, entry.Central.hostSystem, entry.Extra);
+        entry.SetDisplayName(
+            DisplayNameFromStored(entry.StoredName(), entry.Central.flags, entry.Central.hostSystem, entry.Extra()));
     }
 
 private:
@@ -114,7 +116,7 @@ private:
     // was made on Unix.
     static bool MadeOnUnix(const TZipEntry& entry) {
         for (std::uint16_t id : {0x5855, 0x7875, 0x7855, 0x000d})
-            if (FindExtraBlock(entry.Extra, id)) return true;
+            if (FindExtraBlock(entry.Extra(), id)) return true;
         return false;
     }
 
@@ -196,7 +198,7 @@ bool TZipFile::Rebuild() {
     }
     // An entry no reader can check is not written into a new directory.
     for (const auto& entry : Catalogue) {
-        if (auto refusal = UnknownFormText(*entry)) {
+        if (auto refusal = UnknownFormText(entry)) {
             EngineBox(ParentWindow, *refusal, MB_OK | MB_ICONSTOP);
             return keepOld();
         }

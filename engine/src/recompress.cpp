@@ -5,15 +5,18 @@
 // failure at any step leaves the archive file and the catalogue as they were.
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 
 #include "engine/aes_format.h"
 #include "engine/expand_check.h"
 #include "engine/fault_texts.h"
 #include "engine/traditional_cipher.h"
 #include "engine/zip64_records.h"
+#include "platform/memory_file.h"
 #include "platform/msgbox.h"
 #include "platform/tempfile.h"
 #include "platform/zip_names.h"
+#include "recompress_ahead.h"
 #include "write_support.h"
 
 namespace engine {
@@ -21,10 +24,14 @@ namespace {
 
 constexpr std::uint32_t kAttributeLabelOrDirectory = 0x18;
 
-// A scratch file of one entry, deleted when it goes out of scope.
+// A scratch file of one entry, deleted when it goes out of scope; one that
+// a worker's data of no great size fills lives in memory.
 class ScratchFile {
 public:
-    ScratchFile() { handle_ = platform::CreateTempFile(path_, "FSY"); }
+    explicit ScratchFile(bool inMemory = false) {
+        handle_ = inMemory ? platform::RegisterHandle(platform::MemoryFileOver(bytes_))
+                           : platform::CreateTempFile(path_, "FSY");
+    }
     ~ScratchFile() {
         if (handle_ != HFILE_ERROR) _lclose(handle_);
         if (!path_.empty()) platform::DeleteFile(path_);
@@ -37,6 +44,7 @@ public:
 
 private:
     std::string path_;
+    std::string bytes_;
     HFILE handle_ = HFILE_ERROR;
 };
 
@@ -44,7 +52,7 @@ private:
 // (also those whose attributes were lost, as after a rebuild).
 bool CarriedUnchanged(const TZipEntry& entry) {
     if (entry.Central.externalAttributes & kAttributeLabelOrDirectory) return true;
-    return entry.Central.uncompressedSize == 0 && !entry.DisplayName.empty() && entry.DisplayName.back() == '\\';
+    return entry.Central.uncompressedSize == 0 && !entry.DisplayName().empty() && entry.DisplayName().back() == '\\';
 }
 
 // The local name and extra field lengths, which other tools often make differ
@@ -93,7 +101,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
     };
     // Data that cannot be read is the archive's damage, not a full disk.
     auto unreadable = [&](const TZipEntry& entry, int error) {
-        return fail(DamagedEntryText(entry.DisplayName, ReadFaultCause(error)).c_str());
+        return fail(DamagedEntryText(entry.DisplayName(), ReadFaultCause(error)).c_str());
     };
     auto copyFailed = [&](const TZipEntry& entry, CopyResult result, int error) {
         return result == CopyResult::ReadFailed ? unreadable(entry, error) : fail(kDiskErrorText);
@@ -111,12 +119,31 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
     if (!archive.Ok()) return fail(kDiskErrorText);
     if (!CopyStub(archive.Get(), target.Handle())) return fail(kDiskErrorText);
     const HFILE a = target.Handle();
+    // Entries of some size are expanded and compressed again ahead, on the
+    // workers; the others, and AES entries, here.
+    std::optional<RecompressAhead> ahead;
+    if (Threads > 1 && count > 1) {
+        ahead.emplace(Catalogue, ArchiveName, archive.Get(), oldPassword, static_cast<std::uint16_t>(level), Threads,
+                      [this](std::size_t k) {
+                          const TZipEntry& e = Catalogue[k];
+                          return !CarriedUnchanged(e) && !AesFieldOf(e) && !UnexpandableText(e) &&
+                                 e.Central.uncompressedSize <= RecompressAhead::kLargestEntry;
+                      });
+        if (!ahead->Ok()) ahead.reset();
+    }
+    // A cancel or a failure leaves nothing working on.
+    struct StopAhead {
+        std::optional<RecompressAhead>& ahead;
+        ~StopAhead() {
+            if (ahead) ahead->Stop();
+        }
+    } stopAhead{ahead};
 
     for (std::size_t i = 0; i < count; ++i) {
         if (Cancel) return fail(nullptr);
         TZipEntry& entry = rewritten[i];
         CentralHeader& c = entry.Central;
-        overall("Expanding : " + entry.DisplayName, i * 10 / 4, count * 10);
+        overall("Expanding : " + std::string(entry.DisplayName()), i * 10 / 4, count * 10);
 
         const long newOffset = Position(a);
         if (newOffset < 0) return fail(kDiskErrorText);
@@ -128,7 +155,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
             return unreadable(entry, errno);
         const LocalHeader local = ParseLocalHeader(raw);
         if (local.signature != kLocalHeaderSignature)
-            return fail(DamagedEntryText(entry.DisplayName, MissingLocalHeaderCause()).c_str());
+            return fail(DamagedEntryText(entry.DisplayName(), MissingLocalHeaderCause()).c_str());
         std::string localName(local.nameLength, '\0'), localExtra(local.extraLength, '\0');
         errno = 0;
         if (!ReadBytes(archive.Get(), localName) || !ReadBytes(archive.Get(), localExtra))
@@ -153,7 +180,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
             errno = 0;
             if (CopyResult r = CopyBytes(archive.Get(), a, c.compressedSize, CopyBuffer); r != CopyResult::Ok)
                 return copyFailed(entry, r, errno);
-            overall("Recompressing : " + entry.DisplayName, i * 10 / 4 + 1, count * 10);
+            overall("Recompressing : " + std::string(entry.DisplayName()), i * 10 / 4 + 1, count * 10);
             continue;
         }
 
@@ -162,26 +189,52 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         if (auto refusal = UnexpandableText(entry)) return fail(refusal->c_str());
         // Sizes, method and CRC come from the central directory: a local header
         // written with a data descriptor holds zeros there.
-        ScratchFile expanded;
+        // An entry a worker expanded comes with the reports and faults of that expansion.
+        AheadRecompression* const worked = ahead ? ahead->Take(i) : nullptr;
+        ScratchFile expanded(worked != nullptr);
         if (!expanded.Ok()) return fail(kDiskErrorText);
         std::uint32_t crc = 0;
         HFILE source = archive.Get();
+        RecompressExpansion fromWorker;
+        if (worked) {
+            bool shown = false;
+            fromWorker = worked->TakeExpansion(
+                [this] { return Cancel; },
+                [&](const std::uint8_t* data, std::size_t n) {
+                    if (_hwrite(expanded.Handle(), data, static_cast<long>(n)) == static_cast<long>(n)) return true;
+                    if (!shown) EngineBox(ParentWindow, "Temporary Disk full !", MB_OK | MB_ICONSTOP);
+                    shown = true;
+                    return false;
+                },
+                [&](std::uint16_t percent) {
+                    Step("", percent, 100);
+                    return !Cancel;
+                });
+        }
         // AES entries: decrypted and authenticated on the way (aes_expand.cpp).
         AesCheck aesCheck = AesCheck::Sound;
-        bool ok = AesFieldOf(entry) ? ExpandAes(source, expanded.Handle(), entry, crc, oldPassword, aesCheck)
-                                    : Expand(source, expanded.Handle(), c.compressedSize, c.uncompressedSize,
-                                             c.method, c.flags, crc, oldPassword);
+        bool ok = false;
+        if (fromWorker.done) {
+            Dialog->LastTransfer = fromWorker.faults;
+            LastDecode = fromWorker.decode;
+            crc = fromWorker.crc;
+            ok = fromWorker.expanded && !fromWorker.stopped && !fromWorker.faults.writeShort;
+        } else {
+            ok = AesFieldOf(entry) ? ExpandAes(source, expanded.Handle(), entry, crc, oldPassword, aesCheck)
+                                   : Expand(source, expanded.Handle(), c.compressedSize, c.uncompressedSize,
+                                            c.method, c.flags, crc, oldPassword);
+        }
         if (Dialog->LastTransfer.readShort) return unreadable(entry, Dialog->LastTransfer.readError);
         if (aesCheck == AesCheck::WrongPassword)
-            return fail(("Wrong password for : " + SlashedName(entry.DisplayName) + " !").c_str());
+            return fail(("Wrong password for : " + SlashedName(entry.DisplayName()) + " !").c_str());
         if (aesCheck == AesCheck::AuthenticationFailed)
-            return fail(DamagedEntryText(entry.DisplayName, "Authentication failed").c_str());
+            return fail(DamagedEntryText(entry.DisplayName(), "Authentication failed").c_str());
         // Data that cannot be expanded is as damaged as data with a wrong CRC.
         if (!ok || (StoresCrc(entry) && crc != c.crc32))
-            return fail(("CRC error !\r\n\r\n" + SlashedName(entry.DisplayName)).c_str());
+            return fail(("CRC error !\r\n\r\n" + SlashedName(entry.DisplayName())).c_str());
         // An AE-2 entry has no CRC: its code proves the data, the size that all of it came out.
         if (const long size = Position(expanded.Handle()); size != static_cast<long>(c.uncompressedSize))
-            return fail(DamagedEntryText(entry.DisplayName, ExpandedSizeCause(size, c.uncompressedSize)).c_str());
+            return fail(DamagedEntryText(entry.DisplayName(), ExpandedSizeCause(size, c.uncompressedSize)).c_str());
         c.crc32 = crc;
         // The new encryption decides the AES field, in the central and the local extra field.
         DropAesField(entry);
@@ -197,9 +250,9 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         }
 
         if (!expanded.Rewind()) return fail(kDiskErrorText);
-        ScratchFile packed;
+        ScratchFile packed(fromWorker.done);
         if (!packed.Ok()) return fail(kDiskErrorText);
-        overall("Deflating : " + entry.DisplayName, i * 10 / 4, count * 10);
+        overall("Deflating : " + std::string(entry.DisplayName()), i * 10 / 4, count * 10);
 
         // A name stored as UTF-8 keeps its mark; everything else is rebuilt.
         const std::uint16_t keep = c.flags & platform::ZIP_FLAG_UTF8;
@@ -209,10 +262,14 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
         std::uint16_t attributes = c.internalAttributes;
         std::uint64_t packedSize = 0;
         std::uint32_t packedCrc = 0;
-        if (!Deflate(entry, newPassword, level, attributes, c.uncompressedSize, packedSize, packedCrc,
-                     packed.Handle(), expanded.Handle()) ||
-            packedCrc != crc)
-            return fail("Error packing file !");
+        std::uint64_t read = 0;
+        const bool deflated =
+            fromWorker.done
+                ? DeflateAhead(entry, newPassword, attributes, packedSize, packedCrc, packed.Handle(),
+                               [&](CompressSink& sink) { return worked->TakeStream(sink); }, read)
+                : Deflate(entry, newPassword, level, attributes, c.uncompressedSize, packedSize, packedCrc,
+                          packed.Handle(), expanded.Handle());
+        if (!deflated || packedCrc != crc) return fail("Error packing file !");
         c.internalAttributes = attributes;
         if (!writeHead(IsAesEntry(entry), zip64At)) return fail(kDiskErrorText);
 
@@ -235,7 +292,7 @@ bool TZipFile::Recompress(const std::string& oldPassword, const std::string& new
                 return fail(kDiskErrorText);
         }
         SealAesEntry(entry);
-        overall("Recompressing : " + entry.DisplayName, i * 10 / 4 + 1, count * 10);
+        overall("Recompressing : " + std::string(entry.DisplayName()), i * 10 / 4 + 1, count * 10);
     }
     archive.Reset();
 

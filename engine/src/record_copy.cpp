@@ -124,16 +124,16 @@ CopyResult RunCopier::Flush() {
 }
 
 std::string RunCopier::ReadFaultText() const {
-    return failed_ ? DamagedEntryText(failed_->DisplayName, cause_) : kDiskErrorText;
+    return failed_ ? DamagedEntryText(failed_->DisplayName(), cause_) : kDiskErrorText;
 }
 
 std::string DataFaultText(const Catalogue& catalogue, std::uint64_t position, int error) {
     const TZipEntry* holder = nullptr;
     for (const auto& entry : catalogue)
-        if (entry->Central.localHeaderOffset <= position &&
-            (!holder || entry->Central.localHeaderOffset > holder->Central.localHeaderOffset))
-            holder = entry.get();
-    return holder ? DamagedEntryText(holder->DisplayName, ReadFaultCause(error)) : kDiskErrorText;
+        if (entry.Central.localHeaderOffset <= position &&
+            (!holder || entry.Central.localHeaderOffset > holder->Central.localHeaderOffset))
+            holder = &entry;
+    return holder ? DamagedEntryText(holder->DisplayName(), ReadFaultCause(error)) : kDiskErrorText;
 }
 
 std::string CopyFaultText(const RunCopier& runs, CopyResult result) {

@@ -35,7 +35,7 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
     };
     // Data of a kept entry that cannot be read is the archive's damage, named by its entry.
     auto unreadable = [&](const TZipEntry& entry, int error) {
-        return fail(DamagedEntryText(entry.DisplayName, ReadFaultCause(error)));
+        return fail(DamagedEntryText(entry.DisplayName(), ReadFaultCause(error)));
     };
     const std::uint64_t archiveLength = static_cast<std::uint64_t>(std::max(platform::FileLength(archive.Get()), 0L));
     if (!CopyStub(archive.Get(), out)) return fail(kDiskErrorText);
@@ -53,7 +53,7 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
             return unreadable(*entry, errno);
         LocalHeader local = ParseLocalHeader(raw);
         if (local.signature != kLocalHeaderSignature)
-            return fail(DamagedEntryText(entry->DisplayName, MissingLocalHeaderCause()));
+            return fail(DamagedEntryText(entry->DisplayName(), MissingLocalHeaderCause()));
         const long newOffset = Position(out);
         if (newOffset < 0) return fail(kDiskErrorText);
         c.localHeaderOffset = static_cast<std::uint64_t>(newOffset);
@@ -92,7 +92,7 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
             // Zip64 field when the sizes need one); the entry takes their values.
             LocalHeader sizes = replacement;
             ApplyLocalZip64(sizes, extra);
-            entry->Extra = WithoutExtraBlock(extra, kZip64ExtraId);
+            entry->SetExtra(WithoutExtraBlock(extra, kZip64ExtraId));
             c.flags = replacement.flags;
             c.method = replacement.method;
             c.time = replacement.time;
@@ -100,7 +100,7 @@ bool TZipFile::ReplaceEntry(std::size_t index, const std::string& sourceArchive)
             c.crc32 = replacement.crc32;
             c.compressedSize = sizes.compressedSize;
             c.uncompressedSize = sizes.uncompressedSize;
-            c.extraLength = static_cast<std::uint16_t>(entry->Extra.size());
+            c.extraLength = static_cast<std::uint16_t>(entry->Extra().size());
             if (CopyBytes(source.Get(), out, sizes.compressedSize, CopyBuffer) != CopyResult::Ok)
                 return fail(kDiskErrorText);
             // The entry keeps its stored name; the name flag keeps describing it.

@@ -94,7 +94,7 @@ bool TargetFolderCache::FirstEntry(const std::pair<std::uint64_t, std::uint64_t>
 
 bool TargetFolderCache::FirstDisketteEntry(const std::string& folder) { return disketteFolders_.insert(folder).second; }
 
-std::optional<std::string> TargetFolderCache::ClaimDisketteName(const std::string& path, const std::string& entryName) {
+std::optional<std::string> TargetFolderCache::ClaimDisketteName(const std::string& path, std::string_view entryName) {
     const auto [at, claimed] = disketteNames_.emplace(path, entryName);
     if (claimed || at->second == entryName) return std::nullopt;
     return at->second;
@@ -172,31 +172,27 @@ SharedFolder OpenDirectoryBelow(const std::string& base, const std::vector<std::
 
 // Whether a name is already what RelativeArchivePath makes of it, as nearly
 // every name is: "\\"-separated parts, none empty, "." or "..", no drive.
-bool IsPlainRelativePath(const std::string& name) {
+bool IsPlainRelativePath(std::string_view name) {
+    if (name.empty()) return true;
+    if (name.find('/') != std::string_view::npos) return false;
     if (name.size() >= 2 && IsDriveLetter(name[0]) && name[1] == ':') return false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i < name.size() && name[i] != '\\') {
-            if (name[i] == '/') return false;
-            continue;
-        }
-        const std::size_t length = i - start;
-        if (length == 0) {
-            // Only the part after a final "\\" (a directory's name) may be empty.
-            if (i < name.size() || i == 0) return name.empty();
-            break;
-        }
+    for (std::size_t start = 0; start < name.size();) {
+        std::size_t end = name.find('\\', start);
+        if (end == std::string_view::npos) end = name.size();
+        const std::size_t length = end - start;
+        // Only the part after a final "\\" (a directory's name) may be empty.
+        if (length == 0) return false;
         if (name[start] == '.' && (length == 1 || (length == 2 && name[start + 1] == '.'))) return false;
-        start = i + 1;
+        start = end + 1;
     }
     return true;
 }
 
 }  // namespace
 
-std::string RelativeArchivePath(const std::string& displayName) {
-    if (IsPlainRelativePath(displayName)) return displayName;
-    std::string name = displayName;
+std::string RelativeArchivePath(std::string_view displayName) {
+    if (IsPlainRelativePath(displayName)) return std::string(displayName);
+    std::string name(displayName);
     // Names made on other systems may still carry "/" or a drive.
     for (char& c : name)
         if (c == '/') c = '\\';
@@ -218,9 +214,14 @@ std::string RelativeArchivePath(const std::string& displayName) {
     return out;
 }
 
-std::string RelativeArchiveTitle(const std::string& displayName) {
+std::string RelativeArchiveTitle(std::string_view displayName) {
     if (IsPlainRelativePath(displayName)) return TitleOf(displayName);
     return TitleOf(RelativeArchivePath(displayName));
+}
+
+bool HasRelativeTitle(std::string_view displayName) {
+    if (IsPlainRelativePath(displayName)) return !displayName.empty() && displayName.back() != '\\';
+    return !RelativeArchiveTitle(displayName).empty();
 }
 
 bool IsSafeTitle(const std::string& title) {

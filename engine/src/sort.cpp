@@ -16,7 +16,7 @@ unsigned char Lower(char c) {
 
 }  // namespace
 
-bool TZipFile::SortsBefore(const std::string& a, const std::string& b) {
+bool TZipFile::SortsBefore(std::string_view a, std::string_view b) {
     return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(),
                                         [](char x, char y) { return Lower(x) < Lower(y); });
 }
@@ -26,7 +26,7 @@ bool TZipFile::Sort() {
     // Records are moved as they are; one whose form no reader can check is not
     // moved at all, so what comes out is never less readable than what went in.
     for (const auto& entry : Catalogue) {
-        if (auto refusal = UnknownFormText(*entry)) {
+        if (auto refusal = UnknownFormText(entry)) {
             EngineBox(ParentWindow, *refusal, MB_OK | MB_ICONSTOP);
             return false;
         }
@@ -39,26 +39,18 @@ bool TZipFile::Sort() {
     std::vector<std::size_t> order(count);
     std::iota(order.begin(), order.end(), std::size_t{0});
     std::stable_sort(order.begin(), order.end(), [&](std::size_t x, std::size_t y) {
-        return SortsBefore(Catalogue[x].DisplayName, Catalogue[y].DisplayName);
+        return SortsBefore(Catalogue[x].DisplayName(), Catalogue[y].DisplayName());
     });
-    // `permute(from, to)` moves every entry from place from[k] to place to[k].
-    auto permute = [&](const std::vector<std::size_t>& from, const std::vector<std::size_t>& to) {
-        std::vector<std::unique_ptr<TZipEntry>> entries(count);
-        for (std::size_t k = 0; k < count; ++k) entries[to[k]] = Catalogue.Take(from[k]);
-        Catalogue.Clear();
-        Catalogue.Reserve(count);
-        for (auto& entry : entries) Catalogue.Append(std::move(entry));
-    };
-    std::vector<std::size_t> places(count);
-    std::iota(places.begin(), places.end(), std::size_t{0});
-    permute(order, places);
+    Catalogue.Reorder(order);
     Step("Sorting files...", total, total);
     Step(" ", 0, 1);
     NeedsRewrite = true;
     CentralDirty = true;
     if (Flush()) return true;
     // The archive is as it was: so is the catalogue.
-    permute(places, order);
+    std::vector<std::size_t> back(count);
+    for (std::size_t k = 0; k < count; ++k) back[order[k]] = k;
+    Catalogue.Reorder(back);
     return false;
 }
 

@@ -86,7 +86,7 @@ std::uint64_t CatalogueBytes(const Catalogue& catalogue,
 // The keys of the stored names of an add list: an old entry whose display
 // name's key is among them is replaced (the comparison of InAddList).
 std::unordered_set<std::string> ReplacedNames(const FileList& files, bool storePaths);
-std::string ReplaceKey(const std::string& displayName);
+std::string ReplaceKey(std::string_view displayName);
 
 // Closes a handle when it goes out of scope.
 class ScopedHandle {

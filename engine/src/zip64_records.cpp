@@ -13,7 +13,7 @@ constexpr std::uint16_t kZip64ExtraDataMax = 28;  // three 8-byte values and a 4
 // Takes the values of a Zip64 field one after the other, for the fields that are marked.
 class FieldReader {
 public:
-    explicit FieldReader(const std::string& data) : data_(data) {}
+    explicit FieldReader(std::string_view data) : data_(data) {}
     void Take64(std::uint64_t& value) {
         if (value != kMarker32 || at_ + 8 > data_.size()) return;
         value = GetLe64(Bytes() + at_);
@@ -29,7 +29,7 @@ public:
 
 private:
     const std::uint8_t* Bytes() const { return reinterpret_cast<const std::uint8_t*>(data_.data()); }
-    const std::string& data_;
+    std::string_view data_;
     std::size_t at_ = 0;
 };
 
@@ -53,9 +53,9 @@ std::string WithZip64Block(std::string others, const std::string& block) {
 
 }  // namespace
 
-void ApplyCentralZip64(CentralHeader& h, std::string& extra) {
+bool ApplyCentralZip64(CentralHeader& h, std::string_view extra, std::string& rest) {
     const auto data = FindExtraBlock(extra, kZip64ExtraId);
-    if (!data) return;
+    if (!data) return false;
     FieldReader fields(*data);
     fields.Take64(h.uncompressedSize);
     fields.Take64(h.compressedSize);
@@ -63,8 +63,14 @@ void ApplyCentralZip64(CentralHeader& h, std::string& extra) {
     fields.TakeDisk(h.diskNumberStart);
     // The field describes this header's encoding only: written again, the
     // entry gets the field its values need then.
-    extra = WithoutExtraBlock(extra, kZip64ExtraId);
-    h.extraLength = static_cast<std::uint16_t>(extra.size());
+    rest = WithoutExtraBlock(extra, kZip64ExtraId);
+    h.extraLength = static_cast<std::uint16_t>(rest.size());
+    return true;
+}
+
+void ApplyCentralZip64(CentralHeader& h, std::string& extra) {
+    std::string rest;
+    if (ApplyCentralZip64(h, extra, rest)) extra = std::move(rest);
 }
 
 std::string CentralZip64Block(const CentralHeader& h) {
@@ -76,28 +82,40 @@ std::string CentralZip64Block(const CentralHeader& h) {
     return at == 0 ? std::string() : Block(data, at);
 }
 
+namespace {
+
+// Appends `text` as a field of exactly `length` bytes (cut, or filled with zeros).
+void AppendField(std::string& record, std::string_view text, std::size_t length) {
+    record.append(text.substr(0, length)).append(length - std::min(length, text.size()), '\0');
+}
+
+}  // namespace
+
 std::string CentralRecordBytes(const TZipEntry& entry) {
     CentralHeader h = entry.Central;
-    std::string extra = entry.Extra;
-    extra.resize(h.extraLength, '\0');
-    if (const std::string block = CentralZip64Block(h); !block.empty()) {
+    const std::string block = CentralZip64Block(h);
+    std::string extra;
+    if (!block.empty()) {
+        extra = std::string(entry.Extra());
+        extra.resize(h.extraLength, '\0');
         extra = WithZip64Block(std::move(extra), block);
         h.extraLength = static_cast<std::uint16_t>(extra.size());
         h.versionNeeded = std::max(h.versionNeeded, kVersionNeededZip64);
     }
     const auto header = SerializeCentralHeader(h);
+    std::string record;
+    record.reserve(header.size() + h.nameLength + h.extraLength + h.commentLength);
+    record.append(header.begin(), header.end());
     // The name bytes as stored: a name read from another tool's archive keeps
     // exactly the bytes and length it came with.
-    std::string name = entry.StoredName;
-    name.resize(h.nameLength, '\0');
-    std::string comment = entry.Comment;
-    comment.resize(h.commentLength, '\0');
-    std::string record(header.begin(), header.end());
-    record.reserve(record.size() + name.size() + extra.size() + comment.size());
-    return record.append(name).append(extra).append(comment);
+    AppendField(record, entry.StoredName(), h.nameLength);
+    if (block.empty()) AppendField(record, entry.Extra(), h.extraLength);
+    else record.append(extra);
+    AppendField(record, entry.Comment(), h.commentLength);
+    return record;
 }
 
-void ApplyLocalZip64(LocalHeader& h, const std::string& extra) {
+void ApplyLocalZip64(LocalHeader& h, std::string_view extra) {
     if (h.uncompressedSize != kMarker32 && h.compressedSize != kMarker32) return;
     if (auto data = FindExtraBlock(extra, kZip64ExtraId)) {
         FieldReader fields(*data);
@@ -106,7 +124,7 @@ void ApplyLocalZip64(LocalHeader& h, const std::string& extra) {
     }
 }
 
-bool HasZip64Block(const std::string& extra) { return FindExtraBlock(extra, kZip64ExtraId).has_value(); }
+bool HasZip64Block(std::string_view extra) { return FindExtraBlock(extra, kZip64ExtraId).has_value(); }
 
 bool LocalNeedsZip64(std::uint64_t dataBound) { return dataBound >= kMarker32; }
 
@@ -121,7 +139,7 @@ std::string LocalZip64Block(std::uint64_t uncompressedSize, std::uint64_t compre
 std::string LocalRecordHead(const TZipEntry& entry, bool zip64, const std::string* localExtra) {
     const CentralHeader& c = entry.Central;
     LocalHeader h = LocalHeaderFor(c);
-    std::string extra = entry.Extra;
+    std::string extra(entry.Extra());
     extra.resize(c.extraLength, '\0');
     if (localExtra) {
         extra = *localExtra;
@@ -134,9 +152,9 @@ std::string LocalRecordHead(const TZipEntry& entry, bool zip64, const std::strin
         h.versionNeeded = std::max(h.versionNeeded, kVersionNeededZip64);
     }
     const auto header = SerializeLocalHeader(h);
-    std::string name = entry.StoredName;
-    name.resize(c.nameLength, '\0');
-    return std::string(header.begin(), header.end()).append(name).append(extra);
+    std::string record(header.begin(), header.end());
+    AppendField(record, entry.StoredName(), c.nameLength);
+    return record.append(extra);
 }
 
 bool DirectoryNeedsZip64(const EndRecord& end, bool entryHasZip64Field) {

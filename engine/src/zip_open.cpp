@@ -9,47 +9,67 @@
 #include "engine/zip64_records.h"
 #include "engine/zip_file.h"
 #include "platform/msgbox.h"
+#include "directory_records.h"
 
 namespace engine {
 namespace {
 
-// Reads the central directory sequentially in large pieces, so that listing a
-// big archive costs a few reads rather than several per entry. Reads go
-// through TZipFile::SpanRead, which continues on the next diskette of a set.
+// Directories up to this size are read in one piece.
+constexpr std::size_t kDirectoryPiece = 64u << 20;
+// From this many entries on a directory is made into entries on several threads.
+constexpr std::uint64_t kRecordsForWorkers = 32768;
+
+bool ReadFully(HFILE file, std::uint8_t* out, std::size_t count) {
+    for (std::size_t done = 0; done < count;) {
+        const long got = _hread(file, out + done, static_cast<long>(std::min<std::size_t>(count - done, LONG_MAX)));
+        if (got <= 0) return false;
+        done += static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+// Reads the central directory in one piece when it is of a sane size (in
+// pieces of that size otherwise), and hands out its records without copying
+// them. Reads go through TZipFile::SpanRead, which continues on the next
+// diskette of a set.
 class DirectoryReader {
 public:
-    // `limit` bounds the reading ahead: on a diskette set a read past the
-    // directory's end would ask for a diskette that does not exist.
-    DirectoryReader(TZipFile& zip, HFILE& handle, std::uint64_t limit = UINT64_MAX)
-        : zip_(zip), handle_(handle), buffer_(kCopyBufferSize), left_(limit) {}
-
-    // True when all `count` bytes were there.
-    bool Read(void* out, std::size_t count) {
-        auto* dst = static_cast<std::uint8_t*>(out);
-        while (count > 0) {
-            if (at_ == filled_ && !Refill()) return false;
-            std::size_t piece = std::min(count, filled_ - at_);
-            std::memcpy(dst, buffer_.data() + at_, piece);
-            at_ += piece;
-            dst += piece;
-            count -= piece;
-        }
-        return true;
+    // `size` is what the directory takes; `limit` bounds the reading ahead: on
+    // a diskette set a read past the directory's end would ask for a diskette
+    // that does not exist.
+    DirectoryReader(TZipFile& zip, HFILE& handle, std::uint64_t size, std::uint64_t limit)
+        : zip_(zip), handle_(handle), left_(limit) {
+        // A damaged end record may claim any size: what is there is read in
+        // pieces, so memory follows the entries actually found.
+        buffer_.resize(static_cast<std::size_t>(std::clamp<std::uint64_t>(size, kCentralHeaderSize, kLargestPiece)));
     }
-    bool ReadString(std::string& out, std::size_t count) {
-        out.assign(count, '\0');
-        return count == 0 || Read(out.data(), count);
+
+    // The next `count` bytes, nothing when the directory ends before them.
+    // Valid until the next call.
+    const std::uint8_t* Take(std::size_t count) {
+        if (filled_ - at_ < count && !Refill(count)) return nullptr;
+        const std::uint8_t* bytes = buffer_.data() + at_;
+        at_ += count;
+        return bytes;
     }
 
 private:
-    bool Refill() {
-        const auto want = static_cast<long>(std::min<std::uint64_t>(buffer_.size(), left_));
-        if (want == 0) return false;
-        long got = zip_.SpanRead(handle_, buffer_.data(), want);
-        if (got <= 0) return false;
-        left_ -= static_cast<std::uint64_t>(got);
+    static constexpr std::size_t kLargestPiece = kDirectoryPiece;
+
+    bool Refill(std::size_t count) {
+        // What is left moves to the front; a record larger than the buffer widens it.
+        std::memmove(buffer_.data(), buffer_.data() + at_, filled_ - at_);
+        filled_ -= at_;
         at_ = 0;
-        filled_ = static_cast<std::size_t>(got);
+        if (buffer_.size() < count) buffer_.resize(count);
+        while (filled_ < count) {
+            const auto want = static_cast<long>(std::min<std::uint64_t>(buffer_.size() - filled_, left_));
+            if (want == 0) return false;
+            const long got = zip_.SpanRead(handle_, buffer_.data() + filled_, want);
+            if (got <= 0) return false;
+            left_ -= static_cast<std::uint64_t>(got);
+            filled_ += static_cast<std::size_t>(got);
+        }
         return true;
     }
 
@@ -139,7 +159,7 @@ bool TZipFile::Open(const std::string& name) {
                 _lclose(check);
             }
         }
-        for (const auto& entry : Catalogue) entry->Central.localHeaderOffset += localShift;
+        for (auto& entry : Catalogue) entry.Central.localHeaderOffset += localShift;
 
         if (IsSfx) {
             if (Catalogue.Empty()) {
@@ -191,20 +211,38 @@ bool TZipFile::ReadCentralDirectory() {
 
     const auto directoryAt = static_cast<long>(std::min<std::uint64_t>(EndRecord.centralDirectoryOffset, LONG_MAX));
     bool positioned = file != HFILE_ERROR && _llseek(file, directoryAt, FILE_BEGIN) == directoryAt;
-    DirectoryReader reader(*this, file, Spanned ? EndRecord.centralDirectorySize : UINT64_MAX);
-    for (std::uint64_t i = 0; i < expected; ++i) {
-        auto entry = std::make_unique<TZipEntry>();
-        CentralHeaderBytes raw{};
-        bool ok = positioned && reader.Read(raw.data(), raw.size());
-        if (ok) {
-            entry->Central = ParseCentralHeader(raw);
-            ok = entry->Central.signature == kCentralHeaderSignature &&
-                 reader.ReadString(entry->StoredName, entry->Central.nameLength) &&
-                 reader.ReadString(entry->Extra, entry->Central.extraLength) &&
-                 reader.ReadString(entry->Comment, entry->Central.commentLength);
-            if (ok) ApplyCentralZip64(entry->Central, entry->Extra);
+    const std::uint64_t directorySize = std::min(EndRecord.centralDirectorySize, length);
+    // A large directory of a file on this host is made into entries on every
+    // core; the whole of it has to be sound for that, or it is read again as usual.
+    if (positioned && Threads > 1 && !Spanned && expected >= kRecordsForWorkers && directorySize >= expected * 46 &&
+        directorySize <= kDirectoryPiece) {
+        const auto size = static_cast<std::size_t>(directorySize);
+        auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        if (ReadFully(file, bytes.get(), size)) {
+            const std::vector<std::size_t> starts = RecordStarts(bytes.get(), size, expected);
+            if (starts.size() == expected) {
+                AppendRecords(bytes.get(), starts, Threads, Catalogue);
+                CatalogueValid = true;
+                _lclose(file);
+                return true;
+            }
         }
-        if (!ok) {
+        positioned = _llseek(file, directoryAt, FILE_BEGIN) == directoryAt;
+    }
+    DirectoryReader reader(*this, file, directorySize, Spanned ? EndRecord.centralDirectorySize : UINT64_MAX);
+    TextArena texts;
+    for (std::uint64_t i = 0; i < expected; ++i) {
+        const std::uint8_t* fixed = positioned ? reader.Take(kCentralHeaderSize) : nullptr;
+        const std::uint8_t* variable = nullptr;
+        CentralHeader central;
+        if (fixed) {
+            CentralHeaderBytes raw;
+            std::memcpy(raw.data(), fixed, raw.size());
+            central = ParseCentralHeader(raw);
+            if (central.signature == kCentralHeaderSignature)
+                variable = reader.Take(std::size_t{central.nameLength} + central.extraLength + central.commentLength);
+        }
+        if (!variable) {
             // A header cut off by the end of the file counts as a damaged one.
             if (file != HFILE_ERROR) _lclose(file);
             ::MessageBox(nullptr,
@@ -214,9 +252,7 @@ bool TZipFile::ReadCentralDirectory() {
                          kEngineCaption, MB_OK | MB_ICONSTOP);
             return false;
         }
-        entry->DisplayName = DisplayNameFromStored(entry->StoredName, entry->Central.flags, entry->Central.hostSystem,
-                                                   entry->Extra);
-        Catalogue.Append(std::move(entry));
+        Catalogue.Append(EntryFromRecord(central, variable, texts));
     }
     CatalogueValid = true;
     if (file != HFILE_ERROR) _lclose(file);

@@ -143,7 +143,7 @@ std::string MethodDisplayName(std::uint16_t method, std::uint16_t flags) {
     return platform::MethodDisplayName(method, flags);
 }
 
-std::optional<std::string> FindExtraBlock(const std::string& extra, std::uint16_t id) {
+std::optional<std::string_view> FindExtraBlock(std::string_view extra, std::uint16_t id) {
     auto* p = reinterpret_cast<const std::uint8_t*>(extra.data());
     std::size_t at = 0;
     while (at + 4 <= extra.size()) {
@@ -156,7 +156,7 @@ std::optional<std::string> FindExtraBlock(const std::string& extra, std::uint16_
     return std::nullopt;
 }
 
-std::string WithoutExtraBlock(const std::string& extra, std::uint16_t id) {
+std::string WithoutExtraBlock(std::string_view extra, std::uint16_t id) {
     std::string kept;
     auto* p = reinterpret_cast<const std::uint8_t*>(extra.data());
     std::size_t at = 0;
@@ -166,7 +166,7 @@ std::string WithoutExtraBlock(const std::string& extra, std::uint16_t id) {
         if (GetLe16(p + at) != id) kept.append(extra, at, size);
         at += size;
     }
-    kept.append(extra, at, std::string::npos);
+    kept.append(extra.substr(at));
     return kept;
 }
 
@@ -175,7 +175,7 @@ bool EndRecordHasZip64Markers(const EndRecord& r) {
            r.totalEntries == 0xFFFF || r.centralDirectorySize == 0xFFFFFFFF || r.centralDirectoryOffset == 0xFFFFFFFF;
 }
 
-bool CentralHeaderNeedsZip64(const CentralHeader& h, const std::string& extra) {
+bool CentralHeaderNeedsZip64(const CentralHeader& h, std::string_view extra) {
     bool marker = h.compressedSize == 0xFFFFFFFF || h.uncompressedSize == 0xFFFFFFFF ||
                   h.localHeaderOffset == 0xFFFFFFFF || h.diskNumberStart == 0xFFFF;
     return marker && FindExtraBlock(extra, 0x0001).has_value();

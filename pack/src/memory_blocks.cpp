@@ -19,28 +19,32 @@ void FreeOne(T*& block) {
     block = nullptr;
 }
 
+bool Ready(const Blocks& b) { return b.window && b.chainLinks && b.hashHeads && b.outputBuffer && b.transfer; }
+
 }  // namespace
 
-bool AllocateBlocks() {
-    AllocateOne(blocks.window, kWindowSize + kWindowTail);
-    AllocateOne(blocks.chainLinks, kWindowHalf * sizeof(std::uint16_t));
-    AllocateOne(blocks.hashHeads, kHashCount * sizeof(std::uint16_t));
-    AllocateOne(blocks.outputBuffer, kOutputBufferSize);
-    AllocateOne(blocks.transfer, sizeof(IOBLOCK));
-    return BlocksReady();
+bool AllocateBlocks(Blocks& b) {
+    AllocateOne(b.window, kWindowSize + kWindowTail);
+    AllocateOne(b.chainLinks, kWindowHalf * sizeof(std::uint16_t));
+    AllocateOne(b.hashHeads, kHashCount * sizeof(std::uint16_t));
+    AllocateOne(b.outputBuffer, kOutputBufferSize);
+    AllocateOne(b.transfer, sizeof(IOBLOCK));
+    return Ready(b);
 }
 
-void FreeBlocks() {
-    FreeOne(blocks.window);
-    FreeOne(blocks.chainLinks);
-    FreeOne(blocks.hashHeads);
-    FreeOne(blocks.outputBuffer);
-    FreeOne(blocks.transfer);
+void FreeBlocks(Blocks& b) {
+    FreeOne(b.window);
+    FreeOne(b.chainLinks);
+    FreeOne(b.hashHeads);
+    FreeOne(b.outputBuffer);
+    FreeOne(b.transfer);
 }
 
-bool BlocksReady() {
-    return blocks.window && blocks.chainLinks && blocks.hashHeads && blocks.outputBuffer && blocks.transfer;
-}
+bool AllocateBlocks() { return AllocateBlocks(blocks); }
+
+void FreeBlocks() { FreeBlocks(blocks); }
+
+bool BlocksReady() { return Ready(blocks); }
 
 const Blocks& TheBlocks() { return blocks; }
 

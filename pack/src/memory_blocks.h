@@ -31,6 +31,9 @@ struct Blocks {
 bool AllocateBlocks();
 // Frees every block that exists.
 void FreeBlocks();
+// The same for the blocks of a caller's state (COMPRESSWITH).
+bool AllocateBlocks(Blocks& blocks);
+void FreeBlocks(Blocks& blocks);
 // All five blocks exist.
 bool BlocksReady();
 const Blocks& TheBlocks();

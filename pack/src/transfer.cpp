@@ -4,8 +4,14 @@
 
 namespace velpack {
 
+void Transfer::Begin(const Blocks& blocks, const VelpackStream* stream, std::uint32_t cbUnpacked) {
+    Begin(blocks, nullptr, 0, 0, cbUnpacked);
+    stream_ = stream;
+}
+
 void Transfer::Begin(const Blocks& blocks, HWND hwnd, std::int32_t hIn, std::int32_t hOut,
                      std::uint32_t cbUnpacked) {
+    stream_ = nullptr;
     hwnd_ = hwnd;
     io_ = blocks.transfer;
     out_ = blocks.outputBuffer;
@@ -19,18 +25,23 @@ void Transfer::Begin(const Blocks& blocks, HWND hwnd, std::int32_t hIn, std::int
 }
 
 std::uint32_t Transfer::ReadInput(std::uint8_t* place, std::uint32_t count) {
-    io_->hwndOwner = LowWord(hwnd_);
-    io_->hFile = hIn_;
-    io_->cbRequested = static_cast<std::int32_t>(count);
-    io_->cbDone = 0;
-    io_->lpBuffer = place;
-    SendMessage(hwnd_, UM_READBLOCK, 0, LParamOf(io_));
-    const std::int32_t done = io_->cbDone;
+    std::int32_t done = 0;
+    if (stream_) {
+        done = stream_->read ? stream_->read(stream_->context, place, static_cast<std::int32_t>(count)) : 0;
+    } else {
+        io_->hwndOwner = LowWord(hwnd_);
+        io_->hFile = hIn_;
+        io_->cbRequested = static_cast<std::int32_t>(count);
+        io_->cbDone = 0;
+        io_->lpBuffer = place;
+        SendMessage(hwnd_, UM_READBLOCK, 0, LParamOf(io_));
+        done = io_->cbDone;
+        // A handler that continued on another handle (a changed medium) is followed.
+        if (done > 0) hIn_ = io_->hFile;
+    }
     if (done <= 0) return 0;  // end of input, or the handler's failure mark -1
     // A handler claiming more than was asked for must not push the window past its end.
     const std::uint32_t delivered = static_cast<std::uint32_t>(done) > count ? count : static_cast<std::uint32_t>(done);
-    // A handler that continued on another handle (a changed medium) is followed.
-    hIn_ = io_->hFile;
     crcRegister_ = zipcrc::Update(crcRegister_, place, delivered);
     lastCrc_ = ~crcRegister_;
     totalRead_ += delivered;
@@ -44,11 +55,17 @@ void Transfer::SendProgress() {
     std::uint64_t percent = 100;
     if (cbUnpacked_ != 0) percent = totalRead_ * 100 / cbUnpacked_;
     if (percent > 100) percent = 100;
-    SendMessage(hwnd_, UM_PROGRESS, static_cast<platform::WPARAM>(percent), 0);
+    if (!stream_) SendMessage(hwnd_, UM_PROGRESS, static_cast<platform::WPARAM>(percent), 0);
+    else if (stream_->progress) stream_->progress(stream_->context, static_cast<std::uint32_t>(percent));
 }
 
 void Transfer::FlushPacked() {
     if (outCount_ == 0) return;
+    if (stream_) {
+        if (stream_->write) stream_->write(stream_->context, out_, static_cast<std::int32_t>(outCount_));
+        outCount_ = 0;
+        return;
+    }
     io_->hwndOwner = LowWord(hwnd_);
     io_->hFile = hOut_;
     io_->cbRequested = static_cast<std::int32_t>(outCount_);

@@ -10,12 +10,15 @@
 
 #include "memory_blocks.h"
 #include "platform/winmsg.h"
+#include "velpack/velpack.h"
 
 namespace velpack {
 
 class Transfer {
 public:
     void Begin(const Blocks& blocks, HWND hwnd, std::int32_t hIn, std::int32_t hOut, std::uint32_t cbUnpacked);
+    // The same with the caller's callbacks in place of the messages.
+    void Begin(const Blocks& blocks, const VelpackStream* stream, std::uint32_t cbUnpacked);
 
     // Asks the caller for at most `count` bytes at `place`; gives the number
     // delivered, 0 at the end of the input or when the handler failed.
@@ -54,6 +57,7 @@ public:
 private:
     void SendProgress();
 
+    const VelpackStream* stream_ = nullptr;
     HWND hwnd_ = nullptr;
     IOBLOCK* io_ = nullptr;
     std::uint8_t* out_ = nullptr;

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -127,6 +128,9 @@ private:
 struct Registry {
     std::mutex lock;
     std::map<HFILE, std::unique_ptr<FileBackend>> open;
+    // Counts the changes of `open` (made under the lock): a thread's last
+    // lookup stands while it stays the same.
+    std::atomic<std::uint64_t> changes{0};
     std::vector<std::shared_ptr<FileProvider>> providers;
     HFILE next = 5;  // small numbers stay free for "no file" conventions
 };
@@ -144,11 +148,23 @@ std::shared_ptr<FileProvider> ProviderFor(const std::string& path) {
     return nullptr;
 }
 
+// Every read, write and seek looks its handle up: the same one as the last
+// time, with no handle opened, closed or rewrapped since, needs no lock.
 FileBackend* Find(HFILE file) {
+    struct Looked {
+        HFILE file = HFILE_ERROR;
+        std::uint64_t changes = 0;
+        FileBackend* backend = nullptr;
+    };
+    thread_local Looked last;
     auto& r = TheRegistry();
+    if (last.file == file && last.backend && last.changes == r.changes.load(std::memory_order_acquire))
+        return last.backend;
     std::lock_guard guard(r.lock);
     auto it = r.open.find(file);
-    return it == r.open.end() ? nullptr : it->second.get();
+    FileBackend* backend = it == r.open.end() ? nullptr : it->second.get();
+    last = {file, r.changes.load(std::memory_order_relaxed), backend};
+    return backend;
 }
 
 std::unique_ptr<FileBackend> OpenHost(const std::string& path, int flags) {
@@ -210,6 +226,7 @@ bool BufferWrites(HFILE file, std::size_t capacity, bool writeBehind) {
     auto it = r.open.find(file);
     if (it == r.open.end()) return false;
     it->second = MakeWriteBuffer(std::move(it->second), capacity, writeBehind);
+    r.changes.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -219,6 +236,7 @@ bool BufferReads(HFILE file, std::size_t capacity) {
     auto it = r.open.find(file);
     if (it == r.open.end()) return false;
     it->second = MakeReadAhead(std::move(it->second), capacity);
+    r.changes.fetch_add(1, std::memory_order_release);
     return true;
 }
 
@@ -242,6 +260,7 @@ HFILE RegisterHandle(std::unique_ptr<FileBackend> backend) {
     while (r.open.count(r.next) || r.next <= 0) r.next = r.next >= INT32_MAX - 1 ? 5 : r.next + 1;
     HFILE handle = r.next++;
     r.open.emplace(handle, std::move(backend));
+    r.changes.fetch_add(1, std::memory_order_release);
     return handle;
 }
 
@@ -428,6 +447,7 @@ HFILE _lclose(HFILE file) {
         if (it == r.open.end()) return HFILE_ERROR;
         backend = std::move(it->second);
         r.open.erase(it);
+        r.changes.fetch_add(1, std::memory_order_release);
     }
     return backend->Close() ? 0 : HFILE_ERROR;
 }

@@ -33,7 +33,7 @@ endfunction()
 function(tarvo_sfx_add_stubs system suffix)
   set(root ${TARVO_SOURCE_DIR})
   set(TARVO_SFX_SMALL_BUILD ON)
-  if(TARVO_SANITIZE OR TARVO_FUZZ)
+  if(TARVO_SANITIZED)
     set(TARVO_SFX_SMALL_BUILD OFF)  # the sanitizers bring their own run time
   endif()
   set(small_runtime ${root}/sfx/stub/small_runtime.cpp)

@@ -262,7 +262,7 @@ TEST_F(AddFilesTest, HostNamesThatAreNoUtf8GoInAndComeBackAsTheirBytes) {
     auto list = ListOf({file});
     ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
     ASSERT_EQ(zip.Count(), 1u);
-    EXPECT_EQ(zip.Catalogue[0].StoredName, latin1);
+    EXPECT_EQ(zip.Catalogue[0].StoredName(), latin1);
     EXPECT_EQ(zip.Catalogue[0].Central.flags & platform::ZIP_FLAG_UTF8, 0);
     EXPECT_EQ(zip.EntryName(0), "latin1-\xEF\xBF\xBD.txt");
     EXPECT_EQ(zip.EntryHostName(0), latin1);
@@ -298,7 +298,7 @@ TEST_F(AddFilesTest, LinksGoInAsLinksWhenAsked) {
         EXPECT_EQ(e.IsSymbolicLink(), store);
         EXPECT_EQ(e.Central.externalAttributes >> 16, store ? 0120777u : 0100644u);
         EXPECT_EQ(e.Central.uncompressedSize, store ? 8u : 3000u);
-        EXPECT_EQ(engine::ExactModificationTime(e.Extra),
+        EXPECT_EQ(engine::ExactModificationTime(e.Extra()),
                   store ? 1700000003 : *platform::FileModificationTime(target));
         zip.Close();
         const auto members = PythonMembers(archive);
@@ -608,14 +608,14 @@ TEST_F(AddFilesTest, ReplaceEntryKeepsNameMarkHostAndMode) {
     auto list = ListOf({script});
     ASSERT_TRUE(zip.AddFiles(list, false, false, true, false, false, false, ""));
     const engine::CentralHeader before = zip.Catalogue[0].Central;
-    const std::string storedBefore = zip.Catalogue[0].StoredName;
+    const std::string storedBefore(zip.Catalogue[0].StoredName());
     std::string single = MakeArchive("single.zip", {File("edit/plain.txt", TextOf(5000, 2))}, 9);
     ASSERT_TRUE(zip.ReplaceEntry(0, single));
     zip.Close();
 
     ASSERT_TRUE(zip.Open(archive));
     const auto& after = zip.Catalogue[0];
-    EXPECT_EQ(after.StoredName, storedBefore);
+    EXPECT_EQ(after.StoredName(), storedBefore);
     EXPECT_EQ(after.Central.flags & platform::ZIP_FLAG_UTF8, platform::ZIP_FLAG_UTF8);
     EXPECT_EQ(after.Central.hostSystem, before.hostSystem);
     EXPECT_EQ(after.Central.externalAttributes, before.externalAttributes);

@@ -192,7 +192,7 @@ TEST_F(WriteBufferTest, LocalHeadersAgreeWithTheCentralDirectory) {
             EXPECT_EQ(local.compressedSize, c.compressedSize);
             EXPECT_EQ(local.uncompressedSize, c.uncompressedSize);
             EXPECT_EQ(local.nameLength, c.nameLength);
-            EXPECT_EQ(bytes.substr(c.localHeaderOffset + raw.size(), c.nameLength), zip.Catalogue[i].StoredName);
+            EXPECT_EQ(bytes.substr(c.localHeaderOffset + raw.size(), c.nameLength), zip.Catalogue[i].StoredName());
         }
         zip.Close();
         EXPECT_EQ(RunProgram(password.empty() ? std::vector<std::string>{"unzip", "-tq", archive}

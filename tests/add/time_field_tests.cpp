@@ -72,7 +72,7 @@ TEST_F(TimeFieldTest, BothHeadersCarryTheExactTimes) {
         SCOPED_TRACE(zip.EntryName(i));
         const engine::TZipEntry& e = zip.Catalogue[i];
         const std::time_t modified = i == 2 ? kModified + 2 : kModified;
-        EXPECT_EQ(e.Extra, engine::CentralTimestampBlock(modified));
+        EXPECT_EQ(e.Extra(), engine::CentralTimestampBlock(modified));
         EXPECT_EQ(LocalExtraAt(archive, e.Central.localHeaderOffset), engine::LocalTimestampBlock(modified, kAccessed));
         // The DOS stamp is there for every other reader, in the zone of the add.
         EXPECT_EQ(platform::DosDateTime({e.Central.date, e.Central.time}), platform::UnixToDos(modified));
@@ -137,7 +137,7 @@ TEST_F(TimeFieldTest, UpdateAndFreshenAcrossZones) {
     ASSERT_TRUE(zip.AddFiles(list, false, true, false, true, false, false, ""));
     ASSERT_EQ(list.size(), 1u);
     EXPECT_EQ(list[0].Path, changed);
-    EXPECT_EQ(engine::ExactModificationTime(zip.Catalogue[0].Extra), kModified + 1);
+    EXPECT_EQ(engine::ExactModificationTime(zip.Catalogue[0].Extra()), kModified + 1);
 }
 
 // Extraction's "newer" rule against an existing file, in another zone than
@@ -201,7 +201,7 @@ TEST_F(TimeFieldTest, RewritesKeepTheFields) {
             const std::string title = zip.EntryTitle(i);
             const std::time_t modified = title == "a.txt" ? kModified : title == "b.txt" ? kModified + 2 : kModified + 4;
             SCOPED_TRACE(title);
-            EXPECT_EQ(engine::ExactModificationTime(e.Extra), modified);
+            EXPECT_EQ(engine::ExactModificationTime(e.Extra()), modified);
             EXPECT_EQ(engine::ExactModificationTime(LocalExtraAt(archive, e.Central.localHeaderOffset)), modified);
         }
     }

@@ -365,6 +365,57 @@ left = [n for n in os.listdir(os.environ["TMPDIR"]) if "FSY" in n]
 if left:
     failures.append(f"left in the temporary folder: {left}")
 
+# --- --threads ----------------------------------------------------------------
+for value in ("0", "1025", "x", "-1", "2.5", ""):
+    check(f"--threads {value!r} is bad usage", run(["test", "a.zip", "--threads", value]), 2,
+          err_has=["--threads takes a whole number from 1 to 1024"])
+
+
+def members(archive):
+    """Each entry's fields and stored bytes: what an add or a recompression made,
+    leaving out the access time the local headers carry."""
+    found = []
+    with zipfile.ZipFile(archive) as z, open(archive, "rb") as f:
+        for i in z.infolist():
+            f.seek(i.header_offset + 26)
+            head = f.read(4)
+            skip = int.from_bytes(head[:2], "little") + int.from_bytes(head[2:], "little")
+            f.seek(i.header_offset + 30 + skip)
+            found.append((i.filename, i.CRC, i.compress_type, i.compress_size, i.file_size, i.date_time,
+                          i.external_attr, i.extra, f.read(i.compress_size)))
+    return found
+
+
+# The same work on one thread and on several gives the same archive, files and words.
+os.makedirs(path("thr/sub"))
+for k in range(24):
+    with open(path(f"thr/{'sub/' if k % 2 else ''}f{k}.txt"), "wb") as f:
+        f.write((b"line %d of a text that deflates\n" % k) * (40 * k + 1))
+with open(path("thr/noise.bin"), "wb") as f:
+    f.write(os.urandom(300000))
+results = {}
+for n in ("1", "3"):
+    add = run(["add", f"thr{n}.zip", "thr", "--recurse", "--level", "6", "--threads", n])
+    shutil.copyfile(path(f"thr{n}.zip"), path(f"thr{n}-re.zip"))
+    recompress = run(["recompress", f"thr{n}-re.zip", "--level", "1", "--threads", n])
+    tested = run(["test", "evil.zip", "--threads", n])
+    extract = run(["extract", "a.zip", "--to", f"thr-out{n}", "--threads", n])
+    results[n] = {"add": (add.returncode, add.stdout, add.stderr.replace(f"thr{n}".encode(), b"thrN")),
+                  "archive": members(path(f"thr{n}.zip")),
+                  "recompress": (recompress.returncode, recompress.stdout, recompress.stderr),
+                  "recompressed": members(path(f"thr{n}-re.zip")),
+                  "test": (tested.returncode, tested.stdout, tested.stderr),
+                  "extract": (extract.returncode, extract.stdout, extract.stderr.replace(f"thr-out{n}".encode(), b"N")),
+                  "files": {name: open(path(f"thr-out{n}", name), "rb").read()
+                            for name in files_below(path(f"thr-out{n}"))}}
+for what in results["1"]:
+    if results["1"][what] != results["3"][what]:
+        failures.append(f"--threads 3 differs from --threads 1 in {what}")
+    else:
+        print(f"ok  --threads 3 as --threads 1: {what}")
+if results["1"]["test"][0] != 1 or len(results["1"]["files"]) != len(FILES):
+    failures.append(f"the runs compared are not the ones meant: {results['1']['test']}")
+
 shutil.rmtree(work, ignore_errors=True)
 for f in failures:
     print("FAIL " + f)

@@ -200,9 +200,9 @@ TEST_F(OpenedArchive, CommentsAreKeptAsStored) {
     m.comment = "entry note";
     path_ = dir_.Write("c.zip", testzip::Build({m, {"B", "y"}}, "archive \x82").bytes);
     ASSERT_TRUE(zip_.Open(path_));
-    ASSERT_NE(zip_.EntryComment(0), nullptr);
+    ASSERT_NE(zip_.EntryComment(0), std::nullopt);
     EXPECT_EQ(*zip_.EntryComment(0), "entry note");
-    EXPECT_EQ(zip_.EntryComment(1), nullptr);
+    EXPECT_EQ(zip_.EntryComment(1), std::nullopt);
     ASSERT_NE(zip_.ArchiveComment(), nullptr);
     EXPECT_EQ(*zip_.ArchiveComment(), "archive \x82");
     EXPECT_EQ(zip_.ArchiveCommentDisplayText(), "archive \xC3\xA9");

@@ -51,7 +51,7 @@ TEST(AesField, OnlyASoundFieldMakesAnAesEntry) {
         TZipEntry entry;
         entry.Central.method = kMethodAes;
         entry.Central.flags = kFlagEncrypted;
-        entry.Extra = c.extra;
+        entry.SetExtra(c.extra);
         EXPECT_EQ(AesFieldOf(entry).has_value(), c.aes) << c.what;
         // Method 99 that does not say how is the strong encryption that is refused.
         EXPECT_EQ(UsesStrongEncryption(entry), !c.aes) << c.what;
@@ -61,10 +61,10 @@ TEST(AesField, OnlyASoundFieldMakesAnAesEntry) {
 TEST(AesField, TheRealMethodAndTheCrcRuleComeFromTheField) {
     TZipEntry entry;
     entry.Central.method = kMethodAes;
-    entry.Extra = Block(0x9901, FieldData(1, "AE", 2, 8));
+    entry.SetExtra(Block(0x9901, FieldData(1, "AE", 2, 8)));
     EXPECT_EQ(ExpandedMethod(entry), 8);
     EXPECT_TRUE(StoresCrc(entry));
-    entry.Extra = Block(0x9901, FieldData(2, "AE", 2, 0));
+    entry.SetExtra(Block(0x9901, FieldData(2, "AE", 2, 0)));
     EXPECT_EQ(ExpandedMethod(entry), 0);
     EXPECT_FALSE(StoresCrc(entry));
     // The same field under another method is no AES entry.
@@ -79,7 +79,7 @@ TEST(AesField, TheRealMethodAndTheCrcRuleComeFromTheField) {
 TEST(AesField, SealingAndDroppingRewriteTheHeadersAndKeepOtherFields) {
     const std::string timestamp = Block(0x5455, std::string("\x01\x01\x02\x03\x04", 5));
     TZipEntry entry;
-    entry.Extra = timestamp;
+    entry.SetExtra(timestamp);
     entry.Central.extraLength = static_cast<std::uint16_t>(timestamp.size());
     entry.Central.method = kMethodDeflated;
     entry.Central.crc32 = 0x12345678;
@@ -92,14 +92,14 @@ TEST(AesField, SealingAndDroppingRewriteTheHeadersAndKeepOtherFields) {
     EXPECT_EQ(entry.Central.method, kMethodAes);
     EXPECT_EQ(entry.Central.crc32, 0u);
     EXPECT_EQ(entry.Central.versionNeeded, kVersionNeededAes);
-    EXPECT_EQ(entry.Extra, timestamp + Block(0x9901, FieldData(2, "AE", 3, 8)));
-    EXPECT_EQ(entry.Central.extraLength, entry.Extra.size());
+    EXPECT_EQ(entry.Extra(), timestamp + Block(0x9901, FieldData(2, "AE", 3, 8)));
+    EXPECT_EQ(entry.Central.extraLength, entry.Extra().size());
     SealAesEntry(entry);
     EXPECT_EQ(ExpandedMethod(entry), 8) << "sealing twice keeps the real method";
 
     DropAesField(entry);
     EXPECT_EQ(entry.Central.method, kMethodDeflated);
-    EXPECT_EQ(entry.Extra, timestamp);
+    EXPECT_EQ(entry.Extra(), timestamp);
     EXPECT_EQ(entry.Central.extraLength, timestamp.size());
     EXPECT_EQ(entry.Central.versionNeeded, kVersionNeeded);
 }

@@ -25,7 +25,7 @@ engine::Catalogue CatalogueOf(const std::vector<std::string>& names) {
 
 std::vector<std::string> NamesOf(const engine::Catalogue& catalogue) {
     std::vector<std::string> names;
-    for (const auto& entry : catalogue) names.push_back(entry->DisplayName);
+    for (const auto& entry : catalogue) names.push_back(std::string(entry.DisplayName()));
     return names;
 }
 

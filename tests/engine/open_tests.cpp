@@ -29,7 +29,7 @@ TEST_F(OpenTest, ReadsTheCatalogueInCentralDirectoryOrder) {
     ASSERT_EQ(zip_.Count(), 3u);
     EXPECT_EQ(zip_.EntryName(0), "README.TXT");
     EXPECT_EQ(zip_.EntryName(1), "DOCS\\READ.ME");
-    EXPECT_EQ(zip_.Catalogue[1].StoredName, "DOCS/READ.ME");
+    EXPECT_EQ(zip_.Catalogue[1].StoredName(), "DOCS/READ.ME");
     EXPECT_EQ(zip_.EntryTitle(2), "");
     EXPECT_EQ(zip_.OsType, 10) << "taken from the first entry";
     EXPECT_EQ(zip_.EndRecord.entriesOnThisDisk, 3);
@@ -171,7 +171,7 @@ TEST_F(OpenTest, NamesLongerThan255BytesAreKeptWhole) {
     ASSERT_EQ(zip_.Count(), 3u);
     EXPECT_EQ(zip_.EntryName(0), std::string(150, 'd') + "\\" + std::string(149, 'f'));
     EXPECT_NE(zip_.EntryName(0), zip_.EntryName(1)) << "names that differ past byte 255 stay apart";
-    EXPECT_EQ(zip_.Catalogue[0].StoredName, longName);
+    EXPECT_EQ(zip_.Catalogue[0].StoredName(), longName);
     EXPECT_EQ(zip_.Catalogue[0].Central.nameLength, 300);
     EXPECT_EQ(zip_.EntryName(2), "B") << "the next header is read from the right place";
 }

@@ -102,11 +102,11 @@ TEST(Names, SeparatorsAndCharacterSets) {
     EXPECT_EQ(DisplayNameFromStored("DOCS/READ.ME", 0, 0, ""), "DOCS\\READ.ME");
     TZipEntry e;
     SetEntryName(e, "DOCS\\READ.ME");
-    EXPECT_EQ(e.StoredName, "DOCS/READ.ME");
+    EXPECT_EQ(e.StoredName(), "DOCS/READ.ME");
     EXPECT_EQ(e.Central.nameLength, 12);
     EXPECT_EQ(e.Central.flags & 0x0800, 0);
     SetEntryName(e, "\xE2\x82\xAC\\x");
-    EXPECT_EQ(e.StoredName, "\xE2\x82\xAC/x");
+    EXPECT_EQ(e.StoredName(), "\xE2\x82\xAC/x");
     EXPECT_EQ(e.Central.flags & 0x0800, 0x0800) << "a name CP437 lacks is stored as UTF-8";
     EXPECT_EQ(TitleOf("DOCS\\READ.ME"), "READ.ME");
     EXPECT_EQ(TitleOf("DOCS\\"), "");
@@ -126,7 +126,7 @@ TEST(Names, LongNamesKeepEveryCharacter) {
         EXPECT_EQ(display.size(), c.displayBytes);
         TZipEntry e;
         SetEntryName(e, display);
-        EXPECT_EQ(e.DisplayName, display) << "a name set from its display form stays whole";
+        EXPECT_EQ(e.DisplayName(), display) << "a name set from its display form stays whole";
     }
 }
 

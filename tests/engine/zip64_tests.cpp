@@ -79,9 +79,9 @@ TEST(Zip64Records, CentralFieldHoldsTheValuesBeyond32BitsInTheirOrder) {
         // Read back from what is written, the values come out again.
         TZipEntry entry;
         entry.Central = h;
-        entry.StoredName = "N";
+        entry.SetStoredName("N");
         entry.Central.nameLength = 1;
-        entry.Extra = kOther;
+        entry.SetExtra(kOther);
         entry.Central.extraLength = 5;
         const std::string record = CentralRecordBytes(entry);
         CentralHeaderBytes raw;
@@ -106,9 +106,9 @@ TEST(Zip64Records, AClassicEntryIsWrittenAsBefore) {
     entry.Central.compressedSize = 0xFFFFFFFE;
     entry.Central.uncompressedSize = 7;
     entry.Central.localHeaderOffset = 1234;
-    entry.StoredName = "A.TXT";
+    entry.SetStoredName("A.TXT");
     entry.Central.nameLength = 5;
-    entry.Comment = "note";
+    entry.SetComment("note");
     entry.Central.commentLength = 4;
     const auto header = SerializeCentralHeader(entry.Central);
     EXPECT_EQ(CentralRecordBytes(entry), std::string(header.begin(), header.end()) + "A.TXTnote");
@@ -149,7 +149,7 @@ TEST(Zip64Records, LocalHeadersMarkBothSizes) {
     TZipEntry entry;
     entry.Central.uncompressedSize = kFiveGiB;
     entry.Central.compressedSize = 1000;
-    entry.StoredName = "BIG";
+    entry.SetStoredName("BIG");
     entry.Central.nameLength = 3;
     const std::string head = LocalRecordHead(entry, true);
     ASSERT_EQ(head.size(), kLocalHeaderSize + 3 + kZip64LocalBlockSize);
@@ -253,7 +253,7 @@ TEST_F(Zip64Open, SizesAndOffsetsComeFromTheExtendedInformationField) {
     ASSERT_EQ(zip_.Count(), 2u);
     EXPECT_EQ(zip_.EntrySize(0), kFiveGiB);
     EXPECT_EQ(zip_.EntryPackedSize(0), kFiveGiB + 3);
-    EXPECT_TRUE(zip_.Catalogue[0].Extra.empty()) << "the field is the encoding, not the entry's";
+    EXPECT_TRUE(zip_.Catalogue[0].Extra().empty()) << "the field is the encoding, not the entry's";
     EXPECT_EQ(zip_.EntrySize(1), 1u);
 }
 

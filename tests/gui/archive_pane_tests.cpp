@@ -4,7 +4,7 @@
 #include "ArchiveDetailsModel.h"
 #include "ArchiveDetailsView.h"
 #include "FakeEngine.h"
-#include "ScopedEnvironment.h"
+#include "test_support/scoped_environment.h"
 #include "TMDIChild.h"
 #include "TMainForm.h"
 #include "TarvoSettings.h"
@@ -329,10 +329,11 @@ TEST_F(DetailsWindow, TheViewMenuChoosesTheViewOfEveryWindowAndIsRemembered) {
     EXPECT_TRUE(first->ZipTree()->isVisible());
     EXPECT_FALSE(first->DetailsView()->isVisible());
     EXPECT_TRUE(Item("ViewTree1")->isChecked());
-    const int before = saves;  // opening saved the archives opened last
+    // Opening saves too (the archives opened last): only the choice's own save counts here.
+    const int savesBefore = saves;
     Item("ViewDetails1")->trigger();
     EXPECT_EQ(Settings().ArchiveView, 1);
-    EXPECT_EQ(saves, before + 1);
+    EXPECT_EQ(saves, savesBefore + 1);
     EXPECT_TRUE(Item("ViewDetails1")->isChecked());
     EXPECT_FALSE(Item("ViewTree1")->isChecked());
     EXPECT_TRUE(first->DetailsView()->isVisible());

@@ -278,7 +278,7 @@ TEST_F(ArchiveTools, EntryCommentIsWrittenAndRemovedThroughTheEditor) {
         e.Keep1->trigger();
     });
     window->EditFileComment1Click();
-    EXPECT_EQ(RealZip(*window)->EntryComment(3), nullptr);
+    EXPECT_EQ(RealZip(*window)->EntryComment(3), std::nullopt);
     EXPECT_TRUE(window->findChild<QPlainTextEdit*>("Memo1")->toPlainText().isEmpty());
 
     // A directory item has no comment to edit: no editor comes up.
@@ -381,7 +381,7 @@ TEST_F(ArchiveTools, RebuildRefillsTheTreeFromTheLocalHeaders) {
     EXPECT_EQ(Names().size(), 4);
     EXPECT_EQ(window->ZipTree()->ItemCount(), 6);
     EXPECT_EQ(window->StatusText(), "Tarvo for Linux");
-    EXPECT_EQ(RealZip(*window)->EntryComment(0), nullptr);
+    EXPECT_EQ(RealZip(*window)->EntryComment(0), std::nullopt);
     EXPECT_EQ(RunPeer("unzip", {"-tq", path}).exitCode, 0);
 }
 

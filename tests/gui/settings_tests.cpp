@@ -202,6 +202,24 @@ TEST_F(IniSettingsTest, ExternalTesterDefaultsToUnzipAndIsKept) {
     EXPECT_EQ(Value("ExternalTester"), "/opt/tools/unzip -v");
 }
 
+// Threads: every core without a key (0); a count is read and written back; a
+// value no count can be falls back to every core.
+TEST_F(IniSettingsTest, ThreadsDefaultToEveryCoreAndAreKept) {
+    LoadSettings();
+    EXPECT_EQ(Settings().Threads, 0);
+    const struct {
+        const char* written;
+        uint16_t read;
+    } cases[] = {{"4", 4}, {"1", 1}, {"0", 0}, {"-3", 0}};
+    for (const auto& c : cases) {
+        Write((std::string("[Tarvo10]\nThreads=") + c.written + "\n").c_str());
+        LoadSettings();
+        EXPECT_EQ(Settings().Threads, c.read) << c.written;
+        SaveSettings();
+        EXPECT_EQ(Value("Threads"), std::to_string(c.read)) << c.written;
+    }
+}
+
 }  // namespace
 
 // The archives opened last: eight at most, the latest first, paths kept whole.

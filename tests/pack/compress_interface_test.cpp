@@ -15,12 +15,11 @@ namespace {
 
 TEST(CompressInterface, VersionIsTwelve) { EXPECT_EQ(ZIPVERSION(), 12); }
 
-TEST(CompressInterface, ExportsOnlyTheThreeEntryPoints) {
+TEST(CompressInterface, ExportsOnlyTheEntryPoints) {
     void* lib = dlopen(VELPACK_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    EXPECT_NE(dlsym(lib, "COMPRESS"), nullptr);
-    EXPECT_NE(dlsym(lib, "ZIPVERSION"), nullptr);
-    EXPECT_NE(dlsym(lib, "WEP"), nullptr);
+    for (const char* entry : {"COMPRESS", "ZIPVERSION", "WEP", "NEWPACKSTATE", "FREEPACKSTATE", "COMPRESSWITH"})
+        EXPECT_NE(dlsym(lib, entry), nullptr) << entry;
     EXPECT_EQ(dlsym(lib, "_ZN7velpack14AllocateBlocksEv"), nullptr);
     EXPECT_EQ(dlsym(lib, "_ZN6zipcrc6UpdateEjPKhm"), nullptr);
     dlclose(lib);

@@ -144,7 +144,7 @@ TEST_F(DisketteRewrite, AShorterDirectoryEndsTheFileOnADisketteAndOnASet) {
         ASSERT_TRUE(zip.Open(c.name));
         ASSERT_NE(zip.ArchiveComment(), nullptr);
         EXPECT_EQ(*zip.ArchiveComment(), "second");
-        EXPECT_EQ(zip.EntryComment(0), nullptr);
+        EXPECT_EQ(zip.EntryComment(0), std::nullopt);
         const auto piece = archiveOn(c.lastDisk, c.name.substr(2));
         ASSERT_GE(piece.size(), 28u);
         EXPECT_EQ(std::string(piece.end() - 28, piece.end() - 24), "PK\x05\x06");

@@ -93,6 +93,37 @@ TEST_F(SpannedSet, WritesLabelledDiskettesWithTheDirectoryAndEndRecordOnTheLast)
     EXPECT_EQ(end[4] | end[5] << 8, 2);  // number of this disk
 }
 
+TEST_F(SpannedSet, WorkersWriteTheSameSetWithTheSamePrompts) {
+    struct Written {
+        std::vector<std::vector<std::uint8_t>> disks;
+        std::vector<std::string> shown;  // prompts and boxes, in order
+    };
+    auto write = [&](unsigned threads) {
+        // Blank diskettes each time.
+        for (unsigned d = 1; d <= 4; ++d) std::remove(image(d).c_str());
+        mapDrive(360);
+        engine::TZipFile zip;
+        zip.Threads = threads;
+        zip.ArchiveName = "a:SET.ZIP";
+        EXPECT_TRUE(zip.AddFilesSpanned(files, true, true, false, ""));
+        Written written;
+        for (unsigned d = 1; d <= 3; ++d) written.disks.push_back(archiveOn(d));
+        for (const Prompt& p : prompts) written.shown.push_back(std::to_string(p.disk) + " " + p.text);
+        written.shown.insert(written.shown.end(), boxes.begin(), boxes.end());
+        prompts.clear();
+        boxes.clear();
+        return written;
+    };
+    const Written one = write(1);
+    ASSERT_EQ(one.shown.size(), 3u);
+    for (unsigned threads : {2u, 4u}) {
+        const Written many = write(threads);
+        EXPECT_EQ(many.shown, one.shown) << threads << " threads";
+        for (std::size_t d = 0; d < one.disks.size(); ++d)
+            EXPECT_TRUE(many.disks[d] == one.disks[d]) << "diskette " << d + 1 << ", " << threads << " threads";
+    }
+}
+
 TEST_F(SpannedSet, OpensOnTheLastDisketteAndExtractsAskingForEachDiskette) {
     writeSet();
     engine::TZipFile zip;

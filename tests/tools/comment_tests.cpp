@@ -31,9 +31,9 @@ TEST_F(CommentTest, EntryCommentOfFiveCharactersIsStoredWithLengthFive) {
     EXPECT_EQ(static_cast<unsigned char>(after[header + 32]), 5);
     EXPECT_EQ(static_cast<unsigned char>(after[header + 33]), 0);
     ASSERT_TRUE(zip_.Open(path));
-    ASSERT_NE(zip_.EntryComment(1), nullptr);
+    ASSERT_NE(zip_.EntryComment(1), std::nullopt);
     EXPECT_EQ(*zip_.EntryComment(1), "hello");
-    EXPECT_EQ(zip_.EntryComment(0), nullptr);
+    EXPECT_EQ(zip_.EntryComment(0), std::nullopt);
 }
 
 TEST_F(CommentTest, ShorterOrClearedCommentLeavesNothingBehindTheEndRecord) {
@@ -61,7 +61,7 @@ TEST_F(CommentTest, ClearedEntryCommentShrinksTheDirectory) {
     zip_.Close();
     EXPECT_EQ(dir_.Read("c.zip").size(), built_.bytes.size() - members[0].comment.size());
     ASSERT_TRUE(zip_.Open(path));
-    EXPECT_EQ(zip_.EntryComment(0), nullptr);
+    EXPECT_EQ(zip_.EntryComment(0), std::nullopt);
 }
 
 TEST_F(CommentTest, EntryCommentTextGoesInTheEntrysCharacterSet) {
@@ -81,7 +81,7 @@ TEST_F(CommentTest, EntryCommentTextGoesInTheEntrysCharacterSet) {
     };
     for (const auto& c : cases) {
         zip_.SetEntryCommentText(c.index, c.text);
-        ASSERT_NE(zip_.EntryComment(c.index), nullptr);
+        ASSERT_NE(zip_.EntryComment(c.index), std::nullopt);
         EXPECT_EQ(*zip_.EntryComment(c.index), c.stored) << c.index;
         if (c.readBack) {
             EXPECT_EQ(zip_.EntryCommentText(c.index), c.text) << c.index;

@@ -50,7 +50,7 @@ TEST_F(LocalScanTest, SoundArchiveGivesRecreatedEntriesAndStopsAtTheDirectory) {
     ASSERT_EQ(result.Entries.size(), 3u);
     EXPECT_EQ(progress_, (std::vector<std::size_t>{1, 2, 3}));
     const auto& e = *result.Entries[1];
-    EXPECT_EQ(e.DisplayName, "DOCS\\READ.ME");
+    EXPECT_EQ(e.DisplayName(), "DOCS\\READ.ME");
     EXPECT_EQ(e.Central.versionMadeBy, 0x13);
     EXPECT_EQ(e.Central.hostSystem, 0);
     EXPECT_EQ(e.Central.versionNeeded, 0x14);
@@ -117,7 +117,7 @@ TEST_F(LocalScanTest, DescriptorEntriesTakeTheirSizesAndTheScanGoesOn) {
         EXPECT_EQ(result.Entries[0]->Central.uncompressedSize, 11u);
         EXPECT_EQ(result.Entries[0]->Central.crc32, platform::Crc32(0, "first entry", 11));
         EXPECT_EQ(result.Entries[1]->Central.compressedSize, 0u);
-        EXPECT_EQ(result.Entries[2]->DisplayName, "three.txt");
+        EXPECT_EQ(result.Entries[2]->DisplayName(), "three.txt");
         EXPECT_EQ(result.Entries[2]->Central.crc32, platform::Crc32(0, "third", 5));
     }
 }
@@ -131,7 +131,7 @@ TEST_F(LocalScanTest, DescriptorLookalikeInsideTheDataIsPassedOver) {
     auto result = Scan(tooltest::WithEmptyEnd(bytes));
     ASSERT_EQ(result.Entries.size(), 2u);
     EXPECT_EQ(result.Entries[0]->Central.compressedSize, data.size());
-    EXPECT_EQ(result.Entries[1]->DisplayName, "next.txt");
+    EXPECT_EQ(result.Entries[1]->DisplayName(), "next.txt");
 }
 
 TEST_F(LocalScanTest, DescriptorThatCannotBeFoundKeepsTheEntriesBefore) {

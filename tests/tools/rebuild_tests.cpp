@@ -32,7 +32,7 @@ TEST_F(RebuildTest, CentralDirectoryCutOffIsRecoveredAndWrittenAgain) {
     EXPECT_TRUE(zip_.CatalogueValid);
     ASSERT_EQ(zip_.Count(), 3u);
     EXPECT_EQ(zip_.EntryName(1), "DOCS\\READ.ME");
-    EXPECT_EQ(zip_.EntryComment(0), nullptr) << "comments live only in the lost directory";
+    EXPECT_EQ(zip_.EntryComment(0), std::nullopt) << "comments live only in the lost directory";
     EXPECT_TRUE(AllEntriesSound());
     // The data part is the same; the new directory follows it.
     std::string after = dir_.Read("cut.zip");
@@ -61,7 +61,7 @@ TEST_F(RebuildTest, HostSystemsModesAndNamesOfADirectoryThatStillTellsThemSurviv
     for (std::size_t i = 0; i < members.size(); ++i) {
         EXPECT_EQ(zip_.Catalogue[i].Central.hostSystem, members[i].host) << members[i].name;
         EXPECT_EQ(zip_.Catalogue[i].Central.externalAttributes, members[i].external) << members[i].name;
-        EXPECT_EQ(zip_.Catalogue[i].StoredName, members[i].name);
+        EXPECT_EQ(zip_.Catalogue[i].StoredName(), members[i].name);
     }
 }
 

@@ -48,7 +48,7 @@ protected:
     std::string CatalogueBytes() const {
         std::string all;
         for (const auto& e : zip_.Catalogue) {
-            auto b = engine::SerializeCentralHeader(e->Central);
+            auto b = engine::SerializeCentralHeader(e.Central);
             all.append(b.begin(), b.end());
         }
         return all;
@@ -170,7 +170,7 @@ TEST_F(RecompressTest, LocalFieldsThatDifferFromTheCentralOnesStayConsistent) {
     ASSERT_TRUE(zip_.Open(path));
     EXPECT_EQ(zip_.EntryName(0), "caf\xC3\xA9.txt");
     EXPECT_EQ(zip_.Catalogue[0].Central.flags & 0x0800, 0x0800);
-    EXPECT_EQ(zip_.Catalogue[0].Extra, m.extra) << "the central extra field is kept";
+    EXPECT_EQ(zip_.Catalogue[0].Extra(), m.extra) << "the central extra field is kept";
     std::string bytes = dir_.Read("x.zip");
     EXPECT_EQ(bytes[28], 0) << "the local header describes the local extra field it precedes";
     EXPECT_TRUE(AllEntriesSound());

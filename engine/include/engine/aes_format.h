@@ -33,7 +33,7 @@ struct AesField {
 
 // The 0x9901 field of an extra field, when there is a sound one (vendor
 // version 1 or 2, vendor "AE", strength 1 to 3).
-std::optional<AesField> FindAesField(const std::string& extra);
+std::optional<AesField> FindAesField(std::string_view extra);
 // The field of an AES entry: method 99 and a sound field in its central extra field.
 std::optional<AesField> AesFieldOf(const TZipEntry& entry);
 

@@ -1,6 +1,7 @@
 // The ordered entries of the open archive, indexed from 0 in central directory order.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -29,20 +30,19 @@ public:
     bool Valid(std::size_t index) const { return index < entries_.size(); }
 
     // Entries are named before they join a catalogue: a name is not changed in
-    // place, or the look-ups below would miss it.
-    TZipEntry& operator[](std::size_t index) { return *entries_[index]; }
-    const TZipEntry& operator[](std::size_t index) const { return *entries_[index]; }
+    // place, or the look-ups below would miss it. An append may move the
+    // entries, so references do not outlive one.
+    TZipEntry& operator[](std::size_t index) { return entries_[index]; }
+    const TZipEntry& operator[](std::size_t index) const { return entries_[index]; }
 
     void Reserve(std::size_t count) { entries_.reserve(count); }
-    void Append(std::unique_ptr<TZipEntry> entry) {
+    void Append(TZipEntry entry) {
         entries_.push_back(std::move(entry));
         Changed();
     }
-    // Hands the record over without copying it (new catalogues take their kept entries this way).
-    std::unique_ptr<TZipEntry> Take(std::size_t index) {
-        Changed();
-        return std::move(entries_[index]);
-    }
+    void Append(std::unique_ptr<TZipEntry> entry) { Append(std::move(*entry)); }
+    // Puts entry order[k] in place k, for every k (`order` holds every index once).
+    void Reorder(const std::vector<std::size_t>& order);
     // Frees the entry and moves every later one down by one.
     void Remove(std::size_t index) {
         entries_.erase(entries_.begin() + static_cast<std::ptrdiff_t>(index));
@@ -79,9 +79,9 @@ private:
         if (!byLowerName_.empty()) byLowerName_ = {};
     }
 
-    std::vector<std::unique_ptr<TZipEntry>> entries_;
-    // Views of the entries' own names: the entries stay where they are while
-    // they belong to the catalogue.
+    std::vector<TZipEntry> entries_;
+    // Views of the entries' names, whose texts stay where they are while the
+    // entries belong to the catalogue (moving an entry does not move them).
     mutable std::unordered_map<std::string_view, std::size_t> firstByName_;
     mutable std::vector<std::size_t> byLowerName_;  // indices, names ordered ASCII case aside
 };

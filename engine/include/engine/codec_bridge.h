@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "engine/wide_transfer.h"
+#include "engine/zip_file.h"
 #include "platform/winmsg.h"
 #include "velunpack/velunpack.h"
 
@@ -31,5 +33,12 @@ CodecEntryPoints LinkedCodecs();
 // Anything else (tokenized, PPMd, ...) it would pass over without producing a
 // byte.
 bool CanExpandMethod(std::uint16_t method);
+
+// What Expand makes of the library's `result` for an entry of
+// `uncompressedSize` whose call `wide` bounded (wide_transfer.h): the CRC of
+// what was taken, the outcome, and whether the entry decoded whole. The
+// workers that expand entries ahead conclude the same way.
+bool ConcludeExpansion(std::int16_t result, std::uint64_t uncompressedSize, const WideTransfer& wide,
+                       std::uint32_t& crc, TZipFile::DecodeOutcome& outcome);
 
 }  // namespace engine

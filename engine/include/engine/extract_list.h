@@ -34,7 +34,7 @@ std::string ExtractRoot(const std::string& targetDir);
 // ExtractRoot) with the first `level` - 1 components of its name dropped and
 // the rest made relative, so that it lands below the root whatever it says.
 // No host name holds a NUL byte: a name that does is cut there.
-ExtractItem ExtractItemBelow(const std::string& root, const std::string& displayName, std::size_t index,
+ExtractItem ExtractItemBelow(const std::string& root, std::string_view displayName, std::size_t index,
                              int level = 1);
 
 }  // namespace engine

@@ -26,6 +26,9 @@ struct FileListItem {
     // ("docs/a.txt" of "/home/u/docs/a.txt"). 0: the whole path without its
     // drive part.
     std::size_t StoredFrom = 0;
+    // The size the list builder saw, -1 when it is not known: a hint that
+    // shares work out, never taken for the file's size.
+    std::int64_t SizeSeen = -1;
 };
 using FileList = std::vector<FileListItem>;
 

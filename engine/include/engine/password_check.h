@@ -17,5 +17,7 @@ namespace engine {
 // there. True when the header cannot be read whole from this file (a diskette
 // change, damage): the expansion then decides.
 bool PasswordOpensEntry(HFILE archive, const CentralHeader& central, const std::string& password);
+// The same test on the 12 header bytes as they are stored (they are decrypted in place).
+bool PasswordOpensHeader(std::uint8_t* header, const CentralHeader& central, const std::string& password);
 
 }  // namespace engine

@@ -17,9 +17,11 @@ namespace engine {
 
 // An archive name ("\" separators) without a drive prefix, leading separators,
 // empty, "." or ".." components: what is left can only go down from a target.
-std::string RelativeArchivePath(const std::string& displayName);
+std::string RelativeArchivePath(std::string_view displayName);
 // The last component of that: the name of the file an entry makes.
-std::string RelativeArchiveTitle(const std::string& displayName);
+std::string RelativeArchiveTitle(std::string_view displayName);
+// Whether RelativeArchiveTitle gives a title at all, without making it.
+bool HasRelativeTitle(std::string_view displayName);
 
 // True when a file title can name a file inside one directory: not empty, no
 // separator of either kind, not "." or "..", no NUL.
@@ -90,7 +92,7 @@ public:
     // A diskette path an entry's file is about to take: the entry that took
     // it before in this extraction (two names cut to the same 8.3 name), or
     // nothing when it is this entry's.
-    std::optional<std::string> ClaimDisketteName(const std::string& path, const std::string& entryName);
+    std::optional<std::string> ClaimDisketteName(const std::string& path, std::string_view entryName);
 
     static TargetFolderCache* current;
 

@@ -31,6 +31,9 @@ inline constexpr std::uint8_t kVersionNeededZip64 = 45;
 // Zip64 field out of `extra` (extraLength follows). A marker without a Zip64
 // field to back it stays the value it is.
 void ApplyCentralZip64(CentralHeader& header, std::string& extra);
+// The same for an extra field that stays as it is: true when it has a Zip64
+// field, and `rest` is then the extra field without it.
+bool ApplyCentralZip64(CentralHeader& header, std::string_view extra, std::string& rest);
 // Whether a central header has values beyond 32 bits, which need a Zip64 field.
 inline bool NeedsZip64Field(const CentralHeader& h) {
     return h.uncompressedSize >= kMarker32 || h.compressedSize >= kMarker32 || h.localHeaderOffset >= kMarker32;
@@ -47,10 +50,10 @@ std::string CentralRecordBytes(const TZipEntry& entry);
 //
 // The real sizes of a local header read from an archive: marked sizes come
 // from the Zip64 field of its extra field.
-void ApplyLocalZip64(LocalHeader& header, const std::string& extra);
+void ApplyLocalZip64(LocalHeader& header, std::string_view extra);
 // Whether an extra field holds a Zip64 field. A data descriptor behind the
 // data of an entry whose local header has one holds 8-byte sizes.
-bool HasZip64Block(const std::string& extra);
+bool HasZip64Block(std::string_view extra);
 // Whether a new entry whose stored data may take up to `dataBound` bytes needs
 // the Zip64 field in its local header. It is decided before the data is
 // written, since the field stands in front of the data.

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/catalogue.h"
@@ -27,6 +28,8 @@
 namespace engine {
 
 class TZipFile;
+class CompressSink;
+struct CompressOutcome;
 class ArchiveRewrite;
 class ScopedHandle;
 
@@ -115,6 +118,11 @@ public:
     // ExtractList: the entries after it were neither tested nor extracted.
     std::optional<std::uint16_t> DiskNotGiven;
     HWND ParentWindow = nullptr;
+    // Worker threads for the codec work of testing, extracting, adding and
+    // recompressing many entries (the front ends set it: --threads, the
+    // Threads setting); 1 does all of it on the calling thread. Archives,
+    // files, messages and questions come out the same either way.
+    unsigned Threads = 1;
 
     // Archive-level operations.
     bool Open(const std::string& name);
@@ -171,6 +179,12 @@ public:
     bool Deflate(TZipEntry& entry, const std::string& password, int level, std::uint16_t& internalAttributes,
                  std::uint64_t uncompressedSize, std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
                  HFILE src);
+    // The same with the stream a worker made (compress_ahead.h), which
+    // `drain` hands over: written and reported as COMPRESS would have; `read`
+    // is how much input the worker had.
+    bool DeflateAhead(TZipEntry& entry, const std::string& password, std::uint16_t& internalAttributes,
+                      std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
+                      const std::function<CompressOutcome(CompressSink&)>& drain, std::uint64_t& read);
 
     // 1-based index of the entry stored for the listed `item`, 0 when there is none.
     std::size_t FindEntry(const FileListItem& item, bool storePaths) const;
@@ -204,7 +218,7 @@ public:
     bool Sort();
     bool Recompress(const std::string& oldPassword, const std::string& newPassword, int level);
     // The order of Sort: lower-cased names compared byte by byte.
-    static bool SortsBefore(const std::string& a, const std::string& b);
+    static bool SortsBefore(std::string_view a, std::string_view b);
 
     // Entry accessors; Index is 0-based and below Count() (others give empty values).
     std::size_t Count() const { return Catalogue.Count(); }
@@ -242,7 +256,7 @@ public:
     std::optional<std::string> EntryLinkTarget(std::size_t index);
     std::uint32_t EntryCrc(std::size_t index) const;
     // Comments: the stored text, or nothing when absent.
-    const std::string* EntryComment(std::size_t index) const;
+    std::optional<std::string_view> EntryComment(std::size_t index) const;
     void SetEntryComment(std::size_t index, const std::string& text);
     const std::string* ArchiveComment() const { return HasArchiveComment ? &ArchiveCommentText : nullptr; }
     void SetArchiveComment(const std::string& text);
@@ -397,6 +411,12 @@ public:
     void ArchiveOpened(HFILE file);
 
 private:
+    // What Deflate and DeflateAhead share: the stream that `compress` puts
+    // into a file (dst, or a temporary one to encrypt or to span from), its
+    // length checked against the 32 bits `compress` gives back with its success.
+    bool DeflateThrough(TZipEntry& entry, const std::string& password, std::uint64_t& compressedSize,
+                        const std::uint32_t& crc, HFILE dst,
+                        const std::function<std::pair<bool, std::uint32_t>(HFILE out)>& compress);
     // The handle SpanWrite last wrote through: callers that passed a copy of
     // their handle find there the file of a diskette reached meanwhile.
     HFILE SpanWriteHandle = HFILE_ERROR;

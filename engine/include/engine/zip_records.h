@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace engine {
 
@@ -118,9 +119,9 @@ std::uint16_t LevelFlags(int level);
 std::string MethodDisplayName(std::uint16_t method, std::uint16_t flags);
 
 // Walks an extra field for one block; its data, or nothing when absent or damaged.
-std::optional<std::string> FindExtraBlock(const std::string& extra, std::uint16_t id);
+std::optional<std::string_view> FindExtraBlock(std::string_view extra, std::uint16_t id);
 // `extra` without its blocks of type `id` (a damaged tail is kept as it is).
-std::string WithoutExtraBlock(const std::string& extra, std::uint16_t id);
+std::string WithoutExtraBlock(std::string_view extra, std::uint16_t id);
 
 // The 32-bit and 16-bit forms of a value: itself, or the marker that sends
 // readers to the Zip64 records when it does not fit below the marker.
@@ -136,6 +137,6 @@ inline std::uint16_t Field16(std::uint64_t value) {
 // End records and headers that only make sense as Zip64 (markers in place of
 // sizes, counts or offsets).
 bool EndRecordHasZip64Markers(const EndRecord& record);
-bool CentralHeaderNeedsZip64(const CentralHeader& header, const std::string& extra);
+bool CentralHeaderNeedsZip64(const CentralHeader& header, std::string_view extra);
 
 }  // namespace engine

@@ -45,6 +45,32 @@ VELUNPACK_API std::int16_t EXTRACT(HWND hwnd, std::int32_t hIn, std::int32_t hOu
                                    std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod,
                                    std::uint16_t wFlags, std::uint16_t wReserved, const char* lpszPassword);
 
+// The reentrant form of EXTRACT, for callers that expand several members at
+// once: the call works in the state it is given (one per thread at a time),
+// its input and output go through the callbacks instead of window messages,
+// and it shows nothing. A member expands to the same bytes and CRC either way.
+struct VelunpackStream {
+    void* context;  // passed to each callback
+    // Up to `count` bytes of the member into `buffer`: the count delivered,
+    // 0 (or less) when there is no more.
+    std::int32_t (*read)(void* context, std::uint8_t* buffer, std::int32_t count);
+    // Takes `count` bytes of output: the count taken; fewer stops the member
+    // with result 50. Null only decodes (the CRC is still computed).
+    std::int32_t (*write)(void* context, const std::uint8_t* data, std::int32_t count);
+    // The share of the declared size put out so far, in percent; may be null.
+    void (*progress)(void* context, std::uint32_t percent);
+};
+typedef struct VelunpackState VelunpackState;
+
+// A state of its own: null when its memory cannot be had.
+VELUNPACK_API VelunpackState* NEWUNPACKSTATE();
+VELUNPACK_API void FREEUNPACKSTATE(VelunpackState* state);
+// EXTRACT's sizes, method, flags, password and results; 1 (nothing done)
+// without a state.
+VELUNPACK_API std::int16_t EXTRACTWITH(VelunpackState* state, const VelunpackStream* stream, std::int32_t cbPacked,
+                                       std::int32_t cbUnpacked, std::uint32_t* lpCrc, std::uint16_t wMethod,
+                                       std::uint16_t wFlags, const char* lpszPassword);
+
 // The interface version the program expects: 12.
 VELUNPACK_API std::int16_t UNZIPVERSION();
 
