@@ -9,7 +9,7 @@
 #include <optional>
 #include <string>
 
-#include "ScopedEnvironment.h"
+#include "test_support/scoped_environment.h"
 #include "platform/diskette_drives.h"
 
 class DisketteSettingsFixture : public testing::Test {

@@ -4,7 +4,7 @@
 #include "ArchiveDetailsModel.h"
 #include "ArchiveDetailsView.h"
 #include "FakeEngine.h"
-#include "ScopedEnvironment.h"
+#include "test_support/scoped_environment.h"
 #include "TMDIChild.h"
 #include "TMainForm.h"
 #include "TarvoSettings.h"

@@ -7,9 +7,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 #include "peer_process.h"
 #include "scratch_dir.h"
+#include "test_support/scoped_environment.h"
 
 namespace {
 
@@ -20,16 +22,11 @@ protected:
     void SetUp() override {
         const std::string ini = scratch.file("tarvo.ini");
         std::ofstream(ini) << "[Drives]\nA=" << image('A') << "\nB=" << image('B') << "\n";
-        if (const char* old = std::getenv("TARVO_INI")) previousIni_ = old;
-        hadIni_ = std::getenv("TARVO_INI") != nullptr;
-        ::setenv("TARVO_INI", ini.c_str(), 1);
+        settingsFile_.emplace("TARVO_INI", ini);
         note = scratch.file("note.txt");
         std::ofstream(note) << "Notes kept on the diskette, to be found again.\n";
     }
-    void TearDown() override {
-        if (hadIni_) ::setenv("TARVO_INI", previousIni_.c_str(), 1);
-        else ::unsetenv("TARVO_INI");
-    }
+    void TearDown() override { settingsFile_.reset(); }
 
     std::string image(char drive) const { return scratch.file(std::string(1, drive) + ".img"); }
     // A 1.44 MB diskette in `drive`, with `label` unless it is empty.
@@ -54,8 +51,7 @@ protected:
     std::string note;
 
 private:
-    std::string previousIni_;
-    bool hadIni_ = false;
+    std::optional<ScopedEnvironment> settingsFile_;
 };
 
 TEST_F(LabelCommandLine, TheLabelOfTheFirstFilesDisketteGoesInAndIsWrittenBackToAnother) {

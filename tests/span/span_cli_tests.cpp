@@ -16,29 +16,11 @@ class SpanCommandLine : public SpanFixture {
 protected:
     void SetUp() override {
         SpanFixture::SetUp();
-        ini = scratch.file("tarvo.ini");
-        std::ofstream(ini) << "[Drives]\nA=" << scratch.file("disk%03d.img") << "\n";
-        const char* old = std::getenv("TARVO_INI");
-        if (old) previousIni_ = old;
-        hadIni_ = old != nullptr;
-        ::setenv("TARVO_INI", ini.c_str(), 1);
-    }
-    void TearDown() override {
-        if (hadIni_) ::setenv("TARVO_INI", previousIni_.c_str(), 1);
-        else ::unsetenv("TARVO_INI");
-        SpanFixture::TearDown();
-    }
-    testing_support::PeerResult cli(std::vector<std::string> args) {
-        args.insert(args.begin(), TARVO_CLI);
-        return testing_support::runPeer(args);
+        ini = useSettings("[Drives]\nA=" + scratch.file("disk%03d.img") + "\n");
     }
     std::string peer(const std::vector<std::string>& argv) { return testing_support::runPeer(argv).output; }
 
     std::string ini;
-
-private:
-    std::string previousIni_;
-    bool hadIni_ = false;
 };
 
 TEST_F(SpanCommandLine, ASetOverThreeDiskettesPassesThePeersAndReadsBackExactly) {

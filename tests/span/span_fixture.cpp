@@ -2,6 +2,8 @@
 
 #include <sys/stat.h>
 
+#include <fstream>
+
 #include "format/diskette.h"
 #include "format/drive_units.h"
 #include "format/format_consent.h"
@@ -50,10 +52,23 @@ void SpanFixture::SetUp() {
 }
 
 void SpanFixture::TearDown() {
+    settingsFile_.reset();
     platform::InstallDiskettes(nullptr);
     platform::SetDisketteHook(previousDiskette_);
     platform::SetMessageBoxHook(previousBox_);
     platform::SetFormatterHook(previousFormatter_);
+}
+
+std::string SpanFixture::useSettings(const std::string& contents) {
+    const std::string ini = scratch.file("tarvo.ini");
+    std::ofstream(ini) << contents;
+    settingsFile_.emplace("TARVO_INI", ini);
+    return ini;
+}
+
+testing_support::PeerResult SpanFixture::cli(std::vector<std::string> args) {
+    args.insert(args.begin(), TARVO_CLI);
+    return testing_support::runPeer(args);
 }
 
 void SpanFixture::mapDrive(unsigned sizeCode) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "platform/msgbox.h"
 #include "platform/prompts.h"
 #include "scratch_dir.h"
+#include "test_support/scoped_environment.h"
 
 namespace span_testing {
 
@@ -40,6 +42,11 @@ protected:
     std::string labelOf(unsigned n) const;
     // The archive file of image n as a host file, copied out with mtools.
     std::vector<std::uint8_t> archiveOn(unsigned n, const std::string& name = "SET.ZIP");
+    // A settings file of `contents` in the scratch folder, the one every program
+    // started by the test reads (TARVO_INI) until the test ends; its path.
+    std::string useSettings(const std::string& contents);
+    // tarvo-cli with `args`, run to its end.
+    testing_support::PeerResult cli(std::vector<std::string> args);
 
     testing_support::ScratchDir scratch;
     std::shared_ptr<platform::DisketteProvider> drives;
@@ -55,6 +62,7 @@ protected:
 
 private:
     unsigned sizeCode_ = 144;
+    std::optional<ScopedEnvironment> settingsFile_;
     platform::DisketteHook previousDiskette_;
     platform::MessageBoxHook previousBox_;
     platform::FormatterHook previousFormatter_;

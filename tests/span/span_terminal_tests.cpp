@@ -101,11 +101,7 @@ class DisketteTerminalPrompt : public SpanFixture {
 protected:
     void SetUp() override {
         SpanFixture::SetUp();
-        const std::string ini = scratch.file("tarvo.ini");
-        std::ofstream(ini) << "[Drives]\nA=" << scratch.file("disk%03d.img") << "\n";
-        if (const char* old = std::getenv("TARVO_INI")) previousIni_ = old;
-        hadIni_ = std::getenv("TARVO_INI") != nullptr;
-        ::setenv("TARVO_INI", ini.c_str(), 1);
+        useSettings("[Drives]\nA=" + scratch.file("disk%03d.img") + "\n");
         sourceFile("alpha.bin", 1700000, 31);
         sourceFile("beta.bin", 1600000, 32);
         auto made = testing_support::runPeer({TARVO_CLI, "span", "a:SET.ZIP", scratch.file("src"), "--format", "--yes"});
@@ -114,17 +110,7 @@ protected:
         firstImage = scratch.file("monday.img");
         ASSERT_EQ(::rename(image(1).c_str(), firstImage.c_str()), 0);
     }
-    void TearDown() override {
-        if (hadIni_) ::setenv("TARVO_INI", previousIni_.c_str(), 1);
-        else ::unsetenv("TARVO_INI");
-        SpanFixture::TearDown();
-    }
-
     std::string firstImage;
-
-private:
-    std::string previousIni_;
-    bool hadIni_ = false;
 };
 
 TEST_F(DisketteTerminalPrompt, AnImageFileNamedAtThePromptGoesIntoTheDrive) {

@@ -25,25 +25,12 @@ protected:
     void SetUp() override {
         SpanFixture::SetUp();
         // No diskette drives: the pieces are host files.
-        const std::string ini = scratch.file("tarvo.ini");
-        std::ofstream(ini) << "[Tarvo10]\n";
-        if (const char* old = std::getenv("TARVO_INI")) previousIni_ = old;
-        hadIni_ = std::getenv("TARVO_INI") != nullptr;
-        ::setenv("TARVO_INI", ini.c_str(), 1);
+        useSettings("[Tarvo10]\n");
         // Each file runs over at most two pieces of 1 MiB: zip -s 0 joins no
         // more than that correctly.
         for (const char* name : {"one.bin", "two.bin", "three.bin"}) sourceFile(name, 700000, name[1]);
         std::ofstream(scratch.file("src/words.txt")) << std::string(200000, 'w') << "\n";
         ::mkdir(scratch.file("src/empty").c_str(), 0700);
-    }
-    void TearDown() override {
-        if (hadIni_) ::setenv("TARVO_INI", previousIni_.c_str(), 1);
-        else ::unsetenv("TARVO_INI");
-        SpanFixture::TearDown();
-    }
-    testing_support::PeerResult cli(std::vector<std::string> args) {
-        args.insert(args.begin(), TARVO_CLI);
-        return testing_support::runPeer(args);
     }
     testing_support::PeerResult inScratch(std::vector<std::string> argv) {
         // The peers store the paths they are given: relative ones, from the scratch folder.
@@ -60,10 +47,6 @@ protected:
         struct stat st {};
         EXPECT_TRUE(::stat((out + "/src/empty").c_str(), &st) == 0 && S_ISDIR(st.st_mode));
     }
-
-private:
-    std::string previousIni_;
-    bool hadIni_ = false;
 };
 
 // zip -s writes its pieces with a lower-case z also beside NAME.ZIP.

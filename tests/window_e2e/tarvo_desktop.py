@@ -91,6 +91,8 @@ class Desktop:
             self.env.pop(name, None)
         if zone:
             self.env["TZ"] = zone
+        # A sanitizer build of the program: what the desktop's libraries keep until the end is no leak of ours.
+        self.env.setdefault("ASAN_OPTIONS", "detect_leaks=0")
         self.app = None
         self.frame = None
         self.wm = None
