@@ -29,13 +29,18 @@ constexpr std::uint64_t kBatchBytes = 1u << 20;
 // Batches in flight per worker, the output they may come to (by their
 // entries' sizes) and the output one batch may hold before the main thread
 // takes it: the memory stays bounded whatever the archive holds, and a large
-// entry streams through in blocks.
+// entry streams through in blocks. Beyond eight workers the main thread's
+// writing of the files sets the pace, and more output ahead only held memory.
 constexpr std::size_t kBatchesPerWorker = 2;
 constexpr std::uint64_t kAheadBytesPerWorker = 4u << 20;
-constexpr std::uint64_t kMostAheadBytes = 64u << 20;
+constexpr std::uint64_t kMostAheadBytes = 32u << 20;
 constexpr std::size_t kHeldLimit = 8u << 20;
 constexpr std::size_t kChunkBytes = 256u << 10;
 constexpr std::size_t kStepsPerChunk = 1024;
+// Room a chunk is given at once: what the entry still has to write, at most a
+// chunk and the blocks the library may write before its next report. Grown by
+// doubling instead, chunks held up to twice what they carried.
+constexpr std::size_t kChunkRoom = kChunkBytes + (64u << 10);
 // The last steps of an entry (reads and reports, no data) travel with its
 // result when there are no more than this: a small entry then costs the main
 // thread one cache line of what its worker wrote.
@@ -89,6 +94,7 @@ private:
     ArchiveReads& reads_;
     const MemberPool& pool_;
     std::uint64_t at_ = 0;
+    std::uint64_t unwritten_ = 0;  // by the central header; a guess only, for the chunk's room
     WideTransfer wide_;
     OutputChunk& chunk_;
     bool discard_ = false;
@@ -123,6 +129,7 @@ void WorkerExpansion::Run(VelunpackState* state) {
                     wideOut && batch_.testOnly, wideOut ? c.uncompressedSize : 0, false);
     discard_ = batch_.testOnly;
     at_ = facts.dataAt;
+    unwritten_ = c.uncompressedSize;
     VelunpackStream stream{};
     stream.context = this;
     stream.read = &Read;
@@ -170,7 +177,13 @@ std::int32_t WorkerExpansion::Write(void* self, const std::uint8_t* data, std::i
     if (w.Dropped()) return 0;
     const long want = w.wide_.Active() ? w.wide_.WriteRoom(count) : count;
     if (want <= 0) return 0;
-    if (!w.discard_) w.chunk_.Write(data, static_cast<std::size_t>(want));
+    if (!w.discard_) {
+        const auto bytes = static_cast<std::size_t>(want);
+        if (w.chunk_.data.capacity() == 0)
+            w.chunk_.data.reserve(std::max<std::size_t>(bytes, std::min<std::uint64_t>(w.unwritten_, kChunkRoom)));
+        w.chunk_.Write(data, bytes);
+        w.unwritten_ -= std::min<std::uint64_t>(w.unwritten_, bytes);
+    }
     if (w.wide_.Active()) w.wide_.Written(data, want);
     return static_cast<std::int32_t>(want);
 }
