@@ -18,6 +18,13 @@ foreach(lang C CXX)
   endif()
 endforeach()
 
+# The codec cores stay at -O3 in optimised builds, the packages' too: at -O2
+# their table building and bit reading take a tenth longer on archives of many
+# tiny entries. They hold no std::string code for the false reports above.
+function(tarvo_optimise_codec target)
+  target_compile_options(${target} PRIVATE $<$<CONFIG:Release,RelWithDebInfo>:-O3>)
+endfunction()
+
 # Debian's hardening flags (those of dpkg-buildflags with hardening=+all): the
 # stack protector, fortified C library calls, format string checks, relocations
 # made read-only and bound at start, position-independent programs. Every build
