@@ -5,10 +5,13 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -126,7 +129,8 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        root_ = (fs::temp_directory_path() / ("tarvo-add-" + std::to_string(::getpid())) / name).string();
+        SweepEndedRuns();
+        root_ = (fs::temp_directory_path() / (kRunPrefix + std::to_string(::getpid())) / name).string();
         fs::remove_all(root_);
         fs::create_directories(root_ + "/tmp");
         const char* old = std::getenv("TMPDIR");
@@ -140,11 +144,28 @@ protected:
         platform::faults::Reset();
         if (hadTmp_) ::setenv("TMPDIR", oldTmp_.c_str(), 1);
         else ::unsetenv("TMPDIR");
-        if (HasFailure()) return;
+        // A failed test's files stay only when asked for, to be looked at.
+        if (HasFailure() && std::getenv("TARVO_KEEP_SCRATCH")) {
+            std::fprintf(stderr, "kept: %s\n", root_.c_str());
+            return;
+        }
         fs::remove_all(root_);
         // The process's folder goes too once no test of it left anything there.
         std::error_code ignored;
         fs::remove(fs::path(root_).parent_path(), ignored);
+    }
+
+    // The folders of test processes that were killed or crashed before their
+    // clean-up: the process named in the folder's name is gone.
+    static void SweepEndedRuns() {
+        std::error_code ec;
+        for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.rfind(kRunPrefix, 0) != 0) continue;
+            const std::string pid = name.substr(kRunPrefix.size());
+            if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
+            if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
+        }
     }
 
     std::string Path(const std::string& relative) const { return root_ + "/" + relative; }
@@ -174,6 +195,7 @@ protected:
         return archive;
     }
 
+    static inline const std::string kRunPrefix = "tarvo-add-";
     std::string root_;
     std::string oldTmp_;
     bool hadTmp_ = false;

@@ -370,7 +370,9 @@ class Package(InstalledTree, unittest.TestCase):
 
     def test_lintian_finds_no_error_and_no_warning(self):
         # What a package does on purpose is overridden, with the reason, in the package.
-        result = run(["lintian", "--pedantic", "--info", "--tag-display-limit", "0", *self.debs.values()])
+        # lintian leaves a cache file in its temporary folder: ours goes with the test's.
+        result = run(["lintian", "--pedantic", "--info", "--tag-display-limit", "0", *self.debs.values()],
+                     env={**os.environ, "TMPDIR": self.work})
         self.assertIn(result.returncode, (0, 1), result.stderr)
         complaints = [line for line in result.stdout.splitlines()
                       if line.startswith(("E:", "W:")) or re.search(r": (unused|mismatched)-override", line)]

@@ -49,6 +49,8 @@ if WINE:
         env.pop(name, None)
     # No Mono or Gecko: a console program needs neither, and their installers would ask.
     env.update(WINEPREFIX=os.path.join(work, "wineprefix"), WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # The server's socket folder too, which wine otherwise leaves in /tmp.
+    env["TMPDIR"] = work
     # Debian's wineserver script passes -p0 (end with the last client) first.
     server = next((os.path.join(os.path.dirname(WINE), n) for n in ("wineserver64", "wineserver")
                    if os.path.exists(os.path.join(os.path.dirname(WINE), n))), "wineserver")
