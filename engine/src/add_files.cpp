@@ -191,17 +191,9 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
     std::vector<bool> dropped(files.size(), false);
     MarkedErase closeUp(files, dropped);
     // The files are compressed ahead on the workers, the host's files that is.
+    // A cancel or a failure leaves nothing working on: its end stops the workers.
     std::optional<CompressAhead> ahead;
-    if (Threads > 1 && files.size() > 1)
-        ahead.emplace(files, static_cast<std::uint16_t>(CompressionLevel), !StoreLinks, Threads,
-                      [&files](std::size_t k) { return files[k].Object == 0 && platform::IsHostPath(files[k].Path); });
-    // A cancel or a failure leaves nothing working on.
-    struct StopAhead {
-        std::optional<CompressAhead>& ahead;
-        ~StopAhead() {
-            if (ahead) ahead->Stop();
-        }
-    } stopAhead{ahead};
+    CompressHostFilesAhead(ahead, files, static_cast<std::uint16_t>(CompressionLevel), !StoreLinks, Threads);
     std::size_t j = 0;  // the items gone in so far, which the gauge counts
     for (std::size_t at = 0; at < files.size(); ++at) {
         if (Cancel) {

@@ -111,15 +111,7 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
     MarkedErase closeUp(files, dropped);
     // The host's files are compressed ahead on the workers; the diskettes are written here.
     std::optional<CompressAhead> ahead;
-    if (Threads > 1 && files.size() > 1)
-        ahead.emplace(files, static_cast<std::uint16_t>(CompressionLevel), true, Threads,
-                      [&files](std::size_t k) { return files[k].Object == 0 && platform::IsHostPath(files[k].Path); });
-    struct StopAhead {
-        std::optional<CompressAhead>& ahead;
-        ~StopAhead() {
-            if (ahead) ahead->Stop();
-        }
-    } stopAhead{ahead};
+    CompressHostFilesAhead(ahead, files, static_cast<std::uint16_t>(CompressionLevel), true, Threads);
     std::size_t j = 0;  // the items gone in so far, which the gauge counts
     for (std::size_t at = 0; at < files.size(); ++at) {
         if (Cancel) {

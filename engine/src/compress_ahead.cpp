@@ -28,10 +28,6 @@ constexpr std::size_t kBatchesPerWorker = 2;
 constexpr std::size_t kHeldLimit = 8u << 20;
 constexpr std::size_t kChunkBytes = 256u << 10;
 constexpr std::size_t kStepsPerChunk = 1024;
-// The last steps of a file (reads and reports, no data) travel with its outcome
-// when there are no more than this (a small file then costs the main thread
-// one cache line of what its worker wrote).
-constexpr std::size_t kTailSteps = 8;
 
 }  // namespace
 
@@ -40,8 +36,7 @@ struct CompressBatch {
         // The worker's.
         CompressFacts facts;
         CompressOutcome outcome;
-        std::array<std::uint32_t, kTailSteps> tail{};
-        std::uint8_t tailCount = 0;
+        StepTail tail;
         // The main thread's.
         std::size_t position = 0;
     };
@@ -88,13 +83,7 @@ public:
             o.read = read_;
         }
         if (fd >= 0) ::close(fd);
-        if (chunk_.data.empty() && chunk_.steps.size() <= kTailSteps) {
-            std::copy(chunk_.steps.begin(), chunk_.steps.end(), s.tail.begin());
-            s.tailCount = static_cast<std::uint8_t>(chunk_.steps.size());
-            chunk_.steps.clear();
-        } else {
-            PublishChunk();
-        }
+        batch_.sync.HandLast(slot_, chunk_, s.tail, dropped_);
         batch_.sync.Finish(slot_);
     }
 
@@ -103,11 +92,7 @@ private:
         if (!dropped_ && (pool_.Stopping() || !batch_.sync.Wanted(slot_))) dropped_ = true;
         return dropped_;
     }
-    void PublishChunk() {
-        if (chunk_.Empty()) return;
-        if (!dropped_ && !batch_.sync.Publish(slot_, std::move(chunk_))) dropped_ = true;
-        chunk_.Clear();
-    }
+    void PublishChunk() { batch_.sync.Hand(slot_, chunk_, dropped_); }
     // A read that delivers nothing ends the input, as the dialog's does for a
     // cancel: the stream still comes to its end.
     static std::int32_t ReadInput(void* self, std::uint8_t* buffer, std::int32_t count) {
@@ -179,8 +164,7 @@ CompressOutcome AheadCompression::Drain(CompressSink& sink) {
     while (batch_->sync.Next(slot_, chunk))
         if (chunk.Replay(cancelled, write, report) != OutputChunk::End::Done) return stopped();
     const CompressBatch::Slot& s = batch_->slots[slot_];
-    if (OutputChunk::ReplaySteps(s.tail.data(), s.tailCount, nullptr, cancelled, write, report) != OutputChunk::End::Done)
-        return stopped();
+    if (s.tail.Replay(cancelled, write, report) != OutputChunk::End::Done) return stopped();
     drained_ = true;
     return s.outcome;
 }
@@ -248,6 +232,13 @@ AheadCompression* CompressAhead::Take(std::size_t position) {
     queue_.MoveTo(position);
     HandOut(position);
     return queue_.Take(position);
+}
+
+void CompressHostFilesAhead(std::optional<CompressAhead>& ahead, const FileList& files, std::uint16_t level,
+                            bool followLinks, unsigned threads) {
+    if (threads <= 1 || files.size() <= 1) return;
+    ahead.emplace(files, level, followLinks, threads,
+                  [&files](std::size_t k) { return files[k].Object == 0 && platform::IsHostPath(files[k].Path); });
 }
 
 }  // namespace engine

@@ -110,4 +110,10 @@ private:
     AheadQueue<CompressBatch, AheadCompression> queue_;
 };
 
+// Compresses the host's files of `files` (not labels, not diskette files)
+// ahead when there are several threads and several files; `ahead` stays
+// empty otherwise. Destroying it stops whatever is still in work.
+void CompressHostFilesAhead(std::optional<CompressAhead>& ahead, const FileList& files, std::uint16_t level,
+                            bool followLinks, unsigned threads);
+
 }  // namespace engine

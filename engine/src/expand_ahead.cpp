@@ -41,10 +41,6 @@ constexpr std::size_t kStepsPerChunk = 1024;
 // chunk and the blocks the library may write before its next report. Grown by
 // doubling instead, chunks held up to twice what they carried.
 constexpr std::size_t kChunkRoom = kChunkBytes + (64u << 10);
-// The last steps of an entry (reads and reports, no data) travel with its
-// result when there are no more than this: a small entry then costs the main
-// thread one cache line of what its worker wrote.
-constexpr std::size_t kTailSteps = 8;
 
 }  // namespace
 
@@ -53,8 +49,7 @@ struct ExpandBatch {
         // The worker's.
         AheadFacts facts;
         AheadResult result;
-        std::array<std::uint32_t, kTailSteps> tail{};  // after every published chunk
-        std::uint8_t tailCount = 0;
+        StepTail tail;  // after every published chunk
         // The main thread's.
         std::size_t position = 0;
         const TZipEntry* entry = nullptr;  // the catalogue's: nothing changes it while a list is expanded
@@ -141,13 +136,7 @@ void WorkerExpansion::Run(VelunpackState* state) {
     const std::int16_t result = EXTRACTWITH(state, &stream, field(c.compressedSize), field(c.uncompressedSize), &crc,
                                             c.method, c.flags, s.password.c_str());
     s.result.expanded = ConcludeExpansion(result, c.uncompressedSize, wide_, crc, s.result.decode);
-    if (chunk_.data.empty() && chunk_.steps.size() <= kTailSteps) {
-        std::copy(chunk_.steps.begin(), chunk_.steps.end(), s.tail.begin());
-        s.tailCount = static_cast<std::uint8_t>(chunk_.steps.size());
-        chunk_.steps.clear();
-    } else {
-        PublishChunk();
-    }
+    batch_.sync.HandLast(slot_, chunk_, s.tail, dropped_);
     s.result.crc = crc;
     batch_.sync.Finish(slot_);
 }
@@ -194,11 +183,7 @@ void WorkerExpansion::Progress(void* self, std::uint32_t percent) {
     if (w.chunk_.data.size() >= kChunkBytes || w.chunk_.steps.size() >= kStepsPerChunk) w.PublishChunk();
 }
 
-void WorkerExpansion::PublishChunk() {
-    if (chunk_.Empty()) return;
-    if (!dropped_ && !batch_.sync.Publish(slot_, std::move(chunk_))) dropped_ = true;
-    chunk_.Clear();
-}
+void WorkerExpansion::PublishChunk() { batch_.sync.Hand(slot_, chunk_, dropped_); }
 
 }  // namespace
 
@@ -229,8 +214,7 @@ AheadResult AheadMember::Drain(AheadSink& sink) {
     while (batch_->sync.Next(slot_, chunk))
         if (const auto end = chunk.Replay(cancelled, write, report); end != OutputChunk::End::Done) return stop(end);
     const ExpandBatch::Slot& s = batch_->slots[slot_];
-    if (const auto end = OutputChunk::ReplaySteps(s.tail.data(), s.tailCount, nullptr, cancelled, write, report);
-        end != OutputChunk::End::Done)
+    if (const auto end = s.tail.Replay(cancelled, write, report); end != OutputChunk::End::Done)
         return stop(end);
     drained_ = true;
     return s.result;

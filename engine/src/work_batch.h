@@ -9,6 +9,8 @@
 // rather than wait (a worker the system left waiting stalls nobody).
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
@@ -78,6 +80,20 @@ struct OutputChunk {
     }
 };
 
+// The last steps of a member (reads and reports, no data) when there are no
+// more than kSteps: they travel with its result, so that a small member costs
+// the main thread one cache line of what its worker wrote.
+struct StepTail {
+    static constexpr std::size_t kSteps = 8;
+    std::array<std::uint32_t, kSteps> steps{};
+    std::uint8_t count = 0;
+
+    template <class Cancelled, class Write, class Report>
+    OutputChunk::End Replay(Cancelled&& cancelled, Write&& write, Report&& report) const {
+        return OutputChunk::ReplaySteps(steps.data(), count, nullptr, cancelled, write, report);
+    }
+};
+
 class WorkBatch {
 public:
     WorkBatch(std::size_t members, std::size_t limit) : members_(members), limit_(limit) {}
@@ -94,6 +110,21 @@ public:
     }
     void FactsKnown(std::size_t member);
     bool Publish(std::size_t member, OutputChunk chunk);
+    // Publishes `chunk` unless it is empty or `dropped`, and empties it;
+    // `dropped` is set once the member is no longer wanted.
+    void Hand(std::size_t member, OutputChunk& chunk, bool& dropped) {
+        if (chunk.Empty()) return;
+        if (!dropped && !Publish(member, std::move(chunk))) dropped = true;
+        chunk.Clear();
+    }
+    // At the member's end: what `chunk` still holds goes into `tail` when it
+    // is a few steps without data, else it is handed on.
+    void HandLast(std::size_t member, OutputChunk& chunk, StepTail& tail, bool& dropped) {
+        if (!chunk.data.empty() || chunk.steps.size() > StepTail::kSteps) return Hand(member, chunk, dropped);
+        std::copy(chunk.steps.begin(), chunk.steps.end(), tail.steps.begin());
+        tail.count = static_cast<std::uint8_t>(chunk.steps.size());
+        chunk.steps.clear();
+    }
     void Finish(std::size_t member);
     void Complete() { complete_.store(true, std::memory_order_release); }
     // False for a member the main thread passed over, or once all were abandoned.

@@ -29,13 +29,7 @@ std::uint32_t Transfer::ReadInput(std::uint8_t* place, std::uint32_t count) {
     if (stream_) {
         done = stream_->read ? stream_->read(stream_->context, place, static_cast<std::int32_t>(count)) : 0;
     } else {
-        io_->hwndOwner = LowWord(hwnd_);
-        io_->hFile = hIn_;
-        io_->cbRequested = static_cast<std::int32_t>(count);
-        io_->cbDone = 0;
-        io_->lpBuffer = place;
-        SendMessage(hwnd_, UM_READBLOCK, 0, LParamOf(io_));
-        done = io_->cbDone;
+        done = SendBlock(UM_READBLOCK, hIn_, place, static_cast<std::int32_t>(count));
         // A handler that continued on another handle (a changed medium) is followed.
         if (done > 0) hIn_ = io_->hFile;
     }
@@ -47,6 +41,16 @@ std::uint32_t Transfer::ReadInput(std::uint8_t* place, std::uint32_t count) {
     totalRead_ += delivered;
     SendProgress();
     return delivered;
+}
+
+std::int32_t Transfer::SendBlock(platform::UINT message, std::int32_t handle, std::uint8_t* buffer, std::int32_t count) {
+    io_->hwndOwner = LowWord(hwnd_);
+    io_->hFile = handle;
+    io_->cbRequested = count;
+    io_->cbDone = 0;
+    io_->lpBuffer = buffer;
+    SendMessage(hwnd_, message, 0, LParamOf(io_));
+    return io_->cbDone;
 }
 
 void Transfer::SendProgress() {
@@ -66,12 +70,7 @@ void Transfer::FlushPacked() {
         outCount_ = 0;
         return;
     }
-    io_->hwndOwner = LowWord(hwnd_);
-    io_->hFile = hOut_;
-    io_->cbRequested = static_cast<std::int32_t>(outCount_);
-    io_->cbDone = 0;
-    io_->lpBuffer = out_;
-    SendMessage(hwnd_, UM_WRITEBLOCK, 0, LParamOf(io_));
+    SendBlock(UM_WRITEBLOCK, hOut_, out_, static_cast<std::int32_t>(outCount_));
     // The handler may have moved the output to another handle; later writes follow it.
     hOut_ = io_->hFile;
     outCount_ = 0;

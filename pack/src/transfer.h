@@ -56,6 +56,10 @@ public:
 
 private:
     void SendProgress();
+    // Asks the caller's window to read or write (`message`) `count` bytes at
+    // `buffer` on `handle`; gives what it did. The handle it went on with is
+    // left in the transfer block.
+    std::int32_t SendBlock(platform::UINT message, std::int32_t handle, std::uint8_t* buffer, std::int32_t count);
 
     const VelpackStream* stream_ = nullptr;
     HWND hwnd_ = nullptr;

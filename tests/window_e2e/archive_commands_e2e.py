@@ -10,26 +10,15 @@ import subprocess
 import unittest
 import zipfile
 
-from tarvo_desktop import Desktop, wait_until
+from tarvo_desktop import Desktop, read, wait_until, write
 
 PROGRAM = os.environ.get("TARVO", "tarvo")
 DRAG_SOURCE = os.environ.get("DRAG_SOURCE", "drag_source")
 
 
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
 def stop(process):
     process.kill()
     process.wait()
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class Session(unittest.TestCase):

@@ -10,14 +10,9 @@ import os
 import unittest
 import zipfile
 
-from tarvo_desktop import Desktop, wait_until
+from tarvo_desktop import Desktop, read, wait_until
 
 PROGRAM = os.environ.get("TARVO", "tarvo")
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def make_zip(path, members):

@@ -11,23 +11,12 @@ import os
 import subprocess
 import unittest
 
-from tarvo_desktop import Desktop, wait_until
+from tarvo_desktop import Desktop, read, wait_until, write
 
 PROGRAM = os.environ.get("TARVO", "tarvo")
 
 # The archive tree's first item, as a point of the frame without its toolbar.
 FIRST_ITEM = (70, 112)
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class Session(unittest.TestCase):

@@ -15,22 +15,11 @@ import time
 import unittest
 import zipfile
 
-from tarvo_desktop import Desktop, wait_until
+from tarvo_desktop import Desktop, read, wait_until, write
 
 PROGRAM = os.environ.get("TARVO", "tarvo")
 CLI = os.environ.get("TARVO_CLI", "tarvo-cli")
 PROMPT = r"Dromik Ver 1\.2"
-
-
-def write(path, data):
-    os.makedirs(os.path.dirname(path), exist_ok=True)
-    with open(path, "wb") as f:
-        f.write(data)
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 class DisketteSet(unittest.TestCase):

@@ -37,6 +37,18 @@ def start_xvfb():
     return xvfb, ":" + number.decode().strip()
 
 
+def write(path, data):
+    """Writes a file of the session, making its folders."""
+    os.makedirs(os.path.dirname(path), exist_ok=True)
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
 def wait_until(condition, timeout=PATIENCE):
     deadline = time.time() + timeout
     while time.time() < deadline:
