@@ -263,14 +263,8 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             c.flags |= LevelFlags(CompressionLevel);
             c.method = kMethodDeflated;
             const long dataStart = Position(out);
-            // A worker's stream serves for the very file it read; any other is compressed here.
-            const bool fromWorker = compressed && compressed->Read(source.Get(), CurrentFile);
             std::uint64_t read = 0;
-            const bool deflated =
-                fromWorker ? DeflateAhead(*entry, password, c.internalAttributes, c.compressedSize, c.crc32, out,
-                                          [&](CompressSink& sink) { return compressed->Drain(sink); }, read)
-                           : Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
-                                     c.compressedSize, c.crc32, out, source.Get());
+            const bool deflated = DeflateListed(*entry, password, compressed, source.Get(), out, read);
             if (!deflated) {
                 // A cancel inside the file stops at once and is no disk error.
                 if (Cancel) {
@@ -282,7 +276,6 @@ bool TZipFile::AddFiles(FileList& files, bool /*moveFiles*/, bool freshen, bool 
             // A file that shrank, grew, vanished or failed to read gave other than
             // was listed. The library reads to the end of input, so where the
             // source stands is how much of it there was.
-            if (!fromWorker) read = static_cast<std::uint64_t>(std::max(Position(source.Get()), 0L));
             if (read != c.uncompressedSize) {
                 skipItem(kCannotRead);
                 continue;

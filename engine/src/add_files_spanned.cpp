@@ -197,13 +197,8 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             // Deflate writes the local header and the data; a set never falls
             // back to storing, since what is on earlier diskettes stays there.
             SpanWriteHandle = handle;
-            const bool fromWorker = compressed && compressed->Read(source.Get(), CurrentFile);
             std::uint64_t read = 0;
-            const bool deflated =
-                fromWorker ? DeflateAhead(*entry, password, c.internalAttributes, c.compressedSize, c.crc32, handle,
-                                          [&](CompressSink& sink) { return compressed->Drain(sink); }, read)
-                           : Deflate(*entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
-                                     c.compressedSize, c.crc32, handle, source.Get());
+            const bool deflated = DeflateListed(*entry, password, compressed, source.Get(), handle, read);
             follow(SpanWriteHandle);
             // Cancelled inside the file (the diskette is still there): no disk
             // error. A diskette prompt the user cancelled leaves no handle,
@@ -215,7 +210,6 @@ bool TZipFile::AddFilesSpanned(FileList& files, bool storePaths, bool formatDisk
             if (!deflated || handle == HFILE_ERROR) return diskError();
             // A file that shrank or failed to read gave less than was listed:
             // its record stays unlisted on the diskette, as nothing can be undone there.
-            if (!fromWorker) read = static_cast<std::uint64_t>(std::max(Position(source.Get()), 0L));
             if (read != c.uncompressedSize) {
                 skipItem(kCannotRead);
                 continue;

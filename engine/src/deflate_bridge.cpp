@@ -1,6 +1,7 @@
 // The write half of the codec bridge: one file through COMPRESS into the
 // archive being built, straight or through a temporary file that is then
 // encrypted (or, for a spanned set, copied) into place.
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -82,6 +83,18 @@ bool TZipFile::DeflateAhead(TZipEntry& entry, const std::string& password, std::
         read = outcome.read;
         return std::pair{outcome.compressed && !outcome.stopped, outcome.packed};
     });
+}
+
+bool TZipFile::DeflateListed(TZipEntry& entry, const std::string& password, AheadCompression* compressed,
+                             HFILE source, HFILE dst, std::uint64_t& read) {
+    CentralHeader& c = entry.Central;
+    if (compressed && compressed->Read(source, CurrentFile))
+        return DeflateAhead(entry, password, c.internalAttributes, c.compressedSize, c.crc32, dst,
+                            [&](CompressSink& sink) { return compressed->Drain(sink); }, read);
+    const bool deflated = Deflate(entry, password, CompressionLevel, c.internalAttributes, c.uncompressedSize,
+                                  c.compressedSize, c.crc32, dst, source);
+    read = static_cast<std::uint64_t>(std::max(Position(source), 0L));
+    return deflated;
 }
 
 bool TZipFile::DeflateThrough(TZipEntry& entry, const std::string& password, std::uint64_t& compressedSize,

@@ -29,6 +29,7 @@ namespace engine {
 
 class TZipFile;
 class CompressSink;
+class AheadCompression;
 struct CompressOutcome;
 class ArchiveRewrite;
 class ScopedHandle;
@@ -185,6 +186,11 @@ public:
     bool DeflateAhead(TZipEntry& entry, const std::string& password, std::uint16_t& internalAttributes,
                       std::uint64_t& compressedSize, std::uint32_t& crc, HFILE dst,
                       const std::function<CompressOutcome(CompressSink&)>& drain, std::uint64_t& read);
+    // A listed file `source` deflated into `dst` for `entry`: from the stream a
+    // worker made when it read this very file (`compressed`, may be null), here
+    // otherwise. `read` is how much of the file went in.
+    bool DeflateListed(TZipEntry& entry, const std::string& password, AheadCompression* compressed, HFILE source,
+                       HFILE dst, std::uint64_t& read);
 
     // 1-based index of the entry stored for the listed `item`, 0 when there is none.
     std::size_t FindEntry(const FileListItem& item, bool storePaths) const;
