@@ -16,6 +16,7 @@ import subprocess
 import sys
 import tempfile
 import termios
+import threading
 import time
 import unicodedata
 import zipfile
@@ -88,18 +89,33 @@ def interrupted_add(work, signum, expected_code):
         print(f"ok  {label} ends the add {took:.3f} s after it arrives")
 
 
-def on_terminal(args, cwd, env, hold_after_draws=0, columns=80):
+def stutter(pid, ended):
+    """Stops the program every few milliseconds for longer than the redraw pace,
+    until `ended`: whatever it does is spread over pauses, each followed by a draw,
+    however fast it works and however late this process sees what it wrote."""
+    while not ended.wait(0.005):
+        os.kill(pid, signal.SIGSTOP)
+        time.sleep(0.12)
+        os.kill(pid, signal.SIGCONT)
+
+
+def on_terminal(args, cwd, env, hold_after_draws=0, columns=80, stuttered=False):
     """Runs tarvo-cli with a pseudo-terminal as stdin, stdout and stderr; all it wrote.
 
     The line is redrawn at a pace of time, so how often it is drawn depends on the
     machine's speed. With `hold_after_draws`, the program is stopped for longer than
     that pace after each of its first draws: the next update after each pause is
-    drawn, however fast the machine compresses."""
+    drawn, however fast the machine compresses. Work that may end within a pace
+    of its first draws is `stuttered` instead."""
     pid, fd = pty.fork()
     if pid == 0:
         fcntl.ioctl(2, termios.TIOCSWINSZ, struct.pack("HHHH", 24, columns, 0, 0))
         os.chdir(cwd)
         os.execve(CLI, [CLI, *args], env)
+    ended = threading.Event()
+    stutterer = threading.Thread(target=stutter, args=(pid, ended)) if stuttered else None
+    if stutterer:
+        stutterer.start()
     output = b""
     held = 0
     while True:
@@ -118,6 +134,9 @@ def on_terminal(args, cwd, env, hold_after_draws=0, columns=80):
             os.kill(pid, signal.SIGSTOP)
             time.sleep(0.25)
             os.kill(pid, signal.SIGCONT)
+    if stutterer:
+        ended.set()
+        stutterer.join()
     _, status = os.waitpid(pid, 0)
     os.close(fd)
     return os.waitstatus_to_exitcode(status), output
@@ -205,9 +224,9 @@ def overall_and_width(work):
     name = "日本語のとても長いファイル名の例です.bin"
     os.link(os.path.join(work, "medium.bin"), os.path.join(work, name))
     for args in (["add", "wide.zip", name], ["test", "wide.zip"]):
-        # Held after each of its first draws, the program draws the step that follows
-        # each pause, however fast it works.
-        code, out = on_terminal(args, work, env, hold_after_draws=12, columns=40)
+        # A test of the file ends within milliseconds: stuttered, the program draws
+        # the steps that follow its pauses.
+        code, out = on_terminal(args, work, env, columns=40, stuttered=True)
         drawn = [l.decode("utf-8", "replace") for l in out.split(WIPE) if b"%" in l and b"\n" not in l]
         # "OVERALL% NAME  STEP%": with one file the overall figure is its step.
         figures = [(int(m.group(1)), int(m.group(2))) for l in drawn if (m := re.match(r" *(\d+)% .*  (\d+)%$", l))]
