@@ -5,12 +5,10 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -24,6 +22,7 @@
 #include "platform/crc32.h"
 #include "platform/file_faults.h"
 #include "platform/scripted_responder.h"
+#include "test_support/scratch_dir.h"
 
 extern char** environ;
 
@@ -129,7 +128,7 @@ protected:
         std::string name = std::string(info->test_suite_name()) + "." + info->name();
         for (char& c : name)
             if (c == '/') c = '_';
-        SweepEndedRuns();
+        test_support::SweepEndedRuns(kRunPrefix);
         root_ = (fs::temp_directory_path() / (kRunPrefix + std::to_string(::getpid())) / name).string();
         fs::remove_all(root_);
         fs::create_directories(root_ + "/tmp");
@@ -153,19 +152,6 @@ protected:
         // The process's folder goes too once no test of it left anything there.
         std::error_code ignored;
         fs::remove(fs::path(root_).parent_path(), ignored);
-    }
-
-    // The folders of test processes that were killed or crashed before their
-    // clean-up: the process named in the folder's name is gone.
-    static void SweepEndedRuns() {
-        std::error_code ec;
-        for (const auto& e : fs::directory_iterator(fs::temp_directory_path(), ec)) {
-            const std::string name = e.path().filename().string();
-            if (name.rfind(kRunPrefix, 0) != 0) continue;
-            const std::string pid = name.substr(kRunPrefix.size());
-            if (pid.empty() || pid.find_first_not_of("0123456789") != std::string::npos) continue;
-            if (::kill(static_cast<pid_t>(std::stol(pid)), 0) != 0 && errno == ESRCH) fs::remove_all(e.path(), ec);
-        }
     }
 
     std::string Path(const std::string& relative) const { return root_ + "/" + relative; }

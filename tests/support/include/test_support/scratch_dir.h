@@ -5,9 +5,15 @@
 
 namespace test_support {
 
+// Removes the folders under $TMPDIR (or /tmp) named `prefix` + a process id
+// (and anything after a '-') whose process is gone: what test runs that were
+// killed or crashed before their clean-up left behind.
+void SweepEndedRuns(const std::string& prefix);
+
 class ScratchDir {
 public:
-    // Made exclusively under $TMPDIR (or /tmp); throws std::runtime_error when it cannot be.
+    // Made exclusively under $TMPDIR (or /tmp), named after the process;
+    // throws std::runtime_error when it cannot be.
     ScratchDir();
     ~ScratchDir();
     ScratchDir(const ScratchDir&) = delete;
